@@ -52,13 +52,16 @@ extern "C" int __stdcall startDiskUpdateCard(const char* /*readerType*/, const c
 }
 
 extern "C" int __stdcall getDiskSerialNo(char* buffer, int* length) {
-  return platform::Guarded(-1, [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetSerialNo() : "", buffer, length); });
+  return platform::Guarded(-1,
+                           [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetSerialNo() : "", buffer, length); });
 }
 
 extern "C" int __stdcall getDiskNsrsbh(char* buffer, int* length) {
-  return platform::Guarded(-1, [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetNsrsbh() : "", buffer, length); });
+  return platform::Guarded(-1,
+                           [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetNsrsbh() : "", buffer, length); });
 }
 
 extern "C" int __stdcall getDiskDigestData(char* buffer, int* length) {
-  return platform::Guarded(-1, [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetDigestData() : "", buffer, length); });
+  return platform::Guarded(
+      -1, [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetDigestData() : "", buffer, length); });
 }
