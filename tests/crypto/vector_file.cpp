@@ -31,9 +31,18 @@ std::vector<TVectorRecord> ReadVectorFile(std::string_view relative) {
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::vector<TVectorRecord> records;
   std::string section;
+  // Fields given once for the records that follow: "[Name = value]" lines
+  // and blocks without a count.
+  std::map<std::string, std::string> shared;
   TVectorRecord current;
   auto flush = [&] {
-    if (!current.Fields.empty()) records.push_back(std::move(current));
+    if (current.Fields.empty()) return;
+    if (!current.Has("COUNT") && !current.Has("Count") && !current.Has("Len")) {
+      for (auto& [name, value] : current.Fields) shared[name] = value;
+    } else {
+      for (const auto& [name, value] : shared) current.Fields.emplace(name, value);
+      records.push_back(std::move(current));
+    }
     current = {};
   };
   for (std::string line; std::getline(in, line);) {
@@ -45,12 +54,22 @@ std::vector<TVectorRecord> ReadVectorFile(std::string_view relative) {
     if (line[0] == '#') continue;
     if (line[0] == '[') {
       flush();
-      section = line.substr(1, line.find(']') - 1);
+      const std::string inner = line.substr(1, line.find(']') - 1);
+      const auto equals = inner.find('=');
+      if (equals == std::string::npos) {
+        section = inner;
+        shared.clear();
+      } else {
+        shared[Trim(inner.substr(0, equals))] = Trim(inner.substr(equals + 1));
+      }
       continue;
     }
     const auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
     current.Section = section;
+    if (equals == std::string::npos) {
+      current.Fields[line] = "";
+      continue;
+    }
     current.Fields[Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
   }
   flush();
