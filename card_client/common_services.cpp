@@ -50,7 +50,7 @@ std::string TodaysLogName() {
 #else
   localtime_r(&now, &local);
 #endif
-  char name[32];
+  char name[64];
   std::snprintf(name, sizeof name, "cardopt%04d%02d%02d.log", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   return name;
 }
