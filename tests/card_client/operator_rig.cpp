@@ -25,7 +25,8 @@ void TPlainPackager::ParseUpdateData(std::string_view package, std::vector<std::
   }
 }
 
-TOperatorRig::TOperatorRig(std::string_view script, bool withConfig)
+TOperatorRig::TOperatorRig(std::string_view script, bool withConfig,
+                           std::unique_ptr<card_client::TCardPackager> packager)
     : FCard(standins::TSimCard::FromScript(script)), FFactory(FPcsc, FVendor, FCompanion, [](int) {}) {
   if (withConfig) {
     platform::WriteFileText(Folder() / "code.cfg", "9000\r\n6A83\r\n");
@@ -40,7 +41,7 @@ TOperatorRig::TOperatorRig(std::string_view script, bool withConfig)
     FPosted.push_back(posted);
   };
   setup.Log = std::make_unique<TRecordingLog>(FLog);
-  setup.Packager = std::make_unique<TPlainPackager>();
+  setup.Packager = packager ? std::move(packager) : std::make_unique<TPlainPackager>();
   setup.Progress = std::make_unique<TRecordingProgress>(FProgress);
   setup.HostFolder = Folder();
   setup.CurrentFolder = [this] { return Folder(); };

@@ -70,7 +70,8 @@ class TNoCompanion : public card_client::TCompanionLauncher {
 // messages, log lines and progress-window calls recorded.
 class TOperatorRig {
  public:
-  explicit TOperatorRig(std::string_view script = standins::TSimCard::DefaultScript(), bool withConfig = true);
+  explicit TOperatorRig(std::string_view script = standins::TSimCard::DefaultScript(), bool withConfig = true,
+                        std::unique_ptr<card_client::TCardPackager> packager = nullptr);
 
   card_client::TRyCardOperator& Operator() { return *FOperator; }
   standins::TSimCard& Card() { return FCard; }
