@@ -14,7 +14,8 @@
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
 //   HARROWKEY_PIN      the user PIN (default 12345678)
-// The retry counter and the objects live as long as the module stays loaded.
+// The retry counter and the objects live as long as the module stays loaded
+// and these settings stay the same.
 
 #include <gcrypt.h>
 
@@ -180,6 +181,7 @@ std::optional<RsaKey> SplitKey(const Bytes& der) {
 struct Object {
   CK_OBJECT_HANDLE Handle;
   std::map<CK_ATTRIBUTE_TYPE, Bytes> Attributes;
+  CK_SESSION_HANDLE Owner = 0;  // a session object lives as long as its session; 0 for token objects
   bool IsPrivate() const {
     auto found = Attributes.find(CKA_PRIVATE);
     return found != Attributes.end() && !found->second.empty() && found->second[0] != 0;
@@ -219,7 +221,7 @@ struct Token {
   bool PinPad = false;
   int PinAttempts = kMaxPinAttempts;
   bool LoggedIn = false;
-  bool ObjectsMade = false;
+  std::string ObjectsMadeFor;  // the settings the objects were made for
   std::vector<Object> Objects;
   CK_OBJECT_HANDLE NextObject = 0x100;
   std::map<CK_SESSION_HANDLE, Session> Sessions;
@@ -245,8 +247,19 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void AddObject(Token& token, std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes) {
-  token.Objects.push_back({token.NextObject++, std::move(attributes)});
+void AddObject(Token& token, std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes, CK_SESSION_HANDLE owner = 0) {
+  auto onToken = attributes.find(CKA_TOKEN);
+  if (onToken != attributes.end() && !onToken->second.empty() && onToken->second[0]) owner = 0;
+  token.Objects.push_back({token.NextObject++, std::move(attributes), owner});
+}
+
+// Session objects go with their session.
+void DropSessionObjects(Token& token, std::optional<CK_SESSION_HANDLE> session) {
+  token.Objects.erase(std::remove_if(token.Objects.begin(), token.Objects.end(),
+                                     [&](const Object& o) {
+                                       return o.Owner != 0 && (!session || o.Owner == *session);
+                                     }),
+                      token.Objects.end());
 }
 
 void MakeObjects(Token& token) {
@@ -491,9 +504,14 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
     gcry_check_version(nullptr);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     token.Initialised = true;
-    if (!token.ObjectsMade) {
+    // New settings make a new token; the same ones keep the objects and the
+    // retry counter, as a real token keeps them between initialisations.
+    std::string made = token.Profile + "|" + Env("HARROWKEY_CERT") + "|" + Env("HARROWKEY_KEY") + "|" + token.Pin;
+    if (made != token.ObjectsMadeFor) {
+      token.Objects.clear();
+      token.PinAttempts = kMaxPinAttempts;
       MakeObjects(token);
-      token.ObjectsMade = true;
+      token.ObjectsMadeFor = made;
     }
   }
   Trace(token, initArgs ? "C_Initialize" : "C_Initialize(null)", rv);
@@ -505,6 +523,7 @@ CK_RV C_Finalize(CK_VOID_PTR) {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     token.Initialised = false;
     token.Sessions.clear();
+    DropSessionObjects(token, std::nullopt);
     token.LoggedIn = false;
     return CKR_OK;
   });
@@ -630,6 +649,7 @@ CK_RV C_CloseSession(CK_SESSION_HANDLE handle) {
   return Run("C_CloseSession", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (!token.Sessions.erase(handle)) return CKR_SESSION_HANDLE_INVALID;
+    DropSessionObjects(token, handle);
     // Login state belongs to the token and ends with its last session.
     if (token.Sessions.empty()) token.LoggedIn = false;
     return CKR_OK;
@@ -641,6 +661,7 @@ CK_RV C_CloseAllSessions(CK_SLOT_ID slot) {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
     token.Sessions.clear();
+    DropSessionObjects(token, std::nullopt);
     token.LoggedIn = false;
     return CKR_OK;
   });
@@ -709,7 +730,7 @@ CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG 
     if (!attributes.count(CKA_CLASS)) return CKR_TEMPLATE_INCOMPLETE;
     bool onToken = attributes.count(CKA_TOKEN) && !attributes[CKA_TOKEN].empty() && attributes[CKA_TOKEN][0];
     if (onToken && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
-    AddObject(token, std::move(attributes));
+    AddObject(token, std::move(attributes), handle);
     *object = token.Objects.back().Handle;
     return CKR_OK;
   });
@@ -727,7 +748,7 @@ CK_RV C_CopyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE source, CK_ATTRIBU
       const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
       attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
     }
-    AddObject(token, std::move(attributes));
+    AddObject(token, std::move(attributes), handle);
     *object = token.Objects.back().Handle;
     return CKR_OK;
   });
