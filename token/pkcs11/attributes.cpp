@@ -1,10 +1,12 @@
 #include "token/pkcs11/attributes.h"
 
-#include "token/pkcs11/algorithm_codes.h"
+#include "token/asn1/algorithm_codes.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
 
 namespace token::pkcs11::TPKCS11Utils {
+
+namespace alg = asn1::alg;
 
 TBytes GetAttribute(const TPKCS11Module& module, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
                     CK_ATTRIBUTE_TYPE type) {
@@ -81,22 +83,22 @@ TPKCS11Date GetDateAttribute(const TPKCS11Module& module, CK_SESSION_HANDLE sess
 
 int KeyTypeToAlgorithm(CK_KEY_TYPE keyType) {
   switch (keyType) {
-    case CKK_RSA: return kAlgRSA;
-    case CKK_DSA: return kAlgDSA;
+    case CKK_RSA: return alg::RSA;
+    case CKK_DSA: return alg::DSA;
     case CKK_DH:
-    case CKK_X9_42_DH: return kAlgDH;
-    case CKK_EC: return kAlgECDSA;
-    case CKK_GENERIC_SECRET: return kAlgGenericSecret;
-    case CKK_RC2: return kAlgRC2;
-    case CKK_RC4: return kAlgRC4;
-    case CKK_DES: return kAlgDES;
-    case CKK_DES3: return kAlg3DES;
-    case CKK_CAST128: return kAlgCAST128;
-    case CKK_IDEA: return kAlgIDEA;
-    case CKK_AES: return kAlgAES128;
-    case CKK_BLOWFISH: return kAlgBlowfish;
-    case CKK_TWOFISH: return kAlgTwofish;
-    default: return kAlgUnknown;
+    case CKK_X9_42_DH: return alg::DH;
+    case CKK_EC: return alg::ECDSA;
+    case CKK_GENERIC_SECRET: return alg::GenericSecret;
+    case CKK_RC2: return alg::RC2;
+    case CKK_RC4: return alg::RC4;
+    case CKK_DES: return alg::DES;
+    case CKK_DES3: return alg::TripleDES;
+    case CKK_CAST128: return alg::CAST128;
+    case CKK_IDEA: return alg::IDEA;
+    case CKK_AES: return alg::AES128;
+    case CKK_BLOWFISH: return alg::Blowfish;
+    case CKK_TWOFISH: return alg::Twofish;
+    default: return alg::Unknown;
   }
 }
 
