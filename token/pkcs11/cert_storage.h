@@ -13,6 +13,7 @@
 #include "token/pkcs11/nss_params.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/slot.h"
+#include "token/pki/message_decryptor.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pkcs11 {
@@ -56,10 +57,10 @@ struct TPKCS11StgCtx {
 // of a PKCS#11 token. A certificate is parsed when it is first fetched and
 // then linked to the token's matching private key, so that the key is used
 // on the token and never leaves it.
-class TPKCS11CertStorage {
+class TPKCS11CertStorage : public pki::TCertificateSource {
  public:
   TPKCS11CertStorage();
-  ~TPKCS11CertStorage();
+  ~TPKCS11CertStorage() override;
   TPKCS11CertStorage(const TPKCS11CertStorage&) = delete;
   TPKCS11CertStorage& operator=(const TPKCS11CertStorage&) = delete;
 
@@ -88,8 +89,8 @@ class TPKCS11CertStorage {
   int SessionCount() const { return static_cast<int>(FSessions.size()); }
   TPKCS11SessionInfo& Session(int index) const;
 
-  int GetCount() const;
-  pki::TX509Certificate& GetCertificate(int index);
+  int GetCount() const override;
+  pki::TX509Certificate& GetCertificate(int index) override;
   const TPKCS11StgCtx& Entry(int index) const;
   int KeyEntryCount() const { return static_cast<int>(FKeyEntries.size()); }
 

@@ -18,6 +18,9 @@ struct TDerElement {
   std::span<const std::uint8_t> Whole;
   std::size_t Offset = 0;  // of the whole element within the buffer read
 
+  bool Indefinite = false;
+  bool Ber = false;  // read as BER; its children are read the same way
+
   bool Constructed() const { return (Tag & 0x20) != 0; }
   bool Is(std::uint8_t tag) const { return Tag == tag; }
   TBytes ContentBytes() const { return TBytes(Content.begin(), Content.end()); }
@@ -29,6 +32,10 @@ struct TDerElement {
 // Reads the next element; single-byte tags, definite lengths of up to four
 // bytes. Raises base::EOutOfData on anything shorter than it claims.
 TDerElement ReadDerElement(base::TByteReader& in);
+// The same for BER as streaming writers make it: a constructed element may
+// have the indefinite length, and then its content runs to the end-of-contents
+// octets (which Content leaves out and Whole includes). Nesting is bounded.
+TDerElement ReadBerElement(base::TByteReader& in);
 // The first element of a buffer; bytes after it are not read.
 TDerElement FirstDerElement(std::span<const std::uint8_t> buffer);
 

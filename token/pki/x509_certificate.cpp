@@ -66,7 +66,9 @@ std::string Utf16BigEndianToUtf8(std::span<const std::uint8_t> bytes) {
   return platform::Utf16ToUtf8(text);
 }
 
-std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
+}  // namespace
+
+std::vector<TNameEntry> ReadNameEntries(const TDerElement& name) {
   if (!name.Is(kTagSequence)) Invalid();
   std::vector<TNameEntry> entries;
   int group = 0;
@@ -90,6 +92,13 @@ std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
     }
     ++group;
   }
+  return entries;
+}
+
+namespace {
+
+std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
+  std::vector<TNameEntry> entries = ReadNameEntries(name);
   fields = {};
   for (const TNameEntry& entry : entries) {
     std::string text = entry.Tag == kTagBmpString ? Utf16BigEndianToUtf8(entry.Value)

@@ -125,6 +125,10 @@ class TX509Certificate {
   std::optional<TTokenKeyLink> FKeyLink;
 };
 
+// The attributes of a DER Name, in order; raises ECertificateError when it is
+// not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
+std::vector<TNameEntry> ReadNameEntries(const TDerElement& name);
+
 // The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,
 // anything else is taken as DER.
 TBytes DecodeCertificateInput(std::span<const std::uint8_t> buffer);

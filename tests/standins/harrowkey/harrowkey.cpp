@@ -418,8 +418,10 @@ CK_RV RsaDecrypt(const RsaKey& key, const Bytes& input, Bytes& plain) {
   gcry_error_t error = gcry_pk_decrypt(&result, data, secret);
   CK_RV rv = CKR_ENCRYPTED_DATA_INVALID;
   if (!error) {
-    gcry_mpi_t m = gcry_sexp_nth_mpi(result, 0, GCRYMPI_FMT_USG);
-    if (!m) m = gcry_sexp_nth_mpi(gcry_sexp_find_token(result, "value", 0), 1, GCRYMPI_FMT_USG);
+    // The answer is "(value m)", or a bare m from older versions.
+    gcry_sexp_t value = gcry_sexp_find_token(result, "value", 0);
+    gcry_mpi_t m = value ? gcry_sexp_nth_mpi(value, 1, GCRYMPI_FMT_USG) : gcry_sexp_nth_mpi(result, 0, GCRYMPI_FMT_USG);
+    gcry_sexp_release(value);
     Bytes block = MpiBytes(m);
     gcry_mpi_release(m);
     block.insert(block.begin(), modulusLength - std::min(modulusLength, block.size()), 0);
