@@ -3,6 +3,8 @@
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/string_list.h"
 #include "pdf/reader/text_helpers.h"
+#include "pdf/reader/wide_file.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::reader {
 namespace {
@@ -77,6 +79,30 @@ TEST(Ciphers, DamagedAesPaddingGivesNothing) {
   // RFC 6229's first RC4 vector, and MD5 of "abc" from RFC 1321.
   EXPECT_EQ(Rc4("\x01\x02\x03\x04\x05", std::string(4, '\0')), "\xB2\x39\x63\x05");
   EXPECT_EQ(Md5("abc"), "\x90\x01\x50\x98\x3C\xD2\x4F\xB0\xD6\x96\x3F\x7D\x28\xE1\x7F\x72");
+}
+
+TEST(WideFiles, CreateReadTruncateAndRefuseBadModes) {
+  test_support::TTempFolder folder;
+  std::u16string name = (folder / "\xE6\x96\x87\xE4\xBB\xB6.pdf").u16string();
+  {
+    TPDFWideFileStream created(name, TPDFWideFileStream::kCreate);
+    EXPECT_EQ(created.Write("0123456789", 10), 10u);
+    created.Seek(4, std::ios::beg);
+    created.Truncate();
+  }
+  EXPECT_TRUE(WideFileExists(name));
+  TPDFWideFileStream reader(name, TPDFWideFileStream::kOpenReadShared);
+  EXPECT_EQ(reader.ReadAll(), "0123");
+  EXPECT_EQ(reader.Write("x", 1), 0u);
+  EXPECT_THROW(TPDFWideFileStream(name, 3), EPDFFileCreateError);
+  EXPECT_THROW(TPDFWideFileStream(name, 0x50), EPDFFileCreateError);
+  EXPECT_THROW(TPDFWideFileStream(name + u"x", 0), EPDFFileCreateError);
+  EXPECT_EQ(WideExtractFileName(u"C:\\docs\\a.pdf"), u"a.pdf");
+  EXPECT_EQ(WideExtractFilePath(u"C:\\docs\\a.pdf"), u"C:\\docs\\");
+  EXPECT_EQ(MakeTempFileStem().size(), 8u);
+  std::string buffer = "abcdef";
+  InsertTextIntoStream(buffer, "XY", 2);
+  EXPECT_EQ(buffer, "abXYcdef");
 }
 
 }  // namespace
