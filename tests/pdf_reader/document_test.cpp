@@ -306,6 +306,50 @@ TEST(DamagedFiles, UnusableFilesFailAndLeaveTheDocumentEmpty) {
   }
 }
 
+TEST(HybridFiles, ObjectsFreeInTheTableComeFromTheStreamSection) {
+  // Object 3, the page, lives in object stream 5; the classic table calls
+  // it free and its /XRefStm section gives its place.
+  std::string file = "%PDF-1.5\n";
+  std::map<int, long> at;
+  auto add = [&](int number, const std::string& body) {
+    at[number] = static_cast<long>(file.size());
+    file += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(4, "<< /Length 14 >>\nstream\nBT (one) Tj ET\nendstream");
+  std::string packed = "3 0 << /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+  add(5, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed +
+             "\nendstream");
+  std::string rows;
+  auto row = [&](int type, long second, int third) {
+    rows += static_cast<char>(type);
+    rows += static_cast<char>((second >> 8) & 0xFF);
+    rows += static_cast<char>(second & 0xFF);
+    rows += static_cast<char>(third);
+  };
+  row(2, 5, 0);
+  add(6, "<< /Type /XRef /Size 7 /Index [3 1] /W [1 2 1] /Length " + std::to_string(rows.size()) +
+             " >>\nstream\n" + rows + "\nendstream");
+  long table = static_cast<long>(file.size());
+  char line[32];
+  file += "xref\n0 7\n0000000000 65535 f \n";
+  for (int number = 1; number <= 6; ++number) {
+    bool free = number == 3;
+    std::snprintf(line, sizeof line, "%010ld 00000 %c \n", free ? 0L : at[number], free ? 'f' : 'n');
+    file += line;
+  }
+  file += "trailer\n<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(at[6]) + " >>\nstartxref\n" +
+          std::to_string(table) + "\n%%EOF\n";
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_FALSE(document.IsRebuilt());
+  ASSERT_EQ(document.PageTree().GetTotalPages(), 1);
+  EXPECT_EQ(PageContent(document, 1).substr(0, 14), "BT (one) Tj ET");
+  EXPECT_TRUE(document.GetIndObj(3)->Compressed);
+  EXPECT_EQ(document.Trailer().GetValue("XRefStm")->ToText(), std::to_string(at[6]));
+}
+
 TEST(BlankDocument, HasOneLetterPage) {
   TPDFDocument document;
   ASSERT_TRUE(document.CreateBlankDocument());
