@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Writes the PNG fixtures of the painter's tests: a two-entry palette image
-(through Pillow) and an Adam7-interlaced RGBA image whose rows use every
-filter type (by hand, since Pillow writes no interlaced files)."""
+"""Writes the image fixtures of the painter's tests: a two-entry palette PNG
+(through Pillow), an Adam7-interlaced RGBA PNG whose rows use every filter
+type (by hand, since Pillow writes no interlaced files), and JPEG files from
+libjpeg's cjpeg (baseline, progressive, grayscale) and Pillow (CMYK)."""
 import struct
+import subprocess
+import tempfile
 import zlib
 from pathlib import Path
 
@@ -65,6 +68,19 @@ def palette():
     p.save(HERE / "palette2.png")
 
 
+def jpegs():
+    im = Image.new("RGB", (23, 17))
+    im.putdata([((x * 11) % 256, (y * 15) % 256, (x * y * 7) % 256) for y in range(17) for x in range(23)])
+    with tempfile.TemporaryDirectory() as folder:
+        source = Path(folder) / "source.ppm"
+        im.save(source)
+        for name, options in [("rgb_baseline", []), ("rgb_progressive", ["-progressive"]), ("gray", ["-grayscale"])]:
+            subprocess.run(["cjpeg", "-quality", "85", *options, "-outfile", HERE / f"{name}.jpg", source], check=True)
+    # Pillow stores CMYK inverted (Adobe style): these samples are all 255.
+    Image.new("CMYK", (8, 8), (0, 0, 0, 0)).save(HERE / "cmyk_full.jpg", quality=95)
+
+
 if __name__ == "__main__":
     palette()
     interlaced()
+    jpegs()
