@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstring>
 #include <string>
@@ -108,10 +107,30 @@ TEST(Toolkit, PageFailureShowsOnlyAsTheRenderError) {
   EXPECT_NE(toolkit.LastRenderError(), "");
 }
 
+// Committed private memory of the process, summed over its address space
+// (Wine answers 0 to the process memory counters).
 std::size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  std::size_t total = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+       at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+    if (info.RegionSize == 0) break;
+  }
+  return total;
+}
+
+// How many GDI objects the process can still make: brushes are made until
+// the system refuses, then freed (Wine answers 0 to GetGuiResources).
+int FreeGdiHandles() {
+  std::vector<HBRUSH> brushes;
+  while (brushes.size() < 100000) {
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(brushes.size()));
+    if (!brush) break;
+    brushes.push_back(brush);
+  }
+  for (HBRUSH brush : brushes) DeleteObject(brush);
+  return static_cast<int>(brushes.size());
 }
 
 TEST(Toolkit, RepeatedRenderingLeaksNeitherMemoryNorHandles) {
@@ -127,10 +146,12 @@ TEST(Toolkit, RepeatedRenderingLeaksNeitherMemoryNorHandles) {
     ASSERT_EQ(toolkit.RenderPageImage(72, 1, stream), 1);
   };
   for (int i = 0; i < 20; ++i) renderOnce();
-  const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  const int gdiBefore = FreeGdiHandles();
   const std::size_t memoryBefore = PrivateBytes();
   for (int i = 0; i < 500; ++i) renderOnce();
-  EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+  EXPECT_GT(gdiBefore, 1000);
+  EXPECT_GE(FreeGdiHandles(), gdiBefore - 5);
+  // One page bitmap is 30 KB: 500 leaked ones would be 15 MB.
   EXPECT_LT(PrivateBytes(), memoryBefore + 4u * 1024 * 1024);
 }
 
