@@ -13,8 +13,8 @@ struct TPDFMatrix {
 TPDFMatrix MultiplyMatrix(const TPDFMatrix& first, const TPDFMatrix& second);
 void TransformPoint(const TPDFMatrix& m, double x, double y, double& outX, double& outY);
 
-// The path-building half of a drawing surface; the font code only ever adds
-// outlines to the current path, the painter fills them.
+// A drawing surface as the font code sees it: outlines go into the current
+// path, which the painter fills or strokes.
 class TPDFGenericCanvas {
  public:
   virtual ~TPDFGenericCanvas() = default;
@@ -24,6 +24,9 @@ class TPDFGenericCanvas {
   virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
   virtual void QuadCurveTo(double x1, double y1, double x2, double y2) = 0;
   virtual void ClosePath() = 0;
+  virtual void StrokePath() = 0;
+  virtual void FillPath() = 0;
+  virtual void FillAndStrokePath() = 0;
 };
 
 enum class TShapeCommandKind : unsigned char { MoveTo = 1, LineTo = 2, CurveTo = 3, QuadCurveTo = 4, ClosePath = 5 };

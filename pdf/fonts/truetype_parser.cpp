@@ -38,7 +38,7 @@ const char* const kMacGlyphNames[258] = {
     "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat",
 };
 
-constexpr std::uint8_t kOnCurve = 1, kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32;
+constexpr std::uint8_t kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32;
 constexpr int kArgsAreWords = 1, kHaveScale = 8, kMoreComponents = 32, kHaveXYScale = 64, kHaveTwoByTwo = 128;
 constexpr int kMaxComponents = 1024;
 

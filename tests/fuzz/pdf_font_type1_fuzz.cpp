@@ -15,6 +15,9 @@ class TNullCanvas : public pdf::fonts::TPDFGenericCanvas {
   void CurveTo(double, double, double, double, double, double) override {}
   void QuadCurveTo(double, double, double, double) override {}
   void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
 };
 }  // namespace
 

@@ -25,6 +25,9 @@ class TPrintingCanvas : public pdf::fonts::TPDFGenericCanvas {
     std::printf("Q %.4f %.4f %.4f %.4f\n", x1, y1, x2, y2);
   }
   void ClosePath() override { std::printf("Z\n"); }
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
 };
 
 }  // namespace
