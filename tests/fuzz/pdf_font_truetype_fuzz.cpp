@@ -18,6 +18,7 @@ class TNullCanvas : public pdf::fonts::TPDFGenericCanvas {
   void StrokePath() override {}
   void FillPath() override {}
   void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
 };
 }  // namespace
 

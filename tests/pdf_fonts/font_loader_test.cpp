@@ -71,6 +71,7 @@ class TCountingCanvas : public TPDFGenericCanvas {
   void StrokePath() override {}
   void FillPath() override { ++Fills; }
   void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
 };
 
 TEST(FontCollection, FontsSelectedByReferenceLoadOnceInAnyOrder) {

@@ -28,6 +28,7 @@ class TPrintingCanvas : public pdf::fonts::TPDFGenericCanvas {
   void StrokePath() override {}
   void FillPath() override {}
   void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
 };
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pdf/paint/flate.h"
+#include "pdf/paint/png_reader.h"
+#include "pdf/paint/png_writer.h"
+#include "platform/file.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::paint {
+namespace {
+
+TPixelImage Gradient(int w, int h) {
+  TPixelImage image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = image.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(10 * x), p[1] = static_cast<std::uint8_t>(20 * y), p[2] = 200;  // B G R
+    }
+  return image;
+}
+
+// pngcheck's verdict on the bytes, and its verbose listing.
+std::string PngCheck(const std::vector<std::uint8_t>& png, int& status) {
+  test_support::TTempFolder folder;
+  platform::WriteFileBytes(folder / "out.png", png);
+  std::string command = "pngcheck -v '" + (folder / "out.png").string() + "' 2>&1";
+  std::string listing;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) listing += buffer;
+  status = pipe ? pclose(pipe) : -1;
+  return listing;
+}
+
+TEST(PngWriter, PassesPngCheckWithResolutionAndAlpha) {
+  TPixelImage image = Gradient(4, 4);
+  TPixelImage mask(2, 2);
+  mask.Row(0)[0] = 10, mask.Row(0)[3] = 20, mask.Row(1)[0] = 30, mask.Row(1)[3] = 40;
+  TPNGWriter writer(image.View());
+  writer.SetResolution(96);
+  writer.SetAlphaMask(mask.View(), false);
+  writer.SetICCProfile(std::vector<std::uint8_t>(300, 7));
+  std::vector<std::uint8_t> png = writer.Save();
+  int status = 0;
+  std::string listing = PngCheck(png, status);
+  EXPECT_EQ(status, 0) << listing;
+  EXPECT_NE(listing.find("4 x 4 image, 32-bit RGB+alpha"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3780x3780 pixels/meter"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("iCCP"), std::string::npos) << listing;
+
+  // Mask columns 0, 0, 0, 1 for image columns 0..3 (x·1 div 3), and rows alike.
+  TPNGReader reader;
+  reader.Read(png);
+  std::vector<std::uint8_t> alpha = FlateDecompress(reader.AlphaData, 1 << 20);
+  ASSERT_EQ(alpha.size(), 16u);
+  EXPECT_EQ(std::vector<std::uint8_t>(alpha.begin(), alpha.begin() + 4), (std::vector<std::uint8_t>{10, 10, 10, 20}));
+  EXPECT_EQ(std::vector<std::uint8_t>(alpha.begin() + 12, alpha.end()), (std::vector<std::uint8_t>{30, 30, 30, 40}));
+  std::vector<std::uint8_t> color = FlateDecompress(reader.ColorData, 1 << 20);
+  ASSERT_EQ(color.size(), 48u);
+  EXPECT_EQ(color[3 * 5 + 0], 200);  // pixel (1, 1): red, green, blue
+  EXPECT_EQ(color[3 * 5 + 1], 20);
+  EXPECT_EQ(color[3 * 5 + 2], 10);
+}
+
+TEST(PngWriter, WithoutResolutionWritesOnePixelPerMetre) {
+  TPixelImage image = Gradient(1, 1);
+  TPNGWriter writer(image.View());
+  int status = 0;
+  std::string listing = PngCheck(writer.Save(), status);
+  EXPECT_EQ(status, 0) << listing;
+  EXPECT_NE(listing.find("1x1 pixels/meter"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("24-bit RGB"), std::string::npos) << listing;
+}
+
+TEST(PngReader, ScanFindsPaletteAndFirstData) {
+  std::vector<std::uint8_t> png = test_support::ReadTestData("pdf_paint/palette2.png");
+  TPNGReader reader;
+  reader.ScanOnly = true;
+  reader.Read(png);
+  EXPECT_EQ(reader.PaletteEntries, 2);
+  // pngcheck gives the offsets of the chunk types: PLTE at 0x25, IDAT at 0x37.
+  EXPECT_EQ(reader.PalettePosition, 0x25u + 4);
+  EXPECT_EQ(reader.FirstDataPosition, 0x37u - 4);
+  EXPECT_EQ(reader.TransparencyPosition, 0u);
+  EXPECT_TRUE(reader.ImageData.empty());
+}
+
+TEST(PngReader, DecodesInterlacedFiltersLikePillow) {
+  TPNGReader reader;
+  reader.Read(test_support::ReadTestData("pdf_paint/rgba_interlaced.png"));
+  EXPECT_EQ(reader.DpiX, 96);  // pHYs 100, 200 with unit 0
+  EXPECT_EQ(reader.DpiY, 192);
+  std::vector<std::uint8_t> color = FlateDecompress(reader.ColorData, 1 << 20);
+  std::vector<std::uint8_t> alpha = FlateDecompress(reader.AlphaData, 1 << 20);
+  ASSERT_EQ(color.size(), 45u);
+  ASSERT_EQ(alpha.size(), 15u);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const std::uint8_t* p = &color[3 * (5 * y + x)];
+      EXPECT_EQ(p[0], x * 50);
+      EXPECT_EQ(p[1], y * 100);
+      EXPECT_EQ(p[2], (x + y) * 30);
+      EXPECT_EQ(alpha[5 * y + x], 255 - x * 40);
+    }
+}
+
+TEST(PngReader, IgnoresStreamsThatDoNotStartWithHeader) {
+  std::vector<std::uint8_t> png = test_support::ReadTestData("pdf_paint/palette2.png");
+  png[12] = 'X';  // IHDR's type
+  TPNGReader reader;
+  reader.Read(png);
+  EXPECT_EQ(reader.Width, 0u);
+  EXPECT_EQ(reader.PaletteEntries, 0);
+  std::vector<std::uint8_t> cut(png.begin(), png.begin() + 20);
+  TPNGReader shortReader;
+  shortReader.Read(cut);
+  EXPECT_EQ(shortReader.Width, 0u);
+}
+
+}  // namespace
+}  // namespace pdf::paint
