@@ -7,12 +7,12 @@
 
 #include <zxing/BinaryBitmap.h>
 #include <zxing/DecodeHints.h>
-#include <zxing/MultiFormatReader.h>
 #include <zxing/ReaderException.h>
 #include <zxing/Result.h>
 #include <zxing/common/GlobalHistogramBinarizer.h>
 #include <zxing/common/GreyscaleLuminanceSource.h>
 #include <zxing/common/IllegalArgumentException.h>
+#include <zxing/qrcode/QRCodeReader.h>
 
 namespace invoice_recognition {
 
@@ -29,7 +29,10 @@ int DecodeQrCode(int height, int width, const std::uint8_t* pixels, std::span<ch
     zxing::DecodeHints hints;
     hints.addFormat(zxing::BarcodeFormat::QR_CODE);
     hints.setTryHarder(true);
-    zxing::MultiFormatReader reader;
+    // With only the QR format hinted, the multi-format reader hands the
+    // bitmap to this reader; calling it directly keeps the other formats'
+    // decoders out of the library.
+    zxing::qrcode::QRCodeReader reader;
     zxing::Ref<zxing::Result> result = reader.decode(bitmap, hints);
     const std::string decoded = result->getText()->getText();
     if (!text.empty()) text[0] = 0;
