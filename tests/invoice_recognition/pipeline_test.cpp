@@ -14,7 +14,7 @@ TEST(Pipeline, PrintsWhatItReads) {
   CGrayCoreEngine engine;
   std::string message;
   const bool ready = engine.Init(test_support::BinaryFolder(), message);
-  for (const char* name : {"status2"}) {
+  for (const char* name : {"status2", "status1", "status0", "qr_only"}) {
     auto image = invoice_recognition::LoadFromFile(Page(std::string(name) + ".bmp"));
     ASSERT_TRUE(image) << name;
     TBuffers buffers;

@@ -57,7 +57,9 @@ std::map<std::string, std::string> ExpectedSlots(const std::filesystem::path& tr
 
 int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine, TBuffers& buffers) {
   invoice_recognition::QrInvoiceInfo qr;
-  invoice_recognition::TRecognitionState state{engine, qr, {}};
+  // Debug images only where a developer asks for them.
+  const char* folder = std::getenv("RECOGNITION_DEBUG_FOLDER");
+  invoice_recognition::TRecognitionState state{engine, qr, folder ? std::filesystem::path(folder) : std::filesystem::path()};
   return invoice_recognition::RecognizeInvoice(image.Rows(), image.Width(), image.Height(), image.BitsPerPixel(), buffers.Result(), buffers.Extra(), state);
 }
 

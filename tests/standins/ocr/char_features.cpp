@@ -20,23 +20,33 @@ bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>&
         ++total;
       }
   if (total == 0) return false;
-  const long long w = x1 - x0 + 1, h = y1 - y0 + 1, s = std::max(w, h);
-  const long long offX = (s - w) / 2, offY = (s - h) / 2;
-  std::array<long long, kGrid * kGrid> counts{};
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      if (ink(x, y)) {
-        const long long gx = (x - x0 + offX) * kGrid / s;
-        const long long gy = (y - y0 + offY) * kGrid / s;
-        ++counts[static_cast<std::size_t>(gy * kGrid + gx)];
+  const long long w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::array<long long, kGrid * kGrid> fill{};
+  for (int gy = 0; gy < kGrid; ++gy)
+    for (int gx = 0; gx < kGrid; ++gx) {
+      long long hits = 0;
+      for (int sy = 0; sy < kSamples; ++sy) {
+        const long long y = y0 + ((kSamples * gy + sy) * 2 + 1) * h / (2 * kSamples * kGrid);
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const long long x = x0 + ((kSamples * gx + sx) * 2 + 1) * w / (2 * kSamples * kGrid);
+          hits += ink(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
+        }
       }
-  for (std::size_t i = 0; i < counts.size(); ++i)
-    features[i] = static_cast<std::int16_t>(std::min<long long>(100, counts[i] * 256 * 100 / (s * s)));
+      fill[static_cast<std::size_t>(gy * kGrid + gx)] = hits * 100 / (kSamples * kSamples);
+    }
+  // A 3 x 3 mean over the grid makes the values less sensitive to stroke width.
+  for (int gy = 0; gy < kGrid; ++gy)
+    for (int gx = 0; gx < kGrid; ++gx) {
+      long long sum = 0;
+      for (int ny = std::max(0, gy - 1); ny < std::min(kGrid, gy + 2); ++ny)
+        for (int nx = std::max(0, gx - 1); nx < std::min(kGrid, gx + 2); ++nx) sum += fill[static_cast<std::size_t>(ny * kGrid + nx)];
+      features[static_cast<std::size_t>(gy * kGrid + gx)] = static_cast<std::int16_t>(sum / 9);
+    }
   // The shape's proportions keep a point and a minus apart after scaling.
   const auto aspect = static_cast<std::int16_t>(w * 100 / (w + h));
   const auto density = static_cast<std::int16_t>(total * 100 / (w * h));
-  for (int i = 256; i < 280; ++i) features[static_cast<std::size_t>(i)] = aspect;
-  for (int i = 280; i < 288; ++i) features[static_cast<std::size_t>(i)] = density;
+  for (int i = 256; i < 272; ++i) features[static_cast<std::size_t>(i)] = aspect;
+  for (int i = 272; i < 288; ++i) features[static_cast<std::size_t>(i)] = density;
   return true;
 }
 

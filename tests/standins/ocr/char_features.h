@@ -11,6 +11,7 @@ namespace ocr_standins {
 
 constexpr int kFeatureCount = 288;
 constexpr int kGrid = 16;
+constexpr int kSamples = 4;  // per cell and direction
 constexpr int kInkLevel = 128;  // gray below this is ink
 constexpr std::size_t kRecordValues = 289;
 

@@ -26,7 +26,8 @@ bool InRange(int range, std::uint16_t label) {
     case 1: return digit || std::strchr("+-*/<>", label) != nullptr;
     case 2:
     case 8: return digit;
-    case 16: return digit || (label >= 'A' && label <= 'Z');
+    // Machine and taxpayer numbers: the credit-code alphabet, without I, O, S, V, Z.
+    case 16: return digit || (label >= 'A' && label <= 'Z' && std::strchr("IOSVZ", label) == nullptr);
     default: return true;
   }
 }
