@@ -55,6 +55,12 @@ std::map<std::string, std::string> ExpectedSlots(const std::filesystem::path& tr
           {"cipher", cipher}};
 }
 
+std::string ExpectedStatus(const std::filesystem::path& truthJson) {
+  const std::string json = platform::ReadFileText(truthJson).value_or("");
+  std::smatch m;
+  return std::regex_search(json, m, std::regex("\"status\": ([0-9])")) ? m[1].str() : std::string();
+}
+
 int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine, TBuffers& buffers) {
   invoice_recognition::QrInvoiceInfo qr;
   // Debug images only where a developer asks for them.

@@ -6,6 +6,7 @@
 
 #include "invoice_recognition/engines/gray_core_engine.h"
 #include "invoice_recognition/image/mimage.h"
+#include "invoice_recognition/recognizer.h"
 #include "invoice_recognition/result_layout.h"
 
 namespace recognition_tests {
@@ -29,6 +30,7 @@ struct TBuffers {
 // buyer, seller, total, amount, tax, machine, cipher.
 std::map<std::string, std::string> ReadSlots(const TBuffers& buffers);
 std::map<std::string, std::string> ExpectedSlots(const std::filesystem::path& truthJson);
+std::string ExpectedStatus(const std::filesystem::path& truthJson);
 
 // Runs the pipeline on an image in memory.
 int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine, TBuffers& buffers);
