@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/standins/ocr/busy_time.h"
 #include "tests/standins/ocr/standin_export.h"
 
 namespace {
@@ -17,6 +18,7 @@ int SymbolValue(char c) {
 }  // namespace
 
 extern "C" STANDIN_EXPORT int STANDIN_STDCALL CheckLineQLV(std::uint8_t key, const char* line, char* output) {
+  const ocr_standins::TBusy busy;
   if (line == nullptr) return 1;
   int sum = key;
   for (int i = 0; i < 27; ++i) {
@@ -28,3 +30,5 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL CheckLineQLV(std::uint8_t key, con
   if (output) std::strcpy(output, passed ? "OK" : "MISMATCH");
   return passed ? 0 : 3;
 }
+
+OCR_STANDIN_BUSY_EXPORT

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/standins/ocr/char_features.h"
+#include "tests/standins/ocr/busy_time.h"
 #include "tests/standins/ocr/standin_export.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::vector<std::uint8_t>& Model() {
 }  // namespace
 
 extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_TessgroveInitExKnn(const void* model, int size) {
+  const ocr_standins::TBusy busy;
   if (model == nullptr || size <= 0 || size % static_cast<int>(ocr_standins::kRecordValues * 2) != 0) return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(model);
   Model().assign(bytes, bytes + size);
@@ -24,6 +26,7 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_TessgroveInitExKnn(const void*
 }
 
 extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_RecognizeOneCharKnn(std::uint8_t** rows, int left, int top, int right, int bottom, void* text, void* aux) {
+  const ocr_standins::TBusy busy;
   if (rows == nullptr || Model().empty() || right <= left || bottom <= top) return 1;
   ocr_standins::TFeatures features;
   const bool any = ocr_standins::ComputeFeatures(right - left, bottom - top, [&](int x, int y) { return rows[top + y][left + x] < ocr_standins::kInkLevel; }, features);
@@ -37,3 +40,5 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_RecognizeOneCharKnn(std::uint8
 }
 
 extern "C" STANDIN_EXPORT void STANDIN_STDCALL VAT_TessgroveUnInitKnn() { Model().clear(); }
+
+OCR_STANDIN_BUSY_EXPORT

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/standins/ocr/busy_time.h"
 #include "tests/standins/ocr/standin_export.h"
 
 namespace {
@@ -108,6 +109,7 @@ void EraseRules(TPage& page, double slope) {
 // The angle is returned as the slope by which the page must be turned back:
 // a rule drawn as y = y0 - angle * x is level again after rotating by -angle.
 extern "C" STANDIN_EXPORT int STANDIN_STDCALL EraseLine(std::uint8_t** rows, int* width, int* height, int* count, float* angle) {
+  const ocr_standins::TBusy busy;
   if (rows == nullptr || width == nullptr || height == nullptr || *width <= 0 || *height <= 0) return 1;
   TPage page{rows, *width, *height};
   const int margin = static_cast<int>(std::ceil(kMaxSlope * page.width)) + 2;
@@ -117,3 +119,5 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL EraseLine(std::uint8_t** rows, int
   if (count) *count = 0;
   return 0;
 }
+
+OCR_STANDIN_BUSY_EXPORT

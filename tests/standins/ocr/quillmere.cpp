@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/standins/ocr/char_features.h"
+#include "tests/standins/ocr/busy_time.h"
 #include "tests/standins/ocr/standin_export.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool InRange(int range, std::uint16_t label) {
 }  // namespace
 
 extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_KernelInit(void* state, int size, const void* dictionary) {
+  const ocr_standins::TBusy busy;
   if (state == nullptr || size < static_cast<int>(sizeof(TState)) || dictionary == nullptr) return 1;
   const auto* bytes = static_cast<const std::uint8_t*>(dictionary);
   if (std::memcmp(bytes, kMagic, 4) != 0) return 2;
@@ -52,6 +54,7 @@ extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_SetRange(int range, void*
 }
 
 extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_Recognize(const std::uint8_t* pixels, int rows, int columns, void* text, void* scores, void* state) {
+  const ocr_standins::TBusy busy;
   if (pixels == nullptr || state == nullptr || rows <= 0 || columns <= 0 || State(state).records == nullptr) return 1;
   const TState& s = State(state);
   ocr_standins::TFeatures features;
@@ -68,3 +71,5 @@ extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_KernelEnd(void* state) {
   if (state != nullptr) State(state) = TState{};
   return 0;
 }
+
+OCR_STANDIN_BUSY_EXPORT
