@@ -61,11 +61,20 @@ std::optional<MImage> LoadThroughGdiplus(const std::filesystem::path& path) {
   const UINT bits = Gdiplus::GetPixelFormatSize(format);
   Gdiplus::PixelFormat lockFormat;
   switch (bits) {
-    case 1: lockFormat = PixelFormat1bppIndexed; break;
-    case 8: lockFormat = PixelFormat8bppIndexed; break;
-    case 24: lockFormat = PixelFormat24bppRGB; break;
-    case 32: lockFormat = PixelFormat32bppARGB; break;
-    default: return std::nullopt;
+    case 1:
+      lockFormat = PixelFormat1bppIndexed;
+      break;
+    case 8:
+      lockFormat = PixelFormat8bppIndexed;
+      break;
+    case 24:
+      lockFormat = PixelFormat24bppRGB;
+      break;
+    case 32:
+      lockFormat = PixelFormat32bppARGB;
+      break;
+    default:
+      return std::nullopt;
   }
   const int width = static_cast<int>(bitmap.GetWidth());
   const int height = static_cast<int>(bitmap.GetHeight());
@@ -95,7 +104,8 @@ bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path) {
   if (image.BitsPerPixel() != 8) return false;
   TGdiplusSession session;
   if (!session.Ok()) return false;
-  Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), PixelFormat8bppIndexed, const_cast<BYTE*>(image.Data()));
+  Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), PixelFormat8bppIndexed,
+                         const_cast<BYTE*>(image.Data()));
   std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
   auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
   palette->Flags = Gdiplus::PaletteFlagsGrayScale;
