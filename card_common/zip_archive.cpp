@@ -145,9 +145,12 @@ std::optional<TCentralEntry> FindCentralEntry(std::span<const std::uint8_t> arch
 
 }  // namespace
 
-std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content) {
+std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content,
+                                         TZipMethod method) {
   if (content.size() > kMaxEntrySize) throw EZipError("entry too large");
-  const std::vector<std::uint8_t> packed = Deflate(content);
+  const bool deflated = method == TZipMethod::Deflated;
+  const std::vector<std::uint8_t> packed =
+      deflated ? Deflate(content) : std::vector<std::uint8_t>(content.begin(), content.end());
   const std::uint32_t crc = Crc32(content);
   const auto [date, time] = DosDateTime();
   const auto size = static_cast<std::uint32_t>(content.size());
@@ -158,7 +161,7 @@ std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const 
   out.reserve(packed.size() + 2 * name.size() + 100);
   const auto commonFields = [&] {
     PutU16(out, 0);  // flags
-    PutU16(out, kMethodDeflated);
+    PutU16(out, deflated ? kMethodDeflated : kMethodStored);
     PutU16(out, time);
     PutU16(out, date);
     PutU32(out, crc);
