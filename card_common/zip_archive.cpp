@@ -152,7 +152,9 @@ std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const 
   const std::vector<std::uint8_t> packed =
       deflated ? Deflate(content) : std::vector<std::uint8_t>(content.begin(), content.end());
   const std::uint32_t crc = Crc32(content);
-  const auto [date, time] = DosDateTime();
+  const std::pair<std::uint16_t, std::uint16_t> stamp = DosDateTime();
+  const std::uint16_t date = stamp.first;
+  const std::uint16_t time = stamp.second;
   const auto size = static_cast<std::uint32_t>(content.size());
   const auto packedSize = static_cast<std::uint32_t>(packed.size());
   const auto nameLength = static_cast<std::uint16_t>(name.size());
