@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "base/checked.h"
+#include "card_common/local_time.h"
 
 namespace card_common {
 namespace {
@@ -79,13 +80,7 @@ std::vector<std::uint8_t> Inflate(std::span<const std::uint8_t> packed, std::uin
 
 // DOS date and time of the local clock.
 std::pair<std::uint16_t, std::uint16_t> DosDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime();
   const auto time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   const auto date = static_cast<std::uint16_t>((std::max(local.tm_year - 80, 0)) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
   return {date, time};
