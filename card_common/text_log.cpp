@@ -45,8 +45,7 @@ TLog::TLog(const std::string& fileName, const std::filesystem::path& hostFolder)
 std::string LogTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   const std::tm local = LocalTime(seconds);
   char text[96];
   std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d:%03d]", local.tm_year + 1900, local.tm_mon + 1,

@@ -93,7 +93,8 @@ TRyDiskOperator::TReadOut TRyDiskOperator::ReadDiskImage() {
   FClient.ReadCommand(kReadStatus, kStatusLength, status);
   disk.AddRecord(kRecord28, kRecord28Length, reply, "", true, status, true);
 
-  for (const auto& [command, length] : {std::pair{kIdentity, kIdentityLength}, std::pair{kDetailCount, kDetailCountLength}}) {
+  for (const auto& [command, length] :
+       {std::pair{kIdentity, kIdentityLength}, std::pair{kDetailCount, kDetailCountLength}}) {
     if (!FClient.ReadCommand(command, length, reply)) return {kPackagingFailed, {}};
     disk.AddRecord(command, length, reply, "", false, "", true);
   }

@@ -79,9 +79,9 @@ bool TMyTaxDiskClient::Send(std::string_view command, int n, bool read, std::str
     std::copy(bytes.begin(), bytes.end(), FWriteBuffer.begin());
   }
   if (!IsOpen()) return false;
-  TPassThroughBlock block = BuildPassThrough(cdb, read ? TDirection::Read : TDirection::Write,
-                                             static_cast<std::uint32_t>(n),
-                                             read ? static_cast<void*>(FReadBuffer.data()) : FWriteBuffer.data());
+  TPassThroughBlock block =
+      BuildPassThrough(cdb, read ? TDirection::Read : TDirection::Write, static_cast<std::uint32_t>(n),
+                       read ? static_cast<void*>(FReadBuffer.data()) : FWriteBuffer.data());
   const bool sent =
       FSystem->PassThrough(FHandle, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&block), sizeof block));
   FLastScsiStatus = sent ? block.Request.ScsiStatus : 0;

@@ -17,7 +17,8 @@ constexpr DWORD kDetailBufferSize = 1028;
 class TDeviceList {
  public:
   TDeviceList()
-      : FHandle(::SetupDiGetClassDevsA(&kDiskInterfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {}
+      : FHandle(::SetupDiGetClassDevsA(&kDiskInterfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {
+  }
   ~TDeviceList() {
     if (Valid()) ::SetupDiDestroyDeviceInfoList(FHandle);
   }
@@ -79,8 +80,9 @@ class TWindowsDiskSystem : public IDiskSystem {
     std::size_t done = 0;
     while (written && done < bytes.size()) {
       DWORD chunk = 0;
-      written = ::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &chunk, nullptr) != FALSE &&
-                chunk > 0;
+      written =
+          ::WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &chunk, nullptr) != FALSE &&
+          chunk > 0;
       done += chunk;
     }
     return ::CloseHandle(file) != FALSE && written;

@@ -43,7 +43,12 @@ void PackCardData(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   std::filesystem::remove(out);
 }
-BENCHMARK(PackCardData)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(PackCardData)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 8 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The same work by the outside tools, and our time as a multiple of theirs.
 void PackagingAgainstOpenSslAndZip(benchmark::State& state) {
@@ -52,9 +57,10 @@ void PackagingAgainstOpenSslAndZip(benchmark::State& state) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "package_bench_peer";
   std::filesystem::create_directories(folder);
   platform::WriteFileText(folder / "text.xml", text);
-  const std::string command = "cd '" + folder.string() +
-                              "' && openssl enc -des-ede3 -nopad -K 0123456789ABCDEFFEDCBA9876543210A1B2C3D4E5F60718"
-                              " -in text.xml -out carddata.zip 2>/dev/null; rm -f out.zip && zip -q out.zip carddata.zip";
+  const std::string command =
+      "cd '" + folder.string() +
+      "' && openssl enc -des-ede3 -nopad -K 0123456789ABCDEFFEDCBA9876543210A1B2C3D4E5F60718"
+      " -in text.xml -out carddata.zip 2>/dev/null; rm -f out.zip && zip -q out.zip carddata.zip";
   card_common::TDataProcessor processor;
   double ours = 0;
   double theirs = 0;
@@ -87,7 +93,11 @@ void DiskReadOut(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   std::filesystem::remove_all(host);
 }
-BENCHMARK(DiskReadOut)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(DiskReadOut)
+    ->RangeMultiplier(2)
+    ->Range(1000, 16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

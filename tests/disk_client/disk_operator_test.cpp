@@ -21,9 +21,7 @@ class DiskOperator : public ::testing::Test {
       std::make_unique<TRyDiskOperator>(std::make_unique<tax_disk::TSimulatedDiskSystem>(Disk), Host.Path());
   const std::string Modulus = disk_fixtures::ServerModulus();
 
-  void TearDown() override {
-    EXPECT_TRUE(Disk.LayoutErrors.empty()) << Disk.LayoutErrors.front();
-  }
+  void TearDown() override { EXPECT_TRUE(Disk.LayoutErrors.empty()) << Disk.LayoutErrors.front(); }
 };
 
 TEST_F(DiskOperator, CreatesItsFoldersBesideTheHost) {
@@ -59,9 +57,9 @@ TEST_F(DiskOperator, ReadOutGivesTheDiskImageInCommandOrder) {
 TEST_F(DiskOperator, APulledDiskGivesTheCodeOfTheCommandThatFailed) {
   // Commands in read-out order; the access write and the status reads are
   // not checked, so a pull there shows at the next checked command.
-  const int expected[] = {kCommandFailed, kRecordReadFailed, kRecordReadFailed, kRecordReadFailed,
-                          kPackagingFailed, kPackagingFailed, kPackagingFailed, kPackagingFailed,
-                          kPackagingFailed, kPackagingFailed, kPackagingFailed};
+  const int expected[] = {kCommandFailed,   kRecordReadFailed, kRecordReadFailed, kRecordReadFailed,
+                          kPackagingFailed, kPackagingFailed,  kPackagingFailed,  kPackagingFailed,
+                          kPackagingFailed, kPackagingFailed,  kPackagingFailed};
   test_support::TTempFolder out;
   for (int pulled = 0; pulled < 11; ++pulled) {
     Disk.Trace.clear();
@@ -92,7 +90,8 @@ TEST_F(DiskOperator, IdentityGetters) {
   const std::string serial = Operator->GetSerialNo();
   EXPECT_EQ(serial.size(), 122u);
   EXPECT_EQ(Operator->GetNsrsbh(), TSimulatedTaxDisk::kTaxpayerNumber);
-  EXPECT_EQ(Disk.TraceText(), "FCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\nFCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\n");
+  EXPECT_EQ(Disk.TraceText(),
+            "FCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\nFCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\n");
   EXPECT_EQ(Disk.OpenHandles, 0);
   Disk.FailFromCommand = 0;
   EXPECT_EQ(Operator->GetSerialNo(), "");

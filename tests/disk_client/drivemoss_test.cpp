@@ -84,7 +84,9 @@ TEST_F(Drivemoss, ReadsTheDiskInOrderAndPackagesItsImage) {
 
 TEST_F(Drivemoss, NoDiskOrTwoDisksAnswerTheirCodes) {
   const std::vector<std::vector<std::string>> layouts = {
-      {}, {TSimulatedTaxDisk::kOtherDiskPath}, {TSimulatedTaxDisk::kDiskPath, std::string(TSimulatedTaxDisk::kDiskPath) + "&2"}};
+      {},
+      {TSimulatedTaxDisk::kOtherDiskPath},
+      {TSimulatedTaxDisk::kDiskPath, std::string(TSimulatedTaxDisk::kDiskPath) + "&2"}};
   for (const auto& paths : layouts) {
     Disk.Paths = paths;
     EXPECT_EQ(GenDiskData("", "unused.pkg", Modulus.c_str()), -101);
@@ -136,7 +138,8 @@ TEST_F(Drivemoss, UpdatesThatFailAnswerTheirCodes) {
       {"disk_client/disk_update_bad_length.pkg", -901},
       {"disk_client/disk_update_no_records.pkg", -201},
   };
-  for (const auto& [name, code] : cases) EXPECT_EQ(UpdateCard("", Package(name).c_str(), Modulus.c_str()), code) << name;
+  for (const auto& [name, code] : cases)
+    EXPECT_EQ(UpdateCard("", Package(name).c_str(), Modulus.c_str()), code) << name;
   EXPECT_EQ(UpdateCard("", "@@@", Modulus.c_str()), -901);
   EXPECT_EQ(UpdateCard(nullptr, nullptr, nullptr), -901);
 

@@ -93,7 +93,8 @@ TEST_F(TaxDiskClient, RunsEveryCommandOfAScript) {
   EXPECT_FALSE(Client.RunCommandScript(Script({{"FCFFCCBC53E150", "01", "1", "FALSE"}})));
   Disk.FailFromCommand = -1;
   // A missing command reads as "--ERROR--", an odd text: the command fails.
-  EXPECT_FALSE(Client.RunCommandScript("<TaxDisk><QKRecords><R><ContentLength>1</ContentLength></R></QKRecords></TaxDisk>"));
+  EXPECT_FALSE(
+      Client.RunCommandScript("<TaxDisk><QKRecords><R><ContentLength>1</ContentLength></R></QKRecords></TaxDisk>"));
 
   EXPECT_FALSE(Client.RunCommandScript("<TaxDisk><QKRecords></QKRecords></TaxDisk>"));
   EXPECT_FALSE(Client.RunCommandScript("<Other/>"));

@@ -87,7 +87,8 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE handle, DWORD code, LPVOID in, DWORD inSi
   const auto h = reinterpret_cast<std::intptr_t>(handle);
   if (!GDisk->IsDiskHandle(h)) return DeviceIoControl(handle, code, in, inSize, out, outSize, returned, overlapped);
   if (!returned || overlapped) GDisk->LayoutErrors.push_back("asynchronous request or no returned count");
-  const bool done = GDisk->Control(h, code, static_cast<std::uint8_t*>(in), inSize, static_cast<std::uint8_t*>(out), outSize);
+  const bool done =
+      GDisk->Control(h, code, static_cast<std::uint8_t*>(in), inSize, static_cast<std::uint8_t*>(out), outSize);
   if (returned) *returned = done ? outSize : 0;
   if (!done) SetLastError(ERROR_DEVICE_NOT_CONNECTED);
   return done ? TRUE : FALSE;

@@ -14,8 +14,8 @@ bool PatchImport(HMODULE module, const char* dll, const char* function, void* re
   for (auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
        import->Name != 0; ++import) {
     if (_stricmp(reinterpret_cast<const char*>(base + import->Name), dll) != 0) continue;
-    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + (import->OriginalFirstThunk ? import->OriginalFirstThunk
-                                                                                                : import->FirstThunk));
+    auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+        base + (import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;

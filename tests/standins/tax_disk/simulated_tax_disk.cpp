@@ -100,8 +100,15 @@ std::vector<std::uint8_t> TSimulatedTaxDisk::Reply(const std::string& cdb, std::
     const auto rest = PatternBytes(0xC9, 46);
     reply.insert(reply.end(), rest.begin(), rest.end());
   } else if (cdb == "FCFFCCBC53E1A3") {
-    reply = {0xA3, 0xA4, 0xA5, 0xA6, static_cast<std::uint8_t>(DetailCount), static_cast<std::uint8_t>(DetailCount >> 8),
-             static_cast<std::uint8_t>(DetailCount >> 16), static_cast<std::uint8_t>(DetailCount >> 24), 0x01};
+    reply = {0xA3,
+             0xA4,
+             0xA5,
+             0xA6,
+             static_cast<std::uint8_t>(DetailCount),
+             static_cast<std::uint8_t>(DetailCount >> 8),
+             static_cast<std::uint8_t>(DetailCount >> 16),
+             static_cast<std::uint8_t>(DetailCount >> 24),
+             0x01};
   } else if (cdb == "FCFFCCBC53E1A5") {
     reply = PatternBytes(static_cast<std::uint8_t>(FDetailsRead++), length);
   } else {
@@ -119,15 +126,17 @@ bool TSimulatedTaxDisk::Control(std::intptr_t handle, std::uint32_t code, std::u
   if (code != kPassThroughDirect) LayoutErrors.push_back("control code " + std::to_string(code));
   if (in != out || inSize != outSize) LayoutErrors.push_back("input and output are not one block");
   const TRequest r = ReadRequest(in);
-  if (r.BlockSize != 0 && inSize != r.BlockSize) LayoutErrors.push_back("block of " + std::to_string(inSize) + " bytes");
+  if (r.BlockSize != 0 && inSize != r.BlockSize)
+    LayoutErrors.push_back("block of " + std::to_string(inSize) + " bytes");
   if (sizeof(void*) == 4 && (r.Length != 44 || r.SenseOffset != 48))
-    LayoutErrors.push_back("request length " + std::to_string(r.Length) + ", sense at " + std::to_string(r.SenseOffset));
+    LayoutErrors.push_back("request length " + std::to_string(r.Length) + ", sense at " +
+                           std::to_string(r.SenseOffset));
   if (r.TargetId != 1 || r.SenseInfoLength != 24 || r.TimeOut != 16 || r.CdbLength == 0 || r.CdbLength > 16)
     LayoutErrors.push_back("request fields");
   if (r.Buffer == nullptr && r.TransferLength > 0) LayoutErrors.push_back("no data buffer");
 
-  TCommand command{base::BytesToHex(std::span<const std::uint8_t>(r.Cdb, r.CdbLength)), r.DataIn == 1,
-                   r.TransferLength, {}};
+  TCommand command{
+      base::BytesToHex(std::span<const std::uint8_t>(r.Cdb, r.CdbLength)), r.DataIn == 1, r.TransferLength, {}};
   if (!command.DataIn && r.Buffer)
     command.Content = base::BytesToHex(std::span<const std::uint8_t>(r.Buffer, r.TransferLength));
   Trace.push_back(command);
