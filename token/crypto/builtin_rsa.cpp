@@ -265,11 +265,11 @@ TBytes TRSAOperation::Pkcs1Block(std::span<const std::uint8_t> digest) const {
                                    asn1::EncodeASN1OctetString(digest)});
 }
 
-TBytes TRSAOperation::Sign(std::span<const std::uint8_t> input) const {
-  if (!FKey.GetIsSecret()) Failed("Secret key not found");
-  const TSexp key = PrivateKeySexp(FKey.Values());
+// The value a signature covers: PSS over the digest, or the PKCS#1 v1.5
+// block; empty when it cannot be built.
+TSexp TRSAOperation::SignatureData(std::span<const std::uint8_t> input) const {
   const TBytes digest = Digest(input);
-  TSexp data, result;
+  TSexp data;
   gcry_error_t error;
   if (Type == rsa_type::PSS) {
     CheckMaskHash();
@@ -280,25 +280,21 @@ TBytes TRSAOperation::Sign(std::span<const std::uint8_t> input) const {
     error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pkcs1-raw) (value %b))", static_cast<int>(block.size()),
                             block.data());
   }
-  if (error || gcry_pk_sign(result.Out(), data.Get(), key.Get())) Failed("Signing failed");
+  return error ? TSexp() : std::move(data);
+}
+
+TBytes TRSAOperation::Sign(std::span<const std::uint8_t> input) const {
+  if (!FKey.GetIsSecret()) Failed("Secret key not found");
+  const TSexp key = PrivateKeySexp(FKey.Values());
+  TSexp data = SignatureData(input), result;
+  if (!data.Get() || gcry_pk_sign(result.Out(), data.Get(), key.Get())) Failed("Signing failed");
   return Padded(result.Data("s"), static_cast<std::size_t>(ResultSize()));
 }
 
 std::int32_t TRSAOperation::Verify(std::span<const std::uint8_t> input) const {
   const TSexp key = PublicKeySexp(FKey.Values());
-  const TBytes digest = Digest(input);
-  TSexp data, signature;
-  gcry_error_t error;
-  if (Type == rsa_type::PSS) {
-    CheckMaskHash();
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pss) (hash %s %b) (salt-length %d))",
-                            RequireHashName(HashAlgorithm), static_cast<int>(digest.size()), digest.data(), SaltSize);
-  } else {
-    const TBytes block = Pkcs1Block(digest);
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pkcs1-raw) (value %b))", static_cast<int>(block.size()),
-                            block.data());
-  }
-  if (error || gcry_sexp_build(signature.Out(), nullptr, "(sig-val (rsa (s %b)))", static_cast<int>(Signature.size()),
+  TSexp data = SignatureData(input), signature;
+  if (!data.Get() || gcry_sexp_build(signature.Out(), nullptr, "(sig-val (rsa (s %b)))", static_cast<int>(Signature.size()),
                                Signature.data()))
     return verdict::Failure;
   const gcry_error_t outcome = gcry_pk_verify(signature.Get(), data.Get(), key.Get());

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "token/crypto/builtin_key.h"
+#include "token/crypto/gcrypt_support.h"
 #include "token/crypto/rsa_key_blobs.h"
 
 namespace token::crypto {
@@ -78,6 +79,7 @@ class TRSAOperation {
  private:
   TBytes Digest(std::span<const std::uint8_t> input) const;
   TBytes Pkcs1Block(std::span<const std::uint8_t> digest) const;
+  TSexp SignatureData(std::span<const std::uint8_t> input) const;
   void CheckMaskHash() const;
 
   const TBuiltInRSAKey& FKey;
