@@ -11,17 +11,20 @@ function(embed_data target symbol file)
   file(WRITE "${header}.new" "#pragma once\n#include <cstdint>\n#include <span>\nnamespace embedded {\nstd::span<const std::uint8_t> ${symbol}();\n}\n")
   file(WRITE "${source}.new" "#include \"embedded/${symbol}.h\"
 #ifdef _WIN32
+// COFF's assembler has no section stack; the compiler expects .text after.
 #define VAT_EMBED_SECTION \".section .rdata,\\\"dr\\\"\\n\"
+#define VAT_EMBED_RESTORE \".text\\n\"
 #else
-#define VAT_EMBED_SECTION \".section .rodata\\n\"
+#define VAT_EMBED_SECTION \".pushsection .rodata\\n\"
+#define VAT_EMBED_RESTORE \".popsection\\n\"
 #endif
-asm(\".pushsection \" VAT_EMBED_SECTION
+asm(VAT_EMBED_SECTION
     \".balign 16\\n\"
     \"vat_embed_${symbol}_begin:\\n\"
     \".incbin \\\"${file}\\\"\\n\"
     \"vat_embed_${symbol}_end:\\n\"
     \".byte 0\\n\"
-    \".popsection\\n\");
+    VAT_EMBED_RESTORE);
 extern \"C\" const std::uint8_t vat_embed_${symbol}_begin[] asm(\"vat_embed_${symbol}_begin\");
 extern \"C\" const std::uint8_t vat_embed_${symbol}_end[] asm(\"vat_embed_${symbol}_end\");
 namespace embedded {

@@ -7,7 +7,8 @@
 #                   SOURCES exports.cpp LIBS card_client
 #                   IMPORTS winscard.dll SCR400.dll)
 #
-# IMPORTS names the DLLs beyond the Windows system set that it may import.
+# IMPORTS names the DLLs beyond the Windows system set that it may import;
+# TEST_ONLY makes a DLL that tests load but that is not shipped.
 
 set(VAT_SYSTEM_DLLS
   kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll
@@ -16,7 +17,7 @@ set(VAT_SYSTEM_DLLS
   CACHE INTERNAL "Windows DLLs that the shipped libraries may import")
 
 function(add_product_dll name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DEF;DESCRIPTION" "SOURCES;LIBS;IMPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "TEST_ONLY" "DEF;DESCRIPTION" "SOURCES;LIBS;IMPORTS")
   if(NOT WIN32)
     return()
   endif()
@@ -30,7 +31,11 @@ function(add_product_dll name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--enable-stdcall-fixup)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  set_property(GLOBAL APPEND PROPERTY VAT_PRODUCT_DLLS ${name})
+  if(NOT ARG_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY VAT_PRODUCT_DLLS ${name})
+    install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT dist)
+    install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT demo)
+  endif()
 
   find_program(VAT_OBJDUMP NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump objdump REQUIRED)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)

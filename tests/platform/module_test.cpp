@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_data.h"
+
 namespace {
 
 TEST(Module, FindsItsOwnFileAndRefusesMissingModules) {
@@ -19,6 +21,16 @@ TEST(Module, LoadsASystemDllAndFindsAnExport) {
   ASSERT_TRUE(kernel.Loaded());
   EXPECT_NE(kernel.Address("GetTickCount"), nullptr);
   EXPECT_EQ(kernel.Address("NoSuchFunction"), nullptr);
+}
+
+TEST(Module, CallsAnExportOfABuiltDll) {
+  auto probe = platform::TModule::Load(test_support::BinaryFolder() / "Probe.dll");
+  ASSERT_TRUE(probe.Loaded());
+  auto add = probe.Symbol<int __stdcall(int, int)>("ProbeAdd");
+  auto thrower = probe.Symbol<int __stdcall(int)>("ProbeThrow");
+  ASSERT_TRUE(add && thrower);
+  EXPECT_EQ(add(40, 2), 42);
+  EXPECT_EQ(thrower(-7), -7) << "an exception inside an export becomes its fallback result";
 }
 #endif
 
