@@ -133,6 +133,28 @@ TEST(BuiltInCipher, TripleDesMatchesNistVectors) {
   EXPECT_EQ(Hex(*RunCipher(des, true, Unhex("0123456789abcdef"))), "85e813540f0ab405");
 }
 
+// IDEA is only in the extended provider, the default of the process.
+TEST(BuiltInCipher, IdeaMatchesNessieVectorsInTheExtendedProvider) {
+  EXPECT_FALSE(TBuiltInCryptoProvider::Instance().IsAlgorithmSupported(alg::IDEA, mode::ECB));
+  int checked = 0;
+  for (const char* file : {"ciphers/IDEA/idea-ecb.txt", "ciphers/IDEA/idea-cbc.txt", "ciphers/IDEA/idea-cfb.txt"}) {
+    const std::int32_t providerMode = std::string(file).find("ecb") != std::string::npos   ? mode::ECB
+                                      : std::string(file).find("cbc") != std::string::npos ? mode::CBC
+                                                                                           : mode::CFB;
+    for (const auto& record : test_support::ReadVectorFile(file)) {
+      TCipherRun run{alg::IDEA, providerMode, record.Bytes("KEY"), record.Has("IV") ? record.Bytes("IV") : TBytes{}};
+      run.Provider = &TBuiltInExtendedCryptoProvider::Instance();
+      const bool encrypt = record.Section != "DECRYPT";
+      const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
+      EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, {3, 8})), Hex(record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT")))
+          << file << " " << record.Text("COUNT");
+      EXPECT_EQ(*RunCipher(run, !encrypt, *RunCipher(run, encrypt, input)), input) << file;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {
   const TBytes key = Unhex("2b7e151628aed2a6abf7158809cf4f3c");
   // SP 800-38A F.5.1, first two blocks.

@@ -218,6 +218,112 @@ void TBuiltIn3DESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   ::crypto::DesCryptStages(stages, std::span<std::uint8_t, 8>(block, 8));
 }
 
+// ---- IDEA -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t IdeaModulus = 65537;
+
+// Multiplication modulo 65537 with 0 standing for 65536.
+std::uint16_t IdeaMul(std::uint32_t a, std::uint32_t b) {
+  if (a == 0) a = 65536;
+  if (b == 0) b = 65536;
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(a) * b % IdeaModulus);
+}
+
+std::uint16_t IdeaInverse(std::uint16_t x) {
+  if (x <= 1) return x;  // 0 (65536) and 1 are their own inverses
+  std::uint64_t result = 1, base = x;
+  for (std::uint32_t exponent = IdeaModulus - 2; exponent; exponent >>= 1) {
+    if (exponent & 1) result = result * base % IdeaModulus;
+    base = base * base % IdeaModulus;
+  }
+  return static_cast<std::uint16_t>(result);
+}
+
+std::uint16_t Negate(std::uint16_t x) { return static_cast<std::uint16_t>(0x10000 - x); }
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInIDEASymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::IDEA, 16, 16, 8}};
+  return codes;
+}
+
+TBuiltInIDEASymmetricCrypto::TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+  SetKeySize(16);
+}
+
+void TBuiltInIDEASymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {16}, 0, 0, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInIDEASymmetricCrypto::ExpandKeyForEncryption() {
+  const TBytes value = Key()->GetValue();
+  // The 128-bit key as eight big-endian words, rotated left by 25 bits
+  // for each further group of eight subkeys.
+  std::array<std::uint8_t, 16> key;
+  std::copy_n(value.begin(), 16, key.begin());
+  for (std::size_t i = 0; i < 52; ++i) {
+    const std::size_t bit = (i / 8) * 25 % 128 + (i % 8) * 16;
+    std::uint32_t word = 0;
+    for (int b = 0; b < 16; ++b) {
+      const std::size_t at = (bit + static_cast<std::size_t>(b)) % 128;
+      word = (word << 1) | ((key[at / 8] >> (7 - at % 8)) & 1);
+    }
+    FSubkeys[i] = static_cast<std::uint16_t>(word);
+  }
+}
+
+void TBuiltInIDEASymmetricCrypto::ExpandKeyForDecryption() {
+  ExpandKeyForEncryption();
+  const auto& z = FSubkeys;
+  std::array<std::uint16_t, 52> d{};
+  for (int round = 0; round < 9; ++round) {
+    const int from = 6 * (8 - round);  // the output transform of the forward cipher comes first
+    const bool outer = round == 0 || round == 8;
+    d[6 * round] = IdeaInverse(z[from]);
+    d[6 * round + 1] = Negate(z[from + (outer ? 1 : 2)]);
+    d[6 * round + 2] = Negate(z[from + (outer ? 2 : 1)]);
+    d[6 * round + 3] = IdeaInverse(z[from + 3]);
+    if (round < 8) {
+      d[6 * round + 4] = z[from - 2];
+      d[6 * round + 5] = z[from - 1];
+    }
+  }
+  FSubkeys = d;
+}
+
+void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  std::uint16_t x[4];
+  for (int i = 0; i < 4; ++i) x[i] = static_cast<std::uint16_t>((block[2 * i] << 8) | block[2 * i + 1]);
+  const auto& k = FSubkeys;
+  for (int round = 0; round < 8; ++round) {
+    const std::uint16_t* z = &k[static_cast<std::size_t>(6 * round)];
+    const std::uint16_t a = IdeaMul(x[0], z[0]);
+    const auto b = static_cast<std::uint16_t>(x[1] + z[1]);
+    const auto c = static_cast<std::uint16_t>(x[2] + z[2]);
+    const std::uint16_t d = IdeaMul(x[3], z[3]);
+    const std::uint16_t t1 = IdeaMul(a ^ c, z[4]);
+    const std::uint16_t t2 = IdeaMul(static_cast<std::uint16_t>(t1 + (b ^ d)), z[5]);
+    const auto t3 = static_cast<std::uint16_t>(t1 + t2);
+    x[0] = a ^ t2;
+    x[1] = c ^ t2;  // the middle words change places
+    x[2] = b ^ t3;
+    x[3] = d ^ t3;
+  }
+  const std::uint16_t y[4] = {IdeaMul(x[0], k[48]), static_cast<std::uint16_t>(x[2] + k[49]),
+                              static_cast<std::uint16_t>(x[1] + k[50]), IdeaMul(x[3], k[51])};
+  for (int i = 0; i < 4; ++i) {
+    block[2 * i] = static_cast<std::uint8_t>(y[i] >> 8);
+    block[2 * i + 1] = static_cast<std::uint8_t>(y[i]);
+  }
+}
+
 // ---- factory --------------------------------------------------------------
 
 namespace {
@@ -245,9 +351,12 @@ const std::vector<TRegistration>& Registered() {
   return classes;
 }
 
-const TRegistration* FindClass(std::int32_t code) {
+const TRegistration Idea = {&TBuiltInIDEASymmetricCrypto::Codes, &Make<TBuiltInIDEASymmetricCrypto>, false};
+
+const TRegistration* FindClass(std::int32_t code, bool extended) {
   for (const auto& registration : Registered())
     if (FindCode(registration.Codes(), code)) return &registration;
+  if (extended && FindCode(Idea.Codes(), code)) return &Idea;
   return nullptr;
 }
 
@@ -255,15 +364,17 @@ const TRegistration* FindClass(std::int32_t code) {
 
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
                                                                                           std::int32_t mode) const {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, FExtended);
   return registration ? registration->Make(code, mode) : nullptr;
 }
 
-bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const { return FindClass(code) != nullptr; }
+bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
+  return FindClass(code, FExtended) != nullptr;
+}
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,
                                                                   std::int32_t& blockLength) const {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, FExtended);
   if (!registration) return false;
   const TCipherCode& row = *FindCode(registration->Codes(), code);
   keyLength = row.DefaultKey;
@@ -272,7 +383,7 @@ bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t c
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsStreamCipher(std::int32_t code) {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, true);
   return registration && registration->Stream;
 }
 

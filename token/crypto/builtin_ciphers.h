@@ -111,14 +111,41 @@ class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::array<::crypto::TDesKey, 3> FKeys;
 };
 
+// IDEA (8.5 rounds, multiplication modulo 65537), only in the extended factory.
+class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override { EncryptBlock(block); }
+  void ExpandKeyForEncryption() override;
+  void ExpandKeyForDecryption() override;
+
+ private:
+  std::array<std::uint16_t, 52> FSubkeys{};
+};
+
 // Makes the cipher object for an algorithm code.
 class TBuiltInSymmetricCryptoFactory {
  public:
+  explicit TBuiltInSymmetricCryptoFactory(bool extended = false) : FExtended(extended) {}
   virtual ~TBuiltInSymmetricCryptoFactory() = default;
   std::unique_ptr<TBuiltInSymmetricCrypto> CreateInstance(std::int32_t code, std::int32_t mode) const;
   bool IsAlgorithmSupported(std::int32_t code) const;
   bool GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength, std::int32_t& blockLength) const;
   static bool IsStreamCipher(std::int32_t code);
+
+ private:
+  bool FExtended;
+};
+
+// The built-in classes and then IDEA.
+class TBuiltInExtendedSymmetricCryptoFactory : public TBuiltInSymmetricCryptoFactory {
+ public:
+  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(true) {}
 };
 
 }  // namespace token::crypto

@@ -253,6 +253,10 @@ std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInCryptoProvider::CreateSy
   return std::make_unique<TBuiltInSymmetricCryptoFactory>();
 }
 
+std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInExtendedCryptoProvider::CreateSymmetricFactory() const {
+  return std::make_unique<TBuiltInExtendedSymmetricCryptoFactory>();
+}
+
 TCustomCryptoKey* TBuiltInCryptoProvider::AdoptKey(std::unique_ptr<TCustomCryptoKey> key) {
   TCustomCryptoKey* raw = key.get();
   {

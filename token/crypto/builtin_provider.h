@@ -174,10 +174,11 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
 };
 
 // The default provider of the process: the built-in provider whose cipher
-// factory also has the extended classes.
+// factory also has IDEA.
 class TBuiltInExtendedCryptoProvider : public TBuiltInCryptoProvider {
  public:
   static TBuiltInExtendedCryptoProvider& Instance();
+  std::unique_ptr<TBuiltInSymmetricCryptoFactory> CreateSymmetricFactory() const override;
 };
 
 }  // namespace token::crypto
