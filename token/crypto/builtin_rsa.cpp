@@ -186,8 +186,9 @@ TBytes TBuiltInRSAKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes
   if (Same(id, prop::RSAPublicExponent)) return FValues.E;
   if (Same(id, prop::RSAPrivateExponent)) return FValues.D;
   if (Same(id, prop::RSARawKey)) return BooleanValue(FRaw);
-  const auto found = FProperties.find(TBytes(id.begin(), id.end()));
-  return found == FProperties.end() ? fallback : found->second;
+  for (const auto& [name, value] : FProperties)
+    if (Same(id, name)) return value;
+  return fallback;
 }
 
 void TBuiltInRSAKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
@@ -195,7 +196,12 @@ void TBuiltInRSAKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<cons
     FRaw = ReadBoolean(value, false);
     return;
   }
-  FProperties[TBytes(id.begin(), id.end())] = TBytes(value.begin(), value.end());
+  for (auto& [name, held] : FProperties)
+    if (Same(id, name)) {
+      held.assign(value.begin(), value.end());
+      return;
+    }
+  FProperties.emplace_back(TBytes(id.begin(), id.end()), TBytes(value.begin(), value.end()));
 }
 
 bool TBuiltInRSAKey::Equals(const TCustomCryptoKey& other, bool publicOnly, const TPropertyList*) const {

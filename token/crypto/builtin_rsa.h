@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 #include <span>
 
 #include "token/crypto/builtin_key.h"
@@ -44,7 +45,8 @@ class TBuiltInRSAKey : public TBuiltInCryptoKey {
  private:
   TRSAPrivateValues FValues;
   bool FRaw = false;
-  std::map<TBytes, TBytes> FProperties;
+  // Other key properties, in the order first set.
+  std::vector<std::pair<TBytes, TBytes>> FProperties;
 };
 
 // RSA schemes: 0 PKCS#1 v1.5, 1 OAEP, 2 PSS, 3 PKCS#1 v1.5 over the SSL
