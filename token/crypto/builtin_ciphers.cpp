@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -324,6 +325,75 @@ void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
   }
 }
 
+// ---- GOST 28147-89 ---------------------------------------------------------
+
+namespace {
+
+// RFC 4357 section 2.3.2.
+constexpr std::uint8_t KeyMeshingConstant[32] = {
+    0x69, 0x00, 0x72, 0x22, 0x64, 0xC9, 0x04, 0x23, 0x8D, 0x3A, 0xDB, 0x96, 0x46, 0xE9, 0x2A, 0xC4,
+    0x18, 0xFE, 0xAC, 0x94, 0x00, 0xED, 0x07, 0x12, 0xC0, 0x86, 0xDC, 0xC2, 0xEF, 0x4C, 0xA9, 0x2B};
+constexpr std::int32_t BlocksBetweenMeshing = 128;
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInGOST28147SymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::GOST28147, 32, 32, 8}};
+  return codes;
+}
+
+TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+  SetKeySize(32);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {32}, 0, 0, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
+  const auto sboxes = BuiltInSBoxes(oid);
+  const std::string text = asn1::OidToText(oid);
+  if (!sboxes || text.rfind("1.2.643.2.2.31.", 0) != 0) throw EBuiltInCryptoProviderError("Invalid property value");
+  FCipher.LoadSubstitutionBlock(*sboxes);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetSubstitutionBlock(std::string_view text) {
+  if (text.size() != 128) throw EBuiltInCryptoProviderError("Invalid property value");
+  FCipher.LoadSubstitutionBlock(ParseSubstitutionBlockText(text));
+}
+
+// The loaded S-boxes stay; the key and the meshing count start afresh.
+void TBuiltInGOST28147SymmetricCrypto::ExpandKeyForEncryption() {
+  FCipher.LoadKey(Key()->GetValue());
+  FBlocks = 0;
+}
+
+void TBuiltInGOST28147SymmetricCrypto::MeshKey() {
+  std::uint8_t next[32];
+  std::copy(std::begin(KeyMeshingConstant), std::end(KeyMeshingConstant), next);
+  for (std::size_t at = 0; at < 32; at += 8) FCipher.DecryptBlock(next + at);
+  FCipher.LoadKey(next);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  if (KeyMeshing && FBlocks == BlocksBetweenMeshing && Mode() == builtin_mode::CFB) {
+    MeshKey();
+    FCipher.EncryptBlock(block);  // the feedback register under the new key
+    FBlocks = 0;
+  }
+  ++FBlocks;
+  FCipher.EncryptBlock(block);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  ++FBlocks;
+  FCipher.DecryptBlock(block);
+}
+
 // ---- factory --------------------------------------------------------------
 
 namespace {
@@ -347,6 +417,7 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
       {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
+      {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
   };
   return classes;
 }

@@ -9,6 +9,7 @@
 #include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
+#include "token/crypto/gost28147.h"
 #include "token/crypto/stream_ciphers.h"
 
 namespace token::crypto {
@@ -126,6 +127,31 @@ class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
 
  private:
   std::array<std::uint16_t, 52> FSubkeys{};
+};
+
+// GOST 28147-89 with a chosen S-box set and the CryptoPro key meshing
+// (RFC 4357 2.3.2): in CFB the key changes after every 1024 bytes.
+class TBuiltInGOST28147SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+  // Raise EBuiltInCryptoProviderError "Invalid property value" for a set
+  // that is not one of the five cipher sets, or a text not 128 characters.
+  void SetParamSet(std::span<const std::uint8_t> oid);
+  void SetSubstitutionBlock(std::string_view text);
+  bool KeyMeshing = false;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override;
+
+ private:
+  void MeshKey();
+
+  TGost28147 FCipher;
+  std::int32_t FBlocks = 0;
 };
 
 // Makes the cipher object for an algorithm code.

@@ -204,7 +204,14 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
     (Same(id, prop::CCMASize) ? cipher.DeclaredAssociatedSize : cipher.DeclaredPayloadSize) = ReadInteger(value, 0);
   } else if (Same(id, prop::GOST28147ParamSet) || Same(id, prop::GOST28147Parameters) ||
              Same(id, prop::GOST28147KeyMeshing)) {
-    throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
+    auto* gost = dynamic_cast<TBuiltInGOST28147SymmetricCrypto*>(&cipher);
+    if (!gost) throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
+    if (Same(id, prop::GOST28147ParamSet))
+      gost->SetParamSet(value);
+    else if (Same(id, prop::GOST28147Parameters))
+      gost->SetSubstitutionBlock(std::string(value.begin(), value.end()));
+    else
+      gost->KeyMeshing = ReadBoolean(value, false);
   }
 }
 
