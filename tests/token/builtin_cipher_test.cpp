@@ -4,6 +4,7 @@
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/rc2.h"
 
 namespace token::crypto {
 namespace {
@@ -153,6 +154,40 @@ TEST(BuiltInCipher, IdeaMatchesNessieVectorsInTheExtendedProvider) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// RFC 2268's vectors whose effective key length is the whole key.
+TEST(BuiltInCipher, Rc2MatchesRfc2268) {
+  const struct {
+    const char* Key;
+    const char* Plain;
+    const char* Cipher;
+  } cases[] = {{"ffffffffffffffff", "ffffffffffffffff", "278b27e42e2f0d49"},
+               {"3000000000000000", "1000000000000001", "30649edf9be7d2c2"},
+               {"88bca90e90875a7f0f79c384627bafb2", "0000000000000000", "2269552ab0f85ca6"}};
+  for (const auto& c : cases) {
+    const TCipherRun run{alg::RC2, mode::ECB, Unhex(c.Key), {}};
+    EXPECT_EQ(Hex(*RunCipher(run, true, Unhex(c.Plain))), c.Cipher) << c.Key;
+    EXPECT_EQ(Hex(*RunCipher(run, false, Unhex(c.Cipher))), c.Plain) << c.Key;
+  }
+  TRC2Schedule schedule{};
+  EXPECT_NO_THROW(RC2ExpandKey(TBytes(128, 1), schedule));
+  for (std::size_t length : {0, 129}) {
+    try {
+      RC2ExpandKey(TBytes(length, 1), schedule);
+      ADD_FAILURE() << length;
+    } catch (const EEncryptionError& error) {
+      EXPECT_EQ(std::string(error.what()), "Invalid key size [" + std::to_string(8 * length) + " bits]");
+    }
+  }
+  // Parameters: version 58 is 128 bits, none is 32, 256 and up are bits.
+  const auto read = RC2ReadParameters(RC2WriteParameters(Unhex("0102030405060708"), 128));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->EffectiveBits, 128);
+  EXPECT_EQ(Hex(RC2WriteParameters(Unhex("01"), 40)), "30070202" "00a0" "040101");
+  EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 32))->EffectiveBits, 32);
+  EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 300))->EffectiveBits, 300);
+  EXPECT_FALSE(RC2ReadParameters(Unhex("3006020107040101")).has_value());
 }
 
 TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {

@@ -64,6 +64,9 @@ TEST(SymmetricCrypto, OpensWhatOpenSslSealed) {
       {"token/sealed-des3-cbc.bin", asn1::oid::DesEde3Cbc, 2, "0123456789abcdeffedcba987654321089abcdef01234567",
        "1122334455667788"},
       {"token/sealed-rc4.bin", asn1::oid::Rc4, 0, "0102030405060708090a0b0c0d0e0f10", ""},
+      {"token/sealed-rc2-128-cbc.bin", asn1::oid::Rc2Cbc, 2, "88bca90e90875a7f0f79c384627bafb2", "a1a2a3a4a5a6a7a8"},
+      {"token/sealed-rc2-64-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405060708", "a1a2a3a4a5a6a7a8"},
+      {"token/sealed-rc2-40-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405", "a1a2a3a4a5a6a7a8"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DecryptLikeTheMessageReader(c.Oid, c.Mode, Unhex(c.Key), Unhex(c.IV), test_support::ReadTestData(c.File)),

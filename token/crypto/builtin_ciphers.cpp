@@ -325,6 +325,24 @@ void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
   }
 }
 
+// ---- RC2 ------------------------------------------------------------------------
+
+const std::vector<TCipherCode>& TBuiltInRC2SymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::RC2, 0, 16, 8}};
+  return codes;
+}
+
+TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+}
+
+void TBuiltInRC2SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {}, 1, 16, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
 // ---- GOST 28147-89 ---------------------------------------------------------
 
 namespace {
@@ -413,6 +431,7 @@ const std::vector<TRegistration>& Registered() {
   static const std::vector<TRegistration> classes = {
       {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
+      {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},

@@ -10,6 +10,7 @@
 #include "crypto/rc4.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
 #include "token/crypto/gost28147.h"
+#include "token/crypto/rc2.h"
 #include "token/crypto/stream_ciphers.h"
 
 namespace token::crypto {
@@ -127,6 +128,21 @@ class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
 
  private:
   std::array<std::uint16_t, 52> FSubkeys{};
+};
+
+class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override { RC2Encrypt(block, FSchedule); }
+  void DecryptBlock(std::uint8_t* block) override { RC2Decrypt(block, FSchedule); }
+  void ExpandKeyForEncryption() override { RC2ExpandKey(Key()->GetValue(), FSchedule); }
+
+ private:
+  TRC2Schedule FSchedule{};
 };
 
 // GOST 28147-89 with a chosen S-box set and the CryptoPro key meshing
