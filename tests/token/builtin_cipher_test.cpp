@@ -156,6 +156,25 @@ TEST(BuiltInCipher, IdeaMatchesNessieVectorsInTheExtendedProvider) {
   EXPECT_GT(checked, 100);
 }
 
+// The published Blowfish vectors (keys below 4 bytes are outside the class).
+TEST(BuiltInCipher, BlowfishMatchesPublishedVectors) {
+  int checked = 0;
+  for (const char* file : {"ciphers/Blowfish/bf-ecb.txt", "ciphers/Blowfish/bf-cbc.txt", "ciphers/Blowfish/bf-cfb.txt"}) {
+    const std::string name = file;
+    const std::int32_t providerMode = name.find("ecb") != std::string::npos   ? mode::ECB
+                                      : name.find("cbc") != std::string::npos ? mode::CBC
+                                                                              : mode::CFB;
+    for (const auto& record : test_support::ReadVectorFile(file)) {
+      const TCipherRun run{alg::Blowfish, providerMode, record.Bytes("KEY"), record.Has("IV") ? record.Bytes("IV") : TBytes{}};
+      const TBytes plain = record.Bytes("PLAINTEXT");
+      EXPECT_EQ(Hex(*RunCipher(run, true, plain, {3, 13})), Hex(record.Bytes("CIPHERTEXT"))) << file << " " << record.Text("COUNT");
+      EXPECT_EQ(*RunCipher(run, false, record.Bytes("CIPHERTEXT")), plain) << file;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+}
+
 // RFC 2268's vectors whose effective key length is the whole key.
 TEST(BuiltInCipher, Rc2MatchesRfc2268) {
   const struct {

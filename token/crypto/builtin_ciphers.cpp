@@ -325,6 +325,50 @@ void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
   }
 }
 
+// ---- Blowfish -------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+void PutBe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInBlowfishSymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::Blowfish, 0, 16, 8}};
+  return codes;
+}
+
+TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {}, 4, 56, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  std::uint32_t left = Be32(block), right = Be32(block + 4);
+  BlowfishEncrypt(*FSchedule, left, right);
+  PutBe32(block, left);
+  PutBe32(block + 4, right);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  std::uint32_t left = Be32(block), right = Be32(block + 4);
+  BlowfishDecrypt(*FSchedule, left, right);
+  PutBe32(block, left);
+  PutBe32(block + 4, right);
+}
+
 // ---- RC2 ------------------------------------------------------------------------
 
 const std::vector<TCipherCode>& TBuiltInRC2SymmetricCrypto::Codes() {
@@ -431,6 +475,7 @@ const std::vector<TRegistration>& Registered() {
   static const std::vector<TRegistration> classes = {
       {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
+      {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
       {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},

@@ -8,6 +8,7 @@
 #include "crypto/aes.h"
 #include "crypto/des.h"
 #include "crypto/rc4.h"
+#include "token/crypto/blowfish.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
 #include "token/crypto/gost28147.h"
 #include "token/crypto/rc2.h"
@@ -128,6 +129,21 @@ class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
 
  private:
   std::array<std::uint16_t, 52> FSubkeys{};
+};
+
+class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override { BlowfishInit(*FSchedule, Key()->GetValue()); }
+
+ private:
+  std::unique_ptr<TBlowfishSchedule> FSchedule = std::make_unique<TBlowfishSchedule>();
 };
 
 class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
