@@ -498,22 +498,13 @@ const TRegistration* FindClass(std::int32_t code, bool extended) {
 }  // namespace
 
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
-<<<<<<< HEAD
-                                                                                        std::int32_t mode) const {
-  const TRegistration* registration = FindClass(code);
-=======
                                                                                         std::int32_t mode) const {
   const TRegistration* registration = FindClass(code, FExtended);
->>>>>>> token-lower
   return registration ? registration->Make(code, mode) : nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
-<<<<<<< HEAD
-  return FindClass(code) != nullptr;
-=======
   return FindClass(code, FExtended) != nullptr;
->>>>>>> token-lower
 }
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,

@@ -590,31 +590,19 @@ TBuiltInCryptoContext& TBuiltInCryptoProvider::Context(TCustomCryptoContext* con
 void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
-<<<<<<< HEAD
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
-      .Cipher()
-      .EncryptUpdate(input, inputSize, output, outputSize);
-=======
   if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric)
       .Cipher()
       .EncryptUpdate(input, inputSize, output, outputSize);
->>>>>>> token-lower
 }
 
 void TBuiltInCryptoProvider::DecryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
-<<<<<<< HEAD
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
-      .Cipher()
-      .DecryptUpdate(input, inputSize, output, outputSize);
-=======
   if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric)
       .Cipher()
       .DecryptUpdate(input, inputSize, output, outputSize);
->>>>>>> token-lower
 }
 
 void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
@@ -629,15 +617,6 @@ void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext* context, const s
   PublicKeyUpdate(context, input, inputSize, output, outputSize);
 }
 
-<<<<<<< HEAD
-void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
-                                          const TPropertyList*, const TProgressFunc&) {
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeEncryption(output, outputSize);
-}
-
-void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
-                                          const TPropertyList*, const TProgressFunc&) {
-=======
 void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
                                           const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
@@ -647,7 +626,6 @@ void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::ui
 void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
                                           const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
->>>>>>> token-lower
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeDecryption(output, outputSize);
 }
 
