@@ -26,8 +26,7 @@ class TCryptography : public TCryptoComponent {
   TNotifyEvent OnBeforeEncrypt, OnAfterEncrypt, OnBeforeDecrypt, OnAfterDecrypt;
   TBlockEvent OnBeforeEncryptBlock, OnAfterEncryptBlock, OnBeforeDecryptBlock, OnAfterDecryptBlock;
   // Not fired by any operation of this library; kept for applications.
-  TNotifyEvent OnBeforeGenKeys, OnAfterGenKeys, OnBeforeLoadKeys, OnAfterLoadKeys, OnBeforeSaveKeys,
-      OnAfterSaveKeys;
+  TNotifyEvent OnBeforeGenKeys, OnAfterGenKeys, OnBeforeLoadKeys, OnAfterLoadKeys, OnBeforeSaveKeys, OnAfterSaveKeys;
 
   // When set, a cipher works on the caller's buffer instead of the outputs.
   bool CipherInPlace() const { return FCipherInPlace; }

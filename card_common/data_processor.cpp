@@ -29,7 +29,9 @@ std::string TDataProcessor::RandomHex(int n) {
   return BytesToHex(RandomBytesInRange(static_cast<std::size_t>(std::max(n, 0)), 1, 255));
 }
 
-std::string TDataProcessor::BytesToString(std::span<const std::uint8_t> bytes) { return card_common::BytesToString(bytes); }
+std::string TDataProcessor::BytesToString(std::span<const std::uint8_t> bytes) {
+  return card_common::BytesToString(bytes);
+}
 
 std::string TDataProcessor::DigestHex(const std::string& text) { return DigestHexOfString(FSha1, text); }
 

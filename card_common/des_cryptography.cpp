@@ -35,7 +35,8 @@ void TDESCryptography::SetCipherMaskText(std::string_view text) {
     if (letter == 'E') {
       if (i < kMaxStages) mask |= 1 << i;
     } else if (letter != 'D') {
-      if (OnMaskError) OnMaskError("error", FormatMessage("Invalid multiple DES cipher sequence: '%s'", {std::string(text)}));
+      if (OnMaskError)
+        OnMaskError("error", FormatMessage("Invalid multiple DES cipher sequence: '%s'", {std::string(text)}));
       return;
     }
   }
@@ -70,15 +71,16 @@ void TDESCryptography::RunStages(std::uint8_t* block, bool encrypt) const {
     for (int i : order) {
       const int stage = encrypt ? i : 2 - i;
       const bool encrypting = (stage != 1) == encrypt;
-      stages[count++] = {&FSchedule[stage], encrypting ? crypto::TDesDirection::Encrypt : crypto::TDesDirection::Decrypt};
+      stages[count++] = {&FSchedule[stage],
+                         encrypting ? crypto::TDesDirection::Encrypt : crypto::TDesDirection::Decrypt};
     }
   } else {
     const std::size_t n = FSchedule.size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t stage = encrypt ? i : n - 1 - i;
       const bool stageEncrypts = (FCipherMask >> stage & 1) != 0;
-      stages[count++] = {&FSchedule[stage], stageEncrypts == encrypt ? crypto::TDesDirection::Encrypt
-                                                                      : crypto::TDesDirection::Decrypt};
+      stages[count++] = {&FSchedule[stage],
+                         stageEncrypts == encrypt ? crypto::TDesDirection::Encrypt : crypto::TDesDirection::Decrypt};
     }
   }
   crypto::DesCryptStages(std::span<const crypto::TDesStage>(stages, count), std::span<std::uint8_t, 8>(block, 8));

@@ -26,17 +26,29 @@ TMDXVersion TDigestMDX::Version() const {
 
 void TDigestMDX::SetVersion(TMDXVersion version) {
   switch (version) {
-    case TMDXVersion::dgMD2: SetObjectID(kMd2Oid); break;
-    case TMDXVersion::dgMD4: SetObjectID(kMd4Oid); break;
-    case TMDXVersion::dgMD5: SetObjectID(kMd5Oid); break;
+    case TMDXVersion::dgMD2:
+      SetObjectID(kMd2Oid);
+      break;
+    case TMDXVersion::dgMD4:
+      SetObjectID(kMd4Oid);
+      break;
+    case TMDXVersion::dgMD5:
+      SetObjectID(kMd5Oid);
+      break;
   }
 }
 
 void TDigestMDX::ComputeDigest(std::span<const std::uint8_t> data) {
   switch (Version()) {
-    case TMDXVersion::dgMD2: FResult = ToVector(crypto::Md2(data)); break;
-    case TMDXVersion::dgMD4: FResult = ToVector(crypto::Md4(data)); break;
-    case TMDXVersion::dgMD5: FResult = ToVector(crypto::Md5(data)); break;
+    case TMDXVersion::dgMD2:
+      FResult = ToVector(crypto::Md2(data));
+      break;
+    case TMDXVersion::dgMD4:
+      FResult = ToVector(crypto::Md4(data));
+      break;
+    case TMDXVersion::dgMD5:
+      FResult = ToVector(crypto::Md5(data));
+      break;
   }
 }
 

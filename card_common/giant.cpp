@@ -471,8 +471,10 @@ bool IsProbablePrime(const TGiant& n, int rounds) {
     for (int i = 1; i < s && !passed; ++i) {
       SquareGiant(a);
       reducer.Reduce(a);
-      if (CompareGiant(a, nMinusOne) == 0) passed = true;
-      else if (IsOne(a)) return false;
+      if (CompareGiant(a, nMinusOne) == 0)
+        passed = true;
+      else if (IsOne(a))
+        return false;
     }
     if (!passed) return false;
   }

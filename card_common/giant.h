@@ -56,8 +56,8 @@ void MulGiant(const TGiant& a, TGiant& b);  // b := a * b
 void SquareGiant(TGiant& g);
 void ShiftLeft(int bits, TGiant& g);
 void ShiftRight(int bits, TGiant& g);
-void DivGiant(const TGiant& d, TGiant& n);  // n := n / d, truncated
-void ModGiant(const TGiant& d, TGiant& n);  // n := n rem d, n's sign
+void DivGiant(const TGiant& d, TGiant& n);                   // n := n / d, truncated
+void ModGiant(const TGiant& d, TGiant& n);                   // n := n rem d, n's sign
 void PowerMod(TGiant& x, const TGiant& e, const TGiant& m);  // x := x^e mod m
 bool InvertMod(const TGiant& m, TGiant& x);
 bool ModThenInvert(const TGiant& m, TGiant& x);

@@ -16,7 +16,7 @@ int PrimeTestRounds(int bits) {
   static constexpr struct {
     int Bits;
     int Rounds;
-  } kTable[] = {{1300, 2}, {850, 3}, {650, 4}, {550, 5}, {450, 6}, {400, 7},
+  } kTable[] = {{1300, 2}, {850, 3}, {650, 4},  {550, 5},  {450, 6}, {400, 7},
                 {350, 8},  {300, 9}, {250, 12}, {200, 15}, {150, 18}};
   for (const auto& entry : kTable)
     if (bits >= entry.Bits) return entry.Rounds;

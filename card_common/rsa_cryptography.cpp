@@ -124,12 +124,12 @@ TRSACryptography::TKeyParts TRSACryptography::ParseKeyText(const std::string& te
 
 void TRSACryptography::SetPublicKey(const std::string& modulusHex, const std::string& exponentHex) {
   SetPublicKeyBitValue(modulusHex.empty() && exponentHex.empty() ? std::string()
-                                                                  : BuildKeyText(modulusHex, exponentHex));
+                                                                 : BuildKeyText(modulusHex, exponentHex));
 }
 
 void TRSACryptography::SetPrivateKey(const std::string& modulusHex, const std::string& exponentHex) {
   SetPrivateKeyBitValue(modulusHex.empty() && exponentHex.empty() ? std::string()
-                                                                   : BuildKeyText(modulusHex, exponentHex));
+                                                                  : BuildKeyText(modulusHex, exponentHex));
 }
 
 std::pair<std::string, std::string> TRSACryptography::GetPublicKey() const {
@@ -190,12 +190,14 @@ int TRSACryptography::PrivateKeySize() const {
 
 int TRSACryptography::MinKeySize() const {
   switch (FScheme) {
-    case TRSAEncryptionScheme::esPkcs1: return 12;
+    case TRSAEncryptionScheme::esPkcs1:
+      return 12;
     case TRSAEncryptionScheme::esOaep: {
       const int h = EncryptingDigest ? EncryptingDigest->DigestSize() : 20;
       return (16 * h + 17) / 8 + 1;
     }
-    case TRSAEncryptionScheme::esPlain: return 0;
+    case TRSAEncryptionScheme::esPlain:
+      return 0;
   }
   return 0;
 }
@@ -213,25 +215,36 @@ std::vector<std::uint8_t> TRSACryptography::PowerBlock(std::span<const std::uint
 void TRSACryptography::EncryptData(std::span<std::uint8_t> buffer) {
   EncryptedData.clear();
   switch (FScheme) {
-    case TRSAEncryptionScheme::esPlain: EncryptPlain(buffer); break;
-    case TRSAEncryptionScheme::esPkcs1: EncryptPkcs1(buffer); break;
-    case TRSAEncryptionScheme::esOaep: EncryptOaep(buffer); break;
+    case TRSAEncryptionScheme::esPlain:
+      EncryptPlain(buffer);
+      break;
+    case TRSAEncryptionScheme::esPkcs1:
+      EncryptPkcs1(buffer);
+      break;
+    case TRSAEncryptionScheme::esOaep:
+      EncryptOaep(buffer);
+      break;
   }
 }
 
 void TRSACryptography::DecryptData(std::span<std::uint8_t> buffer) {
   DecryptedData.clear();
   switch (FScheme) {
-    case TRSAEncryptionScheme::esPlain: DecryptPlain(buffer); break;
-    case TRSAEncryptionScheme::esPkcs1: DecryptPkcs1(buffer); break;
-    case TRSAEncryptionScheme::esOaep: DecryptOaep(buffer); break;
+    case TRSAEncryptionScheme::esPlain:
+      DecryptPlain(buffer);
+      break;
+    case TRSAEncryptionScheme::esPkcs1:
+      DecryptPkcs1(buffer);
+      break;
+    case TRSAEncryptionScheme::esOaep:
+      DecryptOaep(buffer);
+      break;
   }
 }
 
 // A modulus of one byte or less leaves no room for a block.
 static void CheckBlockRoom(int bits) {
-  if (bits <= 8)
-    throw ErrorCipher(FormatMessage("RSA key too short (%d bits) to hold a block", {Text(bits)}));
+  if (bits <= 8) throw ErrorCipher(FormatMessage("RSA key too short (%d bits) to hold a block", {Text(bits)}));
 }
 
 void TRSACryptography::EncryptPlain(std::span<const std::uint8_t> data) {
@@ -319,7 +332,8 @@ int TRSACryptography::OaepDigestSize(int bits) const {
     Error("%s must have EncryptionDigest component property assigned to operate on OAEP scheme", {Name()});
   const int h = EncryptingDigest->DigestSize();
   if (bits < 16 * h + 17)
-    Error("RSA key too short (%d bits). OAEP encryption scheme needs at least %d bits", {Text(bits), Text(16 * h + 17)});
+    Error("RSA key too short (%d bits). OAEP encryption scheme needs at least %d bits",
+          {Text(bits), Text(16 * h + 17)});
   return h;
 }
 
@@ -431,11 +445,13 @@ TAsymCryptography::TVerified TRSACryptography::Verify(std::span<const std::uint8
 
   TDerNode info;
   info.ParseBytes(std::span<const std::uint8_t>(block).subspan(at + 1), 0);
-  if (info.ChildCount() < 2 || info.Child(0).ChildCount() < 1) Error("Invalid signature format: '%s'. Must be $01<$FF><DER>$00", {Name()});
+  if (info.ChildCount() < 2 || info.Child(0).ChildCount() < 1)
+    Error("Invalid signature format: '%s'. Must be $01<$FF><DER>$00", {Name()});
   TVerified result{info.Child(1).DataHex(), info.Child(0).Child(0).DataOidText()};
   const std::unique_ptr<TDigest> digest = CreateDigestByOID(result.DigestOid);
   if (!digest) Error("Unknown digest algorithm OID: %s", {result.DigestOid});
-  if (!SameTextIgnoringCase(BytesToHex(DigestOf(*digest, data)), result.DigestHex)) Error("RSA verify error: '%s'", {Name()});
+  if (!SameTextIgnoringCase(BytesToHex(DigestOf(*digest, data)), result.DigestHex))
+    Error("RSA verify error: '%s'", {Name()});
   return result;
 }
 
@@ -484,8 +500,8 @@ void TRSACryptography::SaveKeys(const std::filesystem::path& fileName) {
   const auto [publicModulus, e] = GetPublicKey();
   const auto [privateModulus, d] = GetPrivateKey();
   std::vector<std::pair<std::string, std::string>> lines;
-  for (const auto& [name, value] : {std::pair<std::string, std::string>{"npub", publicModulus},
-                                    {"npriv", privateModulus}, {"d", d}, {"e", e}})
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"npub", publicModulus}, {"npriv", privateModulus}, {"d", d}, {"e", e}})
     if (!value.empty()) lines.emplace_back(name, value);
   WriteKeyFile(fileName, lines);
 }

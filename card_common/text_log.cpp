@@ -44,8 +44,7 @@ TLog::TLog(const std::string& fileName, const std::filesystem::path& hostFolder)
 std::string LogTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &seconds);

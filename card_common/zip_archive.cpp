@@ -87,7 +87,8 @@ std::pair<std::uint16_t, std::uint16_t> DosDateTime() {
   localtime_r(&now, &local);
 #endif
   const auto time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-  const auto date = static_cast<std::uint16_t>((std::max(local.tm_year - 80, 0)) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  const auto date =
+      static_cast<std::uint16_t>((std::max(local.tm_year - 80, 0)) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
   return {date, time};
 }
 
@@ -103,9 +104,8 @@ struct TCentralEntry {
 std::optional<TCentralEntry> FindCentralEntry(std::span<const std::uint8_t> archive, std::string_view name) {
   if (archive.size() < kEndRecordSize) throw EZipError("not a zip archive");
   std::size_t end = archive.size() - kEndRecordSize;
-  const std::size_t lowest = archive.size() - kEndRecordSize > kMaxCommentSize
-                                 ? archive.size() - kEndRecordSize - kMaxCommentSize
-                                 : 0;
+  const std::size_t lowest =
+      archive.size() - kEndRecordSize > kMaxCommentSize ? archive.size() - kEndRecordSize - kMaxCommentSize : 0;
   for (;;) {
     base::TByteReader probe(archive.subspan(end));
     if (probe.U32LE() == kEndSignature) break;

@@ -30,7 +30,14 @@ TEST(DerNode, WritesAKeySequence) {
 
 TEST(DerNode, ReadsDefiniteAndIndefiniteForms) {
   TDerNode node;
-  const std::string text = "3080" "0603" "2A8648" "2480" "0401AA" "0000" "0000";
+  const std::string text =
+      "3080"
+      "0603"
+      "2A8648"
+      "2480"
+      "0401AA"
+      "0000"
+      "0000";
   EXPECT_EQ(node.FromHex(text), text.size() / 2);
   ASSERT_EQ(node.ChildCount(), 2);
   EXPECT_TRUE(node.IsIndefinite());
@@ -44,7 +51,9 @@ TEST(DerNode, ReadsDefiniteAndIndefiniteForms) {
   EXPECT_EQ(primitive.DataHex(), "AABB");
 
   TDerNode longForm;
-  longForm.FromHex("04820003" "010203");
+  longForm.FromHex(
+      "04820003"
+      "010203");
   EXPECT_EQ(longForm.DataHex(), "010203");
 }
 

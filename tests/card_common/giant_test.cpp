@@ -48,7 +48,10 @@ TEST(Giant, AgreesWithPythonIntegers) {
     } else if (op == "shl" || op == "shr") {
       expected = c;
       Parse(b, x);
-      if (op == "shl") ShiftLeft(std::stoi(a), x); else ShiftRight(std::stoi(a), x);
+      if (op == "shl")
+        ShiftLeft(std::stoi(a), x);
+      else
+        ShiftRight(std::stoi(a), x);
     } else {
       expected = c;
       Parse(a, y);
@@ -152,13 +155,17 @@ TEST(Primes, SmallAndProbablePrimes) {
   EXPECT_TRUE(IsSmallPrime(97));
   TPrimeGenerator primes;
   TGiant g;
-  const std::pair<const char*, bool> cases[] = {
-      {"2", true}, {"3", true}, {"4", false}, {"FFFFFFFB", true}, {"FFFFFFFF", false},
-      // 2^89 - 1 is a Mersenne prime; 2^67 - 1 is not.
-      {"1FFFFFFFFFFFFFFFFFFFFFF", true}, {"7FFFFFFFFFFFFFFFF", false},
-      // The Carmichael number 2221 * 4441 * 6661 passes the Fermat test with
-      // base 210; only the Miller-Rabin rounds reject it.
-      {"F4C0E47B9", false}};
+  const std::pair<const char*, bool> cases[] = {{"2", true},
+                                                {"3", true},
+                                                {"4", false},
+                                                {"FFFFFFFB", true},
+                                                {"FFFFFFFF", false},
+                                                // 2^89 - 1 is a Mersenne prime; 2^67 - 1 is not.
+                                                {"1FFFFFFFFFFFFFFFFFFFFFF", true},
+                                                {"7FFFFFFFFFFFFFFFF", false},
+                                                // The Carmichael number 2221 * 4441 * 6661 passes the Fermat test with
+                                                // base 210; only the Miller-Rabin rounds reject it.
+                                                {"F4C0E47B9", false}};
   for (const auto& [hex, prime] : cases) {
     HexToGiant(hex, g);
     EXPECT_EQ(primes.IsPrime(g, 27), prime) << hex;

@@ -46,7 +46,8 @@ TEST_F(DataProcessor, PackageLayoutHoldsTheKeyBlockThenTheText) {
   for (std::uint8_t b : key) EXPECT_NE(b, 0);
   const crypto::TTripleDes des(key);
   std::vector<std::uint8_t> body(payload.begin() + 128, payload.end());
-  for (std::size_t p = 0; p + 8 <= body.size(); p += 8) des.DecryptBlock(std::span<std::uint8_t, 8>(body.data() + p, 8));
+  for (std::size_t p = 0; p + 8 <= body.size(); p += 8)
+    des.DecryptBlock(std::span<std::uint8_t, 8>(body.data() + p, 8));
   EXPECT_EQ(BytesToString(body), text);
 }
 
@@ -78,7 +79,10 @@ TEST_F(DataProcessor, DamagedPackagesFailAndLeaveTheListsAlone) {
   foreign[20] = '*';
   std::string flipped = good;
   flipped[300] = flipped[300] == 'A' ? 'B' : 'A';
-  const std::string cases[] = {"", truncated, foreign, flipped,
+  const std::string cases[] = {"",
+                               truncated,
+                               foreign,
+                               flipped,
                                card_fixtures::ReadText("card_common/update_no_record.pkg"),
                                base::Base64Encode(ZipSingleEntry("carddata.zip", std::vector<std::uint8_t>(100)))};
   for (const std::string& package : cases) {

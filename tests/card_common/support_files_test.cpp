@@ -23,10 +23,8 @@ TEST(CopyResultToBuffer, CopiesOrExplains) {
     std::string Expected;
     int Result;
   } cases[] = {
-      {"123", 4, "123", 1},
-      {"1234", 4, tooSmall.substr(0, 3), -1},
-      {"", 100, noContent, -1},
-      {"", 5, noContent.substr(0, 4), -1},
+      {"123", 4, "123", 1},     {"1234", 4, tooSmall.substr(0, 3), -1},
+      {"", 100, noContent, -1}, {"", 5, noContent.substr(0, 4), -1},
       {"abc", 1, "", -1},
   };
   for (const TCase& c : cases) {
@@ -80,8 +78,6 @@ TEST(TextLog, FolderThatCannotBeMadeAbortsWithItsName) {
   }
 }
 
-TEST(HostFolder, IsTheFolderOfTheRunningProgram) {
-  EXPECT_EQ(GetModuleDir(), test_support::BinaryFolder());
-}
+TEST(HostFolder, IsTheFolderOfTheRunningProgram) { EXPECT_EQ(GetModuleDir(), test_support::BinaryFolder()); }
 
 }  // namespace

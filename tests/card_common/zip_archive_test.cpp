@@ -15,8 +15,8 @@ Bytes ArchiveOf(const char* package) { return *base::Base64Decode(card_fixtures:
 TEST(ZipArchive, ReadsWhatZipWrote) {
   // Deflated, stored and streamed (with a data descriptor) by the zip tool.
   Bytes first;
-  for (const char* package : {"card_common/update_deflated.pkg", "card_common/update_stored.pkg",
-                              "card_common/update_streamed.pkg"}) {
+  for (const char* package :
+       {"card_common/update_deflated.pkg", "card_common/update_stored.pkg", "card_common/update_streamed.pkg"}) {
     const Bytes content = UnzipEntry(ArchiveOf(package), "carddata.zip");
     EXPECT_EQ(content.size(), 128u + card_fixtures::ReadText("card_common/update.xml").size()) << package;
     if (first.empty()) first = content;

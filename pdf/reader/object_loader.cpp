@@ -1,0 +1,216 @@
+// Loading indirect objects from the file bytes and from object streams.
+#include <algorithm>
+#include <limits>
+
+#include "pdf/reader/document.h"
+#include "pdf/reader/number_text.h"
+#include "pdf/reader/syntax.h"
+
+namespace pdf::reader {
+namespace {
+
+// Objects whose loading needs other objects (a /Length elsewhere, an object
+// stream) nest; beyond this depth the inner object is not available.
+constexpr int kMaxLoadDepth = 32;
+// "endstream" that a /Length running past the object may be found in.
+constexpr std::size_t kEndSearchTail = 21;
+constexpr std::size_t kEndLookBack = 11;
+constexpr std::string_view kEndStream = "endstream";
+
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+bool IsSkippedBeforeEol(char c) { return c == 0 || c == 9 || c == 12 || c == ' '; }
+
+// Reads a run of digits and dots at `at`.
+std::string_view NumberRun(std::string_view text, std::size_t& at) {
+  std::size_t start = at;
+  while (at < text.size() && IsNumberChar(text[at])) ++at;
+  return text.substr(start, at - start);
+}
+
+void SkipWhiteSpace(std::string_view text, std::size_t& at) {
+  while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
+}
+
+}  // namespace
+
+TPDFObject* TPDFIndObj::GetObject() {
+  if (!Loaded) {
+    if (FLoading) return nullptr;  // the object refers to itself while loading
+    if (FDocument.FLoadDepth >= kMaxLoadDepth) return nullptr;
+    FLoading = true;
+    ++FDocument.FLoadDepth;
+    TPDFObject* object = nullptr;
+    try {
+      object = FDocument.LoadObject(*this);
+    } catch (const std::exception&) {
+      object = nullptr;
+    }
+    --FDocument.FLoadDepth;
+    FLoading = false;
+    if (!object) object = FDocument.Structure().NewNull();
+    Object = object;
+    Loaded = true;
+  }
+  Decrypt();
+  return Object;
+}
+
+std::string TPDFDocument::CompressedObjectText(TPDFIndObj& entry) {
+  TPDFIndObj* container = GetIndObj(entry.StreamNumber);
+  if (!container || container == &entry) return {};
+  auto* stream = As<TPDFStream>(container->GetObject());
+  if (!stream || stream->Dictionary().GetTypeName() != "ObjStm") return {};
+  TPDFObjectStream* holder = ObjectStreamHolder(*stream);
+  const std::int64_t k = entry.StreamIndex;
+  if (holder->First <= 0 || holder->Count <= 0 || k < 0 || k >= holder->Count || !holder->Index) return {};
+  if (holder->Index->GetCount() < 2 * holder->Count) return {};
+  auto number = [&](std::int64_t i) -> std::optional<std::int64_t> {
+    auto* value = As<TPDFNumeric>(holder->Index->GetItem(static_cast<int>(i)));
+    if (!value) return std::nullopt;
+    return value->GetRoundedValue();
+  };
+  if (number(2 * k) != entry.ObjectNumber) return {};
+  auto offset = number(2 * k + 1);
+  if (!offset) return {};
+  const auto dataLength = static_cast<std::int64_t>(holder->Data.size());
+  std::int64_t end = dataLength - holder->First;
+  if (k < holder->Count - 1) {
+    if (auto next = number(2 * k + 3)) end = *next;
+  }
+  std::int64_t from = holder->First + *offset;
+  std::int64_t to = holder->First + end;
+  from = std::clamp<std::int64_t>(from, 0, dataLength);
+  to = std::clamp<std::int64_t>(to, from, dataLength);
+  std::string text = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj\r";
+  text.append(holder->Data, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  return text;
+}
+
+TPDFObjectStream* TPDFDocument::ObjectStreamHolder(TPDFStream& stream) {
+  if (stream.LinkedObjectStream()) return stream.LinkedObjectStream();
+  auto holder = std::make_unique<TPDFObjectStream>();
+  TPDFObjectStream* raw = holder.get();
+  FObjectStreams.push_back(std::move(holder));
+  stream.SetLinkedObjectStream(raw);
+  const TPDFDictionary& dictionary = stream.Dictionary();
+  if (auto* first = As<TPDFNumeric>(dictionary.GetValue("First"))) raw->First = first->GetRoundedValue();
+  if (auto* count = As<TPDFNumeric>(dictionary.GetValue("N"))) raw->Count = count->GetRoundedValue();
+  raw->Data = stream.GetDecodedData();
+  if (raw->First > 0) {
+    std::string indexText = "[ " + raw->Data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(raw->First, raw->Data.size()))) + " ]";
+    raw->Index = As<TPDFArray>(FStructure->ParseObject(indexText));
+  }
+  return raw;
+}
+
+std::string TPDFDocument::ObjectText(TPDFIndObj& entry) {
+  if (entry.Compressed) {
+    std::string text = CompressedObjectText(entry);
+    if (text.empty())
+      text = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj\rnull\rendobj";
+    return text;
+  }
+  if (entry.Offset <= 0 || entry.Offset >= static_cast<std::int64_t>(FFile.size())) return {};
+  return FFile.substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(std::max<std::int64_t>(entry.Length, 0)));
+}
+
+std::optional<std::int64_t> TPDFDocument::StreamLength(TPDFDictionary& dictionary) {
+  TPDFObject* length = dictionary.GetValue("Length");
+  if (auto* reference = As<TPDFIndRef>(length)) {
+    TPDFIndObj* entry = GetIndObj(reference->RefNumber());
+    length = entry ? entry->GetObject() : nullptr;
+  }
+  auto* number = As<TPDFNumeric>(length);
+  if (!number || number->GetValue() < 0) return std::nullopt;
+  return number->GetRoundedValue();
+}
+
+TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
+  const std::string text = ObjectText(entry);
+  std::size_t at = 0;
+  while (at < text.size() && !IsNumberChar(text[at])) ++at;
+  std::string_view number = NumberRun(text, at);
+  SkipWhiteSpace(text, at);
+  std::string_view generation = NumberRun(text, at);
+  if (number.empty() || generation.empty()) return nullptr;
+  if (ParsePDFNumber(number) != entry.ObjectNumber || ParsePDFNumber(generation) != entry.Generation) return nullptr;
+  SkipWhiteSpace(text, at);
+  std::string_view rest = std::string_view(text).substr(at);
+  // "obj" directly followed by the object's first delimiter also counts.
+  if (!rest.starts_with("obj")) return nullptr;
+  if (rest.size() > 3 && !IsPDFWhiteSpace(rest[3]) && !IsPDFDelimiter(rest[3])) return nullptr;
+  at += 3;
+  SkipWhiteSpace(text, at);
+  std::string_view body = std::string_view(text).substr(at);
+
+  std::size_t consumed = 0;
+  TPDFObject* object = FStructure->ParseObjectAt(body, consumed);
+  auto* dictionary = As<TPDFDictionary>(object);
+  if (dictionary && !entry.Compressed && body.find("stream") != std::string_view::npos &&
+      body.size() - consumed >= 13) {
+    std::size_t keyword = body.find("stream", consumed);
+    std::optional<std::size_t> start;
+    if (keyword != std::string_view::npos) {
+      std::size_t p = keyword + 6;
+      while (p < body.size() && IsSkippedBeforeEol(body[p])) ++p;
+      if (body.substr(p, 2) == "\r\n")
+        start = p + 2;
+      else if (p < body.size() && (body[p] == '\r' || body[p] == '\n'))
+        start = p + 1;
+    }
+    if (start) {
+      std::optional<std::size_t> end;
+      std::optional<std::int64_t> length = StreamLength(*dictionary);
+      if (length) {
+        std::size_t e = *length > static_cast<std::int64_t>(body.size() - *start) ? std::string_view::npos
+                                                                                  : *start + static_cast<std::size_t>(*length);
+        if (e == std::string_view::npos) {
+          std::size_t tailStart = body.size() > kEndSearchTail ? body.size() - kEndSearchTail : 0;
+          std::size_t last = body.rfind(kEndStream);
+          if (last != std::string_view::npos && last >= tailStart && last >= *start) e = last;
+        }
+        if (e != std::string_view::npos) {
+          std::size_t probe = e;
+          if (probe < body.size() && IsSkippedBeforeEol(body[probe])) ++probe;
+          if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0) --probe;
+          if (probe < body.size() && body[probe] == '\r') ++probe;
+          if (probe < body.size() && body[probe] == '\n') ++probe;
+          if (body.substr(probe, kEndStream.size()) == kEndStream) {
+            end = e;
+          } else {
+            std::size_t later = body.find(kEndStream, probe);
+            if (later != std::string_view::npos) {
+              end = later;
+            } else {
+              std::size_t from = probe > kEndLookBack ? probe - kEndLookBack : 0;
+              std::size_t earlier = body.substr(0, probe + kEndStream.size() - 1).find(kEndStream, from);
+              if (earlier != std::string_view::npos && earlier < probe) end = e;
+            }
+          }
+        }
+      } else {
+        // No usable /Length: the data runs to "endstream", less the end of
+        // line that precedes it.
+        std::size_t last = body.find(kEndStream, *start);
+        if (last != std::string_view::npos) {
+          std::size_t e = last;
+          if (e > *start && body[e - 1] == '\n') --e;
+          if (e > *start && body[e - 1] == '\r') --e;
+          end = e;
+        }
+      }
+      if (end && *end >= *start) {
+        auto* stream = FStructure->NewStream();
+        stream->Dictionary().CopyFrom(*dictionary);
+        stream->SetRawData(std::string(body.substr(*start, *end - *start)));
+        object = stream;
+      }
+    }
+  }
+  object->SetIndirect(entry.ObjectNumber, entry.Generation);
+  if (entry.Compressed) entry.Decrypted = true;
+  return object;
+}
+
+}  // namespace pdf::reader

@@ -1,0 +1,252 @@
+#include "pdf/reader/page_tree.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pdf::reader {
+namespace {
+
+// Page trees deeper than this are cut, as are /Kids that lead back to a
+// node on the current path.
+constexpr int kMaxTreeDepth = 64;
+constexpr int kDefaultBox[] = {0, 0, 612, 792};
+
+bool IsPagesNode(const TPDFDictionary& node) {
+  std::string type = node.GetTypeName();
+  return type == "Pages" || (type.empty() && node.IndexOfKey("Kids") >= 0);
+}
+
+}  // namespace
+
+void TPDFAnnots::SetAnnotsArray(TPDFArray* annots) {
+  Reset();
+  FAnnots = annots;
+}
+
+void TPDFAnnots::Reset() {
+  FAnnots = nullptr;
+  CurrentIndex = -1;
+}
+
+TPDFDictionary* TPDFAnnots::GetAnnotation(int index) const {
+  return FAnnots ? As<TPDFDictionary>(FAnnots->GetResolvedItem(index)) : nullptr;
+}
+
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
+    : FRoot(root), FStructure(root ? &root->Owner() : nullptr), FWriter(this) {
+  FWriter.OnFlush = [this] { FlushToStream(); };
+  if (FRoot) SetCurrentPage(1);
+}
+
+TPDFPageTree::~TPDFPageTree() { FWriter.OnFlush = nullptr; }
+
+int TPDFPageTree::CountLeaves(TPDFDictionary* node, int depth, std::vector<TPDFDictionary*>& path, int limit) {
+  if (depth >= kMaxTreeDepth || std::find(path.begin(), path.end(), node) != path.end()) return 0;
+  auto* kids = node->Get<TPDFArray>("Kids");
+  if (!kids) return 0;
+  path.push_back(node);
+  int count = 0;
+  for (int i = 0; i < kids->GetCount() && count < limit; ++i) {
+    if (!As<TPDFIndRef>(kids->GetItem(i))) continue;
+    auto* kid = As<TPDFDictionary>(kids->GetResolvedItem(i));
+    if (!kid) {
+      ++count;  // a missing page, replaced when it is looked up
+    } else if (IsPagesNode(*kid)) {
+      count += CountLeaves(kid, depth + 1, path, limit - count);
+    } else if (kid->GetTypeName() == "Page") {
+      ++count;
+    }
+  }
+  path.pop_back();
+  return count;
+}
+
+int TPDFPageTree::GetTotalPages() {
+  if (!FRoot) return 0;
+  auto* count = FRoot->Get<TPDFNumeric>("Count");
+  if (!count) return 0;
+  std::int64_t value = count->GetRoundedValue();
+  if (value <= 0) return 0;
+  // /Count is only believed as far as the tree holds pages.
+  if (FLeafCount < 0) {
+    std::vector<TPDFDictionary*> path;
+    FLeafCount = CountLeaves(FRoot, 0, path, std::numeric_limits<int>::max());
+  }
+  return static_cast<int>(std::min<std::int64_t>(value, FLeafCount));
+}
+
+TPDFObject* TPDFPageTree::ReferenceTo(TPDFObject& object) {
+  if (TPDFIndRef* reference = FStructure->NewIndirectRef(object)) return reference;
+  return &object;
+}
+
+TPDFDictionary* TPDFPageTree::ReplaceMissingPage(TPDFDictionary* parent, TPDFArray* kids, int slot) {
+  TPDFStructure& s = *FStructure;
+  auto* page = s.NewDictionary();
+  page->SetValue("Type", s.GetCommonName("Page"));
+  page->SetValue("Parent", s.NewIndRef(parent->ObjectNumber(), parent->Generation()));
+  page->SetValue("Resources", s.NewDictionary());
+  page->SetValue("MediaBox", s.NewArrayOfIntegers(kDefaultBox));
+  page->SetValue("CropBox", s.NewArrayOfIntegers(kDefaultBox));
+  page->SetValue("Rotate", s.NewNumeric(0));
+  kids->ReplaceItem(slot, ReferenceTo(*page));
+  FFoundItem = kids->GetItem(slot);
+  return page;
+}
+
+TPDFDictionary* TPDFPageTree::Walk(TPDFDictionary* parent, TPDFArray* kids, int index, int& running, int depth) {
+  if (depth >= kMaxTreeDepth) return nullptr;
+  for (int i = 0; i < kids->GetCount(); ++i) {
+    auto* reference = As<TPDFIndRef>(kids->GetItem(i));
+    if (!reference) continue;
+    FFoundParent = parent;
+    FFoundKids = kids;
+    FFoundItem = reference;
+    auto* kid = As<TPDFDictionary>(reference->Resolve());
+    if (!kid) kid = ReplaceMissingPage(parent, kids, i);
+    if (IsPagesNode(*kid)) {
+      // A node that is its own ancestor is not entered again.
+      if (kid == parent || kid == FRoot) continue;
+      std::int64_t count = 0;
+      if (auto* number = kid->Get<TPDFNumeric>("Count")) count = number->GetRoundedValue();
+      if (running + count < index) {
+        running = static_cast<int>(std::min<std::int64_t>(running + count, index));
+        continue;
+      }
+      auto* grandKids = kid->Get<TPDFArray>("Kids");
+      if (!grandKids) continue;
+      return Walk(kid, grandKids, index, running, depth + 1);
+    }
+    if (kid->GetTypeName() == "Page") {
+      if (running + 1 == index) return kid;
+      ++running;
+    }
+  }
+  return nullptr;
+}
+
+TPDFDictionary* TPDFPageTree::FindPage(int index) {
+  if (index < 1 || index > GetTotalPages()) return nullptr;
+  auto* kids = FRoot->Get<TPDFArray>("Kids");
+  if (!kids) return nullptr;
+  FFoundParent = FRoot;
+  FFoundKids = kids;
+  TPDFDictionary* page = nullptr;
+  if (kids->GetCount() == GetTotalPages()) {
+    if (auto* reference = As<TPDFIndRef>(kids->GetItem(index - 1))) {
+      FFoundItem = reference;
+      auto* candidate = As<TPDFDictionary>(reference->Resolve());
+      if (candidate && candidate->GetTypeName() == "Page") page = candidate;
+    }
+  }
+  if (!page) {
+    int running = 0;
+    page = Walk(FRoot, kids, index, running, 0);
+  }
+  if (page) FPageCache[index] = page;
+  return page;
+}
+
+TPDFStream* TPDFPageTree::NewMarkedStream() {
+  auto* stream = FStructure->NewStream();
+  stream->Dictionary().SetValue("LC", FStructure->GetCommonName("iKVO"));
+  return stream;
+}
+
+void TPDFPageTree::PrepareContents(TPDFDictionary& page) {
+  TPDFStructure& s = *FStructure;
+  TPDFObject* contents = page.GetValue("Contents");
+  TPDFArray* list = As<TPDFArray>(contents);
+  if (auto* reference = As<TPDFIndRef>(contents)) {
+    list = As<TPDFArray>(reference->Resolve());
+    if (!list) {
+      list = s.NewArray();
+      list->Add(reference);
+      page.SetValue("Contents", list);
+    }
+  } else if (!list) {
+    list = s.NewArray();
+    list->Add(ReferenceTo(*NewMarkedStream()));
+    page.SetValue("Contents", list);
+  }
+  auto* last = As<TPDFStream>(list->GetResolvedItem(list->GetCount() - 1));
+  bool appendOwn = !last;
+  if (last && !NoMarkerTest) {
+    auto* marker = As<TPDFName>(last->Dictionary().GetValue("LC"));
+    if (!marker || marker->GetValue() != "iKVO") appendOwn = true;
+  }
+  if (last && !NoSizeTest && last->RawData().size() > kOwnStreamLimit) appendOwn = true;
+  if (appendOwn) list->Add(ReferenceTo(*NewMarkedStream()));
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto* stream = As<TPDFStream>(list->GetResolvedItem(i));
+    if (!stream) {
+      stream = s.NewStream();
+      list->ReplaceItem(i, ReferenceTo(*stream));
+    }
+    FContentStreams.push_back(stream);
+  }
+}
+
+void TPDFPageTree::SetCurrentPage(int index) {
+  if (!FRoot) return;
+  int total = GetTotalPages();
+  if (index < 1 || index > total) index = FCurrentPage;
+  FPageReady = false;
+  TPDFDictionary* page = nullptr;
+  if (auto cached = FPageCache.find(index); cached != FPageCache.end()) page = cached->second;
+  if (!page) page = FindPage(index);
+  if (!page) return;
+  FCurrentPage = index;
+  FCurrentPageDictionary = page;
+  FContentStreams.clear();
+  if (auto* annots = page->Get<TPDFArray>("Annots"))
+    FAnnots.SetAnnotsArray(annots);
+  else
+    FAnnots.Reset();
+  PrepareContents(*page);
+  FWriter.SetDecimals(FStructure->Decimals());
+  auto flush = std::move(FWriter.OnFlush);
+  FWriter.OnFlush = nullptr;
+  FWriter.Reset();
+  FWriter.OnFlush = std::move(flush);
+  FWriter.LoadText(FContentStreams.empty() ? std::string() : FContentStreams.back()->GetDecodedData());
+  FPageReady = true;
+}
+
+void TPDFPageTree::FlushToStream() {
+  if (FContentStreams.empty()) return;
+  FContentStreams.back()->SetData(FWriter.GetText(), false);
+}
+
+TPDFDictionary* TPDFPageTree::GetPageResources() {
+  TPDFDictionary* page = FCurrentPageDictionary;
+  if (!page) return nullptr;
+  TPDFObject* resources = page->GetValue("Resources");
+  if (!resources) {
+    // Inherited: the nearest ancestor that has them.
+    std::vector<TPDFDictionary*> seen{page};
+    TPDFDictionary* node = page->Get<TPDFDictionary>("Parent");
+    if (!node) {
+      FindPage(FCurrentPage);
+      node = FFoundParent;
+    }
+    for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
+      if (std::find(seen.begin(), seen.end(), node) != seen.end()) break;
+      seen.push_back(node);
+      if (auto* inherited = node->Get<TPDFDictionary>("Resources")) return inherited;
+      node = node->Get<TPDFDictionary>("Parent");
+    }
+  }
+  if (!resources) {
+    auto* created = FStructure->NewDictionary();
+    page->SetValue("Resources", created);
+    return created;
+  }
+  if (auto* dictionary = As<TPDFDictionary>(Resolved(resources))) return dictionary;
+  page->RemoveEntry("Resources");
+  auto* created = FStructure->NewDictionary();
+  page->SetValue("Resources", created);
+  return created;
+}
+
+}  // namespace pdf::reader
