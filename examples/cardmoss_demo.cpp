@@ -17,10 +17,21 @@ namespace {
 // The test tax server's public modulus; its private key is
 // tests/data/card_client/test_server_key.pem.
 constexpr const char* kServerModulus =
-    "CD49E99A4A94241A9A3B711C4504ED0758750F75ABE28C9E728BCAEB0A24A2F1B9C446C49DF6EF77069FDDF3C36C2D8F2DBA1428E71C274FEF31F53C91466377C77623486A3EE64ED100FABB2AACF42FD31504970DB48109E679611BF636BAC98E6E707EB2D37A9EA27028942BD497FAADFA1E3567309F083A5A7E73F76D89AF";
+    "CD49E99A4A94241A9A3B711C4504ED0758750F75ABE28C9E728BCAEB0A24A2F1B9C446C49DF6EF77069FDDF3C36C2D8F2DBA1428E71C274FEF"
+    "31F53C91466377C77623486A3EE64ED100FABB2AACF42FD31504970DB48109E679611BF636BAC98E6E707EB2D37A9EA27028942BD497FAADFA"
+    "1E3567309F083A5A7E73F76D89AF";
 // An update package that server sealed: two commands for each directory.
 constexpr const char* kUpdatePackage =
-    "UEsDBBQAAAAIAFMhnV1E+OJHwgEAAL0BAAAMAAAAY2FyZGRhdGEuemlwAb0BQv5/Q4p0H6Fusd+A9jKilujlz3RbvlPC3oJVnU4yiJQ3qRMJB+lI6w+mN62ou8TET8yV0K56CEzJu7cPJeQQdbNn364P3N5/9kMSNJHlYFbQtQo2l/kesQQDSrmjv6GF1h8pw2erBHAJD2tbbGJosIy1p30YHMgqxU6GI12nyuvTAaBaMLYYc2OA9F2s+zQkQFWq4BQfv3z9KPGdi4ddzFOfXz+7Wyp/bwakCoXiT3sxP1I+NiQc0ZncIBS4UUNVwyEPJle89n+XR/9EjIy1LmF9eQtcGD+D+7+nt5yGms/u31r5rT+T9Htg7H8OJhCF42q1sjZKkmOVBpRpQBDKLiPaZDCGO6dLFpGuEXjzwPbFOKcrkyDg+Qi+R0AtDAzjVTFc+cDv/JF+5+V7i4YPCcFHRGP/hsqS0hZscesq0+nh0g5r1LAHaNCPbEDz0ZkPRo2M4uUdtTrjwjOFRXY9Yr2t1wWutiLmMCnhbBFSftEJrWkrLRAmVXRu2P6IeDkB4LKkGMixAU9Rk4NahmVHmM6+easWAVk07B25X+WuL+snYTUVSrFg2w06HYwqR+laWd5HzAxGdqphVW9yZD4KUEsBAhQDFAAAAAgAUyGdXUT44kfCAQAAvQEAAAwAAAAAAAAAAAAAAIABAAAAAGNhcmRkYXRhLnppcFBLBQYAAAAAAQABADoAAADsAQAAAAA=";
+    "UEsDBBQAAAAIAFMhnV1E+OJHwgEAAL0BAAAMAAAAY2FyZGRhdGEuemlwAb0BQv5/"
+    "Q4p0H6Fusd+A9jKilujlz3RbvlPC3oJVnU4yiJQ3qRMJB+lI6w+mN62ou8TET8yV0K56CEzJu7cPJeQQdbNn364P3N5/9kMSNJHlYFbQtQo2l/"
+    "kesQQDSrmjv6GF1h8pw2erBHAJD2tbbGJosIy1p30YHMgqxU6GI12nyuvTAaBaMLYYc2OA9F2s+zQkQFWq4BQfv3z9KPGdi4ddzFOfXz+7Wyp/"
+    "bwakCoXiT3sxP1I+NiQc0ZncIBS4UUNVwyEPJle89n+XR/9EjIy1LmF9eQtcGD+D+7+nt5yGms/"
+    "u31r5rT+T9Htg7H8OJhCF42q1sjZKkmOVBpRpQBDKLiPaZDCGO6dLFpGuEXjzwPbFOKcrkyDg+Qi+R0AtDAzjVTFc+cDv/JF+5+V7i4YPCcFHRGP/"
+    "hsqS0hZscesq0+"
+    "nh0g5r1LAHaNCPbEDz0ZkPRo2M4uUdtTrjwjOFRXY9Yr2t1wWutiLmMCnhbBFSftEJrWkrLRAmVXRu2P6IeDkB4LKkGMixAU9Rk4NahmVHmM6+"
+    "easWAVk07B25X+WuL+snYTUVSrFg2w06HYwqR+"
+    "laWd5HzAxGdqphVW9yZD4KUEsBAhQDFAAAAAgAUyGdXUT44kfCAQAAvQEAAAwAAAAAAAAAAAAAAIABAAAAAGNhcmRkYXRhLnppcFBLBQYAAAAAAQAB"
+    "ADoAAADsAQAAAAA=";
 constexpr const char* kReader = "FT SCR400 0";
 constexpr const char* kPinBlock = "12345678FFFFFFFF";
 
@@ -109,7 +120,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path host = std::filesystem::path(program).parent_path();
   // The configuration the library asks for.
   if (!std::filesystem::exists("code.cfg")) std::ofstream("code.cfg") << "9000\r\n6A83\r\n";
-  if (!std::filesystem::exists(host / "comport.ini")) std::ofstream(host / "comport.ini") << "[LogInfo]\r\nhaslog=1\r\n";
+  if (!std::filesystem::exists(host / "comport.ini"))
+    std::ofstream(host / "comport.ini") << "[LogInfo]\r\nhaslog=1\r\n";
 
   HMODULE module = LoadLibraryW((host / "Cardmoss.dll").c_str());
   if (!module) {

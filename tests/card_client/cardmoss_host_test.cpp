@@ -254,9 +254,9 @@ class CardmossHost : public ::testing::Test {
 };
 
 TEST_F(CardmossHost, ExportsByOrdinalAreTheNamedOnes) {
-  const char* names[] = {"startGetUserInfo", "freeObjects",     "isCardConnected", "getDigestData",
-                         "getCOSVersion",    "getNsrsbh",       "getCardSerialNo", "setVerifyData",
-                         "startUpdateCard",  "startGenData",    "setAuthenData",   "setFormHandle"};
+  const char* names[] = {"startGetUserInfo", "freeObjects",  "isCardConnected", "getDigestData",
+                         "getCOSVersion",    "getNsrsbh",    "getCardSerialNo", "setVerifyData",
+                         "startUpdateCard",  "startGenData", "setAuthenData",   "setFormHandle"};
   for (int ordinal = 1; ordinal <= 12; ++ordinal)
     EXPECT_EQ(GetProcAddress(Library().Module, MAKEINTRESOURCEA(ordinal)),
               GetProcAddress(Library().Module, names[ordinal - 1]))
@@ -316,7 +316,9 @@ TEST_F(CardmossHost, FailuresEndInAPostedError) {
 
   LoadCard(reader, DefaultCard() + "\nfail 00B2020C 6A00\n");
   Library().startGenData(reader.c_str(), package.c_str(), FModulus.c_str());
-  EXPECT_EQ(Errors(Drive(reader)), "方法名:setMFRecData.setRecData  错误代码:6A00 描述:未找到Key/PIN/File/Record或EF-ID/DF-ID错误或DF的名字已存在\n");
+  EXPECT_EQ(Errors(Drive(reader)),
+            "方法名:setMFRecData.setRecData  错误代码:6A00 "
+            "描述:未找到Key/PIN/File/Record或EF-ID/DF-ID错误或DF的名字已存在\n");
 
   LoadCard(reader, DefaultCard());
   Library().startUpdateCard(reader.c_str(), "UEsDBBQAAAAI", FModulus.c_str());
@@ -340,8 +342,7 @@ TEST_F(CardmossHost, CardPulledAtAnyStepNeverReportsSuccess) {
       Library().startGenData(reader.c_str(), (FFolder / "card.pkg").string().c_str(), FModulus.c_str());
       const std::vector<TMessage> posted = Drive(reader);
       ASSERT_FALSE(posted.empty());
-      EXPECT_TRUE(posted.back().Event == 1 || (posted.back().Event == 5 && posted.back().Value == 0))
-          << Errors(posted);
+      EXPECT_TRUE(posted.back().Event == 1 || (posted.back().Event == 5 && posted.back().Value == 0)) << Errors(posted);
     }
   }
 }

@@ -29,8 +29,8 @@ TEST(UploadPackage, OpensWithOpenSslToTheSavedXml) {
   const auto expected = test_support::TestData("card_client/default_card.xml");
   EXPECT_EQ(platform::ReadFileText(rig.Folder() / "cardData" / "110108700000123.xml"),
             platform::ReadFileText(expected).value() + "\r\n");
-  const std::string command = "python3 " + test_support::TestData("card_client/check_card_package.py").string() +
-                              " " + package.string() + " " +
+  const std::string command = "python3 " + test_support::TestData("card_client/check_card_package.py").string() + " " +
+                              package.string() + " " +
                               test_support::TestData("card_client/test_server_key.pem").string() + " " +
                               expected.string() + " " + rig.Operator().Digest();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
