@@ -65,7 +65,13 @@ TSimCard TSimCard::FromScript(std::string_view script) {
       file.Content = base::HexToBytes(c);
     } else if (directive == "fail" && words >> a >> b) {
       const int count = words >> c ? std::stoi(c) : -1;
-      card.FFailures.push_back({a, Hex16(b), count});
+      card.FFailures.push_back({a, Hex16(b), count, {}});
+    } else if (directive == "answer" && words >> a >> b && b.size() >= 4) {
+      const int count = words >> c ? std::stoi(c) : -1;
+      std::vector<std::uint8_t> answer = base::HexToBytes(b);
+      const auto status = static_cast<std::uint16_t>(answer[answer.size() - 2] << 8 | answer.back());
+      answer.resize(answer.size() - 2);
+      card.FFailures.push_back({a, status, count, answer});
     } else if (directive == "pull" && words >> a) {
       card.FRemoveAfter = std::stoi(a);
     } else if (directive == "vendor") {
@@ -137,6 +143,7 @@ std::optional<std::vector<std::uint8_t>> TSimCard::Process(std::span<const std::
     if (failure.Remaining != 0 && commandHex.starts_with(failure.Prefix)) {
       if (failure.Remaining > 0) --failure.Remaining;
       status = failure.Status;
+      data = failure.Data;
       break;
     }
   if (status == 0) status = Answer(command, data);
