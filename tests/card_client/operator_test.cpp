@@ -109,6 +109,16 @@ TEST(UserInfo, SetsTheTaxpayerNumberAfterTheFirstDirectory) {
   for (const std::string& command : rig.CardCommands()) EXPECT_FALSE(command.starts_with("00B0")) << command;
 }
 
+TEST(UserInfo, RepeatedAuthenticationKeepsTheTaxpayerNumber) {
+  TOperatorRig rig;
+  rig.Operator().startGetUserInfo("STAND");
+  DriveDialogue(rig);
+  rig.Operator().setVerifyData(kPin);
+  rig.Operator().setAuthenData(rig.AnswerChallenge(0x3F01, 0x3D));
+  EXPECT_EQ(rig.Posted().back().Event, 6u);
+  EXPECT_EQ(rig.Operator().TaxpayerNumber(), "110108700000123");
+}
+
 TEST(UserInfo, ShortTaxpayerRecordLeavesTheNumberEmpty) {
   TOperatorRig rig(std::string(standins::TSimCard::DefaultScript())
                        .replace(std::string(standins::TSimCard::DefaultScript()).find("record 3F01 1 "), 54,
