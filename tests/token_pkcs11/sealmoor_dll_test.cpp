@@ -1,7 +1,6 @@
 // The shipped Sealmoor.dll, loaded and called as a host does.
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -72,11 +71,17 @@ TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
 TEST_F(SealmoorDll, AThousandCallsLeakNothing) {
   TTokenSettings settings;
   std::string input = Hex(test_support::ReadTestData("token_pki/sealed_aes128.der"));
+  // Committed private memory, region by region (what the process owns; the
+  // emulator's process counters answer 0).
   auto privateBytes = [] {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
-    return counters.PrivateUsage;
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+      if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+      if (region.RegionSize == 0) break;
+    }
+    return total;
   };
   auto handles = [] {
     DWORD count = 0;
