@@ -88,6 +88,13 @@ TEST_F(SealmoorDll, AThousandCallsLeakNothing) {
     GetProcessHandleCount(GetCurrentProcess(), &count);
     return count;
   };
+  // The library loads and unloads the token module on every call. The
+  // stand-in's crypto library keeps some memory of every load it was given,
+  // so the test holds the stand-in for the measurement: what is measured is
+  // then the library's own memory. Every call still initialises and finalises
+  // the module (the clean-up tests see that in the trace).
+  platform::TModule standIn = platform::TModule::Load(test_support::BinaryFolder() / "Harrowkey.dll");
+  ASSERT_TRUE(standIn);
   char* output = nullptr;
   // Warm up: the first calls fill caches of the runtime.
   for (int i = 0; i < 20; ++i) ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1);
@@ -103,7 +110,7 @@ TEST_F(SealmoorDll, AThousandCallsLeakNothing) {
     else
       ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1);
   }
-  EXPECT_LT(privateBytes(), before + 512 * 1024);
+  EXPECT_LT(privateBytes(), before + 64 * 1024);
   EXPECT_LE(handles(), handlesBefore + 2);
 }
 
