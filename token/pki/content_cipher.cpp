@@ -128,8 +128,10 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
     auto des = std::make_shared<crypto::TTripleDes>(key);
     return std::make_unique<TCbcCipher>(8, EightByteCbc(des, ReadIv(parameters, 8)));
   }
-  std::size_t aesKey = algorithmOid == kOidAes128Cbc ? 16 : algorithmOid == kOidAes192Cbc ? 24
-                       : algorithmOid == kOidAes256Cbc ? 32 : 0;
+  std::size_t aesKey = algorithmOid == kOidAes128Cbc   ? 16
+                       : algorithmOid == kOidAes192Cbc ? 24
+                       : algorithmOid == kOidAes256Cbc ? 32
+                                                       : 0;
   if (aesKey != 0) {
     if (key.size() != aesKey) throw ECipherError("Invalid key length");
     TBytes iv = ReadIv(parameters, 16);
