@@ -159,6 +159,9 @@ std::vector<TDamage> DamagedFiles() {
   TPdfBuilder prevLoop = plain;
   prevLoop.Trailer = "/Root 1 0 R /Prev 0";
   add("/Prev pointing nowhere useful", prevLoop, true);
+  std::string emptySubsection = plain.Build();
+  emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
+  cases.push_back({"empty subsection before the entries", emptySubsection, false});
   cases.push_back({"300 bytes of junk before the header", std::string(300, 'j') + plain.Build(), true});
   cases.push_back({"2000 bytes of junk before the header", std::string(2000, 'j') + plain.Build(), true});
   return cases;
