@@ -28,9 +28,18 @@ void TMd4::Compress(const std::uint8_t* block) {
     std::uint32_t f;
     int word;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); word = step; break;
-      case 1: f = (b & c) | (b & d) | (c & d); word = (step % 4) * 4 + step / 4; break;
-      default: f = b ^ c ^ d; word = kRound3Order[step]; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        word = step;
+        break;
+      case 1:
+        f = (b & c) | (b & d) | (c & d);
+        word = (step % 4) * 4 + step / 4;
+        break;
+      default:
+        f = b ^ c ^ d;
+        word = kRound3Order[step];
+        break;
     }
     a = Rotl(a + f + x[word] + kRoundConstants[round], kShifts[round][step % 4]);
   }

@@ -30,10 +30,22 @@ void TMd5::Compress(const std::uint8_t* block) {
     std::uint32_t f;
     int word;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); word = i; break;
-      case 1: f = (b & d) | (c & ~d); word = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; word = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); word = (7 * i) % 16; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        word = i;
+        break;
+      case 1:
+        f = (b & d) | (c & ~d);
+        word = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        word = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        word = (7 * i) % 16;
+        break;
     }
     const std::uint32_t t = b + Rotl(a + f + kSine[i] + x[word], kShifts[round][i % 4]);
     a = d;

@@ -46,8 +46,7 @@ void FinishBlocks(std::array<std::uint8_t, 64>& buffer, std::size_t buffered, st
     buffered = 0;
   }
   std::memset(buffer.data() + buffered, 0, 56 - buffered);
-  for (int i = 0; i < 8; ++i)
-    buffer[56 + i] = static_cast<std::uint8_t>(bits >> (bigEndian ? 56 - 8 * i : 8 * i));
+  for (int i = 0; i < 8; ++i) buffer[56 + i] = static_cast<std::uint8_t>(bits >> (bigEndian ? 56 - 8 * i : 8 * i));
   compress(buffer.data());
 }
 

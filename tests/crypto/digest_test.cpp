@@ -16,8 +16,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 }
 
 const std::string kAlphaNumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-const std::string kDigits80 =
-    "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+const std::string kDigits80 = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
 
 struct TVector {
   std::string Input;

@@ -1,5 +1,9 @@
 #include "tests/crypto/vector_file.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -73,6 +77,49 @@ std::vector<TVectorRecord> ReadVectorFile(std::string_view relative) {
     current.Fields[Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
   }
   flush();
+  return records;
+}
+
+std::vector<TVectorRecord> ReadCryptoppFile(std::string_view name) {
+  const char* root = std::getenv("VAT_CRYPTOPP_VECTORS");
+  if (!root || !*root) throw std::runtime_error("VAT_CRYPTOPP_VECTORS is not set; run the tests through ctest");
+  std::string folder = root;
+#ifdef _WIN32
+  if (folder[0] == '/') folder = "Z:" + folder;
+#endif
+  std::ifstream in(std::filesystem::u8path(folder) / std::filesystem::u8path(name));
+  if (!in) throw std::runtime_error("missing vector file " + std::string(name));
+  std::vector<TVectorRecord> records;
+  TVectorRecord current;
+  std::string field, value;
+  const auto store = [&] {
+    if (field.empty()) return;
+    std::string packed;
+    for (char ch : value)
+      if (!std::isspace(static_cast<unsigned char>(ch))) packed += ch;
+    if (field == "Test")
+      records.push_back(current);
+    else
+      current.Fields[field] = packed;
+    field.clear();
+    value.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const bool continues = !field.empty();
+    std::string text = line;
+    if (!continues) {
+      const auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      field = Trim(line.substr(0, colon));
+      text = line.substr(colon + 1);
+    }
+    const bool more = !Trim(text).empty() && Trim(text).back() == '\\';
+    if (more) text = Trim(text).substr(0, Trim(text).size() - 1);
+    value += text;
+    if (!more) store();
+  }
   return records;
 }
 

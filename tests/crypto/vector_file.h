@@ -22,6 +22,10 @@ struct TVectorRecord {
 // Records are separated by blank lines; '#' starts a comment line.
 std::vector<TVectorRecord> ReadVectorFile(std::string_view relative);
 
+// Crypto++'s "Name: value" files, found through VAT_CRYPTOPP_VECTORS:
+// fields carry over from record to record, and each "Test:" line ends one.
+std::vector<TVectorRecord> ReadCryptoppFile(std::string_view name);
+
 std::vector<std::uint8_t> Unhex(std::string_view hex);
 std::string Hex(const std::vector<std::uint8_t>& bytes);
 

@@ -561,7 +561,7 @@ void TBuiltInSymmetricCrypto::FinalizeGcmDecryption(std::uint8_t* output, std::i
     size = -1;
     return;
   }
-  std::memcpy(output, plainText.data(), m);
+  if (m) std::memcpy(output, plainText.data(), m);
   size = static_cast<std::int32_t>(m);
 }
 
@@ -671,7 +671,7 @@ void TBuiltInSymmetricCrypto::FinalizeCcmDecryption(std::uint8_t* output, std::i
     size = -1;
     return;
   }
-  std::memcpy(output, plainText.data(), m);
+  if (m) std::memcpy(output, plainText.data(), m);
   size = static_cast<std::int32_t>(m);
 }
 

@@ -1,0 +1,460 @@
+#include "pdf/paint/picasso.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "base/rounding.h"
+#include "pdf/paint/graphic.h"
+#include "pdf/paint/stream_adapter.h"
+#include "platform/module.h"
+
+namespace pdf::paint {
+
+using namespace gdiplus;
+
+namespace {
+
+int RoundInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  return base::RoundHalfEvenInt(std::clamp(v, -1e9, 1e9));
+}
+REAL Single(double v) { return static_cast<REAL>(v); }
+
+// The folder of the DLL this painter lives in, followed by the library name.
+std::wstring LibraryBesideModule() {
+  static const int anchor = 0;
+  std::filesystem::path module = platform::ModulePathOf(&anchor);
+  return (module.parent_path() / L"gdiplus.dll").wstring();
+}
+
+// A GDI+ image loaded from encoded bytes, disposed when the holder goes.
+class TLoadedImage {
+ public:
+  TLoadedImage(std::vector<std::uint8_t> bytes, bool colorManaged) {
+    auto stream = std::make_shared<TMemoryStream>(std::move(bytes));
+    TAdapterHolder adapter(TImageBytesStreamAdapter::Create(stream));
+    IStream* com = adapter.get();  // GDI+ takes its own reference while it needs one
+    GpStatus status = colorManaged ? Api.GdipLoadImageFromStreamICM(com, &FImage)
+                                   : Api.GdipLoadImageFromStream(com, &FImage);
+    if (status != Ok) FImage = nullptr;
+  }
+  ~TLoadedImage() {
+    if (FImage) Api.GdipDisposeImage(FImage);
+  }
+  TLoadedImage(const TLoadedImage&) = delete;
+  TLoadedImage& operator=(const TLoadedImage&) = delete;
+  GpImage* Get() const { return FImage; }
+
+ private:
+  GpImage* FImage = nullptr;
+};
+
+}  // namespace
+
+ARGB ToArgb(TColor color, double alpha) {
+  ARGB a = static_cast<ARGB>(std::clamp(RoundInt(alpha * 255), 0, 255));
+  return a << 24 | static_cast<ARGB>(RedOf(color)) << 16 | static_cast<ARGB>(GreenOf(color)) << 8 |
+         static_cast<ARGB>(BlueOf(color));
+}
+
+TPDFPicasso::~TPDFPicasso() {
+  if (FMode != TPainterMode::GdiPlus) return;
+  DeletePath();
+  for (GpRegion* region : FSavedRegions) Api.GdipDeleteRegion(region);
+  if (FInitialRegion) Api.GdipDeleteRegion(FInitialRegion);
+  if (FGraphics) Api.GdipDeleteGraphics(FGraphics);
+  if (FStarted) {
+    if (FStartupOutput.NotificationUnhook) FStartupOutput.NotificationUnhook(FHookToken);
+    Api.GdiplusShutdown(FStartupToken);
+  }
+}
+
+void TPDFPicasso::AttachCanvasGDI(HDC canvas) {
+  FCanvas = canvas;
+  FMode = TPainterMode::Gdi;
+}
+
+void TPDFPicasso::AttachCanvasGDIPlus(HDC canvas, const TGDIPlusSettings& settings) {
+  FSettings = settings;
+  FCanvas = canvas;
+  FGraphics = nullptr;
+  FStartupToken = 0;
+  FMode = TPainterMode::GdiPlus;
+  std::wstring name = settings.LibraryName.empty() ? L"gdiplus.dll" : settings.LibraryName;
+  if (BindingState() == TBindingState::NotTried) GdiPlusBinding(name);
+  // The retry is always "gdiplus.dll", from the folder of this module.
+  if (BindingState() == TBindingState::LibraryMissing) GdiPlusBinding(LibraryBesideModule());
+  if (BindingState() != TBindingState::Complete) return FallBack();
+  if (settings.LibraryName != kLazyInit) {
+    StartupInput input;
+    if (Api.GdiplusStartup(&FStartupToken, &input, &FStartupOutput) != Ok) return FallBack();
+    FStarted = true;
+    if (!FStartupOutput.NotificationHook || FStartupOutput.NotificationHook(&FHookToken) != Ok) {
+      FStartupOutput.NotificationUnhook = nullptr;
+      return FallBack();
+    }
+  }
+  FindImageEncoder(L"image/bmp", FBmpEncoder);
+  FindImageEncoder(L"image/png", FPngEncoder);
+  if (Api.GdipCreateFromHDC(canvas, &FGraphics) != Ok) return FallBack();
+  SetQuality();
+  Api.GdipSetPageUnit(FGraphics, UnitPixel);
+  // The clip the painter starts with: a region with no bounds.
+  if (Api.GdipCreateRegion(&FInitialRegion) != Ok) FInitialRegion = nullptr;
+}
+
+void TPDFPicasso::FallBack() {
+  // A GDI+ that started and then failed is shut down again at once.
+  if (FStarted) {
+    if (FStartupOutput.NotificationUnhook) FStartupOutput.NotificationUnhook(FHookToken);
+    Api.GdiplusShutdown(FStartupToken);
+    FStarted = false;
+  }
+  FGraphics = nullptr;
+  FStartupToken = 0;
+  FMode = TPainterMode::Gdi;
+}
+
+void TPDFPicasso::SetQuality() {
+  if (FSettings.AntiAlias) {
+    Api.GdipSetSmoothingMode(FGraphics, SmoothingModeAntiAlias);
+    Api.GdipSetInterpolationMode(FGraphics, InterpolationModeBicubic);
+  } else {
+    Api.GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
+    Api.GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
+  }
+  Api.GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
+}
+
+void TPDFPicasso::SetImageQuality() {
+  if (FSettings.SmoothImages) return;
+  Api.GdipSetSmoothingMode(FGraphics, SmoothingModeNone);
+  Api.GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
+  Api.GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
+}
+
+void TPDFPicasso::SetFillRule(int rule) {
+  FFillRule = rule;
+  if (FMode == TPainterMode::GdiPlus && FPath && (rule == 1 || rule == 2))
+    Api.GdipSetPathFillMode(FPath, rule == 1 ? FillModeWinding : FillModeAlternate);
+}
+
+// ---- path
+
+void TPDFPicasso::NewPath() {
+  if (FMode == TPainterMode::Gdi) {
+    BeginPath(FCanvas);
+  } else if (FMode == TPainterMode::GdiPlus) {
+    DeletePath();  // a path that was never painted is released, not leaked
+    if (Api.GdipCreatePath(FFillRule == 1 ? FillModeWinding : FillModeAlternate, &FPath) != Ok) FPath = nullptr;
+  }
+}
+
+void TPDFPicasso::MoveTo(double x, double y) {
+  if (FMode == TPainterMode::Gdi) MoveToEx(FCanvas, RoundInt(x), RoundInt(y), nullptr);
+  else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipStartPathFigure(FPath);
+  FCurrent = {x, y};
+}
+
+void TPDFPicasso::LineTo(double x, double y) {
+  if (FMode == TPainterMode::Gdi) ::LineTo(FCanvas, RoundInt(x), RoundInt(y));
+  else if (FMode == TPainterMode::GdiPlus && FPath)
+    Api.GdipAddPathLine(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(x), Single(y));
+  FCurrent = {x, y};
+}
+
+void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (FMode == TPainterMode::Gdi) {
+    POINT points[3] = {{RoundInt(x1), RoundInt(y1)}, {RoundInt(x2), RoundInt(y2)}, {RoundInt(x3), RoundInt(y3)}};
+    PolyBezierTo(FCanvas, points, 3);
+  } else if (FMode == TPainterMode::GdiPlus && FPath) {
+    Api.GdipAddPathBezier(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(x1), Single(y1), Single(x2),
+                          Single(y2), Single(x3), Single(y3));
+  }
+  FCurrent = {x3, y3};
+}
+
+void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
+  const double x0 = FCurrent.x, y0 = FCurrent.y;
+  CurveTo(x0 + (x1 - x0) * 2 / 3, y0 + (y1 - y0) * 2 / 3, x1 + (x2 - x1) / 3, y1 + (y2 - y1) / 3, x2, y2);
+}
+
+void TPDFPicasso::ClosePath() {
+  if (FMode == TPainterMode::Gdi) CloseFigure(FCanvas);
+  else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipClosePathFigure(FPath);
+}
+
+void TPDFPicasso::DeletePath() {
+  if (FPath) Api.GdipDeletePath(FPath);
+  FPath = nullptr;
+}
+
+void TPDFPicasso::ExtendTwoPointPath() {
+  INT count = 0;
+  if (FPath && Api.GdipGetPointCount(FPath, &count) == Ok && count == 2)
+    Api.GdipAddPathLine(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(FCurrent.x), Single(FCurrent.y));
+}
+
+// ---- painting
+
+void TPDFPicasso::StrokePath() { FMode == TPainterMode::GdiPlus ? PaintGdiPlus(false, true) : PaintGdi(false, true); }
+void TPDFPicasso::FillPath() { FMode == TPainterMode::GdiPlus ? PaintGdiPlus(true, false) : PaintGdi(true, false); }
+void TPDFPicasso::FillAndStrokePath() {
+  FMode == TPainterMode::GdiPlus ? PaintGdiPlus(true, true) : PaintGdi(true, true);
+}
+
+void TPDFPicasso::PaintGdi(bool fill, bool stroke) {
+  if (FMode != TPainterMode::Gdi) return;
+  HPEN pen = stroke ? ::CreatePen(PS_SOLID, std::max(RoundInt(FLineWidth), 0), FStrokeColor)
+                    : static_cast<HPEN>(GetStockObject(NULL_PEN));
+  HBRUSH brush = fill ? CreateSolidBrush(FFillColor) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  HGDIOBJ oldPen = SelectObject(FCanvas, pen);
+  HGDIOBJ oldBrush = SelectObject(FCanvas, brush);
+  ::EndPath(FCanvas);
+  if (fill && stroke) StrokeAndFillPath(FCanvas);
+  else if (fill) ::FillPath(FCanvas);
+  else ::StrokePath(FCanvas);
+  SelectObject(FCanvas, oldPen);
+  SelectObject(FCanvas, oldBrush);
+  if (stroke) DeleteObject(pen);
+  if (fill) DeleteObject(brush);
+}
+
+GpPen* TPDFPicasso::CreatePen() const {
+  GpPen* pen = nullptr;
+  if (Api.GdipCreatePen1(ToArgb(FStrokeColor, FStrokeAlpha), Single(FLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  if (!FDash.empty()) {
+    Api.GdipSetPenDashArray(pen, FDash.data(), static_cast<INT>(FDash.size()));
+    Api.GdipSetPenDashOffset(pen, Single(FDashPhase));
+  }
+  // PDF numbers its joins and caps differently from GDI+.
+  static constexpr int kJoins[3] = {LineJoinMiter, LineJoinRound, LineJoinBevel};
+  static constexpr int kCaps[3] = {LineCapFlat, LineCapRound, LineCapSquare};
+  static constexpr int kDashCaps[3] = {DashCapFlat, DashCapRound, DashCapFlat};
+  if (FLineJoin >= 0 && FLineJoin <= 2) Api.GdipSetPenLineJoin(pen, kJoins[FLineJoin]);
+  if (FLineCap >= 0 && FLineCap <= 2) {
+    Api.GdipSetPenStartCap(pen, kCaps[FLineCap]);
+    Api.GdipSetPenEndCap(pen, kCaps[FLineCap]);
+    Api.GdipSetPenDashCap197819(pen, kDashCaps[FLineCap]);
+  }
+  Api.GdipSetPenMiterLimit(pen, Single(FMiterLimit));
+  return pen;
+}
+
+GpBrush* TPDFPicasso::CreateBrush() const {
+  if (FFillPattern && FFillPattern->Kind != TPatternKind::None) return CreatePatternBrush(*FFillPattern);
+  GpBrush* brush = nullptr;
+  return Api.GdipCreateSolidFill(ToArgb(FFillColor, FFillAlpha), &brush) == Ok ? brush : nullptr;
+}
+
+GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
+  GpBrush* brush = nullptr;
+  if (pattern.Kind == TPatternKind::Axial) {
+    const std::size_t n = pattern.Ramp.size();
+    if (n == 0) return nullptr;
+    TPDFMatrix m = Multiply(pattern.Matrix, FPatternMatrix);
+    TPDFPoint p0 = TransformPoint(m, {pattern.Coords[0], pattern.Coords[1]});
+    TPDFPoint p1 = TransformPoint(m, {pattern.Coords[2], pattern.Coords[3]});
+    std::vector<ARGB> colors(n);
+    std::vector<REAL> positions(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TRampColor& c = pattern.Ramp[i];
+      colors[i] = 0xFF000000u | static_cast<ARGB>(UnitToByte(c.r)) << 16 | static_cast<ARGB>(UnitToByte(c.g)) << 8 |
+                  static_cast<ARGB>(UnitToByte(c.b));
+      positions[i] = n > 1 ? static_cast<REAL>(static_cast<double>(i) / static_cast<double>(n - 1)) : 0;
+    }
+    GpPointF from{Single(p0.x), Single(p0.y)}, to{Single(p1.x), Single(p1.y)};
+    // A one-entry ramp paints its colour over the whole axis.
+    if (Api.GdipCreateLineBrush(&from, &to, colors.front(), colors.back(), WrapModeTile, &brush) != Ok) return nullptr;
+    if (n > 2) Api.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), static_cast<INT>(n));
+    return brush;
+  }
+  if (pattern.Kind == TPatternKind::Tiling) {
+    if (pattern.CellImage.empty()) return nullptr;
+    TLoadedImage image(pattern.CellImage, false);
+    if (!image.Get()) return nullptr;
+    UINT w = 0, h = 0;
+    Api.GdipGetImageWidth(image.Get(), &w);
+    Api.GdipGetImageHeight(image.Get(), &h);
+    if (Api.GdipCreateTexture2(image.Get(), WrapModeTile, 0, 0, Single(w), Single(h), &brush) != Ok) return nullptr;
+    const TPDFMatrix& p = pattern.Matrix;
+    double e = p.e, f = p.f;
+    if (FPageHeight > 0) e = p.e * FPatternMatrix.a, f = (p.f - FPageHeight) * FPatternMatrix.d;
+    GpMatrix* matrix = nullptr;
+    if (Api.GdipCreateMatrix2(Single(p.a), Single(p.b), Single(p.c), Single(p.d), Single(e), Single(f), &matrix) == Ok) {
+      Api.GdipSetTextureTransform(brush, matrix);
+      Api.GdipDeleteMatrix(matrix);
+    }
+    if (pattern.CellScale != 1) Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScale), MatrixOrderPrepend);
+    return brush;
+  }
+  return nullptr;
+}
+
+void TPDFPicasso::ApplyPendingClip() {
+  if (!FPendingClip) return;
+  if (FPath) Api.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+  FPendingClip = false;
+  FCurrentRegion = nullptr;
+}
+
+void TPDFPicasso::PaintGdiPlus(bool fill, bool stroke) {
+  ExtendTwoPointPath();
+  GpPen* pen = stroke ? CreatePen() : nullptr;
+  GpBrush* brush = fill ? CreateBrush() : nullptr;
+  if (FPath) {
+    if (brush) Api.GdipFillPath(FGraphics, brush, FPath);
+    if (pen) Api.GdipDrawPath(FGraphics, pen, FPath);
+  }
+  ApplyPendingClip();
+  if (pen) Api.GdipDeletePen(pen);
+  if (brush) Api.GdipDeleteBrush(brush);
+  DeletePath();
+}
+
+void TPDFPicasso::DrawGraphic(const TGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
+                              double y3) {
+  if (FMode != TPainterMode::GdiPlus) return;
+  DrawImageStreamTransformed(graphic.SaveToBytes(), x1, y1, x2, y2, x3, y3);
+}
+
+// ---- clipping
+
+TPainterMode TPDFPicasso::RequestClip(int rule) {
+  SetFillRule(rule);
+  if (FMode == TPainterMode::GdiPlus) FPendingClip = FClipChanged = true;
+  return FMode;
+}
+
+void TPDFPicasso::EndPath() {
+  if (FMode == TPainterMode::GdiPlus && FPath) {
+    ExtendTwoPointPath();
+    if (FPendingClip && FSettings.ClipPaths) Api.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+    FPendingClip = false;
+    FCurrentRegion = nullptr;
+    DeletePath();
+  } else if (FMode == TPainterMode::Gdi) {
+    AbortPath(FCanvas);
+  }
+  FPath = nullptr;
+}
+
+void* TPDFPicasso::SaveClipRegion() {
+  if (FMode != TPainterMode::GdiPlus) return nullptr;
+  if (!FClipChanged) return FCurrentRegion;
+  FClipChanged = false;
+  GpRegion* region = nullptr;
+  if (Api.GdipCreateRegion(&region) != Ok) return FCurrentRegion = nullptr;
+  Api.GdipGetClip(FGraphics, region);
+  FSavedRegions.push_back(region);
+  return FCurrentRegion = region;
+}
+
+void TPDFPicasso::RestoreClipRegion(void* region) {
+  if (FMode != TPainterMode::GdiPlus || region == FCurrentRegion || !region) return;
+  FCurrentRegion = static_cast<GpRegion*>(region);
+  Api.GdipSetClipRegion(FGraphics, FCurrentRegion, CombineModeReplace);
+}
+
+void TPDFPicasso::ResetClip() {
+  if (FMode != TPainterMode::GdiPlus || !FInitialRegion) return;
+  Api.GdipSetClipRegion(FGraphics, FInitialRegion, CombineModeReplace);
+  FCurrentRegion = nullptr;
+  FClipChanged = true;
+  FPendingClip = false;
+}
+
+void TPDFPicasso::FillClipArea() {
+  if (FMode == TPainterMode::GdiPlus) {
+    GpRectF bounds{};
+    Api.GdipGetVisibleClipBounds(FGraphics, &bounds);
+    DeletePath();
+    if (Api.GdipCreatePath(FillModeWinding, &FPath) != Ok) FPath = nullptr;
+    if (FPath) {
+      REAL x = bounds.X, y = bounds.Y, r = bounds.X + bounds.Width, b = bounds.Y + bounds.Height;
+      Api.GdipAddPathLine(FPath, x, y, r, y);
+      Api.GdipAddPathLine(FPath, r, y, r, b);
+      Api.GdipAddPathLine(FPath, r, b, x, b);
+      Api.GdipClosePathFigure(FPath);
+    }
+  }
+  FillPath();
+}
+
+// ---- images
+
+void TPDFPicasso::DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height) {
+  if (bitmap.Empty()) return;
+  if (FMode == TPainterMode::Gdi) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = bitmap.Width;
+    info.bmiHeader.biHeight = -bitmap.Height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    int left = RoundInt(x), top = RoundInt(y);
+    StretchDIBits(FCanvas, left, top, RoundInt(x + width) - left, RoundInt(y + height) - top, 0, 0, bitmap.Width,
+                  bitmap.Height, bitmap.Pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+  } else if (FMode == TPainterMode::GdiPlus) {
+    TLoadedImage image(EncodeBmp24(bitmap), false);
+    if (image.Get()) Api.GdipDrawImageRect(FGraphics, image.Get(), Single(x), Single(y), Single(width), Single(height));
+  }
+}
+
+void TPDFPicasso::DrawImageStream(std::vector<std::uint8_t> encoded, int page, bool colorManaged, double x, double y,
+                                  double width, double height) {
+  if (FMode != TPainterMode::GdiPlus) return;
+  TLoadedImage image(std::move(encoded), colorManaged);
+  if (!image.Get()) return;
+  if (page > 1 && SelectImageFrame(image.Get(), static_cast<UINT>(page)) != Ok) return;
+  Api.GdipDrawImageRect(FGraphics, image.Get(), Single(x), Single(y), Single(width), Single(height));
+}
+
+void TPDFPicasso::DrawLoaded(std::vector<std::uint8_t> encoded, const GpPointF (&points)[3]) {
+  TLoadedImage image(std::move(encoded), false);
+  if (!image.Get()) return;
+  SetImageQuality();
+  Api.GdipDrawImagePoints(FGraphics, image.Get(), points, 3);
+  SetQuality();
+}
+
+void TPDFPicasso::DrawImageStreamTransformed(std::vector<std::uint8_t> encoded, double x1, double y1, double x2,
+                                             double y2, double x3, double y3) {
+  if (FMode != TPainterMode::GdiPlus) return;
+  const GpPointF points[3] = {{Single(x1), Single(y1)}, {Single(x2), Single(y2)}, {Single(x3), Single(y3)}};
+  DrawLoaded(std::move(encoded), points);
+}
+
+void TPDFPicasso::DrawImageStreamColorKeyed(std::vector<std::uint8_t> encoded, int width, int height, TColor low,
+                                            TColor high, double x1, double y1, double x2, double y2, double x3,
+                                            double y3) {
+  if (FMode != TPainterMode::GdiPlus) return;
+  TLoadedImage image(std::move(encoded), false);
+  if (!image.Get()) return;
+  GpImageAttributes* attributes = nullptr;
+  if (Api.GdipCreateImageAttributes(&attributes) != Ok) return;
+  if (Api.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, TRUE, ToArgb(low, 1), ToArgb(high, 1)) ==
+      Ok) {
+    const GpPointF points[3] = {{Single(x1), Single(y1)}, {Single(x2), Single(y2)}, {Single(x3), Single(y3)}};
+    SetImageQuality();
+    Api.GdipDrawImagePointsRect(FGraphics, image.Get(), points, 3, 0, 0, Single(width), Single(height), UnitPixel,
+                                attributes, nullptr, nullptr);
+    SetQuality();
+  }
+  Api.GdipDisposeImageAttributes(attributes);
+}
+
+bool TPDFPicasso::TranscodeImageStream(std::vector<std::uint8_t> input, std::vector<std::uint8_t>& output,
+                                       const CLSID& encoder) {
+  if (FMode != TPainterMode::GdiPlus) return false;
+  TLoadedImage image(std::move(input), false);
+  if (!image.Get()) return false;
+  auto stream = std::make_shared<TMemoryStream>();
+  TAdapterHolder adapter(TImageBytesStreamAdapter::Create(stream));
+  if (Api.GdipSaveImageToStream(image.Get(), adapter.get(), &encoder, nullptr) != Ok) return false;
+  output = stream->Bytes();
+  return true;
+}
+
+}  // namespace pdf::paint

@@ -1,0 +1,188 @@
+#include "pdf/paint/png_reader.h"
+
+#include <cstring>
+#include <cstdlib>
+
+#include "base/byte_reader.h"
+#include "base/checked.h"
+#include "pdf/paint/flate.h"
+
+namespace pdf::paint {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Decoded planes larger than this are refused: a PDF image of that size is
+// beyond what the renderer draws anyway.
+constexpr std::size_t kMaxDecodedBytes = 256u << 20;
+
+struct TPass {
+  int Row, Column, RowStep, ColumnStep;
+};
+constexpr TPass kWholeImage[1] = {{0, 0, 1, 1}};
+constexpr TPass kAdam7[7] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                             {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+int Paeth(int a, int b, int c) {
+  int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Reads sample `index` of `bits` bits from a packed row.
+unsigned GetSample(const std::uint8_t* row, std::size_t index, int bits) {
+  if (bits == 8) return row[index];
+  if (bits == 16) return unsigned{row[2 * index]} << 8 | row[2 * index + 1];
+  std::size_t bit = index * static_cast<std::size_t>(bits);
+  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+void PutSample(std::uint8_t* row, std::size_t index, int bits, unsigned value) {
+  if (bits == 8) {
+    row[index] = static_cast<std::uint8_t>(value);
+  } else if (bits == 16) {
+    row[2 * index] = static_cast<std::uint8_t>(value >> 8);
+    row[2 * index + 1] = static_cast<std::uint8_t>(value);
+  } else {
+    std::size_t bit = index * static_cast<std::size_t>(bits);
+    int shift = 8 - bits - static_cast<int>(bit % 8);
+    row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~(((1u << bits) - 1) << shift)) | value << shift);
+  }
+}
+
+}  // namespace
+
+void TPNGReader::Read(std::span<const std::uint8_t> png) {
+  if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) return;
+  std::size_t at = 8;
+  bool first = true;
+  while (png.size() - at >= 8) {
+    std::size_t start = at;
+    std::uint32_t length = BigEndian32(png.data() + at);
+    const char* type = reinterpret_cast<const char*>(png.data() + at + 4);
+    at += 8;
+    auto is = [&](const char* name) { return std::memcmp(type, name, 4) == 0; };
+    if (first && !is("IHDR")) return;
+    first = false;
+    if (is("IEND")) break;
+    std::size_t available = png.size() - at;
+    bool truncated = length > available;
+    std::span<const std::uint8_t> data = png.subspan(at, truncated ? available : length);
+    if (is("IHDR")) {
+      if (data.size() < 13) return;
+      Width = BigEndian32(data.data());
+      Height = BigEndian32(data.data() + 4);
+      BitDepth = data[8], ColorType = data[9], Compression = data[10], Filter = data[11], Interlace = data[12];
+    } else if (is("PLTE")) {
+      PalettePosition = at;
+      Palette.assign(data.begin(), data.end());
+      PaletteEntries = static_cast<int>(data.size() / 3);
+    } else if (is("tRNS")) {
+      TransparencyPosition = start;
+      Transparency.assign(data.begin(), data.end());
+    } else if (is("IDAT")) {
+      if (FirstDataPosition == 0) FirstDataPosition = start;
+      if (!ScanOnly) ImageData.insert(ImageData.end(), data.begin(), data.end());
+    } else if (is("pHYs")) {
+      if (data.size() >= 9) {
+        std::uint32_t x = BigEndian32(data.data()), y = BigEndian32(data.data() + 4);
+        if (x == 0 || y == 0) {
+          DpiX = DpiY = 96;
+        } else if (data[8] == 1) {
+          DpiX = static_cast<int>(static_cast<std::uint64_t>(x) * 254 / 10000);
+          DpiY = static_cast<int>(static_cast<std::uint64_t>(y) * 254 / 10000);
+        } else {
+          DpiY = static_cast<int>(static_cast<std::uint64_t>(y) * 96 / x);
+          DpiX = 96;
+        }
+      }
+    } else if (truncated) {
+      break;
+    }
+    if (truncated) break;
+    at += length;
+    if (png.size() - at < 4) break;
+    at += 4;  // the CRC is not checked
+  }
+  if (!ScanOnly && Compression == 0 && Filter == 0 && Width != 0 && Height != 0 && !ImageData.empty()) Decode();
+}
+
+void TPNGReader::Decode() {
+  int colorComponents = 0, alphaComponents = 0;
+  switch (ColorType) {
+    case 0: case 3: colorComponents = 1; break;
+    case 2: colorComponents = 3; break;
+    case 4: colorComponents = 1, alphaComponents = 1; break;
+    case 6: colorComponents = 3, alphaComponents = 1; break;
+    default: return;
+  }
+  const int bits = BitDepth;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return;
+  const bool wantsReduction = bits == 16 && (ReduceColor16 || ReduceAlpha16);
+  if (ColorType != 4 && ColorType != 6 && Interlace == 0 && !wantsReduction) {
+    PassThrough = true;
+    ColorData = ImageData;
+    ColorBitDepth = bits;
+    return;
+  }
+  const int components = colorComponents + alphaComponents;
+  const std::size_t pixelBytes = std::max<std::size_t>(1, static_cast<std::size_t>(components) * bits / 8);
+  const std::size_t colorRow = (static_cast<std::size_t>(Width) * colorComponents * bits + 7) / 8;
+  const std::size_t alphaRow = static_cast<std::size_t>(Width) * alphaComponents * bits / 8;
+  std::size_t colorSize = base::CheckedMul<std::size_t>(colorRow, Height);
+  std::size_t alphaSize = base::CheckedMul<std::size_t>(alphaRow, Height);
+  if (colorSize > kMaxDecodedBytes || alphaSize > kMaxDecodedBytes) return;
+  std::vector<std::uint8_t> raw = FlateDecompress(ImageData, kMaxDecodedBytes);
+  std::vector<std::uint8_t> color(colorSize, 0), alpha(alphaSize, 0);
+
+  std::span<const TPass> passes = Interlace == 1 ? std::span<const TPass>(kAdam7) : std::span<const TPass>(kWholeImage);
+  std::size_t at = 0;
+  std::vector<std::uint8_t> previous, current;
+  for (const TPass& pass : passes) {
+    if (static_cast<std::uint32_t>(pass.Column) >= Width || static_cast<std::uint32_t>(pass.Row) >= Height) continue;
+    std::size_t passWidth = (Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
+    std::size_t rowBytes = (passWidth * components * bits + 7) / 8;
+    previous.assign(rowBytes, 0);
+    for (std::uint32_t y = pass.Row; y < Height; y += pass.RowStep) {
+      int filter = 0;
+      current.assign(rowBytes, 0xFF);
+      if (at < raw.size()) {
+        filter = raw[at++];
+        std::size_t n = std::min(rowBytes, raw.size() - at);
+        std::memcpy(current.data(), raw.data() + at, n);
+        at += n;
+      }
+      for (std::size_t i = 0; i < rowBytes; ++i) {
+        int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
+        int up = previous[i];
+        int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
+        int add = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : filter == 4 ? Paeth(left, up, upLeft) : 0;
+        current[i] = static_cast<std::uint8_t>(current[i] + add);
+      }
+      for (std::size_t i = 0; i < passWidth; ++i) {
+        std::size_t x = pass.Column + i * pass.ColumnStep;
+        for (int c = 0; c < colorComponents; ++c)
+          PutSample(color.data() + y * colorRow, x * colorComponents + c, bits, GetSample(current.data(), i * components + c, bits));
+        for (int c = 0; c < alphaComponents; ++c)
+          PutSample(alpha.data() + y * alphaRow, x * alphaComponents + c, bits,
+                    GetSample(current.data(), i * components + colorComponents + c, bits));
+      }
+      std::swap(previous, current);
+    }
+  }
+  auto reduce = [](std::vector<std::uint8_t>& plane) {
+    for (std::size_t i = 0; 2 * i < plane.size(); ++i) plane[i] = plane[2 * i];
+    plane.resize(plane.size() / 2);
+  };
+  ColorBitDepth = AlphaBitDepth = bits;
+  if (bits == 16 && ReduceColor16) reduce(color), ColorBitDepth = 8;
+  if (bits == 16 && ReduceAlpha16) reduce(alpha), AlphaBitDepth = 8;
+  ColorData = FlateCompress(color);
+  AlphaData = alphaComponents ? FlateCompress(alpha) : std::vector<std::uint8_t>{};
+}
+
+}  // namespace pdf::paint

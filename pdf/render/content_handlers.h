@@ -1,0 +1,47 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "pdf/reader/object.h"
+#include "pdf/render/graphics_state.h"
+
+namespace pdf::paint {
+class TPDFPattern;
+}
+
+namespace pdf::render {
+
+class TPDFRenderer;
+struct TInterpretation;
+
+// Text showing, supplied by the font layer: the interpreter keeps the text
+// state and hands these operators over.
+class TTextHandler {
+ public:
+  virtual ~TTextHandler() = default;
+  // Tf, Q and an ExtGState's /Font: the state's FontName and FontSize name the font.
+  virtual void SelectFont(TPDFRenderer& renderer, TInterpretation& content) = 0;
+  // Tj, ', " (one string) and TJ (strings and numeric adjustments), as the
+  // content tokens that were read: "(...)", "<...>" or numbers.
+  virtual void ShowText(TPDFRenderer& renderer, TInterpretation& content, std::span<const std::string_view> items) = 0;
+};
+
+// XObjects, inline images, annotation appearances and tiling cells,
+// supplied by the image and form layer.
+class TXObjectHandler {
+ public:
+  virtual ~TXObjectHandler() = default;
+  // Do with the resource name (without "/", #xx decoded).
+  virtual void DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) = 0;
+  // BI ... ID data EI: the dictionary text between BI and ID and the data.
+  virtual void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionary,
+                               std::string_view data) = 0;
+  // One annotation of the page, not hidden; the renderer's CTM is the page's base matrix.
+  virtual void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) = 0;
+  // Renders one cell of a tiling pattern into its cell image (GDI+ mode).
+  virtual void PrepareTilingCell(TPDFRenderer& renderer, paint::TPDFPattern& pattern,
+                                 reader::TPDFDictionary& dictionary) = 0;
+};
+
+}  // namespace pdf::render

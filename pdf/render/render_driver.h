@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pdf/paint/gdiplus_settings.h"
+#include "pdf/paint/memory_stream.h"
+#include "pdf/reader/ocg_states.h"
+#include "pdf/reader/page_tree.h"
+#include "pdf/render/content_handlers.h"
+
+namespace pdf::render {
+
+class TPDFRenderer;
+
+// Makers of the per-page text and XObject handlers (fonts, images, forms).
+// Each page gets fresh ones, so nothing of a page survives it.
+struct TRenderExtensions {
+  std::function<std::unique_ptr<TTextHandler>(TPDFRenderer&)> MakeText;
+  std::function<std::unique_ptr<TXObjectHandler>(TPDFRenderer&)> MakeXObjects;
+};
+
+enum class TOutputFormat { Bmp = 0 };
+
+// Renders one page into `stream` as a BMP file image (format 0) and
+// answers 1. A failure inside the content only shows in `errorText`; a
+// failure outside it (a page that cannot be sized) raises ERenderError.
+// The stream must be empty: the resolution is patched at offsets 38 and 42.
+int RenderPageToStream(reader::TPDFPageTree& pages, int page, int format, const reader::TPDFOCGStateList& states,
+                       int pageBox, std::string& errorText, paint::TMemoryStream& stream,
+                       const paint::TGDIPlusSettings& settings, int jpegQuality, double dpi,
+                       const TRenderExtensions& extensions = {});
+
+}  // namespace pdf::render

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace pdf::render {
+
+// A failure while rendering a page that the renderer reports as its error
+// text: a page too large to paint, an index or size in the content that
+// does not fit.
+class ERenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace pdf::render

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/paint/bitmap.h"
+#include "pdf/paint/color_manager.h"
+#include "pdf/paint/color_space.h"
+#include "pdf/paint/gdiplus_settings.h"
+#include "pdf/paint/pattern.h"
+#include "pdf/paint/picasso.h"
+#include "pdf/reader/object.h"
+#include "pdf/reader/ocg_states.h"
+#include "pdf/render/content_handlers.h"
+#include "pdf/render/content_tokenizer.h"
+#include "pdf/render/graphics_state.h"
+
+namespace pdf::render {
+
+// The state of one interpretation of a content stream (the page, a form,
+// an appearance, a glyph procedure): each has its own operands, graphics
+// state stack and marked-content stack.
+struct TInterpretation {
+  TContentTokenizer* Tokens = nullptr;
+  TOperandStack Operands;
+  int ItemCount = 0;  // items of the last "[" array
+  TPDFGraphicsState State;
+  std::vector<TPDFGraphicsState> Stack;
+  int Depth = 0;
+  reader::TPDFDictionary* Resources = nullptr;
+  bool PathOpen = false;
+  bool Visible = true;
+  std::vector<bool> MarkedContent;  // visibility saved by BMC/BDC
+  bool UncolouredGlyph = false;     // after d1: colour operators are ignored
+};
+
+// The kinds of content an interpretation can run over.
+enum class TContentKind { Page, Glyph, Stream, Stamp };
+
+// Draws one page into a 24-bit bitmap: sizes and rotates it, attaches the
+// painter and interprets the content. Failures inside content are kept as
+// the error text; what was drawn stays.
+class TPDFRenderer {
+ public:
+  TPDFRenderer();
+  ~TPDFRenderer();
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // Set before RenderPage.
+  paint::TGDIPlusSettings Settings;
+  double Resolution = 72;
+  reader::TPDFDictionary* Page = nullptr;
+  int PageBoxIndex = 2;  // 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox
+  reader::TPDFOCGStateList OCGStates;
+  TTextHandler* Text = nullptr;
+  TXObjectHandler* XObjects = nullptr;
+  // Resources for nested content that has none of its own.
+  reader::TPDFDictionary* DefaultResources = nullptr;
+
+  // Raises ERenderError for a page that cannot be sized.
+  void RenderPage();
+  // Draws onto a painter that the caller attached (pattern cells, forms on
+  // another bitmap); the CTM is left as the caller set it.
+  void RenderOnto(paint::TPDFPicasso& painter, reader::TPDFObject* content, TContentKind kind,
+                  std::string_view contentText = {});
+
+  paint::TBitmap& Bitmap() { return FBitmap; }
+  int BitmapWidth() const { return FBitmap.Width(); }
+  int BitmapHeight() const { return FBitmap.Height(); }
+  const std::string& ErrorText() const { return FErrorText; }
+  void SetErrorText(std::string text) { FErrorText = std::move(text); }
+  paint::TPDFPicasso& Painter() { return *FPainter; }
+  // The mode the page's painter drew in (GDI+ falls back to GDI silently).
+  paint::TPainterMode PainterMode() const { return FPainterMode; }
+  bool HasPainter() const { return FPainter != nullptr; }
+  paint::TPDFSimpleColorManager& ColorManager() { return FColorManager; }
+
+  // The CTM maps user space to bitmap pixels.
+  TPDFMatrix& CTM() { return FCTM; }
+  const TPDFMatrix& BaseMatrix() const { return FBaseMatrix; }
+  TPDFPoint TransformPoint(TPDFPoint p) const { return paint::TransformPoint(FCTM, p); }
+
+  // Hands a graphics state to the next interpretation (forms, glyphs).
+  void HandOver(const TPDFGraphicsState& state) { FHandOver = state, FHandOverSet = true; }
+
+  // Interprets one content: the page (a dictionary with /Contents), a Type 3
+  // glyph (the font dictionary with its procedure as `contentText`), a
+  // stream (form, appearance, pattern) or a built-in stamp's text.
+  void InterpretContent(reader::TPDFObject* content, TContentKind kind, std::string_view contentText = {});
+
+  static reader::TPDFObject* Resolve(reader::TPDFObject* object) { return reader::Resolved(object); }
+  // The key's value, or the nearest ancestor's through /Parent.
+  static reader::TPDFObject* GetInheritedValue(reader::TPDFDictionary* dictionary, std::string_view key);
+  // The page box of that name with its fallbacks, normalised; false when absent or malformed.
+  bool GetPageBox(std::string_view name, double box[4]) const;
+
+  // Steps of the graphics state, used by the interpreter and text showing.
+  void PushGraphicsState(TInterpretation& content);
+  void PopGraphicsState(TInterpretation& content, bool reselectFont);
+  void ApplyExtGState(TInterpretation& content, std::string_view name);
+  std::string ResolveColorSpace(TInterpretation& content, std::string_view operand);
+  void ApplyFillColor(TInterpretation& content);
+  void ApplyStrokeColor(TInterpretation& content);
+  void PrepareStroke(const TPDFGraphicsState& state);
+  void PrepareFill(const TPDFGraphicsState& state, int rule);
+  // The pattern (or, for sh, the shading) of that resource name; nullptr when none.
+  const paint::TPDFPattern* FindPattern(TInterpretation& content, std::string_view name);
+
+  // Marked and optional content.
+  void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);
+  void EndMarkedContent(TInterpretation& content);
+  bool IsOCMDVisible(reader::TPDFDictionary& membership) const;
+
+ private:
+  void RunOperators(TInterpretation& content);
+  void Dispatch(TInterpretation& content, std::string_view token);
+  void PaintPath(TInterpretation& content, void (paint::TPDFPicasso::*paint)());
+  void DrawAnnotations(reader::TPDFDictionary& page);
+  void SkipInlineImage(TInterpretation& content);
+  std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
+  reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
+  reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
+  bool GroupVisible(const reader::TPDFIndRef& reference, bool& matched) const;
+  std::string SpaceHandle(const void* space, std::string_view prefix);
+  void* SpaceByHandle(std::string_view text, std::string_view prefix) const;
+
+  paint::TBitmap FBitmap;
+  paint::TPDFPicasso* FPainter = nullptr;
+  std::unique_ptr<paint::TPDFPicasso> FOwnPainter;
+  paint::TPDFSimpleColorManager FColorManager;
+  TPDFMatrix FCTM;
+  TPDFMatrix FBaseMatrix;
+  std::string FErrorText;
+  TPDFGraphicsState FHandOver;
+  bool FHandOverSet = false;
+  int FNesting = 0;
+  paint::TPainterMode FPainterMode = paint::TPainterMode::Detached;
+  // Colour spaces and patterns met on this page, keyed by the object they
+  // were read from.
+  struct TSpaceEntry {
+    const reader::TPDFObject* Source;
+    std::unique_ptr<paint::TPDFSeparationColorSpace> Separation;
+    std::unique_ptr<paint::TPDFDeviceNColorSpace> DeviceN;
+    std::unique_ptr<paint::TPDFLabColorSpace> Lab;
+  };
+  std::vector<std::unique_ptr<TSpaceEntry>> FSpaces;
+  std::vector<std::unique_ptr<paint::TPDFPattern>> FPatterns;
+};
+
+}  // namespace pdf::render

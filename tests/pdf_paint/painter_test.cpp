@@ -1,0 +1,241 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/paint/bitmap.h"
+#include "pdf/paint/picasso.h"
+#include "pdf/paint/png_writer.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::paint {
+namespace {
+
+using gdiplus::Api;
+
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kBlue = 0xFF0000;
+
+// A white page with a painter attached in GDI+ mode.
+struct TPage {
+  TBitmap Bitmap;
+  TPDFPicasso Painter;
+  explicit TPage(TGDIPlusSettings settings = {}, int w = 40, int h = 40) : Bitmap(w, h) {
+    Bitmap.Fill(kWhite);
+    Painter.AttachCanvasGDIPlus(Bitmap.Canvas(), settings);
+  }
+  void Rect(double x0, double y0, double x1, double y1) {
+    Painter.NewPath();
+    Painter.MoveTo(x0, y0);
+    Painter.LineTo(x1, y0);
+    Painter.LineTo(x1, y1);
+    Painter.LineTo(x0, y1);
+    Painter.ClosePath();
+  }
+};
+
+// Recorded arguments of the GDI+ calls a test replaces.
+std::vector<std::string> GCalls;
+gdiplus::TFunctions GReal;
+
+gdiplus::GpStatus WINAPI RecordBezier(gdiplus::GpPath* path, float x0, float y0, float x1, float y1, float x2,
+                                      float y2, float x3, float y3) {
+  GCalls.push_back("bezier " + std::to_string(int(x0)) + "," + std::to_string(int(y0)) + " " + std::to_string(int(x1)) +
+                   "," + std::to_string(int(y1)) + " " + std::to_string(int(x2)) + "," + std::to_string(int(y2)) + " " +
+                   std::to_string(int(x3)) + "," + std::to_string(int(y3)));
+  return GReal.GdipAddPathBezier(path, x0, y0, x1, y1, x2, y2, x3, y3);
+}
+gdiplus::GpStatus WINAPI RecordLine(gdiplus::GpPath* path, float x0, float y0, float x1, float y1) {
+  GCalls.push_back("line " + std::to_string(int(x0)) + "," + std::to_string(int(y0)) + " " + std::to_string(int(x1)) +
+                   "," + std::to_string(int(y1)));
+  return GReal.GdipAddPathLine(path, x0, y0, x1, y1);
+}
+gdiplus::GpStatus WINAPI RecordSetClipRegion(gdiplus::GpGraphics* g, gdiplus::GpRegion* r, int mode) {
+  GCalls.push_back("setclipregion");
+  return GReal.GdipSetClipRegion(g, r, mode);
+}
+gdiplus::GpStatus WINAPI RecordPresetBlend(gdiplus::GpBrush* b, const gdiplus::ARGB* c, const float* p, INT n) {
+  GCalls.push_back("blend " + std::to_string(n));
+  return GReal.GdipSetLinePresetBlend(b, c, p, n);
+}
+
+class Painter : public testing::Test {
+ protected:
+  void SetUp() override {
+    gdiplus::FreeGdiPlusBinding();
+    GCalls.clear();
+  }
+  void TearDown() override {
+    gdiplus::FreeGdiPlusBinding();
+  }
+  void Record() {
+    if (Api.GdipAddPathLine == RecordLine) return;
+    GReal = Api;
+    Api.GdipAddPathBezier = RecordBezier;
+    Api.GdipAddPathLine = RecordLine;
+    Api.GdipSetClipRegion = RecordSetClipRegion;
+    Api.GdipSetLinePresetBlend = RecordPresetBlend;
+  }
+};
+
+TEST_F(Painter, FillsWithAlphaThroughGdiPlus) {
+  TPage page;
+  ASSERT_EQ(page.Painter.Mode(), TPainterMode::GdiPlus);
+  page.Painter.SetFillColor(kRed);
+  page.Painter.SetFillAlpha(0.5);
+  page.Rect(10, 10, 30, 30);
+  page.Painter.FillPath();
+  TColor inside = page.Bitmap.Pixel(20, 20);
+  EXPECT_EQ(RedOf(inside), 255);
+  EXPECT_NEAR(GreenOf(inside), 127, 1);  // white under red at alpha 128
+  EXPECT_NEAR(BlueOf(inside), 127, 1);
+  EXPECT_EQ(page.Bitmap.Pixel(5, 5), kWhite);
+  EXPECT_EQ(ToArgb(kRed, 0.5) >> 24, 128u);  // Round(127.5) = 128
+}
+
+TEST_F(Painter, QuadraticsReachGdiPlusAsCubics) {
+  TPage page;
+  Record();
+  page.Painter.NewPath();
+  page.Painter.MoveTo(0, 0);
+  page.Painter.QuadCurveTo(3, 3, 6, 0);
+  page.Painter.StrokePath();
+  EXPECT_THAT(GCalls, testing::ElementsAre("bezier 0,0 2,2 4,2 6,0"));
+}
+
+TEST_F(Painter, SingleSegmentGetsZeroLengthExtension) {
+  TPage page;
+  Record();
+  page.Painter.SetLineWidth(4);
+  page.Painter.SetLineCap(1);
+  page.Painter.NewPath();
+  page.Painter.MoveTo(5, 5);
+  page.Painter.LineTo(30, 5);
+  page.Painter.StrokePath();
+  EXPECT_THAT(GCalls, testing::ElementsAre("line 5,5 30,5", "line 30,5 30,5"));
+  EXPECT_EQ(page.Bitmap.Pixel(15, 5), 0u);
+}
+
+TEST_F(Painter, ClipAppliesWhenPathEndsOrPaints) {
+  for (bool clipPaths : {false, true}) {
+    TGDIPlusSettings settings;
+    settings.ClipPaths = clipPaths;
+    TPage page(settings);
+    page.Rect(0, 0, 20, 40);
+    page.Painter.RequestClip(1);
+    page.Painter.EndPath();
+    page.Painter.SetFillColor(kBlue);
+    page.Rect(0, 0, 40, 40);
+    page.Painter.FillPath();
+    EXPECT_EQ(page.Bitmap.Pixel(10, 10), kBlue) << clipPaths;
+    EXPECT_EQ(page.Bitmap.Pixel(30, 10), clipPaths ? kWhite : kBlue) << clipPaths;
+  }
+  // W f clips whatever the switch says.
+  TGDIPlusSettings settings;
+  settings.ClipPaths = false;
+  TPage page(settings);
+  page.Painter.SetFillColor(kRed);
+  page.Rect(0, 0, 20, 40);
+  page.Painter.RequestClip(1);
+  page.Painter.FillPath();
+  page.Painter.SetFillColor(kBlue);
+  page.Rect(0, 0, 40, 40);
+  page.Painter.FillPath();
+  EXPECT_EQ(page.Bitmap.Pixel(30, 10), kWhite);
+}
+
+TEST_F(Painter, SavedClipRegionsAreSharedUntilTheClipChanges) {
+  TPage page;
+  void* whole = page.Painter.SaveClipRegion();
+  EXPECT_EQ(page.Painter.SaveClipRegion(), whole);
+  page.Rect(0, 0, 10, 10);
+  page.Painter.RequestClip(1);
+  page.Painter.EndPath();
+  void* small = page.Painter.SaveClipRegion();
+  EXPECT_NE(small, whole);
+  Record();
+  page.Painter.RestoreClipRegion(small);  // already current: no call
+  EXPECT_TRUE(GCalls.empty());
+  page.Painter.RestoreClipRegion(whole);
+  EXPECT_THAT(GCalls, testing::ElementsAre("setclipregion"));
+  page.Painter.SetFillColor(kRed);
+  page.Rect(0, 0, 40, 40);
+  page.Painter.FillPath();
+  EXPECT_EQ(page.Bitmap.Pixel(30, 30), kRed);
+  for (int i = 0; i < 150; ++i) {  // the list grows past its first hundred
+    page.Painter.RequestClip(1);
+    EXPECT_NE(page.Painter.SaveClipRegion(), nullptr);
+  }
+}
+
+TEST_F(Painter, AxialPatternPaintsItsRamp) {
+  for (int entries : {2, 3}) {
+    TPage page({}, 101, 10);
+    Record();
+    TPDFPattern pattern;
+    pattern.Kind = TPatternKind::Axial;
+    pattern.Coords[2] = 100;
+    pattern.Ramp = {{1, 0, 0}, {0, 0, 1}};
+    if (entries == 3) pattern.Ramp.insert(pattern.Ramp.begin() + 1, TRampColor{0, 1, 0});
+    page.Painter.SetPatternMatrix(kIdentityMatrix);
+    page.Painter.SetFillPattern(&pattern);
+    page.Rect(0, 0, 101, 10);
+    page.Painter.FillPath();
+    TColor left = page.Bitmap.Pixel(1, 5), right = page.Bitmap.Pixel(98, 5), middle = page.Bitmap.Pixel(50, 5);
+    EXPECT_GT(RedOf(left), 240);
+    EXPECT_GT(BlueOf(right), 240);
+    if (entries == 3) {
+      EXPECT_GT(GreenOf(middle), 200);
+    }
+    EXPECT_EQ(std::count(GCalls.begin(), GCalls.end(), "blend 3"), entries == 3 ? 1 : 0);
+  }
+}
+
+TEST_F(Painter, DrawsPngStreamsAndTranscodes) {
+  TPixelImage source(2, 2, 0);
+  for (int y = 0; y < 2; ++y) source.Row(y)[2] = 255, source.Row(y)[3] = 255;  // red, blue columns
+  TPNGWriter writer(source.View());
+  TGDIPlusSettings nearest;
+  nearest.AntiAlias = false;
+  TPage page(nearest);
+  page.Painter.DrawImageStream(writer.Save(), 1, false, 0, 0, 40, 40);
+  EXPECT_EQ(page.Bitmap.Pixel(5, 20), kRed);
+  EXPECT_EQ(page.Bitmap.Pixel(35, 20), kBlue);
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(page.Painter.TranscodeImageStream(writer.Save(), bmp, page.Painter.BmpEncoder()));
+  ASSERT_GT(bmp.size(), 2u);
+  EXPECT_EQ(bmp[0], 'B');
+  page.Painter.DrawImageStream({1, 2, 3}, 1, false, 0, 0, 40, 40);  // not an image: nothing, no error
+  EXPECT_EQ(page.Bitmap.Pixel(5, 20), kRed);
+}
+
+TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
+  TGDIPlusSettings settings;
+  settings.LibraryName = (test_support::BinaryFolder() / "partial_gdiplus.dll").wstring();
+  TPage page(settings);
+  EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::ExportMissing);
+  ASSERT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+  page.Painter.SetFillColor(kRed);
+  page.Painter.SetFillAlpha(0.5);  // GDI has no alpha
+  page.Rect(10, 10, 30, 30);
+  page.Painter.FillPath();
+  EXPECT_EQ(page.Bitmap.Pixel(20, 20), kRed);
+  EXPECT_EQ(page.Bitmap.Pixel(5, 5), kWhite);
+  // The binding stays incomplete until it is freed: the next painter falls back too.
+  TPage next;
+  EXPECT_EQ(next.Painter.Mode(), TPainterMode::Gdi);
+}
+
+TEST_F(Painter, MissingLibraryRetriesBesideTheModuleOnly) {
+  TGDIPlusSettings settings;
+  settings.LibraryName = L"no-such-gdiplus.dll";
+  TPage page(settings);
+  // No gdiplus.dll lies beside the test program, so the retry fails as well.
+  EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::LibraryMissing);
+  EXPECT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+}
+
+}  // namespace
+}  // namespace pdf::paint
