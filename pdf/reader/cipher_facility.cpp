@@ -79,12 +79,12 @@ std::string AesCbcDecryptWithIv(std::string_view key, std::string_view data) {
   if (key.size() != 16 && key.size() != 32) return {};
   std::string plain = Cbc(key, data.substr(0, kBlock), data.substr(kBlock), false);
   if (plain.empty()) return {};
-  unsigned char pad = static_cast<unsigned char>(plain.back());
-  if (pad == 0 || pad > kBlock) return {};
-  for (std::size_t i = plain.size() - pad; i < plain.size(); ++i)
+  const std::size_t pad = static_cast<unsigned char>(plain.back());
+  if (pad == 0 || pad > kBlock || pad > plain.size()) return {};
+  const std::size_t kept = plain.size() - pad;
+  for (std::size_t i = kept; i < plain.size(); ++i)
     if (static_cast<unsigned char>(plain[i]) != pad) return {};
-  plain.resize(plain.size() - pad);
-  return plain;
+  return plain.substr(0, kept);
 }
 
 }  // namespace pdf::reader
