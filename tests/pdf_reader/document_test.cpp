@@ -87,6 +87,19 @@ TEST(QpdfForms, PasswordsAreTellApart) {
   EXPECT_FALSE(document.CheckOwnerPassword(u"x"));
 }
 
+TEST(Encryption, MissingLengthIsFortyBitsAndMissingIdIsEmpty) {
+  // Checked with poppler, which reads this file as the standard says.
+  for (const char16_t* password : {u"user", u"owner"}) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), password), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.Encryption().KeyBytes(), 5);
+    EXPECT_EQ(PageContent(document, 5), "BT /F1 24 Tf 72 720 Td (Page 5 \\(of five\\)) Tj ET\n");
+    EXPECT_EQ(document.GetInfo()->GetString("Title"), "Reader fixture");
+  }
+  TPDFDocument document;
+  EXPECT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), u"wrong"), TPDFDocument::kNoPassword);
+}
+
 TEST(QpdfForms, IncrementalUpdateShowsTheNewestContent) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadDocument(Fixture("updated.pdf"), u""), TPDFDocument::kLoaded);
