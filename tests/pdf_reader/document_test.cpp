@@ -379,6 +379,15 @@ TEST(BlankDocument, HasOneLetterPage) {
   EXPECT_EQ(As<TPDFString>(ids->GetItem(0))->GetValue().size(), 16u);
   EXPECT_EQ(document.GetRoot()->GetTypeName(), "Catalog");
   EXPECT_EQ(document.Trailer().GetInteger("Size", 0), document.HighestObjectNumber() + 1);
+
+  document.SetInfoString("Title", "first");
+  document.SetInfoString("Title", "second");
+  TPDFDictionary* info = document.GetInfo();
+  EXPECT_EQ(info->GetString("Title"), "second");
+  EXPECT_EQ(info->GetCount(), 1);
+  info->SetValue("Keywords", document.Structure().NewStream("old"));
+  document.SetInfoString("Keywords", "new");
+  EXPECT_EQ(info->GetString("Keywords"), "new");
 }
 
 }  // namespace
