@@ -7,6 +7,7 @@
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/picasso.h"
 #include "pdf/paint/png_writer.h"
+#include "pdf/paint/stream_adapter.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::paint {
@@ -209,6 +210,27 @@ TEST_F(Painter, DrawsPngStreamsAndTranscodes) {
   EXPECT_EQ(bmp[0], 'B');
   page.Painter.DrawImageStream({1, 2, 3}, 1, false, 0, 0, 40, 40);  // not an image: nothing, no error
   EXPECT_EQ(page.Bitmap.Pixel(5, 20), kRed);
+}
+
+TEST_F(Painter, EncodersMatchTheirMimeTypeExactly) {
+  TPage page;  // binds and starts GDI+
+  CLSID bmp{}, none{};
+  EXPECT_TRUE(gdiplus::FindImageEncoder(L"image/bmp", bmp));
+  EXPECT_FALSE(gdiplus::FindImageEncoder(L"image/BMP", none));
+  EXPECT_TRUE(IsEqualCLSID(bmp, page.Painter.BmpEncoder()));
+  CLSID untouched{};
+  EXPECT_TRUE(IsEqualCLSID(none, untouched));
+  // A one-frame image has only page 1.
+  TPixelImage pixel(1, 1);
+  std::vector<std::uint8_t> encoded = EncodeBmp24(pixel.View());
+  auto stream = std::make_shared<TMemoryStream>(encoded);
+  TAdapterHolder adapter(TImageBytesStreamAdapter::Create(stream));
+  gdiplus::GpImage* image = nullptr;
+  ASSERT_EQ(Api.GdipLoadImageFromStream(adapter.get(), &image), gdiplus::Ok);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 0), gdiplus::GenericError);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 2), gdiplus::GenericError);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 1), gdiplus::Ok);
+  Api.GdipDisposeImage(image);
 }
 
 TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
