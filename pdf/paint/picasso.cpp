@@ -154,7 +154,7 @@ void TPDFPicasso::NewPath() {
 void TPDFPicasso::MoveTo(double x, double y) {
   if (FMode == TPainterMode::Gdi) MoveToEx(FCanvas, RoundInt(x), RoundInt(y), nullptr);
   else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipStartPathFigure(FPath);
-  FCurrent = {x, y};
+  FCurrent = FSubpathStart = {x, y};
 }
 
 void TPDFPicasso::LineTo(double x, double y) {
@@ -183,6 +183,8 @@ void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
 void TPDFPicasso::ClosePath() {
   if (FMode == TPainterMode::Gdi) CloseFigure(FCanvas);
   else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipClosePathFigure(FPath);
+  // A closed subpath ends where it began; the next segment starts there.
+  FCurrent = FSubpathStart;
 }
 
 void TPDFPicasso::DeletePath() {

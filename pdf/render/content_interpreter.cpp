@@ -287,7 +287,10 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       s.CurrentPoint = a;
       return;
     }
-    case TOp::h: return FPainter->ClosePath();
+    case TOp::h:
+      FPainter->ClosePath();
+      s.CurrentPoint = FPainter->CurrentPoint();
+      return;
     case TOp::S: PrepareStroke(s); return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::s: PrepareStroke(s); FPainter->ClosePath(); return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::f: PrepareFill(s, 1); return PaintPath(c, &TPDFPicasso::FillPath);

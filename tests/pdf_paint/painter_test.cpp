@@ -119,6 +119,20 @@ TEST_F(Painter, SingleSegmentGetsZeroLengthExtension) {
   EXPECT_EQ(page.Bitmap.Pixel(15, 5), 0u);
 }
 
+TEST_F(Painter, ClosingASubpathReturnsToItsStart) {
+  TPage page;
+  Record();
+  page.Painter.NewPath();
+  page.Painter.MoveTo(5, 5);
+  page.Painter.LineTo(30, 5);
+  page.Painter.LineTo(30, 30);
+  page.Painter.ClosePath();
+  page.Painter.LineTo(5, 30);
+  EXPECT_EQ(page.Painter.CurrentPoint().x, 5);
+  EXPECT_THAT(GCalls, testing::ElementsAre("line 5,5 30,5", "line 30,5 30,30", "line 5,5 5,30"));
+  page.Painter.EndPath();
+}
+
 TEST_F(Painter, ClipAppliesWhenPathEndsOrPaints) {
   for (bool clipPaths : {false, true}) {
     TGDIPlusSettings settings;

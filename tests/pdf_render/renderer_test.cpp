@@ -28,13 +28,37 @@ struct TRendered {
   }
 };
 
-TRendered Render(const std::string& file, double dpi = 72) {
+// Draws every annotation as a red square over the whole page, so that the
+// page's clip and the annotation flags show.
+class TSquareAnnotations : public TXObjectHandler {
+ public:
+  int Drawn = 0;
+  void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
+  void PrepareTilingCell(TPDFRenderer&, paint::TPDFPattern&, reader::TPDFDictionary&) override {}
+  void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
+    ++Drawn;
+    paint::TPDFPicasso& p = renderer.Painter();
+    p.SetFillColor(0x0000FF);
+    p.SetFillAlpha(1);
+    p.NewPath();
+    p.MoveTo(0, 0);
+    p.LineTo(renderer.BitmapWidth(), 0);
+    p.LineTo(renderer.BitmapWidth(), renderer.BitmapHeight());
+    p.LineTo(0, renderer.BitmapHeight());
+    p.ClosePath();
+    p.FillPath();
+  }
+};
+
+TRendered Render(const std::string& file, double dpi = 72, TXObjectHandler* xobjects = nullptr) {
   reader::TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(file, u""), reader::TPDFDocument::kLoaded);
   TPDFRenderer renderer;
   renderer.Resolution = dpi;
   document.GetOCGStates(renderer.OCGStates);
   renderer.Page = document.PageTree().FindPage(1);
+  renderer.XObjects = xobjects;
   renderer.RenderPage();
   TRendered out;
   out.Mode = renderer.PainterMode();
@@ -130,6 +154,30 @@ TEST(Renderer, HiddenLayersStayHidden) {
     EXPECT_EQ(r.At(20, 20), off ? 0xFFFFFFu : 0x0000FFu) << off;
     EXPECT_EQ(r.At(70, 70), 0xFF0000u) << off;  // after EMC content shows again
   }
+}
+
+TEST(Renderer, AnnotationsDrawWithoutThePageClipUnlessHidden) {
+  for (auto [flags, drawn] : {std::pair{"0", true}, {"4", true}, {"2", false}, {"32", false}}) {
+    TOnePage page;
+    int annotation = page.Add(std::string("<< /Type /Annot /Subtype /Stamp /F ") + flags + " >>");
+    page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R << /F 0 >>]";
+    page.Content = "0 0 10 10 re W n";  // the page ends inside a small clip
+    TSquareAnnotations annotations;
+    TRendered r = Render(page.Build(), 72, &annotations);
+    EXPECT_EQ(annotations.Drawn, drawn ? 1 : 0) << flags;  // direct dictionaries are skipped
+    EXPECT_EQ(r.At(50, 50), drawn ? 0x0000FFu : 0xFFFFFFu) << flags;
+  }
+  // A page that failed draws no annotations.
+  TOnePage failing;
+  int annotation = failing.Add("<< /Type /Annot /Subtype /Stamp >>");
+  failing.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
+  failing.Resources = "<< /ColorSpace << /Bad [/Separation /S /DeviceGray 6 0 R] >> >>";
+  failing.AddStream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 0 0 div }");
+  failing.Content = "/Bad cs 1 sc";
+  TSquareAnnotations annotations;
+  TRendered r = Render(failing.Build(), 72, &annotations);
+  EXPECT_EQ(annotations.Drawn, 0);
+  EXPECT_NE(r.Error, "");
 }
 
 TEST(Renderer, FailingContentKeepsWhatWasDrawn) {
