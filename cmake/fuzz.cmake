@@ -27,3 +27,10 @@ function(add_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# ./run fuzz reads the list of targets and their seed folders from here.
+function(write_fuzz_target_list)
+  get_property(targets GLOBAL PROPERTY VAT_FUZZ_TARGETS)
+  string(REPLACE ";" "\n" lines "${targets}")
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${lines}\n")
+endfunction()

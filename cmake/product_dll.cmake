@@ -33,6 +33,8 @@ function(add_product_dll name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   if(NOT ARG_TEST_ONLY)
     set_property(GLOBAL APPEND PROPERTY VAT_PRODUCT_DLLS ${name})
+    install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT dist)
+    install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT demo)
   endif()
 
   find_program(VAT_OBJDUMP NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump objdump REQUIRED)

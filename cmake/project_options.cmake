@@ -24,3 +24,5 @@ function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
+
+option(VAT_BENCH "Build the benchmarks (the bench preset)" OFF)

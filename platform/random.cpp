@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// bcrypt.h needs the types of windows.h.
 #include <bcrypt.h>
 #else
 #include <sys/random.h>

@@ -9,8 +9,13 @@ std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), t
 // RFC 4648, section 10.
 TEST(Base64, MatchesThePublishedVectors) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (auto [plain, coded] : vectors) {
     EXPECT_EQ(base::Base64Encode(Bytes(plain)), coded) << plain;

@@ -23,7 +23,8 @@ TEST(Hex, OddLengthsFollowTheCallersRule) {
 }
 
 TEST(Hex, RefusesPairsThatAreNotHexadecimal) {
-  for (const char* bad : {"0G", "G0", "  ", "0x", "A\xff"}) EXPECT_THROW(base::HexToBytes(bad), base::EConversion) << bad;
+  for (const char* bad : {"0G", "G0", "  ", "0x", "A\xff"})
+    EXPECT_THROW(base::HexToBytes(bad), base::EConversion) << bad;
 }
 
 }  // namespace

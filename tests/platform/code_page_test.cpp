@@ -10,7 +10,9 @@ TEST(CodePage, ConvertsGbkWhateverTheSystemCodePage) {
   EXPECT_EQ(platform::GbkToUtf16(gbk), u"未取到");
   EXPECT_EQ(platform::Utf16ToGbk(u"未取到"), gbk);
   EXPECT_EQ(platform::GbkToUtf8(gbk), "未取到");
-  EXPECT_EQ(platform::Utf8ToGbk("A未B"), "A\xCE\xB4" "B");
+  EXPECT_EQ(platform::Utf8ToGbk("A未B"),
+            "A\xCE\xB4"
+            "B");
 }
 
 TEST(CodePage, Utf8RoundTripsAndReplacesBadBytes) {

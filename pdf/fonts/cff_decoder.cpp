@@ -1,0 +1,564 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/byte_reader.h"
+#include "base/error.h"
+#include "pdf/fonts/truetype_parser.h"
+#include "pdf/fonts/type1_decoder.h"
+
+namespace pdf::fonts {
+namespace {
+
+// The 391 standard strings of the Compact Font Format.
+const char* const kStandardStrings[391] = {
+    ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quoteright",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two",
+    "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal", "greater",
+    "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+    "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum",
+    "underscore", "quoteleft", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
+    "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde",
+    "exclamdown", "cent", "sterling", "fraction", "yen", "florin", "section", "currency", "quotesingle",
+    "quotedblleft", "guillemotleft", "guilsinglleft", "guilsinglright", "fi", "fl", "endash", "dagger",
+    "daggerdbl", "periodcentered", "paragraph", "bullet", "quotesinglbase", "quotedblbase", "quotedblright",
+    "guillemotright", "ellipsis", "perthousand", "questiondown", "grave", "acute", "circumflex", "tilde",
+    "macron", "breve", "dotaccent", "dieresis", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "emdash",
+    "AE", "ordfeminine", "Lslash", "Oslash", "OE", "ordmasculine", "ae", "dotlessi", "lslash", "oslash", "oe",
+    "germandbls", "onesuperior", "logicalnot", "mu", "trademark", "Eth", "onehalf", "plusminus", "Thorn",
+    "onequarter", "divide", "brokenbar", "degree", "thorn", "threequarters", "twosuperior", "registered",
+    "minus", "eth", "multiply", "threesuperior", "copyright", "Aacute", "Acircumflex", "Adieresis", "Agrave",
+    "Aring", "Atilde", "Ccedilla", "Eacute", "Ecircumflex", "Edieresis", "Egrave", "Iacute", "Icircumflex",
+    "Idieresis", "Igrave", "Ntilde", "Oacute", "Ocircumflex", "Odieresis", "Ograve", "Otilde", "Scaron",
+    "Uacute", "Ucircumflex", "Udieresis", "Ugrave", "Yacute", "Ydieresis", "Zcaron", "aacute", "acircumflex",
+    "adieresis", "agrave", "aring", "atilde", "ccedilla", "eacute", "ecircumflex", "edieresis", "egrave",
+    "iacute", "icircumflex", "idieresis", "igrave", "ntilde", "oacute", "ocircumflex", "odieresis", "ograve",
+    "otilde", "scaron", "uacute", "ucircumflex", "udieresis", "ugrave", "yacute", "ydieresis", "zcaron",
+    "exclamsmall", "Hungarumlautsmall", "dollaroldstyle", "dollarsuperior", "ampersandsmall", "Acutesmall",
+    "parenleftsuperior", "parenrightsuperior", "twodotenleader", "onedotenleader", "zerooldstyle",
+    "oneoldstyle", "twooldstyle", "threeoldstyle", "fouroldstyle", "fiveoldstyle", "sixoldstyle",
+    "sevenoldstyle", "eightoldstyle", "nineoldstyle", "commasuperior", "threequartersemdash", "periodsuperior",
+    "questionsmall", "asuperior", "bsuperior", "centsuperior", "dsuperior", "esuperior", "isuperior",
+    "lsuperior", "msuperior", "nsuperior", "osuperior", "rsuperior", "ssuperior", "tsuperior", "ff", "ffi",
+    "ffl", "parenleftinferior", "parenrightinferior", "Circumflexsmall", "hyphensuperior", "Gravesmall",
+    "Asmall", "Bsmall", "Csmall", "Dsmall", "Esmall", "Fsmall", "Gsmall", "Hsmall", "Ismall", "Jsmall",
+    "Ksmall", "Lsmall", "Msmall", "Nsmall", "Osmall", "Psmall", "Qsmall", "Rsmall", "Ssmall", "Tsmall",
+    "Usmall", "Vsmall", "Wsmall", "Xsmall", "Ysmall", "Zsmall", "colonmonetary", "onefitted", "rupiah",
+    "Tildesmall", "exclamdownsmall", "centoldstyle", "Lslashsmall", "Scaronsmall", "Zcaronsmall",
+    "Dieresissmall", "Brevesmall", "Caronsmall", "Dotaccentsmall", "Macronsmall", "figuredash",
+    "hypheninferior", "Ogoneksmall", "Ringsmall", "Cedillasmall", "questiondownsmall", "oneeighth",
+    "threeeighths", "fiveeighths", "seveneighths", "onethird", "twothirds", "zerosuperior", "foursuperior",
+    "fivesuperior", "sixsuperior", "sevensuperior", "eightsuperior", "ninesuperior", "zeroinferior",
+    "oneinferior", "twoinferior", "threeinferior", "fourinferior", "fiveinferior", "sixinferior",
+    "seveninferior", "eightinferior", "nineinferior", "centinferior", "dollarinferior", "periodinferior",
+    "commainferior", "Agravesmall", "Aacutesmall", "Acircumflexsmall", "Atildesmall", "Adieresissmall",
+    "Aringsmall", "AEsmall", "Ccedillasmall", "Egravesmall", "Eacutesmall", "Ecircumflexsmall",
+    "Edieresissmall", "Igravesmall", "Iacutesmall", "Icircumflexsmall", "Idieresissmall", "Ethsmall",
+    "Ntildesmall", "Ogravesmall", "Oacutesmall", "Ocircumflexsmall", "Otildesmall", "Odieresissmall",
+    "OEsmall", "Oslashsmall", "Ugravesmall", "Uacutesmall", "Ucircumflexsmall", "Udieresissmall",
+    "Yacutesmall", "Thornsmall", "Ydieresissmall", "001.000", "001.001", "001.002", "001.003", "Black", "Bold",
+    "Book", "Light", "Medium", "Regular", "Roman", "Semibold",
+};
+
+constexpr int kMaxType2Depth = 10;
+constexpr int kMaxAccentDepth = 2;
+constexpr int kOp12 = 1200;  // two-byte DICT operators are stored as 1200 + the second byte
+
+using TDict = std::map<int, std::vector<double>>;
+
+std::vector<std::string_view> ReadIndex(base::TByteReader& in) {
+  std::vector<std::string_view> items;
+  const std::uint16_t count = in.U16();
+  if (count == 0) return items;
+  const std::uint8_t offSize = in.U8();
+  std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count) + 1);
+  for (auto& offset : offsets) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < offSize; ++i) value = value << 8 | in.U8();
+    offset = offSize >= 1 && offSize <= 4 ? value : 0;
+  }
+  const auto data = in.Rest();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t from = offsets[i] - 1, to = offsets[i + 1] - 1;
+    // Offsets that run backwards or past the data give empty items.
+    if (offsets[i] == 0 || to < from || to > data.size()) {
+      items.emplace_back();
+      continue;
+    }
+    items.emplace_back(reinterpret_cast<const char*>(data.data()) + from, to - from);
+  }
+  const std::uint32_t last = offsets[count] == 0 ? 0 : offsets[count] - 1;
+  in.Skip(std::min<std::size_t>(last, data.size()));
+  return items;
+}
+
+double ReadReal(base::TByteReader& in) {
+  std::string text;
+  for (bool done = false; !done;) {
+    const std::uint8_t b = in.U8();
+    for (const int nibble : {b >> 4, b & 0xF}) {
+      if (nibble <= 9) text.push_back(static_cast<char>('0' + nibble));
+      else if (nibble == 0xA) text.push_back('.');
+      else if (nibble == 0xB) text.push_back('E');
+      else if (nibble == 0xC) text += "E-";
+      else if (nibble == 0xE) text.push_back('-');
+      else if (nibble == 0xF) {
+        done = true;
+        break;
+      }
+    }
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
+TDict ParseDict(std::string_view bytes) {
+  TDict dict;
+  base::TByteReader in(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  std::vector<double> operands;
+  try {
+    while (!in.AtEnd()) {
+      const int b = in.U8();
+      if (b <= 21) {
+        const int op = b == 12 ? kOp12 + in.U8() : b;
+        dict[op] = operands;
+        operands.clear();
+      } else if (b == 28) {
+        operands.push_back(in.S16());
+      } else if (b == 29) {
+        operands.push_back(in.S32());
+      } else if (b == 30) {
+        operands.push_back(ReadReal(in));
+      } else if (b >= 32 && b <= 246) {
+        operands.push_back(b - 139);
+      } else if (b >= 247 && b <= 250) {
+        operands.push_back((b - 247) * 256 + in.U8() + 108);
+      } else if (b >= 251 && b <= 254) {
+        operands.push_back(-(b - 251) * 256 - in.U8() - 108);
+      }
+      if (operands.size() > 48) operands.erase(operands.begin());
+    }
+  } catch (const base::EOutOfData&) {
+    // A DICT cut short keeps the entries read so far.
+  }
+  return dict;
+}
+
+bool DictNumber(const TDict& dict, int op, double& value) {
+  auto it = dict.find(op);
+  if (it == dict.end() || it->second.empty()) return false;
+  value = it->second.back();
+  return true;
+}
+
+int Bias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+
+}  // namespace
+
+bool TPDFType1Decoder::LoadCFF(std::span<const std::uint8_t> data) {
+  if (data.size() >= 4 && std::equal(data.begin(), data.begin() + 4, "OTTO")) {
+    TPDFTrueTypeParser sfnt;
+    sfnt.LoadFromText(data);
+    const int table = sfnt.FindTable("CFF ");
+    // An OpenType file without a CFF table is a font without glyphs.
+    if (table < 0 || sfnt.GetCFFOffset() >= data.size()) return false;
+    data = data.subspan(sfnt.GetCFFOffset());
+  }
+  try {
+    ReadCFFFont(data);
+  } catch (const base::EOutOfData&) {
+    // Damaged CFF data keeps what was read: glyphs read so far still draw.
+  } catch (const base::EOverflow&) {
+  }
+  return true;
+}
+
+void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
+  BuildEncodingNames(0, FBuiltInEncoding);
+  base::TByteReader in(cff);
+  in.Skip(2);
+  const std::uint8_t headerSize = in.U8();
+  in.Seek(std::max<std::size_t>(headerSize, 4));
+  ReadIndex(in);  // names
+  const auto topDicts = ReadIndex(in);
+  const auto strings = ReadIndex(in);
+  FGlobalSubrs.clear();
+  for (auto subr : ReadIndex(in)) FGlobalSubrs.emplace_back(subr);
+  FCharStringKind = 2;
+  auto sidName = [&](int sid) -> std::string {
+    if (sid >= 0 && sid < 391) return kStandardStrings[sid];
+    if (sid >= 391 && static_cast<std::size_t>(sid - 391) < strings.size()) return std::string(strings[sid - 391]);
+    return {};
+  };
+  auto at = [&](double offset) {
+    base::TByteReader r(cff);
+    if (offset < 0 || offset >= static_cast<double>(cff.size())) throw base::EOutOfData("CFF offset out of range");
+    r.Seek(static_cast<std::size_t>(offset));
+    return r;
+  };
+  auto readSubrs = [&](const TDict& privateDict, double privateOffset, std::vector<std::string>& out) {
+    out.clear();
+    double subrs;
+    if (!DictNumber(privateDict, 19, subrs)) return;
+    auto r = at(privateOffset + subrs);
+    for (auto subr : ReadIndex(r)) out.emplace_back(subr);
+  };
+  auto readPrivate = [&](const TDict& dict, std::vector<std::string>& subrs) {
+    auto it = dict.find(18);
+    if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
+    const double size = it->second[0], offset = it->second[1];
+    if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
+    const TDict privateDict = ParseDict(std::string_view(reinterpret_cast<const char*>(cff.data()) +
+                                                             static_cast<std::size_t>(offset),
+                                                         static_cast<std::size_t>(size)));
+    readSubrs(privateDict, offset, subrs);
+  };
+  for (std::string_view topBytes : topDicts) {
+    const TDict top = ParseDict(topBytes);
+    FCIDKeyed = top.contains(kOp12 + 30);
+    double matrix;
+    if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
+      matrix = it->second[0];
+      FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
+    }
+    if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
+    double charStringsOffset;
+    FCharStrings.clear();
+    FGlyphNames.clear();
+    FNameIndex.clear();
+    if (!DictNumber(top, 17, charStringsOffset)) continue;
+    auto r = at(charStringsOffset);
+    const auto charStrings = ReadIndex(r);
+    const std::size_t glyphs = charStrings.size();
+    // Charset: the name of every glyph.
+    std::vector<int> sids(glyphs, 0);
+    double charset = 0;
+    DictNumber(top, 15, charset);
+    if (charset >= 3) {
+      auto c = at(charset);
+      const std::uint8_t format = c.U8();
+      std::size_t glyph = 1;
+      if (format == 0) {
+        for (; glyph < glyphs; ++glyph) sids[glyph] = c.U16();
+      } else if (format == 1 || format == 2) {
+        while (glyph < glyphs) {
+          const int first = c.U16();
+          const int left = format == 1 ? c.U8() : c.U16();
+          for (int k = 0; k <= left && glyph < glyphs; ++k) sids[glyph++] = first + k;
+        }
+      }
+    } else {
+      for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
+    }
+    for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
+      std::string name = FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : sidName(sids[glyph]));
+      FNameIndex.emplace(name, static_cast<int>(glyph));
+      FGlyphNames.push_back(std::move(name));
+      FCharStrings.emplace_back(charStrings[glyph]);
+    }
+    // Encoding.
+    double encoding = 0;
+    DictNumber(top, 16, encoding);
+    if (encoding >= 2 && !FCIDKeyed) {
+      FBuiltInEncoding.fill(".notdef");
+      auto e = at(encoding);
+      const std::uint8_t format = e.U8();
+      if ((format & 0x7F) == 0) {
+        const int count = e.U8();
+        for (int glyph = 1; glyph <= count; ++glyph) {
+          const int code = e.U8();
+          if (static_cast<std::size_t>(glyph) < glyphs) FBuiltInEncoding[code] = FGlyphNames[glyph];
+        }
+      } else if ((format & 0x7F) == 1) {
+        std::size_t glyph = 1;
+        for (int ranges = e.U8(); ranges > 0; --ranges) {
+          const int first = e.U8(), left = e.U8();
+          for (int k = 0; k <= left && first + k < 256; ++k, ++glyph)
+            if (glyph < glyphs) FBuiltInEncoding[first + k] = FGlyphNames[glyph];
+        }
+      }
+      // The supplement lists further codes of glyphs named by their SID.
+      if (format & 0x80) {
+        for (int count = e.U8(); count > 0; --count) {
+          const int code = e.U8();
+          FBuiltInEncoding[code] = sidName(e.U16());
+        }
+      }
+    }
+    readPrivate(top, FLocalSubrs);
+    if (FCIDKeyed) {
+      FFDSubrs.clear();
+      double fdArray, fdSelect;
+      if (DictNumber(top, kOp12 + 36, fdArray)) {
+        auto f = at(fdArray);
+        for (std::string_view fontDict : ReadIndex(f)) {
+          FFDSubrs.emplace_back();
+          readPrivate(ParseDict(fontDict), FFDSubrs.back());
+        }
+      }
+      FFDSelect.assign(glyphs, 0);
+      if (DictNumber(top, kOp12 + 37, fdSelect)) {
+        auto s = at(fdSelect);
+        const std::uint8_t format = s.U8();
+        if (format == 0) {
+          for (auto& fd : FFDSelect) fd = s.U8();
+        } else if (format == 3) {
+          const int ranges = s.U16();
+          int first = s.U16();
+          for (int k = 0; k < ranges; ++k) {
+            const std::uint8_t fd = s.U8();
+            const int next = s.U16();
+            for (int glyph = first; glyph < next && glyph < static_cast<int>(glyphs); ++glyph)
+              if (glyph >= 0) FFDSelect[glyph] = fd;
+            first = next;
+          }
+        }
+      }
+    }
+  }
+}
+
+bool TPDFType1Decoder::DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth) {
+  out.push_back({TGlyphOp::Hsbw, {0, 0}});
+  if (index < 0 || static_cast<std::size_t>(index) >= FCharStrings.size() || FCharStrings[index].empty()) return false;
+  TType2State state;
+  state.Out = &out;
+  state.AccentDepth = accentDepth;
+  DecodeType2(FCharStrings[index], state, 0);
+  return true;
+}
+
+void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int depth) {
+  if (depth > kMaxType2Depth) return;
+  TGlyphCommands& out = *s.Out;
+  auto& st = s.Stack;
+  auto width = [&](bool oddMeansWidth) {
+    if (s.WidthPending && !st.empty() && (st.size() % 2 == 1) == oddMeansWidth) st.erase(st.begin());
+    s.WidthPending = false;
+  };
+  auto stems = [&]() {
+    width(true);
+    s.Stems += static_cast<int>(st.size() / 2);
+    st.clear();
+  };
+  auto curve = [&](double a, double b, double c, double d, double e, double f) {
+    out.push_back({TGlyphOp::RRCurveTo, {a, b, c, d, e, f}});
+  };
+  auto arg = [&](std::size_t i) { return i < st.size() ? st[i] : 0.0; };
+  for (std::size_t i = 0; i < cs.size() && !s.Ended;) {
+    const int b = static_cast<std::uint8_t>(cs[i++]);
+    if (b == 28 || b >= 32) {
+      if (st.size() >= 513) st.erase(st.begin());  // a hostile charstring cannot grow the stack without end
+      if (b == 28) {
+        if (i + 2 > cs.size()) return;
+        st.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(cs[i]) << 8 | static_cast<std::uint8_t>(cs[i + 1])));
+        i += 2;
+      } else if (b <= 246) {
+        st.push_back(b - 139);
+      } else if (b <= 254) {
+        if (i >= cs.size()) return;
+        const int w = static_cast<std::uint8_t>(cs[i++]);
+        st.push_back(b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108);
+      } else {
+        if (i + 4 > cs.size()) return;
+        const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint8_t>(cs[i])) << 24 |
+                                                         static_cast<std::uint8_t>(cs[i + 1]) << 16 |
+                                                         static_cast<std::uint8_t>(cs[i + 2]) << 8 |
+                                                         static_cast<std::uint8_t>(cs[i + 3]));
+        st.push_back(v / 65536.0);
+        i += 4;
+      }
+      continue;
+    }
+    switch (b) {
+      case 1: case 3: case 18: case 23: stems(); break;
+      case 19: case 20: {
+        stems();
+        const std::size_t bytes = static_cast<std::size_t>((s.Stems + 7) / 8);
+        i += b == 19 ? std::max<std::size_t>(bytes, 1) : bytes;
+        break;
+      }
+      case 21:
+        width(true);
+        out.push_back({TGlyphOp::RMoveTo, {arg(st.size() - 2), arg(st.size() - 1)}});
+        st.clear();
+        break;
+      case 22:
+        width(false);
+        out.push_back({TGlyphOp::RMoveTo, {arg(st.size() - 1), 0}});
+        st.clear();
+        break;
+      case 4:
+        width(false);
+        out.push_back({TGlyphOp::RMoveTo, {0, arg(st.size() - 1)}});
+        st.clear();
+        break;
+      case 5:
+        for (std::size_t k = 0; k + 1 < st.size(); k += 2) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
+        st.clear();
+        break;
+      case 6: case 7: {
+        bool horizontal = b == 6;
+        for (double d : st) {
+          out.push_back({TGlyphOp::RLineTo, horizontal ? std::vector<double>{d, 0} : std::vector<double>{0, d}});
+          horizontal = !horizontal;
+        }
+        st.clear();
+        break;
+      }
+      case 8:
+        for (std::size_t k = 0; k + 5 < st.size(); k += 6) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
+        st.clear();
+        break;
+      case 24: {
+        std::size_t k = 0;
+        for (; k + 8 <= st.size(); k += 6) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
+        if (k + 1 < st.size()) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
+        st.clear();
+        break;
+      }
+      case 25: {
+        std::size_t k = 0;
+        for (; k + 8 <= st.size(); k += 2) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
+        if (k + 5 < st.size()) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
+        st.clear();
+        break;
+      }
+      case 26: case 27: {
+        std::size_t k = 0;
+        double extra = 0;
+        if (st.size() % 2 == 1) extra = st[k++];
+        for (; k + 3 < st.size(); k += 4, extra = 0) {
+          if (b == 26) curve(extra, st[k], st[k + 1], st[k + 2], 0, st[k + 3]);
+          else curve(st[k], extra, st[k + 1], st[k + 2], st[k + 3], 0);
+        }
+        st.clear();
+        break;
+      }
+      case 30: case 31: {
+        bool vertical = b == 30;
+        for (std::size_t k = 0; k + 3 < st.size(); k += 4) {
+          const double last = st.size() - k == 5 ? st[k + 4] : 0;
+          if (vertical) curve(0, st[k], st[k + 1], st[k + 2], st[k + 3], last);
+          else curve(st[k], 0, st[k + 1], st[k + 2], last, st[k + 3]);
+          vertical = !vertical;
+        }
+        st.clear();
+        break;
+      }
+      case 10: case 29: {
+        if (st.empty()) break;
+        const std::vector<std::string>* subrs = &FGlobalSubrs;
+        if (b == 10) {
+          subrs = FCIDKeyed && FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDSubrs.size() ? &FFDSubrs[FGlyphFD]
+                                                                                                    : &FLocalSubrs;
+        }
+        const double number = st.back() + Bias(subrs->size());
+        st.pop_back();
+        if (number >= 0 && number < static_cast<double>(subrs->size()))
+          DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
+        break;
+      }
+      case 11: return;
+      case 14: {
+        if (st.size() >= 4 && s.AccentDepth < kMaxAccentDepth) {
+          width(false);
+          const double adx = arg(st.size() - 4), ady = arg(st.size() - 3);
+          const int bchar = static_cast<int>(arg(st.size() - 2)), achar = static_cast<int>(arg(st.size() - 1));
+          TGlyphNames standard;
+          BuildEncodingNames(0, standard);
+          if (bchar >= 0 && bchar < 256 && achar >= 0 && achar < 256) {
+            TGlyphCommands base, accent;
+            const int fd = FGlyphFD;
+            DecodeType2Glyph(FindCharString(standard[bchar]), base, s.AccentDepth + 1);
+            FGlyphFD = fd;
+            DecodeType2Glyph(FindCharString(standard[achar]), accent, s.AccentDepth + 1);
+            FGlyphFD = fd;
+            for (auto& c : base)
+              if (c.Op != TGlyphOp::Hsbw && c.Op != TGlyphOp::EndChar) out.push_back(c);
+            out.push_back({TGlyphOp::Seac, {0, adx, ady}});
+            for (auto& c : accent)
+              if (c.Op != TGlyphOp::Hsbw && c.Op != TGlyphOp::EndChar) out.push_back(c);
+          }
+        }
+        out.push_back({TGlyphOp::EndChar, {}});
+        s.Ended = true;
+        return;
+      }
+      case 12: {
+        if (i >= cs.size()) return;
+        const int op = static_cast<std::uint8_t>(cs[i++]);
+        auto pop = [&]() {
+          if (st.empty()) return 0.0;
+          const double v = st.back();
+          st.pop_back();
+          return v;
+        };
+        switch (op) {
+          case 3: { const double b2 = pop(), a = pop(); st.push_back(a != 0 && b2 != 0); break; }
+          case 4: { const double b2 = pop(), a = pop(); st.push_back(a != 0 || b2 != 0); break; }
+          case 5: st.push_back(pop() == 0); break;
+          case 15: st.push_back(pop() == pop()); break;
+          case 9: st.push_back(std::fabs(pop())); break;
+          case 10: st.push_back(pop() + pop()); break;
+          case 11: { const double b2 = pop(), a = pop(); st.push_back(a - b2); break; }
+          case 12: { const double b2 = pop(), a = pop(); st.push_back(b2 == 0 ? 0 : a / b2); break; }
+          case 14: st.push_back(-pop()); break;
+          case 24: st.push_back(pop() * pop()); break;
+          case 26: { const double a = pop(); st.push_back(a < 0 ? 0 : std::sqrt(a)); break; }
+          case 18: pop(); break;
+          case 27: { const double a = pop(); st.push_back(a); st.push_back(a); break; }
+          case 28: { const double b2 = pop(), a = pop(); st.push_back(b2); st.push_back(a); break; }
+          case 20: { const double index = pop(), value = pop(); if (index >= 0 && index <= 32) s.Transient[static_cast<std::size_t>(index)] = value; break; }
+          case 21: { const double index = pop(); st.push_back(index >= 0 && index <= 32 ? s.Transient[static_cast<std::size_t>(index)] : 0); break; }
+          case 22: { const double v2 = pop(), v1 = pop(), s2 = pop(), s1 = pop(); st.push_back(v1 <= v2 ? s1 : s2); break; }
+          case 23: st.push_back(0.5); break;
+          case 29: {
+            const double index = pop();
+            const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
+            st.push_back(k < st.size() ? st[st.size() - 1 - k] : 0);
+            break;
+          }
+          case 30: {
+            const double j = pop(), n = pop();
+            if (n > 0 && n <= static_cast<double>(st.size())) {
+              const auto count = static_cast<std::ptrdiff_t>(n);
+              const auto shift = ((static_cast<std::ptrdiff_t>(j) % count) + count) % count;
+              std::rotate(st.end() - count, st.end() - shift, st.end());
+            }
+            break;
+          }
+          case 35:
+            out.push_back({TGlyphOp::T2Flex, {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9), arg(10), arg(11), arg(12)}});
+            st.clear();
+            break;
+          case 34:
+            out.push_back({TGlyphOp::T2Flex, {arg(0), 0, arg(1), arg(2), arg(3), 0, arg(4), 0, arg(5), -arg(2), arg(6), 0, 50}});
+            st.clear();
+            break;
+          case 36:
+            out.push_back({TGlyphOp::T2Flex, {arg(0), arg(1), arg(2), arg(3), arg(4), 0, arg(5), 0, arg(6), arg(7), arg(8),
+                                              -(arg(1) + arg(3) + arg(7)), 50}});
+            st.clear();
+            break;
+          case 37: {
+            double dx = 0, dy = 0;
+            for (int k = 0; k < 5; ++k) dx += arg(2 * k), dy += arg(2 * k + 1);
+            std::vector<double> v;
+            for (int k = 0; k < 10; ++k) v.push_back(arg(k));
+            if (std::fabs(dx) > std::fabs(dy)) v.push_back(arg(10)), v.push_back(-dy);
+            else v.push_back(-dx), v.push_back(arg(10));
+            v.push_back(50);
+            out.push_back({TGlyphOp::T2Flex, v});
+            st.clear();
+            break;
+          }
+          default: st.clear(); break;
+        }
+        break;
+      }
+      default: st.clear(); break;
+    }
+  }
+}
+
+}  // namespace pdf::fonts

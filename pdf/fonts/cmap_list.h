@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/fonts/character_map.h"
+
+namespace pdf::fonts {
+
+using TPDFCodeList = std::vector<std::uint16_t>;
+
+// The CMaps that the fonts of one page use: predefined ones inflated from the
+// built-in data and embedded ones parsed from the file, each once.
+class TPDFCMapList {
+ public:
+  // Index of the CMap of that name, loading a predefined one (and its
+  // usecmap) on first use; -1 for an unknown name.
+  int LoadPredefinedCMap(const std::string& name);
+  // Parses and adds CMap text under a name (or finds the CMap already added
+  // under it); -1 when the text does not parse.
+  int AddCMapText(const std::string& name, std::string_view text);
+  // CID or value of a code, consulting the usecmap CMap once; -1 unmapped.
+  std::int64_t MapCode(int index, std::uint32_t code) const;
+  // Splits shown bytes into codes by the CMap's one- and two-byte codes.
+  bool SplitCodesByCMap(int index, std::string_view bytes, TPDFCodeList& codes) const;
+  std::size_t Count() const { return FMaps.size(); }
+  const TPDFCharacterMap* At(int index) const;
+
+ private:
+  int Find(const std::string& name) const;
+  int Add(const std::string& name, std::unique_ptr<TPDFCharacterMap> map);
+  std::vector<std::unique_ptr<TPDFCharacterMap>> FMaps;
+  int FLoadDepth = 0;
+};
+
+}  // namespace pdf::fonts

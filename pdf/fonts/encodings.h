@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pdf::fonts {
+
+using TGlyphNames = std::array<std::string, 256>;
+using TWidths = std::array<double, 256>;
+
+enum class TEncodingKind : int { Standard = 0, MacRoman = 1, WinAnsi = 2, PDFDoc = 3, MacExpert = 4, Symbol = 5 };
+
+// One item of a /Differences array: a code or a glyph name.
+using TDifferenceItem = std::variant<std::int64_t, std::string>;
+
+struct TStandardFontMetrics {
+  int Ascent, Descent;
+  int Left, Bottom, Right, Top;  // the font bounding box
+};
+
+// Glyph name -> Unicode from the glyph list; 0 for an unknown or empty name.
+std::uint16_t GlyphNameToUnicode(std::string_view name);
+void BuildEncodingNames(int kind, TGlyphNames& names);
+// "U+XXXX" texts at the codes of the Symbol font's glyphs (kind 5 only).
+void BuildSymbolUnicodeNames(int kind, TGlyphNames& names);
+void ApplyDifferences(TGlyphNames& names, const std::vector<TDifferenceItem>& differences);
+void GlyphNamesToUnicode(const TGlyphNames& names, std::array<std::uint16_t, 256>& characters);
+// One WinAnsi byte per code (0 where none); "CID:n" names fall back to n.
+void GlyphNamesToWinAnsi(const TGlyphNames& names, std::array<std::uint8_t, 256>& bytes);
+// The first Latin glyph, else Symbol glyph, with that value; name unchanged when none.
+void UnicodeToGlyphName(std::uint16_t value, std::string& name);
+std::uint8_t UnicodeToWinAnsi(std::uint16_t value);
+// 1 + position among the 229 Latin names; 0 when not one of them.
+int LatinGlyphIndex(std::string_view name);
+int MacRomanCodeOfLatinGlyph(int latinIndex);
+// Standard font k (1-4 Courier, 5-8 Helvetica, 9-12 Times, 13 Symbol, 14 ZapfDingbats).
+void GetStandardWidths(int k, const TGlyphNames& names, TWidths& widths);
+TStandardFontMetrics StandardFontMetrics(int k);
+std::uint16_t PDFDocToUnicode(std::uint8_t code);
+// The inflated built-in dingbats TrueType font.
+std::string GetDingbatsFontData();
+
+}  // namespace pdf::fonts

@@ -1,0 +1,107 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/cmap_list.h"
+#include "pdf/fonts/encodings.h"
+#include "pdf/fonts/font_object.h"
+#include "pdf/fonts/font_rasterizer.h"
+#include "pdf/fonts/installed_fonts.h"
+#include "pdf/fonts/predefined_cmaps.h"
+#include "pdf/fonts/to_unicode.h"
+
+namespace pdf::fonts {
+
+// Widths of a CIDFont's glyphs by CID, in thousandths of the text size.
+struct TCIDWidths {
+  int Default = 1000;
+  std::map<std::uint32_t, int> Widths;
+  std::optional<int> Find(std::uint32_t cid) const {
+    auto it = Widths.find(cid);
+    return it == Widths.end() ? std::nullopt : std::optional<int>(it->second);
+  }
+};
+
+// One loaded font. A Type0 font and its descendant CIDFont share one record.
+struct TPDFFontCollectionData {
+  int Id = 0;
+  TWidths Widths{};
+  int VerticalOriginY = 880;
+  int VerticalAdvance = -1000;
+  std::string FontName = "Arial";
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  TGlyphNames GlyphNames;
+  bool Composite = false;
+  std::optional<TCIDWidths> CIDWidths;
+  double Ascent = 0, Descent = 0;
+  std::array<int, 4> FontBox{};  // left, top, right, bottom
+  TUnicodeTexts UnicodeTexts;
+  TPDFCMap ToUnicodeRanges;
+  // CID -> glyph index from /CIDToGIDMap (owned), or CID -> Unicode of the
+  // character collection when an installed font stands in (shared).
+  const TPDFWordPairList* CodeMap = nullptr;
+  std::unique_ptr<TPDFWordPairList> OwnedCodeMap;
+  int EncodingCMapIndex = -1;
+  std::string EncodingCMapName;
+  std::string CIDSystemInfo;
+  std::string Subtype;
+};
+
+// The fonts of one page: each font dictionary is loaded once, with its
+// CMaps; text showing asks it about the current font.
+class TPDFFontCollection {
+ public:
+  using TStreamEvent = std::function<void(const TFontObject& stream, int reference)>;
+
+  TPDFFontCollection(TFontObjectResolver* resolver, TInstalledFonts* installed)
+      : FResolver(resolver), FInstalled(installed) {}
+
+  bool LoadFontPrograms = false;
+  bool KeepSymbolicDifferences = false;
+  TStreamEvent OnBeforeStreamRead, OnAfterStreamRead;
+
+  // Follows references (a bounded chain) to the object itself; nullptr for null.
+  TFontObjectPtr ResolveReference(const TFontObjectPtr& object) const;
+  void LoadFontDictionary(const TFontObjectPtr& font, const TFontObjectPtr& parent);
+  void SelectFontResource(int objectNumber);
+  void SelectFontById(int id);
+  void LoadFont(const TFontObjectPtr& dictionary);
+
+  TPDFFontCollectionData* CurrentFont() const { return FCurrent; }
+  const std::vector<std::unique_ptr<TPDFFontCollectionData>>& Fonts() const { return FFonts; }
+  TPDFCMapList& CMaps() { return FCMaps; }
+  std::int64_t MapCode(int index, std::uint32_t code) const { return FCMaps.MapCode(index, code); }
+  void TextToCodes(std::string_view bytes, TPDFCodeList& codes) const;
+  std::u16string GetUnicodeText(std::uint32_t code) const;
+
+  static TCIDWidths ParseCIDWidths(const TFontObjectPtr& w, int dw, const std::function<TFontObjectPtr(const TFontObjectPtr&)>& resolve);
+  static TCIDWidths LoadBuiltInCIDWidths(int dw);
+  static std::unique_ptr<TPDFWordPairList> LoadCIDToGIDMap(std::string_view bytes);
+
+ private:
+  struct TLoad;
+  int FindFontIndex(int id) const;
+  void SortFontIds();
+  std::string ReadStream(const TFontObjectPtr& stream, int reference) const;
+  void LoadType1Family(TLoad& load);
+  void LoadTrueTypeFamily(TLoad& load);
+  void SubstituteCJK(TLoad& load, bool trueTypeTable);
+  void SubstituteLastResort(TLoad& load);
+  void FinishUnicode(TPDFFontCollectionData& record, TLoad& load);
+
+  TFontObjectResolver* FResolver;
+  TInstalledFonts* FInstalled;
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> FFonts;
+  std::vector<std::pair<int, int>> FIds;  // (id, index in fonts), ascending ids
+  TPDFFontCollectionData* FCurrent = nullptr;
+  TPDFCMapList FCMaps;
+  int FLoadDepth = 0;
+};
+
+}  // namespace pdf::fonts

@@ -1,0 +1,418 @@
+#include <cmath>
+
+#include "base/depth_guard.h"
+#include "pdf/fonts/font_collection.h"
+#include "pdf/fonts/font_substitution.h"
+#include "pdf/fonts/truetype_rasterizer.h"
+#include "pdf/fonts/type1_decoder.h"
+#include "pdf/fonts/type3_rasterizer.h"
+
+namespace pdf::fonts {
+
+using TKind = TFontObject::TKind;
+
+// The working values of one LoadFontDictionary call.
+struct TPDFFontCollection::TLoad {
+  TFontObjectPtr Font, Parent, Descriptor;
+  TGlyphNames GlyphNames;
+  TWidths Widths{};
+  std::string FontName = "Arial";
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;
+  int EncodingKind = 0;
+  std::string EncodingName;
+  std::vector<TDifferenceItem> Differences;
+  bool HasDifferences = false;
+  std::vector<TDifferenceItem> SetAsideDifferences;
+  bool SymbolicTrueType = false;
+  int StandardIndex = 0;
+  int Flags = 0;
+  double Ascent = 0, Descent = 0, CapHeight = 0;
+  std::array<int, 4> FontBox{};
+  std::optional<TCIDWidths> CIDWidths;
+  int VerticalOriginY = 880, VerticalAdvance = -1000;
+  const TPDFWordPairList* CodeMap = nullptr;
+  std::unique_ptr<TPDFWordPairList> OwnedCodeMap;
+  int EncodingCMapIndex = -1;
+  std::string EncodingCMapName, CIDSystemInfo, Panose, Subtype;
+};
+
+namespace {
+
+constexpr int kMaxType0Depth = 2;
+constexpr std::size_t kFontProgramSniff = 100;
+
+std::optional<double> NumberOf(const TFontObjectPtr& o) {
+  if (o && o->Is(TKind::Number)) return o->Number;
+  return std::nullopt;
+}
+
+std::optional<std::string> NameOf(const TFontObjectPtr& o) {
+  if (o && o->Is(TKind::Name)) return o->Text;
+  return std::nullopt;
+}
+
+int EncodingKindOf(const std::string& name) {
+  if (name == "MacRomanEncoding") return 1;
+  if (name == "WinAnsiEncoding") return 2;
+  if (name == "PDFDocEncoding") return 3;
+  if (name == "MacExpertEncoding") return 4;
+  return 0;
+}
+
+// A descriptor's /Ascent, /Descent or /CapHeight: thousandths, or a fraction of the em.
+double MetricOf(const TFontObjectPtr& o) {
+  const auto value = NumberOf(o);
+  if (!value) return 0;
+  return std::fabs(*value) <= 1 ? *value * 1000 : std::nearbyint(*value);
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+}  // namespace
+
+void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, const TFontObjectPtr& parent) {
+  // A Type0 font that names itself (or a Type0) as its descendant ends here.
+  if (FLoadDepth >= kMaxType0Depth) return;
+  base::TDepthGuard guard(FLoadDepth, kMaxType0Depth);
+  auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
+  TLoad load;
+  load.Parent = parent;
+  BuildEncodingNames(0, load.GlyphNames);
+  load.Font = resolve(fontObject);
+  const TFontObjectPtr& font = load.Font;
+  bool type0 = false;
+  std::size_t recordsBefore = FFonts.size();
+  if (font && font->Is(TKind::Dictionary)) {
+    if (auto d = resolve(font->Get("FontDescriptor")); d && d->Is(TKind::Dictionary)) load.Descriptor = d;
+    if (load.Descriptor)
+      if (auto missing = NumberOf(resolve(load.Descriptor->Get("MissingWidth")))) load.Widths.fill(*missing);
+    if (auto name = NameOf(resolve(font->Get("BaseFont")))) load.FontName = *name;
+    if (auto encoding = resolve(font->Get("Encoding"))) {
+      if (encoding->Is(TKind::Name)) {
+        load.EncodingName = encoding->Text;
+      } else if (encoding->Is(TKind::Dictionary)) {
+        if (auto base = NameOf(resolve(encoding->Get("BaseEncoding")))) load.EncodingName = *base;
+        if (auto differences = resolve(encoding->Get("Differences")); differences && differences->Is(TKind::Array)) {
+          load.HasDifferences = true;
+          for (const TFontObjectPtr& item : differences->Items) {
+            const TFontObjectPtr value = resolve(item);
+            if (auto number = NumberOf(value)) load.Differences.emplace_back(static_cast<std::int64_t>(std::nearbyint(*number)));
+            else if (auto name = NameOf(value)) load.Differences.emplace_back(*name);
+          }
+        }
+      }
+      if (!load.EncodingName.empty()) load.EncodingKind = EncodingKindOf(load.EncodingName);
+    }
+    BuildEncodingNames(load.EncodingKind, load.GlyphNames);
+    auto readBox = [&](const TFontObjectPtr& box) {
+      if (!box || !box->Is(TKind::Array) || box->Items.size() != 4) return;
+      const int slots[4] = {0, 3, 2, 1};  // llx lly urx ury -> left, top, right, bottom
+      for (int i = 0; i < 4; ++i)
+        if (auto v = NumberOf(resolve(box->Items[i]))) load.FontBox[slots[i]] = static_cast<int>(std::nearbyint(*v));
+    };
+    readBox(resolve(font->Get("FontBBox")));
+    if (auto subtype = NameOf(resolve(font->Get("Subtype")))) load.Subtype = *subtype;
+
+    const bool cidFont = load.Subtype == "CIDFontType0" || load.Subtype == "CIDFontType2";
+    if (cidFont) {
+      if (auto info = resolve(font->Get("CIDSystemInfo")); info && info->Is(TKind::Dictionary)) {
+        auto text = [&](const char* key) {
+          auto v = resolve(info->Get(key));
+          return v && v->Is(TKind::String) ? v->Text : std::string();
+        };
+        const auto supplement = NumberOf(resolve(info->Get("Supplement")));
+        load.CIDSystemInfo = text("Registry") + "-" + text("Ordering") + "-" +
+                             (supplement ? std::to_string(static_cast<long long>(*supplement)) : std::string());
+      }
+      if (parent) {
+        const TFontObjectPtr& raw = parent->Get("Encoding");
+        if (auto encoding = resolve(raw)) {
+          if (encoding->Is(TKind::Name)) {
+            load.EncodingCMapName = encoding->Text;
+          } else if (encoding->Is(TKind::Stream)) {
+            const std::string text = ReadStream(encoding, raw && raw->Is(TKind::Reference) ? raw->ObjectNumber : 0);
+            if (auto name = NameOf(resolve(encoding->Get("CMapName")))) {
+              load.EncodingCMapName = *name;
+              // Embedded CMaps are told apart by their stream, not by a name two files may share.
+              const std::string key = raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
+              if (!name->empty()) {
+                load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
+                if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
+              }
+            }
+          }
+        }
+      }
+      if (!load.EncodingCMapName.empty() && load.EncodingCMapIndex < 0)
+        load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
+      if (load.Descriptor)
+        if (auto style = resolve(load.Descriptor->Get("Style")); style && style->Is(TKind::Dictionary))
+          if (auto panose = resolve(style->Get("Panose")); panose && panose->Is(TKind::String)) load.Panose = panose->Text;
+    }
+
+    const std::string& subtype = load.Subtype;
+    if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
+      if (load.Descriptor) readBox(resolve(load.Descriptor->Get("FontBBox")));
+      LoadType1Family(load);
+    } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
+      if (load.Descriptor) readBox(resolve(load.Descriptor->Get("FontBBox")));
+      LoadTrueTypeFamily(load);
+    } else if (subtype == "Type3") {
+      if (LoadFontPrograms) {
+        auto type3 = std::make_unique<TPDFType3Rasterizer>();
+        type3->Load(font, resolve, [this](const TFontObjectPtr& s, int r) { return ReadStream(s, r); });
+        load.Rasterizer = std::move(type3);
+      }
+    } else if (subtype == "Type0") {
+      type0 = true;
+      if (auto descendants = resolve(font->Get("DescendantFonts"));
+          descendants && descendants->Is(TKind::Array) && descendants->Items.size() == 1) {
+        recordsBefore = FFonts.size();
+        LoadFontDictionary(descendants->Items[0], font);
+      }
+    }
+    if (!type0) SubstituteLastResort(load);
+    if (load.HasDifferences) ApplyDifferences(load.GlyphNames, load.Differences);
+    if (load.StandardIndex > 0) GetStandardWidths(load.StandardIndex, load.GlyphNames, load.Widths);
+
+    if (!cidFont && !type0) {
+      const auto first = NumberOf(resolve(font->Get("FirstChar")));
+      const auto last = NumberOf(resolve(font->Get("LastChar")));
+      const auto widths = resolve(font->Get("Widths"));
+      if (first && last && widths && widths->Is(TKind::Array)) {
+        double missing = 0;
+        if (load.Descriptor)
+          if (auto m = NumberOf(resolve(load.Descriptor->Get("MissingWidth")))) missing = *m;
+        load.Widths.fill(missing);
+        const double lastCode = std::min(*last, 255.0);
+        for (std::size_t i = 0; i < widths->Items.size(); ++i) {
+          const double code = std::nearbyint(*first) + static_cast<double>(i);
+          if (code > lastCode) break;
+          if (code < 0) continue;
+          const auto value = NumberOf(resolve(widths->Items[i]));
+          load.Widths[static_cast<std::size_t>(code)] = value.value_or(0);
+        }
+      }
+    }
+    if (cidFont) {
+      const int dw = static_cast<int>(std::nearbyint(NumberOf(resolve(font->Get("DW"))).value_or(1000)));
+      // The built-in Heisei table comes first; a /W of the font still overrides it.
+      if (subtype == "CIDFontType0" && load.FontName.starts_with("HeiseiKakuGo-W5")) {
+        load.CIDWidths = LoadBuiltInCIDWidths(dw);
+        const TCIDWidths own = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
+        for (const auto& [cid, width] : own.Widths) load.CIDWidths->Widths[cid] = width;
+      } else {
+        load.CIDWidths = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
+      }
+      if (auto dw2 = resolve(font->Get("DW2")); dw2 && dw2->Is(TKind::Array) && dw2->Items.size() == 2)
+        if (auto origin = NumberOf(resolve(dw2->Items[0]))) {
+          load.VerticalOriginY = static_cast<int>(std::nearbyint(*origin));
+          load.VerticalAdvance = static_cast<int>(std::nearbyint(NumberOf(resolve(dw2->Items[1])).value_or(-1000)));
+        }
+      if (subtype == "CIDFontType2") {
+        const TFontObjectPtr& raw = font->Get("CIDToGIDMap");
+        if (auto map = resolve(raw)) {
+          if (map->Is(TKind::Stream)) {
+            load.OwnedCodeMap = LoadCIDToGIDMap(ReadStream(map, raw->Is(TKind::Reference) ? raw->ObjectNumber : 0));
+            load.CodeMap = load.OwnedCodeMap.get();
+          } else if (map->Is(TKind::Name) && load.EncodingCMapName.empty()) {
+            load.EncodingCMapName = map->Text;
+          }
+        }
+      }
+    }
+  } else {
+    // Not a dictionary: a record with the starting values.
+  }
+
+  TPDFFontCollectionData* record = nullptr;
+  if (type0) {
+    // A Type0 font without a descendant changes no other font's record.
+    if (FFonts.size() == recordsBefore) return;
+    record = FFonts.back().get();
+    record->Composite = true;
+  } else {
+    auto fresh = std::make_unique<TPDFFontCollectionData>();
+    fresh->Widths = load.Widths;
+    fresh->VerticalOriginY = load.VerticalOriginY;
+    fresh->VerticalAdvance = load.VerticalAdvance;
+    fresh->FontName = load.FontName;
+    fresh->Rasterizer = std::move(load.Rasterizer);
+    fresh->GlyphNames = load.GlyphNames;
+    fresh->CIDWidths = load.CIDWidths;
+    fresh->Ascent = load.Ascent;
+    fresh->Descent = load.Descent;
+    fresh->FontBox = load.FontBox;
+    fresh->CodeMap = load.CodeMap;
+    fresh->OwnedCodeMap = std::move(load.OwnedCodeMap);
+    fresh->EncodingCMapIndex = load.EncodingCMapIndex;
+    fresh->EncodingCMapName = load.EncodingCMapName;
+    fresh->CIDSystemInfo = load.CIDSystemInfo;
+    fresh->Subtype = load.Subtype;
+    FFonts.push_back(std::move(fresh));
+    record = FFonts.back().get();
+  }
+  FinishUnicode(*record, load);
+}
+
+void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& load) {
+  std::string toUnicode;
+  if (load.Font && load.Font->Is(TKind::Dictionary)) {
+    const TFontObjectPtr& raw = load.Font->Get("ToUnicode");
+    if (auto stream = ResolveReference(raw); stream && stream->Is(TKind::Stream))
+      toUnicode = ReadStream(stream, raw->Is(TKind::Reference) ? raw->ObjectNumber : 0);
+  }
+  TGlyphNames names = load.GlyphNames;
+  if (toUnicode.empty() && load.SymbolicTrueType && !load.SetAsideDifferences.empty()) {
+    BuildEncodingNames(load.EncodingKind, names);
+    ApplyDifferences(names, load.SetAsideDifferences);
+  }
+  TUnicodeTexts texts;
+  for (std::size_t code = 0; code < 256; ++code) texts[code] = std::u16string(1, static_cast<char16_t>(GlyphNameToUnicode(names[code])));
+  if (!toUnicode.empty()) {
+    bool oneByte = false;
+    record.ToUnicodeRanges = ParseToUnicodeRanges(toUnicode, oneByte);
+    texts = ApplyToUnicodeRanges(record.ToUnicodeRanges, texts);
+  }
+  record.UnicodeTexts = texts;
+}
+
+void TPDFFontCollection::LoadType1Family(TLoad& load) {
+  auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
+  if (load.Descriptor) {
+    load.Ascent = MetricOf(resolve(load.Descriptor->Get("Ascent")));
+    load.Descent = MetricOf(resolve(load.Descriptor->Get("Descent")));
+    load.Flags = static_cast<int>(NumberOf(resolve(load.Descriptor->Get("Flags"))).value_or(0));
+    const TFontObjectPtr& fontFileRef = load.Descriptor->Get("FontFile");
+    if (auto fontFile = resolve(fontFileRef); fontFile && fontFile->Is(TKind::Stream) && LoadFontPrograms) {
+      auto decoder = std::make_unique<TPDFType1Decoder>();
+      auto length = [&](const char* key) { return static_cast<std::int64_t>(NumberOf(resolve(fontFile->Get(key))).value_or(0)); };
+      const std::string data = ReadStream(fontFile, fontFileRef->Is(TKind::Reference) ? fontFileRef->ObjectNumber : 0);
+      decoder->LoadFontFileStream(BytesOf(data), length("Length1"), length("Length2"), length("Length3"));
+      decoder->ParseClearText();
+      if (decoder->ParsePrivate()) {
+        if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
+        load.Rasterizer = std::move(decoder);
+      }
+    }
+    const TFontObjectPtr& fontFile3Ref = load.Descriptor->Get("FontFile3");
+    if (auto fontFile3 = resolve(fontFile3Ref); fontFile3 && fontFile3->Is(TKind::Stream)) {
+      auto decoder = std::make_unique<TPDFType1Decoder>();
+      const std::string data = ReadStream(fontFile3, fontFile3Ref->Is(TKind::Reference) ? fontFile3Ref->ObjectNumber : 0);
+      decoder->LoadCFF(BytesOf(data));
+      if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
+      load.Rasterizer = std::move(decoder);  // replaces (and frees) one built from /FontFile
+    }
+    if (!load.Rasterizer && !load.EncodingCMapName.empty()) SubstituteCJK(load, false);
+    return;
+  }
+  const int k = StandardFontMatch(load.FontName);
+  if (k == 0) return;
+  load.StandardIndex = k;
+  load.Ascent = StandardFontRow(k).Ascent;
+  load.Descent = StandardFontRow(k).Descent;
+  if (k == 13) {
+    load.EncodingKind = 5;
+    BuildSymbolUnicodeNames(5, load.GlyphNames);
+  }
+  if (!LoadFontPrograms) return;
+  auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
+  if (k == 14) {
+    load.FontName = "RuskDingbats";
+    const std::string data = GetDingbatsFontData();
+    truetype->LoadFontData(BytesOf(data));
+  } else {
+    load.FontName = StandardFontRow(k).Substitute;
+    if (!FInstalled) return;
+    truetype->LoadSystemFontData(*FInstalled, SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
+  }
+  load.Rasterizer = std::move(truetype);
+}
+
+void TPDFFontCollection::LoadTrueTypeFamily(TLoad& load) {
+  auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
+  if (load.Descriptor) {
+    load.Ascent = MetricOf(resolve(load.Descriptor->Get("Ascent")));
+    load.Descent = MetricOf(resolve(load.Descriptor->Get("Descent")));
+    load.CapHeight = MetricOf(resolve(load.Descriptor->Get("CapHeight")));
+    if (!(load.Ascent >= load.Descent)) {
+      load.Ascent = load.CapHeight - load.Ascent;
+      load.Descent = -load.Descent;
+    }
+    load.Flags = static_cast<int>(NumberOf(resolve(load.Descriptor->Get("Flags"))).value_or(0));
+  }
+  std::string data;
+  if (load.Descriptor && LoadFontPrograms) {
+    const TFontObjectPtr& ref = load.Descriptor->Get("FontFile2");
+    if (auto stream = resolve(ref); stream && stream->Is(TKind::Stream))
+      data = ReadStream(stream, ref->Is(TKind::Reference) ? ref->ObjectNumber : 0);
+  }
+  if (!data.empty()) {
+    if (data.substr(0, kFontProgramSniff).find("!PS-AdobeFont") != std::string::npos) {
+      auto decoder = std::make_unique<TPDFType1Decoder>();
+      decoder->LoadSegmentedText(BytesOf(data));
+      decoder->ParseClearText();
+      decoder->ParsePrivate();
+      if (load.EncodingName.empty() || (load.Flags & kSymbolic)) decoder->CopyBuiltInEncoding(load.GlyphNames);
+      load.Rasterizer = std::move(decoder);
+      return;
+    }
+    auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
+    truetype->LoadFontData(BytesOf(data));
+    if (!truetype->IsCFF()) {
+      truetype->SetSymbolic(load.Flags);
+      if (load.Flags & kSymbolic) {
+        load.SymbolicTrueType = true;
+        for (std::size_t code = 0; code < 256; ++code) load.GlyphNames[code] = "CID:" + std::to_string(code);
+        if (load.HasDifferences && !KeepSymbolicDifferences) {
+          load.SetAsideDifferences = std::move(load.Differences);
+          load.Differences.clear();
+          load.HasDifferences = false;
+        } else if (load.HasDifferences) {
+          load.SetAsideDifferences = load.Differences;
+        }
+      }
+      load.Rasterizer = std::move(truetype);
+    } else {
+      auto decoder = std::make_unique<TPDFType1Decoder>();
+      decoder->LoadCFF(BytesOf(data));
+      load.Rasterizer = std::move(decoder);
+    }
+    return;
+  }
+  if (!load.EncodingCMapName.empty()) SubstituteCJK(load, true);
+}
+
+void TPDFFontCollection::SubstituteCJK(TLoad& load, bool trueTypeTable) {
+  const TCMapCharset charset = ChooseCMapCharset(load.EncodingCMapName, load.CIDSystemInfo);
+  if (load.EncodingCMapIndex < 0) load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
+  if (charset.CodePage != 0) load.CodeMap = &GetCIDToUnicodeTable(charset.CodePage);
+  if (!FInstalled) return;
+  int charSet = charset.CharSet;
+  const std::string family = ChooseCJKFamily(trueTypeTable ? TCJKFamilyTable::TrueType : TCJKFamilyTable::Type1,
+                                             load.FontName, load.Panose, load.Flags, charSet);
+  load.Rasterizer = std::make_unique<TPDFSimpleTrueTypeRasterizer>(
+      *FInstalled, SelectCJKFont(load.FontName, charSet, family, FInstalled->Families(charSet)));
+}
+
+void TPDFFontCollection::SubstituteLastResort(TLoad& load) {
+  if (!LoadFontPrograms || load.Rasterizer || !FInstalled) return;
+  auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
+  truetype->LoadSystemFontData(*FInstalled, SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
+  if (truetype->IsCFF()) {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    decoder->LoadCFF(truetype->CFFBytes());
+    load.Rasterizer = std::move(decoder);
+    return;
+  }
+  if (load.HasDifferences) {
+    ApplyDifferences(load.GlyphNames, load.Differences);
+    load.HasDifferences = false;
+  }
+  truetype->ApplyInstalledWidths(load.GlyphNames, load.Widths);
+  load.Rasterizer = std::move(truetype);
+}
+
+}  // namespace pdf::fonts

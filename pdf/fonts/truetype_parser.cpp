@@ -1,0 +1,413 @@
+#include "pdf/fonts/truetype_parser.h"
+
+#include <algorithm>
+
+#include "base/byte_reader.h"
+#include "base/error.h"
+
+namespace pdf::fonts {
+namespace {
+
+// The 258 standard Macintosh glyph names of the post table.
+const char* const kMacGlyphNames[258] = {
+    ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent",
+    "ampersand", "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period",
+    "slash", "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon",
+    "semicolon", "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I",
+    "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft",
+    "backslash", "bracketright", "asciicircum", "underscore", "grave", "a", "b", "c", "d", "e", "f", "g", "h",
+    "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft",
+    "bar", "braceright", "asciitilde", "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis",
+    "Udieresis", "aacute", "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla", "eacute",
+    "egrave", "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex", "idieresis", "ntilde", "oacute",
+    "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave", "ucircumflex", "udieresis", "dagger",
+    "degree", "cent", "sterling", "section", "bullet", "paragraph", "germandbls", "registered", "copyright",
+    "trademark", "acute", "dieresis", "notequal", "AE", "Oslash", "infinity", "plusminus", "lessequal",
+    "greaterequal", "yen", "mu", "partialdiff", "summation", "product", "pi", "integral", "ordfeminine",
+    "ordmasculine", "Omega", "ae", "oslash", "questiondown", "exclamdown", "logicalnot", "radical", "florin",
+    "approxequal", "Delta", "guillemotleft", "guillemotright", "ellipsis", "nonbreakingspace", "Agrave",
+    "Atilde", "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft",
+    "quoteright", "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft",
+    "guilsinglright", "fi", "fl", "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase",
+    "perthousand", "Acircumflex", "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex",
+    "Idieresis", "Igrave", "Oacute", "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave",
+    "dotlessi", "circumflex", "tilde", "macron", "breve", "dotaccent", "ring", "cedilla", "hungarumlaut",
+    "ogonek", "caron", "Lslash", "lslash", "Scaron", "scaron", "Zcaron", "zcaron", "brokenbar", "Eth", "eth",
+    "Yacute", "yacute", "Thorn", "thorn", "minus", "multiply", "onesuperior", "twosuperior", "threesuperior",
+    "onehalf", "onequarter", "threequarters", "franc", "Gbreve", "gbreve", "Idotaccent", "Scedilla",
+    "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat",
+};
+
+constexpr std::uint8_t kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32;
+constexpr int kArgsAreWords = 1, kHaveScale = 8, kMoreComponents = 32, kHaveXYScale = 64, kHaveTwoByTwo = 128;
+constexpr int kMaxComponents = 1024;
+
+double Fixed(std::uint32_t value) { return static_cast<std::int32_t>(value) / 65536.0; }
+double F2Dot14(std::uint16_t value) { return static_cast<std::int16_t>(value) / 16384.0; }
+
+std::uint32_t TagValue(const std::string& tag) {
+  std::uint32_t value = 0;
+  for (char c : tag) value = value << 8 | static_cast<std::uint8_t>(c);
+  return value;
+}
+
+}  // namespace
+
+int TPDFTTEncodingRecord::GlyphOfCode(std::uint32_t code) const {
+  if (!FIndex) {
+    FIndex = std::make_unique<std::map<std::uint16_t, std::uint16_t>>();
+    for (std::size_t i = 0; i < Codes.size(); ++i) FIndex->emplace(Codes[i], GlyphIds[i]);
+  }
+  auto it = FIndex->find(static_cast<std::uint16_t>(code));
+  return code <= 0xFFFF && it != FIndex->end() ? it->second : -1;
+}
+
+void TPDFTrueTypeParser::LoadFromText(std::span<const std::uint8_t> bytes, std::uint32_t collectionBias) {
+  *this = TPDFTrueTypeParser();
+  FBytes.assign(bytes.begin(), bytes.end());
+  FBias = collectionBias;
+  if (FBytes.empty()) return;
+  try {
+    ReadTables();
+  } catch (const base::EOutOfData&) {
+    // A truncated font keeps what was read before the end.
+  }
+}
+
+void TPDFTrueTypeParser::ReadTables() {
+  base::TByteReader in(FBytes);
+  const std::uint32_t version = in.U32();
+  if (version != 0x00010000 && version != TagValue("true") && version != TagValue("typ1") &&
+      version != TagValue("OTTO"))
+    return;
+  const std::uint16_t numTables = in.U16();
+  in.Skip(6);
+  for (std::uint16_t i = 0; i < numTables; ++i) {
+    TPDFTTDirectoryEntry entry;
+    entry.Tag = in.U32();
+    for (int shift = 24; shift >= 0; shift -= 8) entry.TagText.push_back(static_cast<char>(entry.Tag >> shift));
+    entry.Checksum = in.U32();
+    entry.Offset = in.U32() - FBias;
+    entry.Length = in.U32();
+    FDirectory.push_back(entry);
+  }
+  auto table = [&](const char* tag) -> const TPDFTTDirectoryEntry* {
+    const int index = FindTable(tag);
+    return index < 0 ? nullptr : &FDirectory[index];
+  };
+  if (auto* head = table("head")) ReadHead(head->Offset);
+  if (auto* maxp = table("maxp")) {
+    base::TByteReader m(FBytes);
+    m.Seek(maxp->Offset);
+    m.Skip(4);
+    FNumGlyphs = m.U16();
+  }
+  if (auto* glyf = table("glyf")) {
+    FGlyfOffset = glyf->Offset;
+    FGlyfLength = glyf->Length;
+  }
+  if (auto* loca = table("loca")) ReadLoca(loca->Offset);
+  auto guarded = [](auto read) {
+    try {
+      read();
+    } catch (const base::EOutOfData&) {
+      // A damaged table is left at what it read; the others still load.
+    }
+  };
+  if (auto* post = table("post")) guarded([&] { ReadPost(post->Offset, post->Length); });
+  if (auto* cmap = table("cmap")) guarded([&] { ReadCmap(cmap->Offset); });
+  if (auto* hhea = table("hhea")) guarded([&] { ReadHhea(hhea->Offset); });
+  if (auto* hmtx = table("hmtx")) guarded([&] { ReadHmtx(hmtx->Offset); });
+}
+
+void TPDFTrueTypeParser::ReadHead(std::uint32_t offset) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  FHead.Version = Fixed(in.U32());
+  FHead.FontRevision = Fixed(in.U32());
+  in.Skip(8);  // checkSumAdjustment, magicNumber
+  FHead.Flags = in.U16();
+  FHead.UnitsPerEm = in.U16();
+  in.Skip(16);  // created, modified
+  FHead.XMin = in.S16();
+  FHead.YMin = in.S16();
+  FHead.XMax = in.S16();
+  FHead.YMax = in.S16();
+  FHead.MacStyle = in.S16();
+  in.Skip(4);  // lowestRecPPEM, fontDirectionHint
+  FHead.IndexToLocFormat = in.S16();
+  FHead.GlyphDataFormat = in.S16();
+}
+
+void TPDFTrueTypeParser::ReadLoca(std::uint32_t offset) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  FLoca.assign(static_cast<std::size_t>(FNumGlyphs) + 1, 0);
+  const int format = FHead.IndexToLocFormat;
+  try {
+    for (auto& entry : FLoca) {
+      if (format == 0) entry = static_cast<std::uint32_t>(in.U16()) * 2;
+      else if (format == 1 || format == 256) entry = in.U32();
+    }
+  } catch (const base::EOutOfData&) {
+    // Missing entries stay 0: their glyphs are empty.
+  }
+}
+
+void TPDFTrueTypeParser::ReadPost(std::uint32_t offset, std::uint32_t length) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  const std::uint32_t format = in.U32();
+  in.Skip(28);
+  FGlyphNames.assign(static_cast<std::size_t>(FNumGlyphs), "");
+  if (format == 0x00010000) {
+    for (int i = 0; i < std::min(FNumGlyphs, 258); ++i) FGlyphNames[i] = kMacGlyphNames[i];
+  } else if (format == 0x00020000) {
+    const std::uint16_t count = in.U16();
+    std::vector<std::uint16_t> indexes(count);
+    int custom = 0;
+    for (auto& index : indexes) {
+      index = in.U16();
+      if (index >= 258) custom = std::max(custom, index - 257);
+    }
+    std::vector<std::string> names;
+    const std::size_t end = std::min<std::size_t>(FBytes.size(), static_cast<std::size_t>(offset) + length);
+    while (static_cast<int>(names.size()) < custom && in.Position() < end) names.push_back(in.Text(in.U8()));
+    for (int i = 0; i < std::min<int>(count, FNumGlyphs); ++i) {
+      const int index = indexes[i];
+      if (index < 258) FGlyphNames[i] = kMacGlyphNames[index];
+      else if (index - 258 < static_cast<int>(names.size())) FGlyphNames[i] = names[index - 258];
+    }
+  } else if (format == 0x00025000) {
+    const int count = std::min<int>(in.U16(), FNumGlyphs);
+    for (int i = 0; i < count; ++i) {
+      const int at = i + in.S8();
+      if (at >= 1 && at <= 257) FGlyphNames[i] = kMacGlyphNames[at];
+    }
+  } else if (format == 0x00030000) {
+    FGlyphNames.clear();
+  }
+  for (int i = 0; i < static_cast<int>(FGlyphNames.size()); ++i)
+    if (!FGlyphNames[i].empty()) FNameIndex[FGlyphNames[i]] = i;  // the last glyph of a name wins
+}
+
+void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  in.Skip(2);
+  const std::uint16_t count = in.U16();
+  for (std::uint16_t i = 0; i < count; ++i) {
+    TPDFTTEncodingRecord record;
+    record.PlatformID = in.U16();
+    record.EncodingID = in.U16();
+    record.Offset = in.U32();
+    FEncodings.push_back(std::move(record));
+  }
+  for (TPDFTTEncodingRecord& record : FEncodings) {
+    try {
+      base::TByteReader sub(FBytes);
+      sub.Seek(static_cast<std::size_t>(offset) + record.Offset);
+      record.Format = sub.U16();
+      if (record.Format == 0) {
+        sub.Skip(2);
+        record.Language = sub.U16();
+        for (int code = 0; code < 256; ++code) {
+          record.Codes.push_back(static_cast<std::uint16_t>(code));
+          record.GlyphIds.push_back(sub.U8());
+        }
+      } else if (record.Format == 4) {
+        const std::uint16_t length = sub.U16();
+        record.Language = sub.U16();
+        const int segCount = sub.U16() / 2;
+        sub.Skip(6);
+        std::vector<std::uint16_t> ends(segCount), starts(segCount), offsets(segCount);
+        std::vector<std::int16_t> deltas(segCount);
+        for (auto& v : ends) v = sub.U16();
+        sub.Skip(2);
+        for (auto& v : starts) v = sub.U16();
+        for (auto& v : deltas) v = sub.S16();
+        for (auto& v : offsets) v = sub.U16();
+        const int arrayCount = std::max(0, (static_cast<int>(length) - 16 - 8 * segCount) / 2 + 1);
+        std::vector<std::uint16_t> glyphIds;
+        for (int k = 0; k < arrayCount && sub.Remaining() >= 2; ++k) glyphIds.push_back(sub.U16());
+        for (int s = 0; s < segCount; ++s) {
+          if (ends[s] == 0xFFFF || starts[s] > ends[s]) continue;
+          for (std::uint32_t code = starts[s]; code <= ends[s]; ++code) {
+            std::uint16_t glyph = 0;
+            if (offsets[s] == 0) {
+              glyph = static_cast<std::uint16_t>(code + deltas[s]);
+            } else {
+              const long at = offsets[s] / 2 + static_cast<long>(code - starts[s]) + s - segCount;
+              if (at >= 0 && at < static_cast<long>(glyphIds.size()) && glyphIds[at] != 0)
+                glyph = static_cast<std::uint16_t>(glyphIds[at] + deltas[s]);
+            }
+            record.Codes.push_back(static_cast<std::uint16_t>(code));
+            record.GlyphIds.push_back(glyph);
+          }
+        }
+      } else if (record.Format == 6) {
+        sub.Skip(2);
+        record.Language = sub.U16();
+        const std::uint16_t first = sub.U16(), entries = sub.U16();
+        for (std::uint32_t k = 0; k < entries; ++k) {
+          record.GlyphIds.push_back(sub.U16());
+          record.Codes.push_back(static_cast<std::uint16_t>(first + k));
+        }
+      }
+    } catch (const base::EOutOfData&) {
+      record.Codes.resize(std::min(record.Codes.size(), record.GlyphIds.size()));
+      record.GlyphIds.resize(record.Codes.size());
+    }
+  }
+}
+
+void TPDFTrueTypeParser::ReadHhea(std::uint32_t offset) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  if (in.U32() != 0x00010000) return;
+  FAscender = in.S16() * 1000 / UnitsPerEm();
+  FDescender = in.S16() * 1000 / UnitsPerEm();
+  in.Skip(26);
+  FNumberOfHMetrics = in.U16();
+}
+
+void TPDFTrueTypeParser::ReadHmtx(std::uint32_t offset) {
+  base::TByteReader in(FBytes);
+  in.Seek(offset);
+  for (int i = 0; i < FNumberOfHMetrics; ++i) {
+    FAdvanceWidths.push_back(static_cast<std::uint16_t>(in.U16() * 1000 / UnitsPerEm()));
+    FLeftSideBearings.push_back(in.S16());
+  }
+  for (int i = FNumberOfHMetrics; i < FNumGlyphs && in.Remaining() >= 2; ++i) FLeftSideBearings.push_back(in.S16());
+}
+
+int TPDFTrueTypeParser::FindTable(const std::string& tag) const {
+  for (std::size_t i = 0; i < FDirectory.size(); ++i)
+    if (FDirectory[i].TagText == tag) return static_cast<int>(i);
+  return -1;
+}
+
+std::uint32_t TPDFTrueTypeParser::GetCFFOffset() const {
+  const int index = FindTable("CFF ");
+  return index < 0 ? 0 : FDirectory[index].Offset;
+}
+
+int TPDFTrueTypeParser::FindSubtable(std::uint16_t platformID, std::uint16_t encodingID) const {
+  int found = -1;
+  for (std::size_t i = 0; i < FEncodings.size(); ++i)
+    if (FEncodings[i].PlatformID == platformID && FEncodings[i].EncodingID == encodingID) found = static_cast<int>(i);
+  return found;
+}
+
+const TPDFTTEncodingRecord* TPDFTrueTypeParser::Subtable(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < FEncodings.size() ? &FEncodings[index] : nullptr;
+}
+
+int TPDFTrueTypeParser::FindGlyphByName(const std::string& name) const {
+  auto it = FNameIndex.find(name);
+  return it == FNameIndex.end() ? -1 : it->second;
+}
+
+int TPDFTrueTypeParser::GetAdvanceWidth(int glyphIndex) const {
+  if (FAdvanceWidths.empty()) return 750;
+  if (glyphIndex < 0 || static_cast<std::size_t>(glyphIndex) >= FAdvanceWidths.size()) return FAdvanceWidths.back();
+  return FAdvanceWidths[glyphIndex];
+}
+
+std::optional<int> TPDFTrueTypeParser::GetLeftSideBearing(int glyphIndex) const {
+  if (glyphIndex < 0 || static_cast<std::size_t>(glyphIndex) >= FLeftSideBearings.size()) return std::nullopt;
+  return FLeftSideBearings[glyphIndex];
+}
+
+TPDFTTglyfTable TPDFTrueTypeParser::GetGlyph(int glyphIndex) const {
+  TPDFTTglyfTable glyph;
+  if (glyphIndex < 0 || glyphIndex >= FNumGlyphs || static_cast<std::size_t>(glyphIndex) + 1 >= FLoca.size())
+    return glyph;
+  const std::uint32_t start = FLoca[glyphIndex], end = FLoca[glyphIndex + 1];
+  // Offsets are checked against the glyf table and the file, never cut short.
+  if (end <= start || end > FGlyfLength) return glyph;
+  const std::uint64_t at = static_cast<std::uint64_t>(FGlyfOffset) + start;
+  if (at + (end - start) > FBytes.size()) return glyph;
+  try {
+    DecodeGlyph(std::span<const std::uint8_t>(FBytes).subspan(static_cast<std::size_t>(at), end - start), glyph);
+  } catch (const base::EOutOfData&) {
+    const std::int32_t box[4] = {glyph.XMin, glyph.YMin, glyph.XMax, glyph.YMax};
+    glyph = {};
+    glyph.XMin = box[0], glyph.YMin = box[1], glyph.XMax = box[2], glyph.YMax = box[3];
+  }
+  return glyph;
+}
+
+void TPDFTrueTypeParser::DecodeGlyph(std::span<const std::uint8_t> data, TPDFTTglyfTable& glyph) const {
+  base::TByteReader in(data);
+  const std::int16_t contours = in.S16();
+  glyph.XMin = in.S16();
+  glyph.YMin = in.S16();
+  glyph.XMax = in.S16();
+  glyph.YMax = in.S16();
+  if (in.AtEnd()) return;
+  if (contours >= 1) {
+    for (int i = 0; i < contours; ++i) glyph.EndPtsOfContours.push_back(in.U16());
+    in.Skip(in.U16());  // instructions
+    const std::size_t n = static_cast<std::size_t>(glyph.EndPtsOfContours.back()) + 1;
+    // Every point needs at least one flag byte; more points than bytes is damage.
+    if (n > data.size()) throw base::EOutOfData("glyph claims more points than it has bytes");
+    while (glyph.Flags.size() < n) {
+      const std::uint8_t flag = in.U8();
+      glyph.Flags.push_back(flag);
+      if (flag & kRepeat)
+        for (int repeat = in.U8(); repeat > 0 && glyph.Flags.size() < n; --repeat) glyph.Flags.push_back(flag);
+    }
+    glyph.Points.resize(n);
+    std::int32_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t flag = glyph.Flags[i];
+      if (flag & kXShort) value += (flag & kXSame) ? in.U8() : -in.U8();
+      else if (!(flag & kXSame)) value += in.S16();
+      glyph.Points[i].first = value;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t flag = glyph.Flags[i];
+      if (flag & kYShort) value += (flag & kYSame) ? in.U8() : -in.U8();
+      else if (!(flag & kYSame)) value += in.S16();
+      glyph.Points[i].second = value;
+    }
+    // Contour ends must rise and stay within the points.
+    std::uint16_t previous = 0;
+    for (std::size_t i = 0; i < glyph.EndPtsOfContours.size(); ++i) {
+      if (glyph.EndPtsOfContours[i] >= n || (i > 0 && glyph.EndPtsOfContours[i] <= previous))
+        throw base::EOutOfData("contour ends out of order");
+      previous = glyph.EndPtsOfContours[i];
+    }
+    glyph.NumberOfContours = contours;
+    return;
+  }
+  int flags = kMoreComponents;
+  while ((flags & kMoreComponents) && glyph.Components.size() < kMaxComponents) {
+    TPDFTTComponent component;
+    component.Flags = flags = in.U16();
+    component.GlyphIndex = in.U16();
+    if (flags & kArgsAreWords) {
+      component.Argument1 = in.S16();
+      component.Argument2 = in.S16();
+    } else {
+      component.Argument1 = in.S8();
+      component.Argument2 = in.S8();
+    }
+    if (flags & kHaveScale) {
+      component.XScale = component.YScale = F2Dot14(in.U16());
+    } else if (flags & kHaveXYScale) {
+      component.XScale = F2Dot14(in.U16());
+      component.YScale = F2Dot14(in.U16());
+    } else if (flags & kHaveTwoByTwo) {
+      component.XScale = F2Dot14(in.U16());
+      component.Scale01 = F2Dot14(in.U16());
+      component.Scale10 = F2Dot14(in.U16());
+      component.YScale = F2Dot14(in.U16());
+    }
+    glyph.Components.push_back(component);
+  }
+}
+
+}  // namespace pdf::fonts

@@ -1,0 +1,541 @@
+#include "pdf/fonts/type1_decoder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace pdf::fonts {
+namespace {
+
+constexpr std::uint16_t kEexecKey = 55665, kCharStringKey = 4330;
+constexpr int kMaxSubrDepth = 20;
+constexpr int kMaxAccentDepth = 2;
+
+bool IsBlank(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsDelimiter(char c) { return std::strchr("%()/<>[]{}", c) != nullptr && c != 0; }
+
+// The Type 1 program tokenizer; binary sections are read through Binary().
+struct TProgramReader {
+  std::string_view Text;
+  std::size_t Position = 0;
+
+  void SkipBlanksAndComments() {
+    while (Position < Text.size()) {
+      const char c = Text[Position];
+      if (IsBlank(c)) {
+        ++Position;
+      } else if (c == '%') {
+        while (Position < Text.size() && Text[Position] != '\r' && Text[Position] != '\n') ++Position;
+      } else {
+        break;
+      }
+    }
+  }
+
+  std::string Next() {
+    SkipBlanksAndComments();
+    if (Position >= Text.size()) return {};
+    const std::size_t start = Position;
+    const char c = Text[Position];
+    if (c == '[' || c == ']' || c == '{' || c == '}') {
+      ++Position;
+      return std::string(1, c);
+    }
+    if (c == '(') {
+      int depth = 0;
+      for (; Position < Text.size(); ++Position) {
+        if (Text[Position] == '\\') {
+          ++Position;
+        } else if (Text[Position] == '(') {
+          ++depth;
+        } else if (Text[Position] == ')' && --depth == 0) {
+          ++Position;
+          break;
+        }
+      }
+      return std::string(Text.substr(start, Position - start));
+    }
+    if (c == '<') {
+      const std::size_t close = Text.find('>', Position);
+      Position = close == std::string_view::npos ? Text.size() : close + 1;
+      return std::string(Text.substr(start, Position - start));
+    }
+    if (c == '/') ++Position;
+    while (Position < Text.size() && !IsBlank(Text[Position]) && !IsDelimiter(Text[Position])) ++Position;
+    if (Position == start) {  // a lone ')' or '>'
+      ++Position;
+      return std::string(1, c);
+    }
+    return std::string(Text.substr(start, Position - start));
+  }
+
+  std::string_view Binary(std::size_t count) {
+    ++Position;  // the one separator byte
+    if (Position > Text.size()) return {};
+    const std::string_view bytes = Text.substr(Position, count);
+    Position += bytes.size();
+    return bytes;
+  }
+};
+
+bool IsNumber(const std::string& token) {
+  if (token.empty()) return false;
+  char* end = nullptr;
+  std::strtod(token.c_str(), &end);
+  return end && *end == '\0';
+}
+
+double Number(const std::string& token) { return std::strtod(token.c_str(), nullptr); }
+
+std::vector<double> NumbersUntil(TProgramReader& reader, const char* close) {
+  std::vector<double> values;
+  for (std::string token = reader.Next(); !token.empty() && token != close; token = reader.Next())
+    if (IsNumber(token)) values.push_back(Number(token));
+  return values;
+}
+
+std::string FromHex(std::string_view text) {
+  std::string bytes;
+  int high = -1;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
+    const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes.push_back(static_cast<char>(high << 4 | v));
+      high = -1;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string TPDFType1Decoder::Decrypt(std::uint16_t key, std::size_t skip, std::string_view bytes) {
+  if (const std::size_t at = bytes.find("eexec"); at != std::string_view::npos) bytes.remove_prefix(std::min(bytes.size(), at + 6));
+  std::string plain;
+  std::uint16_t r = key;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (i >= skip) plain.push_back(static_cast<char>(b ^ (r >> 8)));
+    r = static_cast<std::uint16_t>((b + r) * 52845u + 22719u);
+  }
+  return plain;
+}
+
+bool TPDFType1Decoder::LoadFontFileStream(std::span<const std::uint8_t> data, std::int64_t length1,
+                                          std::int64_t length2, std::int64_t length3) {
+  if (length1 <= 0 || length2 <= 0) return false;
+  const std::string_view all(reinterpret_cast<const char*>(data.data()), data.size());
+  auto part = [&](std::int64_t from, std::int64_t length) {
+    if (from >= static_cast<std::int64_t>(all.size()) || length <= 0) return std::string();
+    return std::string(all.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length)));
+  };
+  FClearText = part(0, length1);
+  FEncrypted = part(length1, length2);
+  FTrailer = part(length1 + length2, length3);
+  return static_cast<std::int64_t>(all.size()) >= length1 + length2 + std::max<std::int64_t>(length3, 0);
+}
+
+bool TPDFType1Decoder::LoadSegmentedText(std::span<const std::uint8_t> data) {
+  std::size_t at = 0;
+  std::string* parts[3] = {&FClearText, &FEncrypted, &FTrailer};
+  for (int segment = 0; at < data.size(); ++segment) {
+    if (data[at] != 128) return false;
+    if (at + 1 >= data.size()) return false;
+    const std::uint8_t type = data[at + 1];
+    if (type == 3) break;
+    if (at + 6 > data.size()) return false;
+    const std::uint32_t length = data[at + 2] | data[at + 3] << 8 | data[at + 4] << 16 |
+                                 static_cast<std::uint32_t>(data[at + 5]) << 24;
+    at += 6;
+    const std::size_t take = std::min<std::size_t>(length, data.size() - at);
+    if (segment < 3) parts[segment]->assign(reinterpret_cast<const char*>(data.data() + at), take);
+    at += take;
+  }
+  return true;
+}
+
+bool TPDFType1Decoder::LoadType1File(std::span<const std::uint8_t> data) {
+  if (!data.empty() && data[0] == 128) {
+    if (!LoadSegmentedText(data)) return false;
+  } else {
+    const std::string_view all(reinterpret_cast<const char*>(data.data()), data.size());
+    const std::size_t at = all.find("eexec");
+    if (at == std::string_view::npos) return false;
+    std::size_t start = at + 5;
+    while (start < all.size() && IsBlank(all[start])) ++start;
+    FClearText = std::string(all.substr(0, at + 5));
+    FEncrypted = std::string(all.substr(start));
+    // PFA programs carry the encrypted part in hexadecimal.
+    if (FEncrypted.size() >= 4 && std::all_of(FEncrypted.begin(), FEncrypted.begin() + 4,
+                                              [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+      FEncrypted = FromHex(FEncrypted);
+  }
+  ParseClearText();
+  return ParsePrivate();
+}
+
+bool TPDFType1Decoder::ParseClearText() {
+  BuildEncodingNames(0, FBuiltInEncoding);
+  TProgramReader reader{FClearText};
+  bool any = false;
+  for (std::string token = reader.Next(); !token.empty(); token = reader.Next()) {
+    if (token == "/FontMatrix") {
+      const std::string open = reader.Next();
+      const auto values = NumbersUntil(reader, open == "{" ? "}" : "]");
+      if (!values.empty() && values[0] != 0) FScale = values[0] * 1000;
+      any = true;
+    } else if (token == "/FontBBox") {
+      const std::string open = reader.Next();
+      FFontBox = NumbersUntil(reader, open == "{" ? "}" : "]");
+      any = true;
+    } else if (token == "/Encoding") {
+      std::string next = reader.Next();
+      if (next == "StandardEncoding") continue;
+      if (!IsNumber(next)) continue;
+      for (auto& name : FBuiltInEncoding) name = ".notdef";
+      // dup code /name put ... up to the def or readonly that ends the array
+      for (std::string t = reader.Next(); !t.empty() && t != "def" && t != "readonly"; t = reader.Next()) {
+        if (t != "dup") continue;
+        const std::string code = reader.Next(), name = reader.Next();
+        if (IsNumber(code) && name.size() > 1 && name[0] == '/') {
+          const double c = Number(code);
+          if (c >= 0 && c < 256) FBuiltInEncoding[static_cast<std::size_t>(c)] = name.substr(1);
+        }
+      }
+      any = true;
+    } else if (token == "eexec") {
+      break;
+    }
+  }
+  return any;
+}
+
+bool TPDFType1Decoder::ParsePrivate() {
+  const std::string plain = Decrypt(kEexecKey, 4, FEncrypted);
+  TProgramReader reader{plain};
+  FGlyphNames.clear();
+  FCharStrings.clear();
+  FNameIndex.clear();
+  FType1Subrs.clear();
+  bool charStrings = false;
+  std::string previous, beforePrevious, lastName;
+  int braceDepth = 0;
+  auto isRD = [&](const std::string& t) { return t == FRD || t == "-|" || t == "RD" || t == "/RD"; };
+  std::int64_t subrIndex = -1;
+  for (std::string token = reader.Next(); !token.empty(); token = reader.Next()) {
+    if (token == "{") ++braceDepth;
+    if (token == "}") braceDepth = std::max(0, braceDepth - 1);
+    if (braceDepth == 0 && token.size() > 1 && token[0] == '/' && !charStrings) lastName = token.substr(1);
+    // The private part names its read-string procedure: /X {string currentfile exch readstring pop} def
+    if (braceDepth > 0 && token == "readstring" && !lastName.empty()) FRD = lastName;
+    if (braceDepth > 0 && token == "def" && !lastName.empty() && lastName != FRD) FND = lastName;
+    if (token == "/lenIV") {
+      const std::string value = reader.Next();
+      if (IsNumber(value)) FLenIV = static_cast<int>(Number(value));
+      continue;
+    }
+    if (token == "/CharStrings") charStrings = true;
+    if (token == "dup" && !charStrings) {
+      const std::string index = reader.Next();
+      subrIndex = IsNumber(index) ? static_cast<std::int64_t>(Number(index)) : -1;
+      beforePrevious = previous = index;
+      continue;
+    }
+    if (isRD(token) && IsNumber(previous)) {
+      const double count = Number(previous);
+      if (count < 0 || count > static_cast<double>(plain.size())) break;
+      const std::string bytes(reader.Binary(static_cast<std::size_t>(count)));
+      if (charStrings && beforePrevious.size() > 1 && beforePrevious[0] == '/') {
+        const std::string name = beforePrevious.substr(1);
+        FNameIndex[name] = static_cast<int>(FGlyphNames.size());
+        FGlyphNames.push_back(name);
+        FCharStrings.push_back(bytes);
+      } else if (!charStrings && subrIndex >= 0) {
+        FType1Subrs[subrIndex] = bytes;
+      }
+      previous = beforePrevious = "";
+      continue;
+    }
+    beforePrevious = previous;
+    previous = token;
+  }
+  return charStrings && !FCharStrings.empty();
+}
+
+int TPDFType1Decoder::FindCharString(const std::string& glyph) const {
+  if (auto it = FNameIndex.find(glyph); it != FNameIndex.end()) return it->second;
+  if (glyph.starts_with("GID:")) {
+    if (auto it = FNameIndex.find("CID:" + glyph.substr(4)); it != FNameIndex.end()) return it->second;
+    char* end = nullptr;
+    const long n = std::strtol(glyph.c_str() + 4, &end, 10);
+    if (end && *end == '\0' && n >= 0 && n < static_cast<long>(FCharStrings.size())) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands& commands) {
+  commands.clear();
+  const int index = FindCharString(glyph);
+  if (index < 0) return false;
+  if (FCharStringKind == 2) {
+    FGlyphFD = FCIDKeyed && static_cast<std::size_t>(index) < FFDSelect.size() ? FFDSelect[index] : -1;
+    return DecodeType2Glyph(index, commands, 0);
+  }
+  const std::string plain = Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[index]);
+  if (plain.empty()) return false;
+  std::vector<double> stack;
+  FAccentDepth = 0;
+  DecodeCharString(plain, commands, 0, stack);
+  return true;
+}
+
+void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack) {
+  if (depth > kMaxSubrDepth) return;
+  std::vector<double>& othersubrResults = FOthersubrResults;
+  std::vector<double>& flexPoints = FFlexPoints;
+  bool& flex = FFlex;
+  if (depth == 0 && FAccentDepth == 0) {
+    othersubrResults.clear();
+    flexPoints.clear();
+    flex = false;
+  }
+  auto pop = [&]() {
+    if (stack.empty()) return 0.0;
+    const double v = stack.back();
+    stack.pop_back();
+    return v;
+  };
+  auto take = [&](std::size_t n) {
+    std::vector<double> values(n, 0.0);
+    for (std::size_t i = n; i > 0; --i) values[i - 1] = pop();
+    return values;
+  };
+  for (std::size_t i = 0; i < cs.size();) {
+    const int v = static_cast<std::uint8_t>(cs[i++]);
+    if (v >= 32) {
+      if (v <= 246) {
+        stack.push_back(v - 139);
+      } else if (v <= 254) {
+        if (i >= cs.size()) break;
+        const int w = static_cast<std::uint8_t>(cs[i++]);
+        stack.push_back(v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108);
+      } else {
+        if (i + 4 > cs.size()) break;
+        const std::uint32_t n = static_cast<std::uint32_t>(static_cast<std::uint8_t>(cs[i])) << 24 |
+                                static_cast<std::uint8_t>(cs[i + 1]) << 16 | static_cast<std::uint8_t>(cs[i + 2]) << 8 |
+                                static_cast<std::uint8_t>(cs[i + 3]);
+        stack.push_back(static_cast<std::int32_t>(n));
+        i += 4;
+      }
+      continue;
+    }
+    switch (v) {
+      case 13: out.push_back({TGlyphOp::Hsbw, take(2)}); stack.clear(); break;
+      case 9: out.push_back({TGlyphOp::ClosePath, {}}); stack.clear(); break;
+      case 14: out.push_back({TGlyphOp::EndChar, {}}); stack.clear(); return;
+      case 1: case 3: stack.clear(); break;  // hints are not used
+      case 21: case 22: case 4: {
+        std::vector<double> d = v == 21 ? take(2) : std::vector<double>{0, 0};
+        if (v == 22) d[0] = pop();
+        if (v == 4) d[1] = pop();
+        stack.clear();
+        if (flex) {
+          flexPoints.push_back(d[0]);
+          flexPoints.push_back(d[1]);
+        } else {
+          out.push_back({TGlyphOp::RMoveTo, d});
+        }
+        break;
+      }
+      case 5: out.push_back({TGlyphOp::RLineTo, take(2)}); stack.clear(); break;
+      case 6: out.push_back({TGlyphOp::RLineTo, {take(1)[0], 0}}); stack.clear(); break;
+      case 7: out.push_back({TGlyphOp::RLineTo, {0, take(1)[0]}}); stack.clear(); break;
+      case 8: out.push_back({TGlyphOp::RRCurveTo, take(6)}); stack.clear(); break;
+      case 30: {
+        const auto d = take(4);
+        out.push_back({TGlyphOp::RRCurveTo, {0, d[0], d[1], d[2], d[3], 0}});
+        stack.clear();
+        break;
+      }
+      case 31: {
+        const auto d = take(4);
+        out.push_back({TGlyphOp::RRCurveTo, {d[0], 0, d[1], d[2], 0, d[3]}});
+        stack.clear();
+        break;
+      }
+      case 10: {
+        const auto number = static_cast<std::int64_t>(pop());
+        if (auto it = FType1Subrs.find(number); it != FType1Subrs.end()) {
+          const std::string plain = Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), it->second);
+          DecodeCharString(plain, out, depth + 1, stack);
+        }
+        break;
+      }
+      case 11: return;
+      case 12: {
+        if (i >= cs.size()) return;
+        const int op = static_cast<std::uint8_t>(cs[i++]);
+        if (op == 7) {
+          out.push_back({TGlyphOp::Sbw, take(4)});
+          stack.clear();
+        } else if (op == 12) {
+          const double b = pop(), a = pop();
+          stack.push_back(b == 0 ? 0 : a / b);
+        } else if (op == 33) {
+          out.push_back({TGlyphOp::SetCurrentPoint, take(2)});
+          stack.clear();
+        } else if (op == 17) {
+          if (othersubrResults.empty()) {
+            stack.push_back(0);
+          } else {
+            stack.push_back(othersubrResults.back());
+            othersubrResults.pop_back();
+          }
+        } else if (op == 16) {
+          const int k = static_cast<int>(pop());
+          const int count = static_cast<int>(pop());
+          if (k == 1) {
+            flex = true;
+            flexPoints.clear();
+          } else if (k == 0 && count >= 3) {
+            const auto args = take(3);  // flex height, end x, end y
+            if (flexPoints.size() == 14) {
+              out.push_back({TGlyphOp::Flex, flexPoints});
+            }
+            flex = false;
+            othersubrResults = {args[2], args[1]};
+          } else if (k == 3) {
+            for (int n = 0; n < count; ++n) pop();
+            othersubrResults = {3};
+          } else if (k == 2) {
+            // one more flex point is counted by the rmoveto that follows
+          } else {
+            std::vector<double> args = take(static_cast<std::size_t>(std::clamp(count, 0, 64)));
+            othersubrResults.assign(args.rbegin(), args.rend());
+          }
+        } else if (op == 6) {
+          const auto d = take(5);  // asb adx ady bchar achar
+          stack.clear();
+          if (FAccentDepth >= kMaxAccentDepth) break;
+          TGlyphNames standard;
+          BuildEncodingNames(0, standard);
+          const int b = static_cast<int>(d[3]), a = static_cast<int>(d[4]);
+          if (b < 0 || b > 255 || a < 0 || a > 255 || standard[b] == ".notdef" || standard[a] == ".notdef") break;
+          const int base = FindCharString(standard[b]), accent = FindCharString(standard[a]);
+          ++FAccentDepth;
+          if (base >= 0) {
+            std::vector<double> inner;
+            DecodeCharString(Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[base]),
+                             out, 0, inner);
+          }
+          out.push_back({TGlyphOp::Seac, {d[0], d[1], d[2]}});
+          if (accent >= 0) {
+            std::vector<double> inner;
+            DecodeCharString(Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[accent]),
+                             out, 0, inner);
+          }
+          --FAccentDepth;
+        } else if (op == 1 || op == 2 || op == 0) {
+          stack.clear();
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void TPDFType1Decoder::BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const {
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+  bool accent = false, open = false;
+  for (const TGlyphCommand& c : commands) {
+    auto v = [&](std::size_t i) { return i < c.Values.size() ? c.Values[i] : 0.0; };
+    switch (c.Op) {
+      case TGlyphOp::Hsbw:
+        sx = v(0);
+        if (!accent) cx = sx, cy = 0;
+        break;
+      case TGlyphOp::Sbw:
+        sx = v(0), sy = v(1);
+        if (!accent) cx = sx, cy = sy;
+        break;
+      case TGlyphOp::RMoveTo:
+        if (open) shape.ClosePath();
+        cx += v(0), cy += v(1);
+        shape.MoveTo(cx, cy);
+        open = true;
+        break;
+      case TGlyphOp::SetCurrentPoint:
+        cx = v(0), cy = v(1);
+        break;
+      case TGlyphOp::RLineTo:
+        cx += v(0), cy += v(1);
+        shape.LineTo(cx, cy);
+        break;
+      case TGlyphOp::RRCurveTo: {
+        const double x1 = cx + v(0), y1 = cy + v(1), x2 = x1 + v(2), y2 = y1 + v(3);
+        cx = x2 + v(4), cy = y2 + v(5);
+        shape.CurveTo(x1, y1, x2, y2, cx, cy);
+        break;
+      }
+      case TGlyphOp::Flex: {
+        // Point 0 is the reference point: its offset belongs to the first curve point.
+        std::vector<double> p = c.Values;
+        p[2] += p[0], p[3] += p[1];
+        for (int curve = 0; curve < 2; ++curve) {
+          const std::size_t b = 2 + 6 * curve;
+          const double x1 = cx + p[b], y1 = cy + p[b + 1], x2 = x1 + p[b + 2], y2 = y1 + p[b + 3];
+          cx = x2 + p[b + 4], cy = y2 + p[b + 5];
+          shape.CurveTo(x1, y1, x2, y2, cx, cy);
+        }
+        break;
+      }
+      case TGlyphOp::T2Flex:
+        for (int curve = 0; curve < 2; ++curve) {
+          const std::size_t b = 6 * curve;
+          const double x1 = cx + v(b), y1 = cy + v(b + 1), x2 = x1 + v(b + 2), y2 = y1 + v(b + 3);
+          cx = x2 + v(b + 4), cy = y2 + v(b + 5);
+          shape.CurveTo(x1, y1, x2, y2, cx, cy);
+        }
+        break;
+      case TGlyphOp::ClosePath:
+        shape.ClosePath();
+        open = false;
+        break;
+      case TGlyphOp::Seac:
+        accent = true;
+        cx = v(1) + sx, cy = v(2) + sy;
+        break;
+      case TGlyphOp::EndChar:
+        break;
+    }
+  }
+}
+
+bool TPDFType1Decoder::DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
+                                 TPDFGenericCanvas* canvas) {
+  TPDFMatrix matrix = textMatrix;
+  if (FScale != 1) matrix = MultiplyMatrix({FScale, 0, 0, FScale, 0, 0}, textMatrix);
+  auto& shape = FShapes[glyph];
+  bool found = true;
+  if (!shape) {
+    shape = std::make_unique<TPDFGenericShape>();
+    TGlyphCommands commands;
+    found = GetGlyphCommands(glyph, commands);
+    if (!canvas) {
+      FShapes.erase(glyph);
+      return found;
+    }
+    BuildShape(commands, *shape);
+    found = found && std::any_of(commands.begin(), commands.end(),
+                                 [](const TGlyphCommand& c) { return c.Op == TGlyphOp::EndChar; });
+  }
+  if (canvas) DrawShape(*canvas, *shape, MultiplyMatrix({1, 0, 0, 1, x, y}, matrix));
+  return found;
+}
+
+}  // namespace pdf::fonts

@@ -1,0 +1,97 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/encodings.h"
+#include "pdf/fonts/font_rasterizer.h"
+
+namespace pdf::fonts {
+
+// One decoded drawing command of a Type 1 or Type 2 charstring, in glyph units.
+enum class TGlyphOp : std::uint8_t { Hsbw, Sbw, RMoveTo, RLineTo, RRCurveTo, ClosePath, Flex, T2Flex,
+                                     SetCurrentPoint, Seac, EndChar };
+struct TGlyphCommand {
+  TGlyphOp Op;
+  std::vector<double> Values;
+};
+using TGlyphCommands = std::vector<TGlyphCommand>;
+
+// The glyph source of PostScript-outline fonts: Type 1 programs (/FontFile,
+// PFB or PFA data) and CFF programs with Type 2 charstrings (/FontFile3 and
+// OpenType CFF). Charstrings are decoded on first use into commands, then
+// into a cached shape.
+class TPDFType1Decoder : public TPDFFontRasterizer {
+ public:
+  // A /FontFile stream's decoded data split by /Length1, /Length2, /Length3.
+  bool LoadFontFileStream(std::span<const std::uint8_t> data, std::int64_t length1, std::int64_t length2,
+                          std::int64_t length3);
+  // A segmented (PFB) program.
+  bool LoadSegmentedText(std::span<const std::uint8_t> data);
+  // A PFB or PFA file, parsed through both parts; false without charstrings.
+  bool LoadType1File(std::span<const std::uint8_t> data);
+  bool ParseClearText();
+  bool ParsePrivate();
+  // Plain CFF data or an OpenType file with a "CFF " table.
+  bool LoadCFF(std::span<const std::uint8_t> data);
+
+  static std::string Decrypt(std::uint16_t key, std::size_t skip, std::string_view bytes);
+
+  void CopyBuiltInEncoding(TGlyphNames& names) const { names = FBuiltInEncoding; }
+  const std::vector<std::string>& GlyphNames() const { return FGlyphNames; }
+  bool IsCIDKeyed() const { return FCIDKeyed; }
+  const std::vector<double>& FontBox() const { return FFontBox; }
+  // Fills the command list of a glyph text (a name; "GID:n" also as "CID:n"
+  // or as the charstring at position n); false when there is no charstring.
+  bool GetGlyphCommands(const std::string& glyph, TGlyphCommands& commands);
+
+  bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
+                 TPDFGenericCanvas* canvas) override;
+  double GetFontScale() const override { return FScale; }
+
+ private:
+  struct TType2State {
+    TGlyphCommands* Out = nullptr;
+    std::vector<double> Stack;
+    std::array<double, 33> Transient{};
+    int Stems = 0;
+    bool WidthPending = true;
+    bool Ended = false;
+    int AccentDepth = 0;
+  };
+  int FindCharString(const std::string& glyph) const;
+  void DecodeCharString(std::string_view charstring, TGlyphCommands& out, int depth, std::vector<double>& stack);
+  void DecodeType2(std::string_view charstring, TType2State& state, int depth);
+  bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
+  void ReadCFFFont(std::span<const std::uint8_t> cff);
+  void BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const;
+
+  std::string FClearText, FEncrypted, FTrailer;
+  std::string FRD = "RD", FND = "ND", FNP = "NP";
+  std::vector<std::string> FGlyphNames;
+  std::vector<std::string> FCharStrings;
+  std::map<std::string, int> FNameIndex;
+  std::map<std::int64_t, std::string> FType1Subrs;
+  std::vector<std::string> FLocalSubrs, FGlobalSubrs;
+  std::vector<std::vector<std::string>> FFDSubrs;
+  std::vector<std::uint8_t> FFDSelect;
+  int FGlyphFD = -1;
+  TGlyphNames FBuiltInEncoding;
+  std::vector<double> FFontBox;
+  int FCharStringKind = 1;
+  double FScale = 1.0;
+  bool FCIDKeyed = false;
+  int FLenIV = 4;
+  int FAccentDepth = 0;
+  // Flex and othersubr state of the Type 1 charstring being decoded.
+  std::vector<double> FOthersubrResults, FFlexPoints;
+  bool FFlex = false;
+  std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;
+
+};
+
+}  // namespace pdf::fonts

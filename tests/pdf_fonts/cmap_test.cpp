@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "base/error.h"
+#include "pdf/fonts/cmap_list.h"
+#include "pdf/fonts/inflate.h"
+#include "pdf/fonts/predefined_cmaps.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::fonts {
+namespace {
+
+TEST(ByteBuffer, ReadsAndSearchesWithinBounds) {
+  TPDFByteBuffer buffer;
+  buffer.SetText("abcdefghij");
+  buffer.SetPosition(7);
+  EXPECT_EQ(buffer.ReadText(10), "hij");
+  EXPECT_EQ(buffer.Position(), 10);
+  EXPECT_EQ(buffer.IndexOfByte('a'), -1);
+  buffer.SetPosition(11);
+  EXPECT_EQ(buffer.Position(), 10);
+  buffer.SetPosition(0);
+  EXPECT_EQ(buffer.IndexOfAny("xj"), 9);
+  EXPECT_EQ(buffer.IndexOfOther("abc"), 3);
+  EXPECT_EQ(buffer.ReadText(-3), "");
+}
+
+TEST(CMapParser, ReadsTheBlocksOfEachKind) {
+  auto map = ParseCMapText(
+      "/CMapType 2 def begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "% a comment\n2 beginbfchar <0041> <0061> % between entries\n <42> <0062> endbfchar\n"
+      "1 beginbfrange <20> <22> [<0020> <0021> <0022>] <30> <31> <0040> endbfrange endcmap");
+  EXPECT_EQ(map->MapCode(0x41), 0x61);
+  EXPECT_EQ(map->MapCode(0x21), 0x21);
+  EXPECT_TRUE(map->SingleByte);
+  ASSERT_FALSE(map->Sections().empty());
+  EXPECT_EQ(map->Sections()[0].InputSize, 2);
+  EXPECT_EQ(map->Sections()[0].Targets[0], std::string("\x00\x61", 2));
+  ASSERT_EQ(map->CodespaceRanges().size(), 1u);
+  EXPECT_EQ(map->CodespaceRanges()[0].ByteCount, 1);
+
+  auto cids = ParseCMapText("/CMapType 1 def begincmap 1 begincidrange <8140> <817e> 633 endcidrange endcmap");
+  EXPECT_EQ(cids->MapCode(0x8141), 634);
+  EXPECT_EQ(cids->MapCode(0x8180), -1);
+  EXPECT_FALSE(cids->SingleByte);
+
+  auto untyped = ParseCMapText("begincmap 1 begincidrange <00> <ff> 1 endcidrange endcmap");
+  EXPECT_EQ(untyped->MapCode(5), -1);
+}
+
+TEST(CMapParser, FirstRangeWinsWhereRangesOverlap) {
+  auto map = ParseCMapText(
+      "/CMapType 1 def begincmap 3 begincidrange <0010> <0020> 100 <0000> <00ff> 1000 <0018> <0030> 500"
+      " endcidrange endcmap");
+  EXPECT_EQ(map->MapCode(0x15), 105);
+  EXPECT_EQ(map->MapCode(0x05), 1005);
+  EXPECT_EQ(map->MapCode(0x25), 1037);
+  EXPECT_EQ(map->MapCode(0x100), -1);
+}
+
+TEST(CMapParser, RejectsANameInANumberPositionAndBoundsHugeRanges) {
+  EXPECT_THROW(ParseCMapText("begincmap 1 begincidrange /a <10> 3 endcidrange endcmap"), base::EConversion);
+  auto huge = ParseCMapText("/CMapType 2 def begincmap 1 beginbfrange <00000000> <FFFFFFFF> <0000> endbfrange endcmap");
+  EXPECT_EQ(huge->MapCode(0xFFFFFFF0u), 0xFFFFFFF0u);
+  std::size_t stored = 0;
+  for (const auto& section : huge->Sections()) stored += section.Codes.size();
+  EXPECT_LE(stored, 1u << 20);
+  // Text that ends without a line break still ends cleanly.
+  EXPECT_NO_THROW(ParseCMapText("begincmap endcmap"));
+}
+
+TEST(PredefinedCMaps, EveryOneParses) {
+  ASSERT_EQ(PredefinedCMapNames().size(), 165u);
+  TPDFCMapList list;
+  for (std::string_view name : PredefinedCMapNames())
+    EXPECT_GE(list.LoadPredefinedCMap(std::string(name)), 0) << name;
+  EXPECT_EQ(list.LoadPredefinedCMap("NoSuchCMap"), -1);
+}
+
+TEST(PredefinedCMaps, LoadOnceAndFollowUseCMapOneLevel) {
+  TPDFCMapList list;
+  const int first = list.LoadPredefinedCMap("UniGB-UCS2-H");
+  const std::size_t count = list.Count();
+  EXPECT_EQ(list.LoadPredefinedCMap("UniGB-UCS2-H"), first);
+  EXPECT_EQ(list.Count(), count);
+  // 中 is CID 4559 horizontally; the vertical CMap maps only rotated forms
+  // itself and falls back to its parent for the rest.
+  EXPECT_EQ(list.MapCode(first, 0x4E2D), 4559);
+  const int vertical = list.LoadPredefinedCMap("UniGB-UCS2-V");
+  EXPECT_EQ(list.MapCode(vertical, 0x4E2D), 4559);
+  EXPECT_NE(list.MapCode(vertical, 0x3001), list.MapCode(first, 0x3001));
+}
+
+TEST(PredefinedCMaps, GbkSplitsOneAndTwoByteCodesAlsoVertically) {
+  TPDFCMapList list;
+  for (const char* name : {"GBK-EUC-H", "GBK-EUC-V"}) {
+    const int index = list.LoadPredefinedCMap(name);
+    TPDFCodeList codes;
+    ASSERT_TRUE(list.SplitCodesByCMap(index, "A\xD6\xD0" "B\xB9", codes));
+    EXPECT_EQ(codes, (TPDFCodeList{0x41, 0xD6D0, 0x42, 0xB9})) << name;
+  }
+  TPDFCodeList codes;
+  EXPECT_FALSE(list.SplitCodesByCMap(-1, "AB", codes));
+  EXPECT_TRUE(codes.empty());
+  const int identity = list.LoadPredefinedCMap("Identity-H");
+  ASSERT_TRUE(list.SplitCodesByCMap(identity, std::string_view("\x00\x41\x42", 3), codes));
+  EXPECT_EQ(codes, (TPDFCodeList{0x0041}));
+  EXPECT_EQ(list.MapCode(identity, 0x1234), 0x1234);
+}
+
+// Every two-byte GBK code through GBK-EUC-H and the GB1 table must give
+// what Python's gbk codec gives. The collection has one CID for a vertical
+// presentation form and its horizontal character, and reads that CID as the
+// horizontal one; two punctuation marks differ between the two tables.
+TEST(PredefinedCMaps, GbkThroughCidToUnicodeAgreesWithPythonsCodec) {
+  const auto fixture = test_support::ReadTestData("pdf_fonts/gbk-unicode.z");
+  const std::string pairs = InflateData(fixture);
+  TPDFCMapList list;
+  const int index = list.LoadPredefinedCMap("GBK-EUC-H");
+  const auto& table = GetCIDToUnicodeTable(936);
+  std::map<unsigned, std::pair<unsigned, unsigned>> differences;
+  std::size_t compared = 0;
+  for (std::size_t i = 0; i + 3 < pairs.size(); i += 4) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<std::uint8_t>(pairs[i + k])); };
+    const unsigned code = byte(0) << 8 | byte(1), expected = byte(2) << 8 | byte(3);
+    const std::int64_t cid = list.MapCode(index, code);
+    const unsigned got = cid < 0 ? 0 : LookupWordPair(table, static_cast<std::uint32_t>(cid));
+    ++compared;
+    if (got != expected) differences[code] = {expected, got};
+  }
+  EXPECT_GT(compared, 21000u);
+  // The two tables differ on purpose only for these two punctuation marks.
+  const std::map<unsigned, std::pair<unsigned, unsigned>> known{{0xA1A4, {0x00B7, 0x30FB}}, {0xA1AA, {0x2014, 0x2015}}};
+  auto isVerticalForm = [](unsigned u) { return u >= 0xFE30 && u <= 0xFE4F; };
+  for (const auto& [code, values] : differences)
+    EXPECT_TRUE(known.contains(code) || isVerticalForm(values.first)) << std::hex << code << " python " << values.first << " ours " << values.second;
+}
+
+TEST(CidToUnicode, TablesOfTheFourCollections) {
+  const auto& gb1 = GetCIDToUnicodeTable(936);
+  EXPECT_EQ(LookupWordPair(gb1, 1), 0x20);
+  EXPECT_EQ(LookupWordPair(gb1, 34), 0x41);
+  EXPECT_EQ(LookupWordPair(gb1, 7716), 0x20);
+  EXPECT_EQ(gb1.size(), 65534u);
+  EXPECT_EQ(GetCIDToUnicodeTable(932).size(), 23058u);
+  EXPECT_EQ(GetCIDToUnicodeTable(949).size(), 18352u);
+  EXPECT_EQ(GetCIDToUnicodeTable(950).size(), 19088u);
+  EXPECT_THROW(GetCIDToUnicodeTable(1252), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pdf::fonts

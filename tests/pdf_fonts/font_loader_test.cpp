@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "pdf/fonts/font_collection.h"
+#include "pdf/fonts/truetype_rasterizer.h"
+#include "pdf/fonts/type1_decoder.h"
+#include "pdf/fonts/type3_rasterizer.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::fonts {
+namespace {
+
+using O = TFontObject;
+using TEntries = std::map<std::string, TFontObjectPtr>;
+
+TFontObjectPtr N(double v) { return O::MakeNumber(v); }
+TFontObjectPtr Name(const char* n) { return O::MakeName(n); }
+TFontObjectPtr Ref(int n) { return O::MakeReference(n); }
+TFontObjectPtr Dict(TEntries e) { return O::MakeDictionary(std::move(e)); }
+TFontObjectPtr Array(std::vector<TFontObjectPtr> items) { return O::MakeArray(std::move(items)); }
+
+std::string Fixture(const char* name) {
+  const auto bytes = test_support::ReadTestData(std::string("pdf_fonts/") + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class TObjects : public TFontObjectResolver {
+ public:
+  std::map<int, TFontObjectPtr> Objects;
+  int Resolved = 0;
+  TFontObjectPtr Resolve(int n) override {
+    ++Resolved;
+    auto it = Objects.find(n);
+    return it == Objects.end() ? nullptr : it->second;
+  }
+};
+
+// Installed fonts on font files: the families a system would list, the
+// file's bytes, and outlines drawn from the file.
+class TFileFonts : public TInstalledFonts {
+ public:
+  std::map<int, std::vector<std::string>> FamiliesBySet;
+  std::map<std::string, std::string> Files;
+  std::vector<std::pair<std::string, std::uint32_t>> OutlineRequests;
+  const std::vector<std::string>& Families(int charSet) override { return FamiliesBySet[charSet]; }
+  std::vector<std::uint8_t> FontData(const TInstalledFontRequest& font, std::uint32_t& bias) override {
+    bias = 0;
+    auto it = Files.find(font.Family);
+    if (it == Files.end()) return {};
+    std::ifstream in(it->second, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::vector<TOutlineContour> GlyphOutline(const TInstalledFontRequest& font, std::uint32_t character) override {
+    OutlineRequests.emplace_back(font.Family, character);
+    return {TOutlineContour{0, 0, {TOutlineSegment{false, 0, 0, 0, 0, 500, 0}, TOutlineSegment{false, 0, 0, 0, 0, 500, 500}}}};
+  }
+};
+
+class TCountingCanvas : public TPDFGenericCanvas {
+ public:
+  int Moves = 0, Segments = 0, Fills = 0;
+  void NewPath() override {}
+  void MoveTo(double, double) override { ++Moves; }
+  void LineTo(double, double) override { ++Segments; }
+  void CurveTo(double, double, double, double, double, double) override { ++Segments; }
+  void QuadCurveTo(double, double, double, double) override { ++Segments; }
+  void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override { ++Fills; }
+  void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
+};
+
+TEST(FontCollection, FontsSelectedByReferenceLoadOnceInAnyOrder) {
+  TObjects objects;
+  objects.Objects[30] = Dict({{"Type", Name("Font")}, {"Subtype", Name("Type1")}, {"BaseFont", Name("Helvetica")}});
+  objects.Objects[7] = Dict({{"Type", Name("Font")}, {"Subtype", Name("Type1")}, {"BaseFont", Name("Courier")}});
+  TPDFFontCollection fonts(&objects, nullptr);
+  for (int id : {30, 7, 30, 7, 30}) {
+    fonts.SelectFontResource(id);
+    ASSERT_NE(fonts.CurrentFont(), nullptr);
+    EXPECT_EQ(fonts.CurrentFont()->Id, id);
+  }
+  EXPECT_EQ(fonts.Fonts().size(), 2u);
+  EXPECT_EQ(fonts.CurrentFont()->Widths['A'], 667);
+  fonts.SelectFontById(7);
+  EXPECT_EQ(fonts.CurrentFont()->Widths['A'], 600);
+  fonts.SelectFontById(99);
+  EXPECT_EQ(fonts.CurrentFont()->Id, 7);
+}
+
+TEST(FontCollection, Type0SharesItsDescendantsRecordAndCannotLoop) {
+  TObjects objects;
+  objects.Objects[5] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("Identity-H")},
+                             {"DescendantFonts", Array({Ref(6)})}});
+  objects.Objects[6] = Dict({{"Subtype", Name("CIDFontType2")}, {"BaseFont", Name("ABCDEF+Foo")},
+                             {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("Identity")},
+                                                     {"Supplement", N(0)}})},
+                             {"W", Array({N(1), Array({N(500), N(600)}), N(10), N(20), N(700)})}, {"DW", N(900)}});
+  objects.Objects[8] = Dict({{"Subtype", Name("Type0")}, {"DescendantFonts", Array({Ref(8)})}});
+  objects.Objects[9] = Dict({{"Subtype", Name("Type0")}});
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.SelectFontResource(5);
+  ASSERT_EQ(fonts.Fonts().size(), 1u);
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  EXPECT_TRUE(font.Composite);
+  EXPECT_EQ(font.Id, 5);
+  EXPECT_EQ(font.Subtype, "CIDFontType2");
+  EXPECT_EQ(font.CIDSystemInfo, "Adobe-Identity-0");
+  ASSERT_TRUE(font.CIDWidths);
+  EXPECT_EQ(font.CIDWidths->Find(1), 500);
+  EXPECT_EQ(font.CIDWidths->Find(2), 600);
+  EXPECT_EQ(font.CIDWidths->Find(15), 700);
+  EXPECT_FALSE(font.CIDWidths->Find(3));
+  EXPECT_EQ(font.CIDWidths->Default, 900);
+  TPDFCodeList codes;
+  fonts.TextToCodes(std::string_view("\x00\x41\x42", 3), codes);
+  EXPECT_EQ(codes, (TPDFCodeList{0x41}));
+  // A Type0 font that is its own descendant, or has none, adds nothing and
+  // leaves the record of the other font alone.
+  fonts.SelectFontResource(8);
+  fonts.SelectFontResource(9);
+  EXPECT_EQ(fonts.Fonts().size(), 1u);
+  EXPECT_EQ(fonts.CurrentFont()->Id, 5);
+  EXPECT_TRUE(fonts.CurrentFont()->Subtype == "CIDFontType2");
+}
+
+TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
+  TObjects objects;
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Arial,Bold")}}));
+  EXPECT_EQ(fonts.CurrentFont()->Ascent, 718);
+  EXPECT_EQ(fonts.CurrentFont()->Widths['A'], 722);  // Helvetica-Bold
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Symbol")}}));
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames['a'], "U+03B1");
+  EXPECT_EQ(fonts.CurrentFont()->Widths['a'], 631);
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")}, {"BaseFont", Name("Foo")}, {"FirstChar", N(65)}, {"LastChar", N(300)},
+                       {"Widths", Array({N(100), N(200.5), Name("x")})},
+                       {"FontDescriptor", Dict({{"MissingWidth", N(42)}, {"Ascent", N(-200)}, {"Descent", N(800)},
+                                                {"CapHeight", N(700)}})}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  EXPECT_EQ(font.Widths[64], 42);
+  EXPECT_EQ(font.Widths[65], 100);
+  EXPECT_EQ(font.Widths[66], 200.5);
+  EXPECT_EQ(font.Widths[67], 0);
+  EXPECT_EQ(font.Widths[68], 42);
+  EXPECT_EQ(font.Ascent, 900);
+  EXPECT_EQ(font.Descent, -800);
+}
+
+TEST(FontCollection, HeiseiWidthsComeBuiltInAndYieldToTheFontsOwn) {
+  TObjects objects;
+  objects.Objects[2] = Dict({{"Subtype", Name("CIDFontType0")}, {"BaseFont", Name("HeiseiKakuGo-W5")},
+                             {"W", Array({N(34), Array({N(111)})})}});
+  objects.Objects[1] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("UniJIS-UCS2-H")}, {"DescendantFonts", Array({Ref(2)})}});
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.SelectFontResource(1);
+  const auto& widths = *fonts.CurrentFont()->CIDWidths;
+  EXPECT_EQ(widths.Find(32), 278);
+  EXPECT_EQ(widths.Find(34), 111);
+  EXPECT_EQ(widths.Find(0xFB01), 500);
+}
+
+TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
+  const std::string pfa = Fixture("seed.pfa");
+  const std::size_t clear = pfa.find("eexec") + 6;
+  TObjects objects;
+  objects.Objects[11] = O::MakeStream({{"Length1", N(double(clear))}, {"Length2", N(double(pfa.size() - clear))}, {"Length3", N(0)}}, pfa);
+  objects.Objects[12] = O::MakeStream({}, Fixture("nimbus-subset.otf"));
+  objects.Objects[13] = O::MakeStream({}, Fixture("dejavu-subset.ttf"));
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  int reads = 0;
+  fonts.OnBeforeStreamRead = [&](const TFontObject&, int reference) { reads += reference > 0; };
+  TCountingCanvas canvas;
+
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Seed")},
+                       {"FontDescriptor", Dict({{"FontFile", Ref(11)}})}}));
+  ASSERT_NE(fonts.CurrentFont()->Rasterizer, nullptr);
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[65], "A");       // the program's own encoding
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[194], "acute");
+  EXPECT_TRUE(fonts.CurrentFont()->Rasterizer->DrawGlyph(0, 0, "Aacute", {}, &canvas));
+  EXPECT_EQ(canvas.Moves, 2);  // the base square and the accent
+
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Nimbus")}, {"Encoding", Name("WinAnsiEncoding")},
+                       {"FontDescriptor", Dict({{"FontFile3", Ref(12)}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[0xC5], "Aring");
+  canvas = {};
+  EXPECT_TRUE(fonts.CurrentFont()->Rasterizer->DrawGlyph(0, 0, "Aring", {}, &canvas));
+  EXPECT_GE(canvas.Moves, 2);
+
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")}, {"BaseFont", Name("DejaVu")},
+                       {"Encoding", Dict({{"Differences", Array({N(65), Name("eacute")})}})},
+                       {"FontDescriptor", Dict({{"FontFile2", Ref(13)}, {"Flags", N(4)}})}}));
+  const TPDFFontCollectionData& symbolic = *fonts.CurrentFont();
+  EXPECT_EQ(symbolic.GlyphNames[65], "CID:65");
+  EXPECT_EQ(fonts.GetUnicodeText(65), u"é");
+  canvas = {};
+  symbolic.Rasterizer->DrawGlyph(0, 0, "CID:65", {}, &canvas);
+  EXPECT_GT(canvas.Segments, 0);
+  EXPECT_EQ(reads, 3);
+}
+
+TEST(FontCollection, Type3ProceduresAndFontMatrix) {
+  TObjects objects;
+  objects.Objects[21] = O::MakeStream({}, "100 0 d0 0 0 m 100 0 l 100 100 l h f 0 0 10 10 re f");
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type3")}, {"FontMatrix", Array({N(0.001), N(0), N(0), N(0.001), N(0), N(0)})},
+                       {"CharProcs", Dict({{"tri", Ref(21)}, {"direct", O::MakeStream({}, "0 0 m")}})},
+                       {"Encoding", Dict({{"Differences", Array({N(65), Name("tri")})}})}}));
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.CurrentFont()->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  EXPECT_EQ(type3->FontMatrix().a, 0.001);
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[65], "tri");
+  EXPECT_EQ(type3->GetCharProc("Tri"), "");
+  EXPECT_EQ(type3->GetCharProc("direct"), "");
+  TCountingCanvas canvas;
+  EXPECT_TRUE(type3->DrawGlyph(0, 0, "tri", {}, &canvas));
+  EXPECT_EQ(canvas.Moves, 1);
+  EXPECT_EQ(canvas.Segments, 2);  // "re" is not drawn
+  EXPECT_EQ(canvas.Fills, 2);
+  EXPECT_FALSE(type3->DrawGlyph(0, 0, "none", {}, &canvas));
+}
+
+// The invoice fonts: non-embedded STSong-Light with UniGB-UCS2-H and SimSun
+// with GBK-EUC-H draw with an installed Chinese font, character by character.
+TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
+  TObjects objects;
+  objects.Objects[41] = Dict({{"Subtype", Name("Type0")}, {"BaseFont", Name("STSong-Light-UniGB-UCS2-H")},
+                              {"Encoding", Name("UniGB-UCS2-H")}, {"DescendantFonts", Array({Ref(42)})}});
+  objects.Objects[42] = Dict({{"Subtype", Name("CIDFontType0")}, {"BaseFont", Name("STSong-Light")},
+                              {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")},
+                                                      {"Supplement", N(2)}})},
+                              {"FontDescriptor", Dict({{"Flags", N(6)}})}});
+  objects.Objects[43] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("GBK-EUC-H")}, {"DescendantFonts", Array({Ref(44)})}});
+  objects.Objects[44] = Dict({{"Subtype", Name("CIDFontType2")}, {"BaseFont", Name("SimSun")},
+                              {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")},
+                                                      {"Supplement", N(2)}})}});
+  TFileFonts installed;
+  installed.FamiliesBySet[134] = {"AR PL SungtiL GB", "\xCB\xCE\xCC\xE5"};
+  TPDFFontCollection fonts(&objects, &installed);
+  fonts.LoadFontPrograms = true;
+
+  fonts.SelectFontResource(43);
+  const TPDFFontCollectionData& simsun = *fonts.CurrentFont();
+  auto* rasterizer = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(simsun.Rasterizer.get());
+  ASSERT_NE(rasterizer, nullptr);
+  EXPECT_EQ(rasterizer->Font().Family, "\xCB\xCE\xCC\xE5");
+  EXPECT_EQ(rasterizer->Font().CharSet, 134);
+  TPDFCodeList codes;
+  fonts.TextToCodes("\xD6\xD0" "A", codes);
+  ASSERT_EQ(codes, (TPDFCodeList{0xD6D0, 0x41}));
+  const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0]);
+  ASSERT_NE(simsun.CodeMap, nullptr);
+  EXPECT_EQ(LookupWordPair(*simsun.CodeMap, static_cast<std::uint32_t>(cid)), 0x4E2D);
+
+  fonts.SelectFontResource(41);
+  const TPDFFontCollectionData& song = *fonts.CurrentFont();
+  rasterizer = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(song.Rasterizer.get());
+  ASSERT_NE(rasterizer, nullptr);
+  EXPECT_EQ(rasterizer->Font().Family, "AR PL SungtiL GB");  // no MS Mincho for GB: the set's first family
+  TCountingCanvas canvas;
+  EXPECT_TRUE(rasterizer->DrawGlyph(0, 0, "GID:20013", {}, &canvas));
+  EXPECT_FALSE(rasterizer->DrawGlyph(0, 0, "A", {}, &canvas));
+  ASSERT_FALSE(installed.OutlineRequests.empty());
+  EXPECT_EQ(installed.OutlineRequests.back().second, 20013u);
+  EXPECT_EQ(fonts.GetUnicodeText(0x4E2D), u"中");  // no ToUnicode: the code of a CID font with a collection
+}
+
+TEST(FontCollection, ToUnicodeOfACompositeFontAndCidToGidMap) {
+  TObjects objects;
+  objects.Objects[51] = O::MakeStream({}, "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                          "1 beginbfchar <0003> <4E2D> endbfchar");
+  objects.Objects[52] = O::MakeStream({}, std::string("\x00\x00\x00\x07\x00\x09", 6));
+  objects.Objects[50] = Dict({{"Subtype", Name("CIDFontType2")}, {"CIDToGIDMap", Ref(52)},
+                              {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}})}});
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFont(Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("Identity-H")}, {"ToUnicode", Ref(51)},
+                       {"DescendantFonts", Array({Ref(50)})}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  EXPECT_EQ(fonts.GetUnicodeText(3), u"中");
+  EXPECT_EQ(fonts.GetUnicodeText(4), u"");
+  ASSERT_NE(font.CodeMap, nullptr);
+  EXPECT_EQ(LookupWordPair(*font.CodeMap, 2), 9);
+  EXPECT_EQ(font.EncodingCMapName, "Identity-H");
+}
+
+}  // namespace
+}  // namespace pdf::fonts
