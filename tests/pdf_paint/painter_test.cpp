@@ -226,6 +226,34 @@ TEST_F(Painter, DrawsPngStreamsAndTranscodes) {
   EXPECT_EQ(page.Bitmap.Pixel(5, 20), kRed);
 }
 
+TEST_F(Painter, DrawsBitmapsInBothModesAndKeysColours) {
+  TPixelImage source(2, 1, 0);
+  source.Row(0)[2] = 255;  // red, then blue
+  source.Row(0)[3] = 255;
+  TGDIPlusSettings nearest;
+  nearest.AntiAlias = false;
+  TPage plus(nearest);
+  plus.Painter.DrawBitmap(source.View(), 0, 0, 40, 40);
+  EXPECT_EQ(plus.Bitmap.Pixel(5, 5), kRed);
+  EXPECT_EQ(plus.Bitmap.Pixel(35, 5), kBlue);
+
+  // Red is keyed out: the page shows through on the left.
+  TPage keyed(nearest);
+  TPNGWriter writer(source.View());
+  keyed.Painter.DrawImageStreamColorKeyed(writer.Save(), 2, 1, kRed, kRed, 0, 0, 40, 0, 0, 40);
+  EXPECT_EQ(keyed.Bitmap.Pixel(5, 5), kWhite);
+  EXPECT_EQ(keyed.Bitmap.Pixel(35, 5), kBlue);
+
+  TBitmap bitmap(40, 40);
+  bitmap.Fill(kWhite);
+  TPDFPicasso gdi;
+  gdi.AttachCanvasGDI(bitmap.Canvas());
+  gdi.DrawBitmap(source.View(), 0, 0, 40, 40);
+  EXPECT_EQ(bitmap.Pixel(5, 5), kRed);
+  EXPECT_EQ(bitmap.Pixel(35, 5), kBlue);
+  gdi.DrawImageStream(writer.Save(), 1, false, 0, 0, 40, 40);  // GDI draws no encoded images
+}
+
 TEST_F(Painter, EncodersMatchTheirMimeTypeExactly) {
   TPage page;  // binds and starts GDI+
   CLSID bmp{}, none{};
