@@ -293,12 +293,15 @@ TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
 }
 
 TEST_F(Painter, MissingLibraryRetriesBesideTheModuleOnly) {
-  TGDIPlusSettings settings;
-  settings.LibraryName = L"no-such-gdiplus.dll";
-  TPage page(settings);
-  // No gdiplus.dll lies beside the test program, so the retry fails as well.
-  EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::LibraryMissing);
-  EXPECT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+  for (const wchar_t* name : {L"no-such-gdiplus.dll", kLazyInit}) {
+    gdiplus::FreeGdiPlusBinding();
+    TGDIPlusSettings settings;
+    settings.LibraryName = name;
+    TPage page(settings);
+    // No gdiplus.dll lies beside the test program, so the retry fails as well.
+    EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::LibraryMissing);
+    EXPECT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+  }
 }
 
 }  // namespace
