@@ -101,7 +101,10 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       {"even-odd fill", "0 0 1 rg 10 10 80 80 re 30 30 40 40 re f*", "<< >>", {{20, 20, blue}, {50, 50, white}}},
       {"rule", "0 0 1 RG 6 w 10 50 m 90 50 l S", "<< >>", {{50, 50, blue}, {50, 60, white}}},
       // Dashes are lengthened and gaps shortened by 0.99 line widths: 8 on, 2 off.
-      {"dashes", "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S", "<< >>", {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+      {"dashes",
+       "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
+       "<< >>",
+       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
       {"clip", "20 20 20 60 re W n 0 1 0 rg 0 0 100 100 re f", "<< >>", {{30, 50, green}, {70, 50, white}}},
       {"clip ends with Q", "q 20 20 20 60 re W n Q 0 1 0 rg 0 0 100 100 re f", "<< >>", {{70, 50, green}}},
       {"q and Q keep the colour", "1 0 0 rg q 0 0 1 rg Q 10 10 30 30 re f", "<< >>", {{20, 20, red}}},
