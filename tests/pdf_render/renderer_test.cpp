@@ -51,7 +51,23 @@ class TSquareAnnotations : public TXObjectHandler {
   }
 };
 
-TRendered Render(const std::string& file, double dpi = 72, TXObjectHandler* xobjects = nullptr) {
+// Records what the interpreter hands to text showing, with the state then.
+class TRecordingText : public TTextHandler {
+ public:
+  std::vector<std::string> Fonts;
+  std::vector<std::vector<std::string>> Shown;
+  std::vector<TPDFGraphicsState> States;
+  void SelectFont(TPDFRenderer&, TInterpretation& content) override {
+    Fonts.push_back(content.State.FontName + " " + std::to_string(static_cast<int>(content.State.FontSize)));
+  }
+  void ShowText(TPDFRenderer&, TInterpretation& content, std::span<const std::string_view> items) override {
+    Shown.emplace_back(items.begin(), items.end());
+    States.push_back(content.State);
+  }
+};
+
+TRendered Render(const std::string& file, double dpi = 72, TXObjectHandler* xobjects = nullptr,
+                 TTextHandler* text = nullptr, bool gdiPlus = true) {
   reader::TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(file, u""), reader::TPDFDocument::kLoaded);
   TPDFRenderer renderer;
@@ -59,6 +75,8 @@ TRendered Render(const std::string& file, double dpi = 72, TXObjectHandler* xobj
   document.GetOCGStates(renderer.OCGStates);
   renderer.Page = document.PageTree().FindPage(1);
   renderer.XObjects = xobjects;
+  renderer.Text = text;
+  renderer.Settings.UseGDIPlus = gdiPlus;
   renderer.RenderPage();
   TRendered out;
   out.Mode = renderer.PainterMode();
@@ -159,6 +177,42 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       EXPECT_NEAR(Blue(got), Blue(p.Expected), p.Tolerance) << c.Name << " at " << p.X << "," << p.Y;
     }
   }
+}
+
+TEST(Renderer, TextOperatorsReachTextShowingWithTheirState) {
+  TOnePage page;
+  page.Resources = "<< /ExtGState << /F << /Font [9 0 R 7] >> >> >>";
+  page.Content =
+      "BT /F1 12 Tf [3] 0 d (a) Tj [2 1 3] 0 d [(b) -20 (c)] TJ [] 0 d 2 TL 10 20 Td 5 6 (d) \" "
+      "/F gs 1 0 0 1 7 8 Tm (e) ' ET";
+  TRecordingText text;
+  Render(page.Build(), 72, nullptr, &text);
+  EXPECT_EQ(text.Fonts, (std::vector<std::string>{"/F1 12", "9 0 R 7"}));  // the ExtGState's font at once
+  ASSERT_EQ(text.Shown.size(), 4u);
+  EXPECT_EQ(text.Shown[0], (std::vector<std::string>{"(a)"}));
+  EXPECT_EQ(text.Shown[1], (std::vector<std::string>{"(b)", "-20", "(c)"}));
+  EXPECT_EQ(text.Shown[2], (std::vector<std::string>{"(d)"}));
+  EXPECT_EQ(text.States[0].DashArray, (std::vector<double>{3, 3}));  // an odd count is doubled
+  EXPECT_EQ(text.States[1].DashArray, (std::vector<double>{2, 1, 3, 2, 1, 3}));
+  EXPECT_TRUE(text.States[2].DashArray.empty());
+  // " sets the spacings and moves to the next line: (10, 20 − 2).
+  EXPECT_EQ(text.States[2].WordSpacing, 5);
+  EXPECT_EQ(text.States[2].CharSpacing, 6);
+  EXPECT_EQ(text.States[2].TextMatrix.e, 10);
+  EXPECT_EQ(text.States[2].TextMatrix.f, 18);
+  // ' after Tm moves down by the leading from the new line matrix.
+  EXPECT_EQ(text.States[3].TextMatrix.e, 7);
+  EXPECT_EQ(text.States[3].TextMatrix.f, 6);
+}
+
+TEST(Renderer, PlainGdiModeStillPaintsPaths) {
+  TOnePage page;
+  page.Content = "/H gs 1 0 0 rg 10 10 30 30 re f 0 0 1 RG 4 w 10 80 m 90 80 l S";
+  page.Resources = "<< /ExtGState << /H << /ca 0.5 >> >> >>";
+  TRendered r = Render(page.Build(), 72, nullptr, nullptr, false);
+  EXPECT_EQ(r.Mode, paint::TPainterMode::Gdi);
+  EXPECT_EQ(r.At(20, 20), 0x0000FFu);  // no alpha in GDI
+  EXPECT_EQ(r.At(50, 80), 0xFF0000u);
 }
 
 TEST(Renderer, HiddenLayersStayHidden) {
