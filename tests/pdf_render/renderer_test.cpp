@@ -35,7 +35,6 @@ class TSquareAnnotations : public TXObjectHandler {
   int Drawn = 0;
   void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
   void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
-  void PrepareTilingCell(TPDFRenderer&, paint::TPDFPattern&, reader::TPDFDictionary&) override {}
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
     ++Drawn;
     paint::TPDFPicasso& p = renderer.Painter();
@@ -213,6 +212,24 @@ TEST(Renderer, PlainGdiModeStillPaintsPaths) {
   EXPECT_EQ(r.Mode, paint::TPainterMode::Gdi);
   EXPECT_EQ(r.At(20, 20), 0x0000FFu);  // no alpha in GDI
   EXPECT_EQ(r.At(50, 80), 0xFF0000u);
+}
+
+TEST(Renderer, TilingPatternsRepeatTheirCell) {
+  TOnePage page;
+  int cell = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+      "/XStep 20 /YStep 20 /Resources << >> >>",
+      "1 0 0 rg 0 0 10 10 re f");
+  page.Resources = "<< /Pattern << /P " + std::to_string(cell) + " 0 R >> >>";
+  page.Content = "/Pattern cs /P scn 0 0 100 100 re f";
+  TRendered r = Render(page.Build());
+  // Every 20 × 20 cell holds one red 10 × 10 square: a quarter of the page.
+  int red = 0;
+  for (TColor c : r.Pixels) red += c == 0x0000FFu;
+  EXPECT_NEAR(red, 2500, 150);
+  EXPECT_EQ(r.At(5, 5), r.At(25, 45));  // one period apart
+  EXPECT_EQ(r.At(15, 5), r.At(35, 25));
+  EXPECT_NE(r.At(5, 5), r.At(15, 5));
 }
 
 TEST(Renderer, HiddenLayersStayHidden) {
