@@ -36,6 +36,7 @@ class TPDFPainter {
   double ScaledFontSize() const { return FScaledFontSize; }
   const std::string& FontSelection() const { return FFontSelection; }
 
+  TPDFPageTree* PageTree() const { return FPageTree; }
   int Decimals() const { return FDecimals; }
   void SetDecimals(int decimals) { FDecimals = decimals; }
   // While above 0, Flush does nothing.

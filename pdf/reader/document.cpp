@@ -90,10 +90,7 @@ TPDFDocument::TLoadResult TPDFDocument::LoadDocument(std::string fileBytes, std:
         auto* encrypt = FTrailer->GetValue("Encrypt");
         if (encrypt->Kind() == TPDFKind::Dictionary || encrypt->Kind() == TPDFKind::IndRef) {
           FEncryption.EmptyPasswordWorks = TryPassword(u"");
-          bool accepted = TryPassword(password);
-          // A file whose user password is empty opens whatever was typed.
-          if (!accepted && FEncryption.EmptyPasswordWorks) accepted = TryPassword(u"");
-          if (!accepted) result = kNoPassword;
+          if (!TryPassword(password)) result = kNoPassword;
         }
       }
     }

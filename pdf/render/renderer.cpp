@@ -113,6 +113,7 @@ void TPDFRenderer::RenderPage() {
   FPainter->SetPageHeight(h);
   if (Settings.UseGDIPlus) FPainter->AttachCanvasGDIPlus(FBitmap.Canvas(), Settings);
   else FPainter->AttachCanvasGDI(FBitmap.Canvas());
+  FPainterMode = FPainter->Mode();
   FBaseMatrix = FCTM;
   InterpretContent(Page, TContentKind::Page);
   FPainter = nullptr;

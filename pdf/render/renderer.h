@@ -73,6 +73,8 @@ class TPDFRenderer {
   const std::string& ErrorText() const { return FErrorText; }
   void SetErrorText(std::string text) { FErrorText = std::move(text); }
   paint::TPDFPicasso& Painter() { return *FPainter; }
+  // The mode the page's painter drew in (GDI+ falls back to GDI silently).
+  paint::TPainterMode PainterMode() const { return FPainterMode; }
   bool HasPainter() const { return FPainter != nullptr; }
   paint::TPDFSimpleColorManager& ColorManager() { return FColorManager; }
 
@@ -135,6 +137,7 @@ class TPDFRenderer {
   TPDFGraphicsState FHandOver;
   bool FHandOverSet = false;
   int FNesting = 0;
+  paint::TPainterMode FPainterMode = paint::TPainterMode::Detached;
   // Colour spaces and patterns met on this page, keyed by the object they
   // were read from.
   struct TSpaceEntry {

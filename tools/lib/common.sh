@@ -31,3 +31,38 @@ wine32_tree() {
     echo ""
   fi
 }
+
+# Sets WINE_CMD (an array) and WINE_SERVER for 32- or 64-bit programs.
+wine_commands() {
+  local tree=""
+  [ "$1" = 32 ] && tree=$(wine32_tree)
+  if [ -n "$tree" ]; then
+    WINE_CMD=("$tree/usr/lib/wine/wine-preloader" "$tree/usr/lib/wine/wine")
+    WINE_SERVER=$tree/usr/lib/wine/wineserver
+  elif [ "$1" = 32 ]; then
+    WINE_CMD=(/usr/lib/wine/wine)
+    WINE_SERVER=/usr/lib/wine/wineserver
+  else
+    WINE_CMD=(/usr/lib/wine/wine64)
+    WINE_SERVER=/usr/lib/wine/wineserver
+  fi
+}
+
+# The environment of every Wine command for one bitness.
+wine_environment() {
+  export WINEPREFIX=${VAT_WINE_PREFIX:-$VAT_WINE_HOME/prefix-win$1}
+  export WINEARCH=win$1
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINESERVER=$WINE_SERVER
+}
+
+# Starts the server and Wine's own services detached from the caller's
+# output, so that whoever reads a program's output sees its end when the
+# program ends, not when the services leave. persist is -p (until stopped)
+# or -pN (N seconds after the last program); a running server means the
+# services are up already.
+wine_warm_up() {  # persist
+  if "$WINE_SERVER" "$1" </dev/null >/dev/null 2>&1; then
+    WINEDLLOVERRIDES="mscoree,mshtml=" "${WINE_CMD[@]}" wineboot </dev/null >/dev/null 2>&1 || true
+  fi
+}

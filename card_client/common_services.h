@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "card_client/card_services.h"
+
+namespace card_client {
+
+// The log file of the day, "cardopt" + yyyymmdd + ".log", in the host
+// program's "logs" folder; raises when that folder can't be created.
+std::unique_ptr<TCardLog> MakeCardLog(const std::filesystem::path& hostFolder);
+// The shared card-data package processor.
+std::unique_ptr<TCardPackager> MakeCardPackager();
+// The log file's name for today.
+std::string TodaysLogName();
+
+}  // namespace card_client

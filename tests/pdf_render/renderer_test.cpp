@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/paint/gdiplus_binding.h"
+#include "pdf/reader/document.h"
+#include "pdf/render/render_driver.h"
+#include "pdf/render/renderer.h"
+#include "pdf/render/toolkit.h"
+#include "tests/pdf_render/pdf_maker.h"
+
+namespace pdf::render {
+namespace {
+
+using paint::TColor;
+using testing_support::TOnePage;
+
+struct TRendered {
+  paint::TPainterMode Mode = paint::TPainterMode::Detached;
+  std::string Error;
+  int Width = 0, Height = 0;
+  std::vector<TColor> Pixels;
+  // The colour at a point of the page in PDF units (72 dpi: one pixel a unit).
+  TColor At(double x, double y) const {
+    int px = static_cast<int>(x), py = Height - 1 - static_cast<int>(y);
+    return Pixels[static_cast<std::size_t>(py) * Width + px];
+  }
+};
+
+TRendered Render(const std::string& file, double dpi = 72) {
+  reader::TPDFDocument document;
+  EXPECT_EQ(document.LoadDocument(file, u""), reader::TPDFDocument::kLoaded);
+  TPDFRenderer renderer;
+  renderer.Resolution = dpi;
+  document.GetOCGStates(renderer.OCGStates);
+  renderer.Page = document.PageTree().FindPage(1);
+  renderer.RenderPage();
+  TRendered out;
+  out.Mode = renderer.PainterMode();
+  out.Error = renderer.ErrorText();
+  out.Width = renderer.BitmapWidth();
+  out.Height = renderer.BitmapHeight();
+  for (int y = 0; y < out.Height; ++y)
+    for (int x = 0; x < out.Width; ++x) out.Pixels.push_back(renderer.Bitmap().Pixel(x, y));
+  return out;
+}
+
+int Red(TColor c) { return c & 0xFF; }
+int Green(TColor c) { return (c >> 8) & 0xFF; }
+int Blue(TColor c) { return (c >> 16) & 0xFF; }
+
+struct TProbe {
+  double X, Y;
+  TColor Expected;
+  int Tolerance = 0;
+};
+
+struct TPageCase {
+  const char* Name;
+  std::string Content;
+  std::string Resources = "<< >>";
+  std::vector<TProbe> Probes;
+};
+
+const std::string kTint = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
+const std::string kAxial =
+    "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+    "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+
+TEST(Renderer, SmallPagesPaintAsTheyShould) {
+  constexpr TColor white = 0xFFFFFF, red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+  paint::TPDFSimpleColorManager manager;
+  const TColor cmykBlack = manager.RGBToColor(manager.CMYKToRGB({0, 0, 0, 1}));
+  const TPageCase cases[] = {
+      {"fill", "1 0 0 rg 10 10 30 30 re f", "<< >>", {{20, 20, red}, {60, 60, white}}},
+      {"even-odd fill", "0 0 1 rg 10 10 80 80 re 30 30 40 40 re f*", "<< >>", {{20, 20, blue}, {50, 50, white}}},
+      {"rule", "0 0 1 RG 6 w 10 50 m 90 50 l S", "<< >>", {{50, 50, blue}, {50, 60, white}}},
+      {"clip", "20 20 20 60 re W n 0 1 0 rg 0 0 100 100 re f", "<< >>", {{30, 50, green}, {70, 50, white}}},
+      {"clip ends with Q", "q 20 20 20 60 re W n Q 0 1 0 rg 0 0 100 100 re f", "<< >>", {{70, 50, green}}},
+      {"q and Q keep the colour", "1 0 0 rg q 0 0 1 rg Q 10 10 30 30 re f", "<< >>", {{20, 20, red}}},
+      {"alpha", "/Half gs 1 0 0 rg 10 10 80 80 re f", "<< /ExtGState << /Half << /ca 0.5 >> >> >>",
+       {{50, 50, 0x8080FF, 1}}},
+      {"gray", "0.5 g 10 10 80 80 re f", "<< >>", {{50, 50, 0x808080}}},
+      {"cmyk", "0 0 0 1 k 10 10 80 80 re f", "<< >>", {{50, 50, cmykBlack}}},
+      {"separation", "/Spot cs 1 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>", {{50, 50, blue}}},
+      {"icc as rgb", "/P cs 0 1 0 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /P [/ICCBased << /N 3 >>] >> >>", {{50, 50, green}}},
+      {"escaped resource name", "/Sp#6ft cs 1 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>", {{50, 50, blue}}},
+      {"gradient", "/Sh sh", "<< /Shading << /Sh " + kAxial + " >> >>",
+       {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 50, 0x80007F, 12}}},
+      {"sh keeps the fill colour", "0 1 0 rg q 0 0 50 100 re W n /Sh sh Q 60 10 30 30 re f",
+       "<< /Shading << /Sh " + kAxial + " >> >>", {{70, 20, green}}},
+      {"missing shading paints nothing", "0 0 100 100 re W n /Nothing sh", "<< >>", {{50, 50, white}}},
+      {"gradient pattern fill", "/Pattern cs /P scn 0 0 100 100 re f",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>", {{2, 50, red, 12}, {98, 50, blue, 12}}},
+      {"marked content stays balanced", "/Tag <</MCID 0 /Lang (en)>> BDC EMC 1 0 0 rg 10 10 80 80 re f", "<< >>",
+       {{50, 50, red}}},
+      {"comments are skipped", "1 0 0 rg % 0 0 1 rg\n10 10 80 80 re f", "<< >>", {{50, 50, red}}},
+  };
+  for (const TPageCase& c : cases) {
+    TOnePage page;
+    page.Content = c.Content;
+    page.Resources = c.Resources;
+    TRendered r = Render(page.Build());
+    ASSERT_EQ(r.Mode, paint::TPainterMode::GdiPlus) << c.Name;
+    EXPECT_EQ(r.Error, "") << c.Name;
+    for (const TProbe& p : c.Probes) {
+      TColor got = r.At(p.X, p.Y);
+      EXPECT_NEAR(Red(got), Red(p.Expected), p.Tolerance) << c.Name << " at " << p.X << "," << p.Y;
+      EXPECT_NEAR(Green(got), Green(p.Expected), p.Tolerance) << c.Name << " at " << p.X << "," << p.Y;
+      EXPECT_NEAR(Blue(got), Blue(p.Expected), p.Tolerance) << c.Name << " at " << p.X << "," << p.Y;
+    }
+  }
+}
+
+TEST(Renderer, HiddenLayersStayHidden) {
+  for (bool off : {true, false}) {
+    TOnePage page;
+    int group = page.Add("<< /Type /OCG /Name (Layer) >>");
+    std::string g = std::to_string(group) + " 0 R";
+    page.CatalogEntries = "/OCProperties << /OCGs [" + g + "] /D << " + (off ? "/OFF [" + g + "]" : "") + " >> >>";
+    page.Resources = "<< /Properties << /L " + g + " >> >>";
+    page.Content = "/OC /L BDC 1 0 0 rg 10 10 30 30 re f EMC 0 0 1 rg 60 60 30 30 re f";
+    TRendered r = Render(page.Build());
+    EXPECT_EQ(r.At(20, 20), off ? 0xFFFFFFu : 0x0000FFu) << off;
+    EXPECT_EQ(r.At(70, 70), 0xFF0000u) << off;  // after EMC content shows again
+  }
+}
+
+TEST(Renderer, FailingContentKeepsWhatWasDrawn) {
+  TOnePage page;
+  // The tint transform divides by zero.
+  page.Resources = "<< /ColorSpace << /Bad [/Separation /S /DeviceGray 5 0 R] >> >>";
+  page.AddStream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 0 div }");
+  page.Content = "1 0 0 rg 0 0 50 100 re f /Bad cs 1 sc 0 0 1 rg 50 0 50 100 re f";
+  TRendered r = Render(page.Build());
+  EXPECT_EQ(r.At(20, 50), 0x0000FFu);
+  EXPECT_EQ(r.At(80, 50), 0xFFFFFFu);
+  EXPECT_EQ(r.Error.rfind("Rendering exception: division by zero\r\nToken position ", 0), 0u) << r.Error;
+}
+
+TEST(Renderer, SizesAndRotatesPages) {
+  struct TCase {
+    std::string Entries;
+    double Dpi;
+    int Width, Height;
+  } cases[] = {
+      {"/MediaBox [0 0 595 842]", 200, 1653, 2339},
+      {"/MediaBox [0 0 595 842]", 72, 595, 842},
+      {"/MediaBox [0 0 595 842] /Rotate 90", 72, 842, 595},
+      {"/MediaBox [0 0 595 842] /Rotate -270", 72, 842, 595},
+      {"/MediaBox [0 0 595 842] /Rotate 45", 72, 595, 842},
+      {"/MediaBox [0 0 100 100] /CropBox [-50 -50 300 300]", 72, 100, 100},
+      {"/MediaBox [0 0 100 100] /CropBox [200 200 300 300]", 72, 100, 100},  // no overlap: the MediaBox
+      {"/MediaBox [0 0 100 0]", 144, 200, 2},
+      {"/MediaBox [10 10 60 40]", 72, 50, 30},
+  };
+  for (const TCase& c : cases) {
+    TOnePage page;
+    page.PageEntries = c.Entries;
+    TRendered r = Render(page.Build(), c.Dpi);
+    EXPECT_EQ(r.Width, c.Width) << c.Entries;
+    EXPECT_EQ(r.Height, c.Height) << c.Entries;
+  }
+  // Rotated content turns clockwise: the page's lower-left corner lands top-left.
+  TOnePage rotated;
+  rotated.PageEntries = "/MediaBox [0 0 200 100] /Rotate 90";
+  rotated.Content = "1 0 0 rg 0 0 20 20 re f";
+  TRendered r = Render(rotated.Build());
+  ASSERT_EQ(r.Width, 100);
+  EXPECT_EQ(r.Pixels[5 * r.Width + 5], 0x0000FFu);
+  // A page far too large for a bitmap is refused, not attempted.
+  TOnePage huge;
+  huge.PageEntries = "/MediaBox [0 0 14400 14400]";
+  reader::TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(huge.Build(), u""), reader::TPDFDocument::kLoaded);
+  TPDFRenderer renderer;
+  renderer.Resolution = 600;
+  renderer.Page = document.PageTree().FindPage(1);
+  EXPECT_THROW(renderer.RenderPage(), std::exception);
+}
+
+TEST(Renderer, ParentCycleDoesNotHang) {
+  TOnePage page;
+  page.PageEntries = "/MediaBox [0 0 100 100]";
+  std::string file = page.Build();
+  // Point the page tree's /Parent at the page itself.
+  std::string cyclic = file;
+  std::size_t at = cyclic.find("/Parent 2 0 R");
+  cyclic.replace(at, 13, "/Parent 3 0 R");
+  reader::TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(cyclic, u""), reader::TPDFDocument::kLoaded);
+  EXPECT_EQ(TPDFRenderer::GetInheritedValue(document.PageTree().FindPage(1), "Rotate"), nullptr);
+}
+
+}  // namespace
+}  // namespace pdf::render

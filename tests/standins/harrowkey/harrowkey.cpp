@@ -1,0 +1,1034 @@
+// Harrowkey: a software PKCS#11 token for tests and the demo. It is built
+// against the system's PKCS#11 header, not the library's own declarations, so
+// that a layout or calling-convention slip on our side shows up as a failure.
+//
+// One slot with one token that holds a certificate, its public key and its
+// private key. Private objects are hidden until the user logs in, and private
+// key material is never revealed: the key only decrypts and signs here.
+//
+// Settings, read from the environment at each C_Initialize:
+//   HARROWKEY_TRACE    file to which each call appends one line "C_Name rv=0x.."
+//   HARROWKEY_FAIL     "C_Login=0xA0,C_GetTokenInfo=0xE0": answer these values
+//   HARROWKEY_PROFILE  default | nokey | empty | notoken | pinpad | data:N | v1
+//   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
+//                      none: refuse every locking argument
+//   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
+//   HARROWKEY_PIN      the user PIN (default 12345678)
+// The retry counter and the objects live as long as the module stays loaded
+// and these settings stay the same.
+
+#include <gcrypt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#define CRYPTOKI_EXPORTS
+#endif
+
+#include <p11-kit/pkcs11.h>
+
+#include "harrowkey_pair.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr CK_SLOT_ID kSlot = 1;
+constexpr int kMaxPinAttempts = 10;
+
+std::string Env(const char* name) {
+#ifdef _WIN32
+  char buffer[4096];
+  DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+#else
+  const char* value = std::getenv(name);
+  return value ? value : "";
+#endif
+}
+
+// --- PEM and DER, just enough for a certificate and a PKCS#1 key ----------
+
+Bytes Base64(const std::string& text) {
+  Bytes out;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : text) {
+    int digit = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
+    if (digit < 0) continue;
+    value = (value << 6) | static_cast<unsigned>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<unsigned char>(value >> bits));
+    }
+  }
+  return out;
+}
+
+Bytes PemBody(const std::string& pem) {
+  std::size_t begin = pem.find("-----\n");
+  std::size_t end = pem.find("-----END");
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  return Base64(pem.substr(begin + 6, end - begin - 6));
+}
+
+struct Tlv {
+  unsigned char Tag = 0;
+  std::size_t Start = 0;   // of the header
+  std::size_t Body = 0;    // of the content
+  std::size_t Length = 0;  // of the content
+  std::size_t End() const { return Body + Length; }
+};
+
+std::optional<Tlv> ReadTlv(const Bytes& der, std::size_t at) {
+  if (at + 2 > der.size()) return std::nullopt;
+  Tlv tlv;
+  tlv.Tag = der[at];
+  tlv.Start = at;
+  std::size_t length = der[at + 1];
+  std::size_t pos = at + 2;
+  if (length & 0x80) {
+    std::size_t count = length & 0x7F;
+    if (count == 0 || count > 4 || pos + count > der.size()) return std::nullopt;
+    length = 0;
+    for (std::size_t i = 0; i < count; ++i) length = (length << 8) | der[pos++];
+  }
+  if (length > der.size() - pos) return std::nullopt;
+  tlv.Body = pos;
+  tlv.Length = length;
+  return tlv;
+}
+
+// The children of a constructed element.
+std::vector<Tlv> Children(const Bytes& der, const Tlv& parent) {
+  std::vector<Tlv> children;
+  for (std::size_t at = parent.Body; at < parent.End();) {
+    std::optional<Tlv> child = ReadTlv(der, at);
+    if (!child) break;
+    children.push_back(*child);
+    at = child->End();
+  }
+  return children;
+}
+
+Bytes Whole(const Bytes& der, const Tlv& tlv) {
+  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Start), der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
+}
+Bytes Content(const Bytes& der, const Tlv& tlv) {
+  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Body), der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
+}
+
+struct CertificateParts {
+  Bytes Der, Issuer, Subject, Serial;  // Serial as its whole DER INTEGER
+};
+
+std::optional<CertificateParts> SplitCertificate(const Bytes& der) {
+  std::optional<Tlv> outer = ReadTlv(der, 0);
+  if (!outer) return std::nullopt;
+  std::vector<Tlv> top = Children(der, *outer);
+  if (top.empty()) return std::nullopt;
+  std::vector<Tlv> tbs = Children(der, top[0]);
+  std::size_t i = !tbs.empty() && tbs[0].Tag == 0xA0 ? 1 : 0;  // optional version
+  if (tbs.size() < i + 6) return std::nullopt;
+  CertificateParts parts;
+  parts.Der = Bytes(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(outer->End()));
+  parts.Serial = Whole(der, tbs[i]);
+  parts.Issuer = Whole(der, tbs[i + 2]);
+  parts.Subject = Whole(der, tbs[i + 4]);
+  return parts;
+}
+
+Bytes StripZeros(Bytes value) {
+  auto first = std::find_if(value.begin(), value.end(), [](unsigned char b) { return b != 0; });
+  value.erase(value.begin(), first);
+  return value;
+}
+
+struct RsaKey {
+  Bytes N, E, D, P, Q;
+};
+
+std::optional<RsaKey> SplitKey(const Bytes& der) {
+  std::optional<Tlv> outer = ReadTlv(der, 0);
+  if (!outer) return std::nullopt;
+  std::vector<Tlv> fields = Children(der, *outer);
+  if (fields.size() < 6) return std::nullopt;
+  return RsaKey{StripZeros(Content(der, fields[1])), StripZeros(Content(der, fields[2])),
+                StripZeros(Content(der, fields[3])), StripZeros(Content(der, fields[4])),
+                StripZeros(Content(der, fields[5]))};
+}
+
+// --- the token -------------------------------------------------------------
+
+struct Object {
+  CK_OBJECT_HANDLE Handle;
+  std::map<CK_ATTRIBUTE_TYPE, Bytes> Attributes;
+  CK_SESSION_HANDLE Owner = 0;  // a session object lives as long as its session; 0 for token objects
+  bool IsPrivate() const {
+    auto found = Attributes.find(CKA_PRIVATE);
+    return found != Attributes.end() && !found->second.empty() && found->second[0] != 0;
+  }
+  CK_ULONG Class() const {
+    auto found = Attributes.find(CKA_CLASS);
+    CK_ULONG value = 0;
+    if (found != Attributes.end() && found->second.size() == sizeof value)
+      std::memcpy(&value, found->second.data(), sizeof value);
+    return value;
+  }
+};
+
+struct Session {
+  CK_SLOT_ID Slot;
+  CK_FLAGS Flags;
+  std::vector<CK_OBJECT_HANDLE> Found;
+  bool Finding = false;
+  std::optional<CK_OBJECT_HANDLE> DecryptKey, SignKey;
+};
+
+struct Token {
+  std::mutex Lock;
+  bool Initialised = false;
+  std::string TracePath;
+  // An injected answer, for every call or for the next few.
+  struct Failure {
+    CK_RV Value;
+    int Remaining;  // -1: always
+  };
+  std::map<std::string, Failure> Failures;
+  std::string Detail;  // appended to the next trace line
+  std::string Profile;
+  std::string Locking;
+  std::string Pin = "12345678";
+  bool Present = true;
+  bool PinPad = false;
+  int PinAttempts = kMaxPinAttempts;
+  bool LoggedIn = false;
+  std::string ObjectsMadeFor;  // the settings the objects were made for
+  std::vector<Object> Objects;
+  CK_OBJECT_HANDLE NextObject = 0x100;
+  std::map<CK_SESSION_HANDLE, Session> Sessions;
+  CK_SESSION_HANDLE NextSession = 1;
+  RsaKey Key;
+};
+
+Token& TheToken() {
+  static Token token;
+  return token;
+}
+
+Bytes Ulong(CK_ULONG value) {
+  Bytes bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+Bytes Bool(bool value) { return Bytes{static_cast<unsigned char>(value ? 1 : 0)}; }
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void AddObject(Token& token, std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes, CK_SESSION_HANDLE owner = 0) {
+  auto onToken = attributes.find(CKA_TOKEN);
+  if (onToken != attributes.end() && !onToken->second.empty() && onToken->second[0]) owner = 0;
+  token.Objects.push_back({token.NextObject++, std::move(attributes), owner});
+}
+
+// Session objects go with their session.
+void DropSessionObjects(Token& token, std::optional<CK_SESSION_HANDLE> session) {
+  token.Objects.erase(std::remove_if(token.Objects.begin(), token.Objects.end(),
+                                     [&](const Object& o) {
+                                       return o.Owner != 0 && (!session || o.Owner == *session);
+                                     }),
+                      token.Objects.end());
+}
+
+void MakeObjects(Token& token) {
+  std::string certPem = Env("HARROWKEY_CERT");
+  std::string keyPem = Env("HARROWKEY_KEY");
+  std::optional<CertificateParts> parts = SplitCertificate(PemBody(certPem.empty() ? kBuiltInCertificate : ReadFile(certPem)));
+  std::optional<RsaKey> rsa = SplitKey(PemBody(keyPem.empty() ? kBuiltInKey : ReadFile(keyPem)));
+  if (!parts || !rsa) return;
+  token.Key = *rsa;
+  const Bytes id = Text("harrowkey-1");
+  if (token.Profile == "empty") return;
+  if (token.Profile.rfind("data:", 0) == 0) {
+    int count = std::atoi(token.Profile.c_str() + 5);
+    for (int i = 0; i < count; ++i)
+      AddObject(token, {{CKA_CLASS, Ulong(CKO_DATA)}, {CKA_TOKEN, Bool(true)}, {CKA_PRIVATE, Bool(false)},
+                        {CKA_LABEL, Text("data " + std::to_string(i))}, {CKA_VALUE, Ulong(static_cast<CK_ULONG>(i))}});
+  }
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_CERTIFICATE)}, {CKA_CERTIFICATE_TYPE, Ulong(CKC_X_509)},
+                    {CKA_TOKEN, Bool(true)}, {CKA_PRIVATE, Bool(false)}, {CKA_MODIFIABLE, Bool(true)},
+                    {CKA_LABEL, Text("Harrowkey certificate")}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
+                    {CKA_ISSUER, parts->Issuer}, {CKA_SERIAL_NUMBER, parts->Serial}, {CKA_VALUE, parts->Der}});
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)}, {CKA_KEY_TYPE, Ulong(CKK_RSA)}, {CKA_TOKEN, Bool(true)},
+                    {CKA_PRIVATE, Bool(false)}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
+                    {CKA_ENCRYPT, Bool(true)}, {CKA_VERIFY, Bool(true)}, {CKA_MODULUS, rsa->N},
+                    {CKA_PUBLIC_EXPONENT, rsa->E}});
+  if (token.Profile == "nokey") return;
+  // The private key's modulus and exponent are public; the rest stays inside.
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, Ulong(CKK_RSA)}, {CKA_TOKEN, Bool(true)},
+                    {CKA_PRIVATE, Bool(true)}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
+                    {CKA_SENSITIVE, Bool(true)}, {CKA_EXTRACTABLE, Bool(false)}, {CKA_DECRYPT, Bool(true)},
+                    {CKA_SIGN, Bool(true)}, {CKA_UNWRAP, Bool(true)}, {CKA_MODULUS, rsa->N},
+                    {CKA_PUBLIC_EXPONENT, rsa->E}, {CKA_PRIVATE_EXPONENT, {}}, {CKA_PRIME_1, {}},
+                    {CKA_PRIME_2, {}}});
+}
+
+bool IsSecretAttribute(CK_ATTRIBUTE_TYPE type) {
+  return type == CKA_PRIVATE_EXPONENT || type == CKA_PRIME_1 || type == CKA_PRIME_2 || type == CKA_EXPONENT_1 ||
+         type == CKA_EXPONENT_2 || type == CKA_COEFFICIENT;
+}
+
+void Trace(Token& token, const char* name, CK_RV rv) {
+  std::string detail;
+  detail.swap(token.Detail);
+  if (token.TracePath.empty()) return;
+  if (FILE* file = std::fopen(token.TracePath.c_str(), "ab")) {
+    std::fprintf(file, "%s rv=0x%lX%s\n", name, static_cast<unsigned long>(rv), detail.c_str());
+    std::fclose(file);
+  }
+}
+
+// The injected answer for this call, if any.
+std::optional<CK_RV> InjectedFailure(Token& token, const std::string& name) {
+  auto found = token.Failures.find(name);
+  if (found == token.Failures.end() || found->second.Remaining == 0) return std::nullopt;
+  if (found->second.Remaining > 0) --found->second.Remaining;
+  return found->second.Value;
+}
+
+// Runs one entry point: injected failures first, then the body, then the trace.
+template <typename F>
+CK_RV Run(const char* name, F&& body) {
+  Token& token = TheToken();
+  std::lock_guard lock(token.Lock);
+  std::optional<CK_RV> failure = InjectedFailure(token, name);
+  CK_RV rv = failure ? *failure : body(token);
+  Trace(token, name, rv);
+  return rv;
+}
+
+void ReadSettings(Token& token) {
+  token.TracePath = Env("HARROWKEY_TRACE");
+  token.Profile = Env("HARROWKEY_PROFILE");
+  token.Locking = Env("HARROWKEY_LOCKING");
+  std::string pin = Env("HARROWKEY_PIN");
+  token.Pin = pin.empty() ? "12345678" : pin;
+  token.Present = token.Profile != "notoken";
+  token.PinPad = token.Profile == "pinpad";
+  token.Failures.clear();
+  std::stringstream list(Env("HARROWKEY_FAIL"));
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    std::size_t equals = item.find('=');
+    if (equals == std::string::npos) continue;
+    // "C_CreateObject=0x6@1" fails only the first call.
+    std::size_t at = item.find('@');
+    int remaining = at == std::string::npos ? -1 : std::atoi(item.c_str() + at + 1);
+    token.Failures[item.substr(0, equals)] = {std::strtoul(item.c_str() + equals + 1, nullptr, 0), remaining};
+  }
+}
+
+void Pad(unsigned char* field, std::size_t width, const std::string& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+Session* FindSession(Token& token, CK_SESSION_HANDLE handle) {
+  auto found = token.Sessions.find(handle);
+  return found == token.Sessions.end() ? nullptr : &found->second;
+}
+
+Object* FindObject(Token& token, CK_OBJECT_HANDLE handle) {
+  for (Object& object : token.Objects)
+    if (object.Handle == handle && (!object.IsPrivate() || token.LoggedIn)) return &object;
+  return nullptr;
+}
+
+gcry_mpi_t Mpi(const Bytes& bytes) {
+  gcry_mpi_t value = nullptr;
+  gcry_mpi_scan(&value, GCRYMPI_FMT_USG, bytes.data(), bytes.size(), nullptr);
+  return value;
+}
+
+gcry_sexp_t PrivateKeySexp(const RsaKey& key) {
+  gcry_mpi_t n = Mpi(key.N), e = Mpi(key.E), d = Mpi(key.D), p = Mpi(key.P), q = Mpi(key.Q);
+  if (gcry_mpi_cmp(p, q) > 0) gcry_mpi_swap(p, q);  // the library wants p < q and u = p^-1 mod q
+  gcry_mpi_t u = gcry_mpi_new(0);
+  gcry_mpi_invm(u, p, q);
+  gcry_sexp_t sexp = nullptr;
+  gcry_sexp_build(&sexp, nullptr, "(private-key(rsa(n%m)(e%m)(d%m)(p%m)(q%m)(u%m)))", n, e, d, p, q, u);
+  for (gcry_mpi_t value : {n, e, d, p, q, u}) gcry_mpi_release(value);
+  return sexp;
+}
+
+Bytes MpiBytes(gcry_mpi_t value) {
+  unsigned char* buffer = nullptr;
+  size_t length = 0;
+  if (gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &length, value) != 0) return {};
+  Bytes bytes(buffer, buffer + length);
+  gcry_free(buffer);
+  return bytes;
+}
+
+CK_RV Output(const Bytes& result, CK_BYTE_PTR out, CK_ULONG_PTR outLength) {
+  if (!out) {
+    *outLength = result.size();
+    return CKR_OK;
+  }
+  if (*outLength < result.size()) {
+    *outLength = result.size();
+    return CKR_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(out, result.data(), result.size());
+  *outLength = result.size();
+  return CKR_OK;
+}
+
+// PKCS#1 v1.5 decryption on the token's key: the block type 2 padding is
+// checked here, in full, so that a wrong key is an error and not garbage.
+CK_RV RsaDecrypt(const RsaKey& key, const Bytes& input, Bytes& plain) {
+  std::size_t modulusLength = key.N.size();
+  if (input.size() != modulusLength) return CKR_ENCRYPTED_DATA_LEN_RANGE;
+  gcry_sexp_t secret = PrivateKeySexp(key);
+  gcry_mpi_t c = Mpi(input);
+  gcry_sexp_t data = nullptr, result = nullptr;
+  gcry_sexp_build(&data, nullptr, "(enc-val(flags raw)(rsa(a%m)))", c);
+  gcry_error_t error = gcry_pk_decrypt(&result, data, secret);
+  CK_RV rv = CKR_ENCRYPTED_DATA_INVALID;
+  if (!error) {
+    // The answer is "(value m)", or a bare m from older versions.
+    gcry_sexp_t value = gcry_sexp_find_token(result, "value", 0);
+    gcry_mpi_t m = value ? gcry_sexp_nth_mpi(value, 1, GCRYMPI_FMT_USG) : gcry_sexp_nth_mpi(result, 0, GCRYMPI_FMT_USG);
+    gcry_sexp_release(value);
+    Bytes block = MpiBytes(m);
+    gcry_mpi_release(m);
+    block.insert(block.begin(), modulusLength - std::min(modulusLength, block.size()), 0);
+    if (block.size() == modulusLength && block[0] == 0 && block[1] == 2) {
+      auto zero = std::find(block.begin() + 2, block.end(), 0);
+      if (zero != block.end() && zero - block.begin() >= 10) {
+        plain.assign(zero + 1, block.end());
+        rv = CKR_OK;
+      }
+    }
+  }
+  gcry_sexp_release(result);
+  gcry_sexp_release(data);
+  gcry_mpi_release(c);
+  gcry_sexp_release(secret);
+  return rv;
+}
+
+CK_RV RsaSign(const RsaKey& key, const Bytes& input, Bytes& signature) {
+  std::size_t modulusLength = key.N.size();
+  if (input.size() + 11 > modulusLength) return CKR_DATA_LEN_RANGE;
+  Bytes block(modulusLength, 0xFF);
+  block[0] = 0;
+  block[1] = 1;
+  block[modulusLength - input.size() - 1] = 0;
+  std::copy(input.begin(), input.end(), block.end() - static_cast<std::ptrdiff_t>(input.size()));
+  gcry_sexp_t secret = PrivateKeySexp(key);
+  gcry_mpi_t m = Mpi(block);
+  gcry_sexp_t data = nullptr, result = nullptr;
+  gcry_sexp_build(&data, nullptr, "(data(flags raw)(value%m))", m);
+  CK_RV rv = CKR_FUNCTION_FAILED;
+  if (gcry_pk_sign(&result, data, secret) == 0) {
+    gcry_sexp_t s = gcry_sexp_find_token(result, "s", 0);
+    gcry_mpi_t value = gcry_sexp_nth_mpi(s, 1, GCRYMPI_FMT_USG);
+    signature = MpiBytes(value);
+    signature.insert(signature.begin(), modulusLength - std::min(modulusLength, signature.size()), 0);
+    gcry_mpi_release(value);
+    gcry_sexp_release(s);
+    rv = CKR_OK;
+  }
+  gcry_sexp_release(result);
+  gcry_sexp_release(data);
+  gcry_mpi_release(m);
+  gcry_sexp_release(secret);
+  return rv;
+}
+
+bool Matches(const Object& object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
+  for (CK_ULONG i = 0; i < count; ++i) {
+    auto found = object.Attributes.find(templ[i].type);
+    if (found == object.Attributes.end() || found->second.size() != templ[i].ulValueLen ||
+        (templ[i].ulValueLen && std::memcmp(found->second.data(), templ[i].pValue, templ[i].ulValueLen) != 0))
+      return false;
+  }
+  return true;
+}
+
+CK_FUNCTION_LIST gFunctions;
+
+}  // namespace
+
+extern "C" {
+
+CK_RV C_Initialize(CK_VOID_PTR initArgs) {
+  Token& token = TheToken();
+  std::lock_guard lock(token.Lock);
+  if (token.Initialised) return CKR_CRYPTOKI_ALREADY_INITIALIZED;
+  ReadSettings(token);
+  CK_RV rv = CKR_OK;
+  if (std::optional<CK_RV> failure = InjectedFailure(token, "C_Initialize")) {
+    rv = *failure;
+  } else if (initArgs) {
+    auto* args = static_cast<CK_C_INITIALIZE_ARGS*>(initArgs);
+    bool callbacks = args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex;
+    if (args->pReserved) rv = CKR_ARGUMENTS_BAD;
+    else if (callbacks && token.Locking == "os") rv = CKR_CANT_LOCK;
+    else if (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK))) rv = CKR_CANT_LOCK;
+    else if (callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex))
+      rv = CKR_ARGUMENTS_BAD;
+  }
+  if (rv == CKR_OK) {
+    gcry_check_version(nullptr);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    token.Initialised = true;
+    // New settings make a new token; the same ones keep the objects and the
+    // retry counter, as a real token keeps them between initialisations.
+    std::string made = token.Profile + "|" + Env("HARROWKEY_CERT") + "|" + Env("HARROWKEY_KEY") + "|" + token.Pin;
+    if (made != token.ObjectsMadeFor) {
+      token.Objects.clear();
+      token.PinAttempts = kMaxPinAttempts;
+      MakeObjects(token);
+      token.ObjectsMadeFor = made;
+    }
+  }
+  Trace(token, initArgs ? "C_Initialize" : "C_Initialize(null)", rv);
+  return rv;
+}
+
+CK_RV C_Finalize(CK_VOID_PTR) {
+  return Run("C_Finalize", [](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    token.Initialised = false;
+    token.Sessions.clear();
+    DropSessionObjects(token, std::nullopt);
+    token.LoggedIn = false;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetInfo(CK_INFO_PTR info) {
+  return Run("C_GetInfo", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!info) return CKR_ARGUMENTS_BAD;
+    std::memset(info, 0, sizeof *info);
+    info->cryptokiVersion = {static_cast<unsigned char>(token.Profile == "v1" ? 1 : 2), 40};
+    Pad(info->manufacturerID, sizeof info->manufacturerID, "Harrowkey");
+    Pad(info->libraryDescription, sizeof info->libraryDescription, "Harrowkey software token");
+    info->libraryVersion = {1, 0};
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID_PTR list, CK_ULONG_PTR count) {
+  return Run("C_GetSlotList", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!count) return CKR_ARGUMENTS_BAD;
+    CK_ULONG slots = tokenPresent && !token.Present ? 0 : 1;
+    if (!list) {
+      *count = slots;
+      return CKR_OK;
+    }
+    if (*count < slots) {
+      *count = slots;
+      return CKR_BUFFER_TOO_SMALL;
+    }
+    if (slots) list[0] = kSlot;
+    *count = slots;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info) {
+  return Run("C_GetSlotInfo", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    std::memset(info, 0, sizeof *info);
+    Pad(info->slotDescription, sizeof info->slotDescription, "Harrowkey slot");
+    Pad(info->manufacturerID, sizeof info->manufacturerID, "Harrowkey");
+    info->flags = CKF_REMOVABLE_DEVICE | (token.Present ? CKF_TOKEN_PRESENT : 0);
+    info->hardwareVersion = {1, 0};
+    info->firmwareVersion = {1, 0};
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info) {
+  return Run("C_GetTokenInfo", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    if (!token.Present) return CKR_TOKEN_NOT_PRESENT;
+    std::memset(info, 0, sizeof *info);
+    Pad(info->label, sizeof info->label, "Harrowkey token");
+    Pad(info->manufacturerID, sizeof info->manufacturerID, "Harrowkey");
+    Pad(info->model, sizeof info->model, "Harrowkey HK-1");
+    Pad(info->serialNumber, sizeof info->serialNumber, "HK0001");
+    info->flags = CKF_LOGIN_REQUIRED | CKF_USER_PIN_INITIALIZED | CKF_TOKEN_INITIALIZED |
+                  (token.PinPad ? CKF_PROTECTED_AUTHENTICATION_PATH : 0) |
+                  (token.PinAttempts == 0 ? CKF_USER_PIN_LOCKED : 0);
+    info->ulMaxSessionCount = CK_EFFECTIVELY_INFINITE;
+    info->ulMaxRwSessionCount = CK_EFFECTIVELY_INFINITE;
+    info->ulSessionCount = token.Sessions.size();
+    info->ulMaxPinLen = 32;
+    info->ulMinPinLen = 4;
+    info->ulTotalPublicMemory = info->ulFreePublicMemory = CK_UNAVAILABLE_INFORMATION;
+    info->ulTotalPrivateMemory = info->ulFreePrivateMemory = CK_UNAVAILABLE_INFORMATION;
+    info->hardwareVersion = {1, 0};
+    info->firmwareVersion = {1, 0};
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_PTR count) {
+  return Run("C_GetMechanismList", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    const CK_MECHANISM_TYPE mechanisms[] = {CKM_RSA_PKCS};
+    if (!list) {
+      *count = 1;
+      return CKR_OK;
+    }
+    if (*count < 1) return CKR_BUFFER_TOO_SMALL;
+    std::copy(std::begin(mechanisms), std::end(mechanisms), list);
+    *count = 1;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_INFO_PTR info) {
+  return Run("C_GetMechanismInfo", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    if (type != CKM_RSA_PKCS) return CKR_MECHANISM_INVALID;
+    info->ulMinKeySize = 1024;
+    info->ulMaxKeySize = 4096;
+    info->flags = CKF_HW | CKF_DECRYPT | CKF_SIGN;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR, CK_NOTIFY, CK_SESSION_HANDLE_PTR session) {
+  return Run("C_OpenSession", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    if (!token.Present) return CKR_TOKEN_NOT_PRESENT;
+    if (!(flags & CKF_SERIAL_SESSION)) return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
+    if (!session) return CKR_ARGUMENTS_BAD;
+    char detail[32];
+    std::snprintf(detail, sizeof detail, " flags=0x%lX", static_cast<unsigned long>(flags));
+    token.Detail = detail;
+    *session = token.NextSession++;
+    token.Sessions[*session] = Session{slot, flags, {}, false, std::nullopt, std::nullopt};
+    return CKR_OK;
+  });
+}
+
+CK_RV C_CloseSession(CK_SESSION_HANDLE handle) {
+  return Run("C_CloseSession", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!token.Sessions.erase(handle)) return CKR_SESSION_HANDLE_INVALID;
+    DropSessionObjects(token, handle);
+    // Login state belongs to the token and ends with its last session.
+    if (token.Sessions.empty()) token.LoggedIn = false;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_CloseAllSessions(CK_SLOT_ID slot) {
+  return Run("C_CloseAllSessions", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (slot != kSlot) return CKR_SLOT_ID_INVALID;
+    token.Sessions.clear();
+    DropSessionObjects(token, std::nullopt);
+    token.LoggedIn = false;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetSessionInfo(CK_SESSION_HANDLE handle, CK_SESSION_INFO_PTR info) {
+  return Run("C_GetSessionInfo", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    bool rw = session->Flags & CKF_RW_SESSION;
+    info->slotID = session->Slot;
+    info->flags = session->Flags;
+    info->state = token.LoggedIn ? (rw ? CKS_RW_USER_FUNCTIONS : CKS_RO_USER_FUNCTIONS)
+                                 : (rw ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION);
+    info->ulDeviceError = 0;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_Login(CK_SESSION_HANDLE handle, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength) {
+  return Run("C_Login", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    if (user != CKU_USER) return CKR_USER_TYPE_INVALID;
+    if (token.LoggedIn) return CKR_USER_ALREADY_LOGGED_IN;
+    token.Detail = pin ? " pin=given" : " pin=null";
+    if (token.PinAttempts == 0) return CKR_PIN_LOCKED;
+    std::string given;
+    if (pin)
+      given.assign(reinterpret_cast<const char*>(pin), pinLength);
+    else if (token.PinPad)
+      given = token.Pin;  // the pad "asks" the holder
+    else
+      return CKR_ARGUMENTS_BAD;
+    if (given != token.Pin) {
+      --token.PinAttempts;
+      return token.PinAttempts == 0 ? CKR_PIN_LOCKED : CKR_PIN_INCORRECT;
+    }
+    token.PinAttempts = kMaxPinAttempts;
+    token.LoggedIn = true;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_Logout(CK_SESSION_HANDLE handle) {
+  return Run("C_Logout", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    if (!token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
+    token.LoggedIn = false;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG count, CK_OBJECT_HANDLE_PTR object) {
+  return Run("C_CreateObject", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
+    for (CK_ULONG i = 0; i < count; ++i) {
+      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
+      attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
+    }
+    if (!attributes.count(CKA_CLASS)) return CKR_TEMPLATE_INCOMPLETE;
+    bool onToken = attributes.count(CKA_TOKEN) && !attributes[CKA_TOKEN].empty() && attributes[CKA_TOKEN][0];
+    if (onToken && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
+    AddObject(token, std::move(attributes), handle);
+    *object = token.Objects.back().Handle;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_CopyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE source, CK_ATTRIBUTE_PTR templ, CK_ULONG count,
+                   CK_OBJECT_HANDLE_PTR object) {
+  return Run("C_CopyObject", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    Object* original = FindObject(token, source);
+    if (!original) return CKR_OBJECT_HANDLE_INVALID;
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes = original->Attributes;
+    for (CK_ULONG i = 0; i < count; ++i) {
+      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
+      attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
+    }
+    AddObject(token, std::move(attributes), handle);
+    *object = token.Objects.back().Handle;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_DestroyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) {
+  return Run("C_DestroyObject", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    if (!FindObject(token, object)) return CKR_OBJECT_HANDLE_INVALID;
+    token.Objects.erase(std::remove_if(token.Objects.begin(), token.Objects.end(),
+                                       [&](const Object& o) { return o.Handle == object; }),
+                        token.Objects.end());
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULONG_PTR size) {
+  return Run("C_GetObjectSize", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    Object* found = FindObject(token, object);
+    if (!found) return CKR_OBJECT_HANDLE_INVALID;
+    CK_ULONG total = 0;
+    for (const auto& [type, value] : found->Attributes) total += value.size();
+    *size = total;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ,
+                          CK_ULONG count) {
+  return Run("C_GetAttributeValue", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    Object* found = FindObject(token, object);
+    if (!found) return CKR_OBJECT_HANDLE_INVALID;
+    CK_RV rv = CKR_OK;
+    for (CK_ULONG i = 0; i < count; ++i) {
+      CK_ATTRIBUTE& entry = templ[i];
+      auto value = found->Attributes.find(entry.type);
+      if (found->Class() == CKO_PRIVATE_KEY && IsSecretAttribute(entry.type)) {
+        entry.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+        rv = CKR_ATTRIBUTE_SENSITIVE;
+      } else if (value == found->Attributes.end()) {
+        entry.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+        rv = CKR_ATTRIBUTE_TYPE_INVALID;
+      } else if (!entry.pValue) {
+        entry.ulValueLen = value->second.size();
+      } else if (entry.ulValueLen < value->second.size()) {
+        entry.ulValueLen = CK_UNAVAILABLE_INFORMATION;
+        rv = CKR_BUFFER_TOO_SMALL;
+      } else {
+        if (!value->second.empty()) std::memcpy(entry.pValue, value->second.data(), value->second.size());
+        entry.ulValueLen = value->second.size();
+      }
+    }
+    return rv;
+  });
+}
+
+CK_RV C_SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ,
+                          CK_ULONG count) {
+  return Run("C_SetAttributeValue", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    Object* found = FindObject(token, object);
+    if (!found) return CKR_OBJECT_HANDLE_INVALID;
+    for (CK_ULONG i = 0; i < count; ++i) {
+      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
+      found->Attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
+    }
+    return CKR_OK;
+  });
+}
+
+CK_RV C_FindObjectsInit(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
+  return Run("C_FindObjectsInit", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (session->Finding) return CKR_OPERATION_ACTIVE;
+    session->Found.clear();
+    for (const Object& object : token.Objects)
+      if ((!object.IsPrivate() || token.LoggedIn) && Matches(object, templ, count))
+        session->Found.push_back(object.Handle);
+    session->Finding = true;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_FindObjects(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE_PTR objects, CK_ULONG maxCount, CK_ULONG_PTR count) {
+  return Run("C_FindObjects", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->Finding) return CKR_OPERATION_NOT_INITIALIZED;
+    CK_ULONG n = std::min<CK_ULONG>(maxCount, session->Found.size());
+    std::copy(session->Found.begin(), session->Found.begin() + static_cast<std::ptrdiff_t>(n), objects);
+    session->Found.erase(session->Found.begin(), session->Found.begin() + static_cast<std::ptrdiff_t>(n));
+    *count = n;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_FindObjectsFinal(CK_SESSION_HANDLE handle) {
+  return Run("C_FindObjectsFinal", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    session->Finding = false;
+    session->Found.clear();
+    return CKR_OK;
+  });
+}
+
+// Starts an operation with the token's own RSA key: only that key, only
+// CKM_RSA_PKCS, only after login.
+static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism,
+                               CK_OBJECT_HANDLE key, CK_ATTRIBUTE_TYPE permission,
+                               std::optional<CK_OBJECT_HANDLE> Session::*slot) {
+  if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+  Session* session = FindSession(token, handle);
+  if (!session) return CKR_SESSION_HANDLE_INVALID;
+  if (!mechanism) return CKR_ARGUMENTS_BAD;
+  if (mechanism->mechanism != CKM_RSA_PKCS || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
+  if ((session->*slot).has_value()) return CKR_OPERATION_ACTIVE;
+  Object* object = FindObject(token, key);
+  if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
+  if (object->Class() != CKO_PRIVATE_KEY) return CKR_KEY_TYPE_INCONSISTENT;
+  auto allowed = object->Attributes.find(permission);
+  if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
+    return CKR_KEY_FUNCTION_NOT_PERMITTED;
+  session->*slot = key;
+  return CKR_OK;
+}
+
+CK_RV C_DecryptInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
+  return Run("C_DecryptInit", [&](Token& token) {
+    return StartKeyOperation(token, handle, mechanism, key, CKA_DECRYPT, &Session::DecryptKey);
+  });
+}
+
+CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLength, CK_BYTE_PTR output,
+                CK_ULONG_PTR outputLength) {
+  return Run("C_Decrypt", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->DecryptKey) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!outputLength) return CKR_ARGUMENTS_BAD;
+    // A size query keeps the operation; it answers the longest possible result.
+    if (!output) {
+      *outputLength = token.Key.N.size();
+      return CKR_OK;
+    }
+    Bytes plain;
+    CK_RV rv = RsaDecrypt(token.Key, Bytes(input, input + inputLength), plain);
+    if (rv == CKR_OK) {
+      rv = Output(plain, output, outputLength);
+      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+    }
+    session->DecryptKey.reset();
+    return rv;
+  });
+}
+
+CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
+  return Run("C_SignInit", [&](Token& token) {
+    return StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey);
+  });
+}
+
+CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_BYTE_PTR signature,
+             CK_ULONG_PTR signatureLength) {
+  return Run("C_Sign", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->SignKey) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!signatureLength) return CKR_ARGUMENTS_BAD;
+    if (!signature) {
+      *signatureLength = token.Key.N.size();
+      return CKR_OK;
+    }
+    Bytes result;
+    CK_RV rv = RsaSign(token.Key, Bytes(data, data + dataLength), result);
+    if (rv == CKR_OK) {
+      rv = Output(result, signature, signatureLength);
+      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+    }
+    session->SignKey.reset();
+    return rv;
+  });
+}
+
+CK_RV C_GenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG length) {
+  return Run("C_GenerateRandom", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+    gcry_randomize(data, length, GCRY_STRONG_RANDOM);
+    return CKR_OK;
+  });
+}
+
+#define HARROWKEY_UNSUPPORTED(name, args) \
+  CK_RV name args { return Run(#name, [](Token&) -> CK_RV { return CKR_FUNCTION_NOT_SUPPORTED; }); }
+
+HARROWKEY_UNSUPPORTED(C_InitToken, (CK_SLOT_ID, CK_UTF8CHAR_PTR, CK_ULONG, CK_UTF8CHAR_PTR))
+HARROWKEY_UNSUPPORTED(C_InitPIN, (CK_SESSION_HANDLE, CK_UTF8CHAR_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_SetPIN, (CK_SESSION_HANDLE, CK_UTF8CHAR_PTR, CK_ULONG, CK_UTF8CHAR_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_GetOperationState, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_SetOperationState, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_OBJECT_HANDLE,
+                                            CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_EncryptInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_Encrypt, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_EncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_EncryptFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DecryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DecryptFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DigestInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR))
+HARROWKEY_UNSUPPORTED(C_Digest, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_DigestKey, (CK_SESSION_HANDLE, CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_DigestFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_SignUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_SignFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_SignRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_SignRecover, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_VerifyInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_Verify, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_VerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_VerifyFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_VerifyRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_VerifyRecover, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DigestEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DecryptDigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_SignEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_DecryptVerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_GenerateKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG,
+                                      CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_GenerateKeyPair, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG,
+                                          CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR, CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_WrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE,
+                                  CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_UnwrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_BYTE_PTR, CK_ULONG,
+                                    CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_DeriveKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_ATTRIBUTE_PTR,
+                                    CK_ULONG, CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_SeedRandom, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
+HARROWKEY_UNSUPPORTED(C_GetFunctionStatus, (CK_SESSION_HANDLE))
+HARROWKEY_UNSUPPORTED(C_CancelFunction, (CK_SESSION_HANDLE))
+HARROWKEY_UNSUPPORTED(C_WaitForSlotEvent, (CK_FLAGS, CK_SLOT_ID_PTR, CK_VOID_PTR))
+
+CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list) {
+  {
+    Token& token = TheToken();
+    std::lock_guard lock(token.Lock);
+    if (!token.Initialised) ReadSettings(token);
+  }
+  return Run("C_GetFunctionList", [&](Token&) -> CK_RV {
+    if (!list) return CKR_ARGUMENTS_BAD;
+    gFunctions = CK_FUNCTION_LIST{
+        {2, 40},
+        C_Initialize, C_Finalize, C_GetInfo, C_GetFunctionList, C_GetSlotList, C_GetSlotInfo, C_GetTokenInfo,
+        C_GetMechanismList, C_GetMechanismInfo, C_InitToken, C_InitPIN, C_SetPIN, C_OpenSession, C_CloseSession,
+        C_CloseAllSessions, C_GetSessionInfo, C_GetOperationState, C_SetOperationState, C_Login, C_Logout,
+        C_CreateObject, C_CopyObject, C_DestroyObject, C_GetObjectSize, C_GetAttributeValue, C_SetAttributeValue,
+        C_FindObjectsInit, C_FindObjects, C_FindObjectsFinal, C_EncryptInit, C_Encrypt, C_EncryptUpdate,
+        C_EncryptFinal, C_DecryptInit, C_Decrypt, C_DecryptUpdate, C_DecryptFinal, C_DigestInit, C_Digest,
+        C_DigestUpdate, C_DigestKey, C_DigestFinal, C_SignInit, C_Sign, C_SignUpdate, C_SignFinal,
+        C_SignRecoverInit, C_SignRecover, C_VerifyInit, C_Verify, C_VerifyUpdate, C_VerifyFinal,
+        C_VerifyRecoverInit, C_VerifyRecover, C_DigestEncryptUpdate, C_DecryptDigestUpdate, C_SignEncryptUpdate,
+        C_DecryptVerifyUpdate, C_GenerateKey, C_GenerateKeyPair, C_WrapKey, C_UnwrapKey, C_DeriveKey, C_SeedRandom,
+        C_GenerateRandom, C_GetFunctionStatus, C_CancelFunction, C_WaitForSlotEvent};
+    *list = &gFunctions;
+    return CKR_OK;
+  });
+}
+
+}  // extern "C"

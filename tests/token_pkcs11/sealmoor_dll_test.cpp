@@ -1,0 +1,102 @@
+// The shipped Sealmoor.dll, loaded and called as a host does.
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/hex.h"
+#include "platform/module.h"
+#include "tests/support/test_data.h"
+#include "tests/token_pkcs11/harrowkey_fixture.h"
+
+namespace {
+
+using harrowkey_test::TTokenSettings;
+using TGetUserCertHexStr = int __stdcall(const char*, char**, char**, char**);
+using TDecryptHexStr = int __stdcall(const char*, const char*, char**);
+using TSetDebug = int __stdcall(int, const char*);
+
+class SealmoorDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDll = platform::TModule::Load(test_support::BinaryFolder() / "Sealmoor.dll");
+    ASSERT_TRUE(FDll);
+    GetUserCert = FDll.Symbol<TGetUserCertHexStr>("GetUserCertHexStr");
+    Decrypt = FDll.Symbol<TDecryptHexStr>("DecryptHexStr");
+    SetDebug = FDll.Symbol<TSetDebug>("SetDebug");
+    ASSERT_TRUE(GetUserCert && Decrypt && SetDebug);
+  }
+
+  platform::TModule FDll;
+  TGetUserCertHexStr* GetUserCert = nullptr;
+  TDecryptHexStr* Decrypt = nullptr;
+  TSetDebug* SetDebug = nullptr;
+};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return base::BytesToHex(bytes); }
+
+TEST_F(SealmoorDll, GivesTheCertificateAndItsGbkCommonName) {
+  TTokenSettings settings;
+  char* cert = nullptr;
+  char* subject = nullptr;
+  char* serial = nullptr;
+  ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
+  EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData("token_cert.der")));
+  EXPECT_STREQ(serial, "008A1B2C3D4E5F60718293");
+  // "测试" in GBK: the tests run with code page 936.
+  ASSERT_EQ(GetACP(), 936u);
+  EXPECT_STREQ(subject, "\xB2\xE2\xCA\xD4");
+}
+
+TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
+  TTokenSettings settings;
+  for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes256.der",
+                           "sealed_rc4.der", "sealed_aes256_stream_32769.der", "sealed_two_recipients.der"}) {
+    std::string plainFile = std::string(name).find("32769") != std::string::npos ? "token_pki/plain_32769.bin"
+                                                                                   : "token_pki/plain.txt";
+    char* output = nullptr;
+    std::string input = Hex(test_support::ReadTestData(std::string("token_pki/") + name));
+    ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1) << name;
+    EXPECT_EQ(std::string(output), Hex(test_support::ReadTestData(plainFile))) << name;
+  }
+  char* untouched = reinterpret_cast<char*>(0x1234);
+  char* output = untouched;
+  EXPECT_EQ(Decrypt("12345678", "3003020100", &output), -7);
+  EXPECT_EQ(Decrypt(nullptr, nullptr, &output), -5);
+  EXPECT_EQ(output, untouched);
+}
+
+TEST_F(SealmoorDll, AThousandCallsLeakNothing) {
+  TTokenSettings settings;
+  std::string input = Hex(test_support::ReadTestData("token_pki/sealed_aes128.der"));
+  auto privateBytes = [] {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PrivateUsage;
+  };
+  auto handles = [] {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+  };
+  char* output = nullptr;
+  // Warm up: the first calls fill caches of the runtime.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1);
+  SIZE_T before = privateBytes();
+  DWORD handlesBefore = handles();
+  for (int i = 0; i < 1000; ++i) {
+    char* cert = nullptr;
+    char* subject = nullptr;
+    char* serial = nullptr;
+    ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1);
+    ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
+  }
+  EXPECT_LT(privateBytes(), before + 512 * 1024);
+  EXPECT_LE(handles(), handlesBefore + 2);
+}
+
+}  // namespace

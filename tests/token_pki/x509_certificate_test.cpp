@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/base64.h"
+#include "base/hex.h"
+#include "tests/support/test_data.h"
+#include "token/pki/x509_certificate.h"
+
+namespace token::pki {
+namespace {
+
+TBytes Bytes(const std::string& text) { return TBytes(text.begin(), text.end()); }
+
+std::string PemBody(const std::string& name) {
+  TBytes pem = test_support::ReadTestData(name);
+  std::string text(pem.begin(), pem.end());
+  std::size_t begin = text.find('\n') + 1;
+  return text.substr(begin, text.find("-----END") - begin);
+}
+
+TX509Certificate Load(const TBytes& bytes) {
+  TX509Certificate certificate;
+  certificate.LoadFromBuffer(bytes);
+  return certificate;
+}
+
+std::string ErrorOf(const TBytes& bytes) {
+  try {
+    Load(bytes);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Values as openssl x509 prints them for the token's certificate.
+TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
+  TBytes der = test_support::ReadTestData("token_cert.der");
+  TX509Certificate certificate = Load(der);
+  EXPECT_EQ(certificate.Der(), der);
+  EXPECT_EQ(certificate.Version(), 3);
+  EXPECT_EQ(base::BytesToHex(certificate.GetSerialNumber()), "008A1B2C3D4E5F60718293");
+  EXPECT_TRUE(certificate.SerialNumberEquals(base::HexToBytes("008A1B2C3D4E5F60718293")));
+  EXPECT_EQ(base::BytesToHex(certificate.EncodeSerialNumber()), "020B008A1B2C3D4E5F60718293");
+  EXPECT_EQ(certificate.SubjectFields().CommonName, "测试");
+  EXPECT_EQ(certificate.SubjectFields().Organization, "测试单位");
+  EXPECT_EQ(certificate.SubjectFields().Country, "CN");
+  EXPECT_EQ(certificate.IssuerFields().CommonName, "测试");
+  ASSERT_EQ(certificate.SubjectName().size(), 3u);
+  EXPECT_EQ(certificate.SubjectName()[2].Tag, 0x0C);
+  EXPECT_TRUE(certificate.IsRsaKey());
+  EXPECT_EQ(certificate.SignatureAlgorithmOid(), base::HexToBytes("2A864886F70D01010B"));  // sha256WithRSAEncryption
+  EXPECT_EQ(certificate.SignatureValue().size(), 256u);
+  EXPECT_EQ(certificate.Extensions().size(), 4u);  // key identifiers, key usage, basic constraints
+  // The name written back is the name as it stands in the DER.
+  TBytes subject = certificate.WriteSubjectName();
+  EXPECT_NE(std::search(der.begin(), der.end(), subject.begin(), subject.end()), der.end());
+  EXPECT_LT(certificate.NotBefore(), certificate.NotAfter());
+  EXPECT_FALSE(certificate.PrivateKeyExists());
+}
+
+TEST(X509Certificate, TakesDerOrBase64InEitherWidth) {
+  TBytes der = test_support::ReadTestData("token_cert.der");
+  std::string body = PemBody("token_cert.pem");
+  EXPECT_EQ(Load(Bytes(body)).Der(), der);
+  TBytes wide;
+  for (char c : body) wide.insert(wide.end(), {static_cast<std::uint8_t>(c), 0});
+  EXPECT_EQ(Load(wide).Der(), der);
+  // A PEM text with its armour lines is neither form and does not parse.
+  EXPECT_EQ(ErrorOf(test_support::ReadTestData("token_cert.pem")), "Invalid certificate data");
+  // Bytes after the certificate are dropped.
+  TBytes trailing = der;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  EXPECT_EQ(Load(trailing).Der(), der);
+}
+
+TEST(X509Certificate, RefusesWhatIsTooLongOrMalformed) {
+  TBytes large = test_support::ReadTestData("token_pki/large_32768.der");
+  EXPECT_EQ(Load(large).Der().size(), 32768u);
+  large.push_back(0);
+  EXPECT_EQ(ErrorOf(large), "Certificate is too long");
+
+  TBytes der = test_support::ReadTestData("token_cert.der");
+  // A version-1 certificate that carries extensions.
+  TBytes v1 = der;
+  const TBytes version = {0xA0, 0x03, 0x02, 0x01, 0x02};
+  auto at = std::search(v1.begin(), v1.end(), version.begin(), version.end());
+  ASSERT_NE(at, v1.end());
+  at[4] = 0x00;
+  EXPECT_EQ(ErrorOf(v1), "Invalid certificate data");
+  // Cut short anywhere.
+  for (std::size_t length : {std::size_t(0), std::size_t(1), std::size_t(10), der.size() / 2, der.size() - 1})
+    EXPECT_EQ(ErrorOf(TBytes(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(length))),
+              "Invalid certificate data")
+        << length;
+}
+
+TEST(X509Certificate, NamesKeepEveryAttribute) {
+  TX509Certificate twoNames = Load(*base::Base64Decode(PemBody("token_pki/two_cn.pem")));
+  EXPECT_EQ(twoNames.SubjectFields().CommonName, "second");
+  ASSERT_EQ(twoNames.SubjectName().size(), 3u);
+  EXPECT_EQ(twoNames.SubjectName()[0].Value, Bytes("first"));
+
+  TX509Certificate multi = Load(*base::Base64Decode(PemBody("token_pki/multi_rdn.pem")));
+  ASSERT_EQ(multi.SubjectName().size(), 3u);
+  EXPECT_EQ(multi.SubjectName()[0].Group, 0);
+  EXPECT_EQ(multi.SubjectName()[1].Group, 0);
+  EXPECT_EQ(multi.SubjectName()[2].Group, 1);
+  // Written back with one SET an attribute.
+  TBytes written = multi.WriteSubjectName();
+  EXPECT_EQ(written[0], 0x30);
+  int sets = 0;
+  for (std::size_t i = 2; i < written.size(); i += 2 + written[i + 1]) sets += written[i] == 0x31;
+  EXPECT_EQ(sets, 3);
+
+  TX509Certificate bmp = Load(*base::Base64Decode(PemBody("token_pki/bmp_issuer.pem")));
+  EXPECT_EQ(bmp.IssuerFields().CommonName, "测试BMP");
+  EXPECT_EQ(bmp.IssuerName()[0].Tag, 0x1E);
+  EXPECT_EQ(bmp.IssuerName()[0].Value, base::HexToBytes("6D4B8BD50042004D0050"));
+}
+
+TEST(X509Certificate, ReadsBothTimeForms) {
+  // Days since 1899-12-30, as Python's datetime counts them.
+  struct TCase {
+    std::uint8_t Tag;
+    const char* Text;
+    double Days;
+  };
+  const TCase cases[] = {
+      {0x17, "491231235959Z", 54788.0 + 86399.0 / 86400},  // 2049-12-31
+      {0x17, "500101000000Z", 18264.0},                    // 1950-01-01
+      {0x17, "240229120000Z", 45351.5},                    // 2024-02-29 noon
+      {0x18, "20500101000000Z", 54789.0},
+      {0x18, "20240229120000.250Z", 45351.5 + 0.25 / 86400},
+      {0x17, "2402", 0.0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
+  EXPECT_THROW(DecodeAsn1Time(0x17, Bytes("230230000000Z")), ECertificateError);
+}
+
+}  // namespace
+}  // namespace token::pki

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "crypto/aes.h"
+#include "crypto/des.h"
+#include "crypto/rc4.h"
+#include "token/crypto/builtin_symmetric_crypto.h"
+#include "token/crypto/stream_ciphers.h"
+
+namespace token::crypto {
+
+// What a cipher class answers to: its codes with the key size each fixes
+// (0: any length the class allows), block size and default lengths.
+struct TCipherCode {
+  std::int32_t Code;
+  std::int32_t KeySize;
+  std::int32_t DefaultKey;
+  std::int32_t DefaultBlock;
+};
+
+class TBuiltInAESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInAESSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override { FAes->EncryptBlock(block, block); }
+  void DecryptBlock(std::uint8_t* block) override { FAes->DecryptBlock(block, block); }
+  void ExpandKeyForEncryption() override;
+
+ private:
+  std::optional<::crypto::TAes> FAes;
+};
+
+class TBuiltInIdentitySymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInIdentitySymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  bool StreamCipher() const override { return true; }
+  void EncryptStream(const std::uint8_t* input, std::uint8_t* output, std::size_t size) override;
+};
+
+class TBuiltInRC4SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInRC4SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+  void InitializeEncryption() override;
+  void InitializeDecryption() override;
+  std::int32_t SkipCount = 0;
+
+ protected:
+  bool StreamCipher() const override { return true; }
+  void EncryptStream(const std::uint8_t* input, std::uint8_t* output, std::size_t size) override;
+  void ExpandKeyForEncryption() override;
+
+ private:
+  std::optional<::crypto::TRc4> FRc4;
+};
+
+class TBuiltInRabbitSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInRabbitSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  // The same key stream XOR in both directions.
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override { EncryptBlock(block); }
+
+ private:
+  TRabbitState FState;
+};
+
+class TBuiltInDESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInDESSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override;
+
+ private:
+  ::crypto::TDesKey FKey;
+};
+
+class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltIn3DESSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override;
+
+ private:
+  std::array<::crypto::TDesKey, 3> FKeys;
+};
+
+// Makes the cipher object for an algorithm code.
+class TBuiltInSymmetricCryptoFactory {
+ public:
+  virtual ~TBuiltInSymmetricCryptoFactory() = default;
+  std::unique_ptr<TBuiltInSymmetricCrypto> CreateInstance(std::int32_t code, std::int32_t mode) const;
+  bool IsAlgorithmSupported(std::int32_t code) const;
+  bool GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength, std::int32_t& blockLength) const;
+  static bool IsStreamCipher(std::int32_t code);
+};
+
+}  // namespace token::crypto

@@ -1,0 +1,547 @@
+#include "token/crypto/builtin_provider.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "crypto/sha256.h"
+#include "platform/random.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
+#include "token/crypto/crypto_codes.h"
+#include "token/crypto/crypto_errors.h"
+
+namespace token::crypto {
+namespace {
+
+namespace alg = asn1::alg;
+
+std::int32_t BuiltInMode(std::int32_t providerMode) {
+  switch (providerMode) {
+    case mode::ECB: return builtin_mode::ECB;
+    case mode::CBC: return builtin_mode::CBC;
+    case mode::CFB: return builtin_mode::CFB;
+    case mode::CTR: return builtin_mode::CTR;
+    case mode::CCM: return builtin_mode::CCM;
+    case mode::GCM: return builtin_mode::GCM;
+    default: return builtin_mode::None;
+  }
+}
+
+std::int32_t ProviderMode(std::int32_t builtinMode) {
+  switch (builtinMode) {
+    case builtin_mode::ECB: return mode::ECB;
+    case builtin_mode::CBC: return mode::CBC;
+    case builtin_mode::CFB: return mode::CFB;
+    case builtin_mode::CTR: return mode::CTR;
+    case builtin_mode::CCM: return mode::CCM;
+    case builtin_mode::GCM: return mode::GCM;
+    default: return mode::Default;
+  }
+}
+
+bool Same(std::span<const std::uint8_t> a, const TBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+[[noreturn]] void UnsupportedAlgorithm(std::int32_t algorithm) {
+  throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+}
+
+}  // namespace
+
+// ---- context ----------------------------------------------------------------
+
+TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
+                                             std::unique_ptr<TBuiltInSymmetricCrypto> cipher)
+    : TCustomCryptoContext(provider), FKind(TKind::Symmetric), FAlgorithm(algorithm), FCipher(std::move(cipher)) {}
+
+TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
+                                             std::unique_ptr<THashObject> hash)
+    : TCustomCryptoContext(provider), FKind(TKind::Hash), FAlgorithm(algorithm), FHash(std::move(hash)) {}
+
+void TBuiltInCryptoContext::ReadOnly() { throw EBuiltInCryptoProviderError("Cannot change read-only property"); }
+
+TBuiltInCryptoProvider& TBuiltInCryptoContext::Provider() const {
+  return *static_cast<TBuiltInCryptoProvider*>(GetCryptoProvider());
+}
+
+TBuiltInSymmetricCrypto& TBuiltInCryptoContext::Cipher() const {
+  if (!FCipher) throw EBuiltInCryptoProviderError("Not a symmetric cipher context");
+  return *FCipher;
+}
+
+THashObject& TBuiltInCryptoContext::HashObject() const {
+  if (!FHash) throw EBuiltInCryptoProviderError("Not a hash context");
+  return *FHash;
+}
+
+std::int32_t TBuiltInCryptoContext::GetAlgorithmClass() const { return Provider().GetAlgorithmClass(FAlgorithm); }
+std::int32_t TBuiltInCryptoContext::GetKeySize() const { return FCipher ? FCipher->KeySize() : 0; }
+std::int32_t TBuiltInCryptoContext::GetBlockSize() const { return Cipher().BlockSize(); }
+std::int32_t TBuiltInCryptoContext::GetDigestSize() const { return HashObject().DigestBits(); }
+std::int32_t TBuiltInCryptoContext::GetMode() const { return ProviderMode(Cipher().Mode()); }
+std::int32_t TBuiltInCryptoContext::GetPadding() const { return Cipher().Padding == 1 ? 1 : 0; }
+void TBuiltInCryptoContext::SetPadding(std::int32_t padding) { Cipher().Padding = padding == 1 ? 1 : 0; }
+
+TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
+  if (!FCipher) return fallback;
+  const TBuiltInSymmetricCrypto& cipher = *FCipher;
+  const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
+  if (Same(id, prop::SkipKeystreamBytes)) {
+    const auto* rc4 = dynamic_cast<const TBuiltInRC4SymmetricCrypto*>(&cipher);
+    if (!rc4) throw EBuiltInCryptoProviderError("Not a RC4 context");
+    return IntegerValue(rc4->SkipCount);
+  }
+  if (Same(id, prop::CTRLittleEndian)) return BooleanValue(cipher.CTRLittleEndian);
+  if (Same(id, prop::PaddingType)) return cipher.Padding == 1 ? prop::Make("pkcs#5") : TBytes{};
+  if (Same(id, prop::AEADNonce) || Same(id, prop::AEADTagSize)) {
+    if (!aead) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
+    return Same(id, prop::AEADNonce) ? cipher.Nonce : IntegerValue(cipher.TagSize);
+  }
+  return fallback;
+}
+
+void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
+  if (FKind == TKind::Hash) return;
+  TBuiltInSymmetricCrypto& cipher = Cipher();
+  const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
+  const bool ccm = cipher.Mode() == builtin_mode::CCM;
+  if (Same(id, prop::SkipKeystreamBytes)) {
+    auto* rc4 = dynamic_cast<TBuiltInRC4SymmetricCrypto*>(&cipher);
+    if (!rc4) throw EBuiltInCryptoProviderError("Not a RC4 context");
+    rc4->SkipCount = ReadInteger(value, 0);
+  } else if (Same(id, prop::CTRLittleEndian)) {
+    cipher.CTRLittleEndian = ReadBoolean(value, false);
+  } else if (Same(id, prop::PaddingType)) {
+    const std::string text(value.begin(), value.end());
+    if (text == "pkcs#5")
+      cipher.Padding = 1;
+    else if (text.empty())
+      cipher.Padding = 0;
+    else
+      throw EBuiltInCryptoProviderError(FormatMessage("Unsupported property value (%s)", text));
+  } else if (Same(id, prop::AEADNonce) || Same(id, prop::AEADTagSize) || Same(id, prop::AEADAssociatedData)) {
+    if (!aead) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
+    if (Same(id, prop::AEADNonce))
+      cipher.Nonce.assign(value.begin(), value.end());
+    else if (Same(id, prop::AEADTagSize))
+      cipher.TagSize = ReadInteger(value, 0);
+    else
+      cipher.SetAssociatedDataPhase(ReadBoolean(value, false));
+  } else if (Same(id, prop::CCMASize) || Same(id, prop::CCMPayloadSize)) {
+    if (!ccm) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
+    (Same(id, prop::CCMASize) ? cipher.DeclaredAssociatedSize : cipher.DeclaredPayloadSize) = ReadInteger(value, 0);
+  } else if (Same(id, prop::GOST28147ParamSet) || Same(id, prop::GOST28147Parameters) ||
+             Same(id, prop::GOST28147KeyMeshing)) {
+    throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
+  }
+}
+
+TCustomCryptoContext* TBuiltInCryptoContext::Clone() const {
+  if (FKind != TKind::Hash) throw EBuiltInCryptoProviderError("Cannot clone a context");
+  return Provider().AdoptContext(
+      std::make_unique<TBuiltInCryptoContext>(&Provider(), FAlgorithm, FHash->Clone()));
+}
+
+std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) const {
+  if (FKind == TKind::Hash) return FHash->DigestBits() / 8;
+  const std::int64_t block = std::max(FCipher->BlockSize(), 1);
+  std::int64_t size = ((inputSize - 1) / block + 1) * block;
+  if (Encrypting && FCipher->Padding == 1 && !FCipher->IsStreamCipher()) size += block;
+  return size;
+}
+
+// ---- provider ---------------------------------------------------------------
+
+TBuiltInCryptoProvider::TBuiltInCryptoProvider() = default;
+
+TBuiltInCryptoProvider::~TBuiltInCryptoProvider() {
+  platform::TWriteLock lock(FObjectLock);
+  for (auto& key : FKeys) {
+    if (OnDestroyObject) OnDestroyObject(*this, key.get());
+    key.reset();
+  }
+  for (auto& context : FContexts) {
+    if (OnDestroyObject) OnDestroyObject(*this, context.get());
+    context.reset();
+  }
+}
+
+TBuiltInCryptoProvider& TBuiltInCryptoProvider::Instance() {
+  static TBuiltInCryptoProvider instance;
+  return instance;
+}
+
+TBuiltInExtendedCryptoProvider& TBuiltInExtendedCryptoProvider::Instance() {
+  static TBuiltInExtendedCryptoProvider instance;
+  return instance;
+}
+
+std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInCryptoProvider::CreateSymmetricFactory() const {
+  return std::make_unique<TBuiltInSymmetricCryptoFactory>();
+}
+
+TCustomCryptoKey* TBuiltInCryptoProvider::AdoptKey(std::unique_ptr<TCustomCryptoKey> key) {
+  TCustomCryptoKey* raw = key.get();
+  {
+    platform::TWriteLock lock(FObjectLock);
+    FKeys.push_back(std::move(key));
+  }
+  if (OnCreateObject) OnCreateObject(*this, raw);
+  return raw;
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::AdoptContext(std::unique_ptr<TBuiltInCryptoContext> context) {
+  TBuiltInCryptoContext* raw = context.get();
+  {
+    platform::TWriteLock lock(FObjectLock);
+    FContexts.push_back(std::move(context));
+  }
+  if (OnCreateObject) OnCreateObject(*this, raw);
+  return raw;
+}
+
+bool TBuiltInCryptoProvider::Owns(const TCustomCryptoKey* key) {
+  platform::TReadLock lock(FObjectLock);
+  return std::any_of(FKeys.begin(), FKeys.end(), [key](const auto& held) { return held.get() == key; });
+}
+
+bool TBuiltInCryptoProvider::Owns(const TCustomCryptoContext* context) {
+  platform::TReadLock lock(FObjectLock);
+  return std::any_of(FContexts.begin(), FContexts.end(), [context](const auto& held) { return held.get() == context; });
+}
+
+std::int32_t TBuiltInCryptoProvider::CodeOfOID(TSpan oid, bool unknownFails) {
+  const std::int32_t code = asn1::AlgorithmByOID(oid, true);
+  if (code == alg::Unknown && unknownFails)
+    throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+  return code;
+}
+
+bool TBuiltInCryptoProvider::IsAlgorithmSupported(std::int32_t algorithm, std::int32_t) {
+  if (asn1::IsSymmetricAlgorithm(algorithm))
+    return algorithm == alg::GenericSecret || CreateSymmetricFactory()->IsAlgorithmSupported(algorithm);
+  if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) return IsHashSupported(algorithm);
+  return false;
+}
+
+bool TBuiltInCryptoProvider::IsAlgorithmSupportedByOID(TSpan oid, TSpan, std::int32_t mode) {
+  const std::int32_t code = CodeOfOID(oid, false);
+  return code != alg::Unknown && IsAlgorithmSupported(code, mode);
+}
+
+bool TBuiltInCryptoProvider::IsOperationSupported(std::int32_t operation, std::int32_t algorithm, std::int32_t mode,
+                                                  const TCustomCryptoKey* key, const TPropertyList*) {
+  if (operation == op::None || operation == op::AlgorithmFree) return true;
+  if (operation == op::Refused || operation == op::Sign || operation == op::Verify) return false;
+  if (!IsAlgorithmSupported(algorithm, mode)) return false;
+  if (operation == op::Hash || operation == op::MAC) return true;
+  if (!key) return false;
+  // A secret held outside the process cannot be used here.
+  if (op::NeedsSecret(operation) && !(key->GetIsSecret() && key->GetIsExportable())) return false;
+  if ((operation == op::Encrypt || operation == op::Decrypt) && (algorithm == alg::DSA || algorithm == alg::ECDSA))
+    return false;
+  return true;
+}
+
+bool TBuiltInCryptoProvider::IsOperationSupportedByOID(std::int32_t operation, TSpan oid, TSpan, std::int32_t mode,
+                                                       const TCustomCryptoKey* key, const TPropertyList* params) {
+  return IsOperationSupported(operation, CodeOfOID(oid, false), mode, key, params);
+}
+
+TBytes TBuiltInCryptoProvider::GetAlgorithmProperty(std::int32_t algorithm, std::int32_t, TSpan propertyId) {
+  if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) {
+    if (!Same(propertyId, prop::DigestSize))
+      throw ECryptoProviderError(
+          FormatMessage("Unknown algorithm property (%s)", std::string(propertyId.begin(), propertyId.end())));
+    return IntegerValue(asn1::HashAlgorithmDigestBits(algorithm));
+  }
+  if (asn1::IsSymmetricAlgorithm(algorithm)) {
+    std::int32_t key = 0, block = 0;
+    if (!CreateSymmetricFactory()->GetDefaultKeyAndBlockLengths(algorithm, key, block)) UnsupportedAlgorithm(algorithm);
+    if (Same(propertyId, prop::DefaultKeySize)) return IntegerValue(key);
+    if (Same(propertyId, prop::BlockSize)) return IntegerValue(block);
+    return {};
+  }
+  UnsupportedAlgorithm(algorithm);
+}
+
+TBytes TBuiltInCryptoProvider::GetAlgorithmPropertyByOID(TSpan oid, TSpan, std::int32_t mode, TSpan propertyId) {
+  const std::int32_t code = CodeOfOID(oid, false);
+  if (code == alg::Unknown)
+    throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+  return GetAlgorithmProperty(code, mode, propertyId);
+}
+
+std::int32_t TBuiltInCryptoProvider::GetAlgorithmClass(std::int32_t algorithm) {
+  if (algorithm == alg::RC4 || algorithm == alg::Identity) return algorithm_class::Stream;
+  if (asn1::IsSymmetricAlgorithm(algorithm)) return algorithm_class::Block;
+  if (asn1::IsPublicKeyAlgorithm(algorithm)) return algorithm_class::PublicKey;
+  if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) return algorithm_class::Hash;
+  return algorithm_class::Unknown;
+}
+
+std::int32_t TBuiltInCryptoProvider::GetAlgorithmClassByOID(TSpan oid, TSpan) {
+  const std::int32_t code = CodeOfOID(oid, false);
+  return code == alg::Unknown ? algorithm_class::Unknown : GetAlgorithmClass(code);
+}
+
+TCustomCryptoKey* TBuiltInCryptoProvider::CreateKey(std::int32_t algorithm, std::int32_t keyMode,
+                                                    const TPropertyList* params) {
+  std::unique_ptr<TCustomCryptoKey> key;
+  if (asn1::IsSymmetricAlgorithm(algorithm)) {
+    auto symmetric = std::make_unique<TBuiltInSymmetricCryptoKey>(this);
+    symmetric->ChangeAlgorithm(algorithm);
+    key = std::move(symmetric);
+  } else if (asn1::IsMACAlgorithm(algorithm)) {
+    key = std::make_unique<TBuiltInKeyedHashKey>(this, algorithm);
+  } else {
+    throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+  }
+  key->SetMode(keyMode);
+  if (params)
+    for (std::int32_t i = 0; i < params->GetCount(); ++i) key->SetKeyProp(params->GetOID(i), params->GetValue(i));
+  return AdoptKey(std::move(key));
+}
+
+TCustomCryptoKey* TBuiltInCryptoProvider::CreateKeyByOID(TSpan oid, TSpan parameters, const TPropertyList* params) {
+  const std::int32_t code = asn1::AlgorithmByOID(oid, false);
+  if (!asn1::IsSymmetricAlgorithm(code)) return CreateKey(code, 0, params);
+  auto key = std::make_unique<TBuiltInSymmetricCryptoKey>(this, oid, parameters);
+  if (params)
+    for (std::int32_t i = 0; i < params->GetCount(); ++i) key->SetKeyProp(params->GetOID(i), params->GetValue(i));
+  return AdoptKey(std::move(key));
+}
+
+TCustomCryptoKey* TBuiltInCryptoProvider::CloneKey(TCustomCryptoKey* key) {
+  if (!Owns(key)) throw EBuiltInCryptoProviderError("Invalid key material");
+  return key->Clone(nullptr);
+}
+
+void TBuiltInCryptoProvider::ReleaseKey(TCustomCryptoKey*& key) {
+  platform::TWriteLock lock(FObjectLock);
+  const auto found = std::find_if(FKeys.begin(), FKeys.end(), [key](const auto& held) { return held.get() == key; });
+  if (found == FKeys.end()) return;
+  if (OnDestroyObject) OnDestroyObject(*this, key);
+  FKeys.erase(found);
+  key = nullptr;
+}
+
+TCustomCryptoKey* TBuiltInCryptoProvider::DecryptKey(TSpan wrapped, TSpan newKeyOid, TSpan newKeyParameters,
+                                                     TCustomCryptoKey* unwrapKey, TSpan unwrapOid,
+                                                     TSpan unwrapParameters, const TPropertyList* params,
+                                                     const TProgressFunc& progress) {
+  if (!IsOperationSupportedByOID(op::DecryptKey, unwrapOid, unwrapParameters, 0, unwrapKey, params))
+    throw EBuiltInCryptoProviderError("Decryption failed");
+  std::int32_t size = 0;
+  DecryptByOID(unwrapOid, unwrapParameters, 0, unwrapKey, wrapped, nullptr, size, params);
+  TBytes value(static_cast<std::size_t>(std::max(size, 1)));
+  size = static_cast<std::int32_t>(value.size());
+  DecryptByOID(unwrapOid, unwrapParameters, 0, unwrapKey, wrapped, value.data(), size, params, progress);
+  value.resize(static_cast<std::size_t>(size));
+  TCustomCryptoKey* key = CreateKeyByOID(newKeyOid, newKeyParameters, params);
+  key->SetValue(value);
+  return key;
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::CipherInit(std::int32_t algorithm, std::int32_t providerMode,
+                                                         TCustomCryptoKey* key, const TPropertyList* params,
+                                                         bool encrypting) {
+  if (!IsAlgorithmSupported(algorithm, providerMode)) UnsupportedAlgorithm(algorithm);
+  if (!asn1::IsSymmetricAlgorithm(algorithm))
+    throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+  auto cipher = CreateSymmetricFactory()->CreateInstance(algorithm, BuiltInMode(providerMode));
+  if (!cipher) throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+  cipher->SetKey(key);
+  auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(cipher));
+  context->Encrypting = encrypting;
+  if (params)
+    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+  if (encrypting)
+    context->Cipher().InitializeEncryption();
+  else
+    context->Cipher().InitializeDecryption();
+  return AdoptContext(std::move(context));
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::EncryptInit(std::int32_t algorithm, std::int32_t mode,
+                                                          TCustomCryptoKey* key, const TPropertyList* params,
+                                                          const TProgressFunc&) {
+  return CipherInit(algorithm, mode, key, params, true);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::EncryptInitByOID(TSpan oid, TSpan, std::int32_t mode,
+                                                               TCustomCryptoKey* key, const TPropertyList* params,
+                                                               const TProgressFunc&) {
+  if (!IsAlgorithmSupportedByOID(oid, {}, mode))
+    throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+  return CipherInit(CodeOfOID(oid, true), mode, key, params, true);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::DecryptInit(std::int32_t algorithm, std::int32_t mode,
+                                                          TCustomCryptoKey* key, const TPropertyList* params,
+                                                          const TProgressFunc&) {
+  return CipherInit(algorithm, mode, key, params, false);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::DecryptInitByOID(TSpan oid, TSpan, std::int32_t mode,
+                                                               TCustomCryptoKey* key, const TPropertyList* params,
+                                                               const TProgressFunc&) {
+  if (!IsAlgorithmSupportedByOID(oid, {}, mode))
+    throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+  return CipherInit(CodeOfOID(oid, true), mode, key, params, false);
+}
+
+// Signing and verifying need public-key algorithms, which this provider does
+// not claim.
+TCustomCryptoContext* TBuiltInCryptoProvider::SignInit(std::int32_t algorithm, TCustomCryptoKey*, bool,
+                                                       const TPropertyList*, const TProgressFunc&) {
+  UnsupportedAlgorithm(algorithm);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::SignInitByOID(TSpan oid, TSpan, TCustomCryptoKey*, bool,
+                                                            const TPropertyList*, const TProgressFunc&) {
+  throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInit(std::int32_t algorithm, TCustomCryptoKey*, TSpan,
+                                                         const TPropertyList*, const TProgressFunc&) {
+  UnsupportedAlgorithm(algorithm);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInitByOID(TSpan oid, TSpan, TCustomCryptoKey*, TSpan,
+                                                              const TPropertyList*, const TProgressFunc&) {
+  throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+}
+
+TBuiltInCryptoContext& TBuiltInCryptoProvider::Context(TCustomCryptoContext* context,
+                                                       TBuiltInCryptoContext::TKind kind) {
+  auto* builtIn = dynamic_cast<TBuiltInCryptoContext*>(context);
+  if (!builtIn || builtIn->Kind() != kind || !Owns(context)) throw EBuiltInCryptoProviderError("Invalid context");
+  return *builtIn;
+}
+
+void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
+                                           std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
+                                           const TPropertyList*, const TProgressFunc&) {
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().EncryptUpdate(input, inputSize, output, outputSize);
+}
+
+void TBuiltInCryptoProvider::DecryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
+                                           std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
+                                           const TPropertyList*, const TProgressFunc&) {
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().DecryptUpdate(input, inputSize, output, outputSize);
+}
+
+void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext*, const std::uint8_t*, std::int32_t, std::uint8_t*,
+                                        std::int32_t&, const TPropertyList*, const TProgressFunc&) {
+  throw EBuiltInCryptoProviderError("Invalid context");
+}
+
+void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext*, const std::uint8_t*, std::int32_t, std::uint8_t*,
+                                          std::int32_t&, const TPropertyList*, const TProgressFunc&) {
+  throw EBuiltInCryptoProviderError("Invalid context");
+}
+
+void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
+                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeEncryption(output, outputSize);
+}
+
+void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
+                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeDecryption(output, outputSize);
+}
+
+void TBuiltInCryptoProvider::SignFinal(TCustomCryptoContext*, std::uint8_t*, std::int32_t&, const TPropertyList*,
+                                       const TProgressFunc&) {
+  throw EBuiltInCryptoProviderError("Invalid context");
+}
+
+std::int32_t TBuiltInCryptoProvider::VerifyFinal(TCustomCryptoContext*, std::uint8_t*, std::int32_t&,
+                                                 const TPropertyList*, const TProgressFunc&) {
+  throw EBuiltInCryptoProviderError("Invalid context");
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::HashInit(std::int32_t algorithm, TCustomCryptoKey* key,
+                                                       const TPropertyList* params, const TProgressFunc&) {
+  if (!IsAlgorithmSupported(algorithm, 0)) UnsupportedAlgorithm(algorithm);
+  if (!asn1::IsHashAlgorithm(algorithm) && !asn1::IsMACAlgorithm(algorithm))
+    throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", algorithm));
+  std::unique_ptr<THashObject> hash;
+  if (asn1::IsMACAlgorithm(algorithm)) {
+    auto* keyed = dynamic_cast<TBuiltInKeyedHashKey*>(key);
+    if (!keyed || !Owns(key)) throw EBuiltInCryptoProviderError("Invalid key material");
+    hash = CreateKeyedHash(algorithm, keyed->GetValue());
+  } else {
+    hash = CreateHash(algorithm);
+  }
+  auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(hash));
+  if (params)
+    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+  return AdoptContext(std::move(context));
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::HashInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key,
+                                                            const TPropertyList* params, const TProgressFunc& progress) {
+  if (!IsAlgorithmSupportedByOID(oid, {}, 0))
+    throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+  return HashInit(CodeOfOID(oid, true), key, params, progress);
+}
+
+TBytes TBuiltInCryptoProvider::HashFinal(TCustomCryptoContext* context, const TPropertyList*, const TProgressFunc&) {
+  return Context(context, TBuiltInCryptoContext::TKind::Hash).HashObject().Final();
+}
+
+void TBuiltInCryptoProvider::HashUpdate(TCustomCryptoContext* context, TSpan input, const TPropertyList*,
+                                        const TProgressFunc&) {
+  Context(context, TBuiltInCryptoContext::TKind::Hash).HashObject().Update(input);
+}
+
+void TBuiltInCryptoProvider::ReleaseCryptoContext(TCustomCryptoContext*& context) {
+  platform::TWriteLock lock(FObjectLock);
+  const auto found =
+      std::find_if(FContexts.begin(), FContexts.end(), [context](const auto& held) { return held.get() == context; });
+  if (found == FContexts.end()) return;
+  if (OnDestroyObject) OnDestroyObject(*this, context);
+  FContexts.erase(found);
+  context = nullptr;
+}
+
+void TBuiltInCryptoProvider::RandomInit(TSpan seed, const TPropertyList*) {
+  platform::TWriteLock lock(FRandomLock);
+  FSeedPool.assign(seed.begin(), seed.end());
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  for (int i = 0; i < 8; ++i) FSeedPool.push_back(static_cast<std::uint8_t>(now >> (8 * i)));
+}
+
+void TBuiltInCryptoProvider::RandomSeed(TSpan data) {
+  platform::TWriteLock lock(FRandomLock);
+  FSeedPool.insert(FSeedPool.end(), data.begin(), data.end());
+}
+
+void TBuiltInCryptoProvider::RandomGenerate(std::uint8_t* buffer, std::int32_t size) {
+  if (size <= 0) return;
+  platform::TWriteLock lock(FRandomLock);
+  platform::RandomBytes(std::span(buffer, static_cast<std::size_t>(size)));
+  if (FSeedPool.empty()) return;
+  // The caller's seed adds a keyed stream on top of the system's bytes.
+  for (std::int32_t at = 0; at < size; at += 32) {
+    ::crypto::TSha256 hash;
+    hash.Update(FSeedPool);
+    std::uint8_t counter[8];
+    for (int i = 0; i < 8; ++i) counter[i] = static_cast<std::uint8_t>(FRandomCounter >> (8 * i));
+    ++FRandomCounter;
+    hash.Update(counter);
+    const auto block = hash.Final();
+    for (std::int32_t i = 0; i < 32 && at + i < size; ++i) buffer[at + i] ^= block[static_cast<std::size_t>(i)];
+  }
+}
+
+std::int32_t TBuiltInCryptoProvider::RandomNumber(std::int32_t maximum) {
+  std::uint8_t bytes[4];
+  RandomGenerate(bytes, 4);
+  const auto value = static_cast<std::int32_t>((std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                                               (std::uint32_t{bytes[2]} << 8) | bytes[3]);
+  return maximum == 0 ? value : value % maximum;
+}
+
+}  // namespace token::crypto

@@ -1,0 +1,309 @@
+#include "token/pkcs11/cert_storage.h"
+
+#include <algorithm>
+
+#include "base/hex.h"
+#include "crypto/sha1.h"
+#include "platform/random.h"
+#include "token/pkcs11/attributes.h"
+#include "token/pkcs11/error.h"
+#include "token/pkcs11/module_list.h"
+
+namespace token::pkcs11 {
+
+// The storage's ear on the slots it has sessions on.
+class TPKCS11CertStorage::TListener : public TPKCS11Consumer {
+ public:
+  explicit TListener(TPKCS11CertStorage& storage) : FStorage(storage) {}
+
+  void SlotGoingAway(TPKCS11SlotInfo& slot) override {
+    try {
+      FStorage.CloseAllSessions(&slot);
+    } catch (...) {
+    }
+    slot.RemoveListener(*this);
+  }
+
+  bool Notification(CK_SESSION_HANDLE handle, CK_NOTIFICATION event) override {
+    for (TPKCS11SessionInfo* session : FStorage.FSessions) {
+      if (session->Handle() != handle) continue;
+      bool abort = false;
+      if (FStorage.OnNotification)
+        FStorage.OnNotification(FStorage, *session,
+                                event == CKN_SURRENDER ? TNotificationFlag::nfSurrender : TNotificationFlag::nfNone,
+                                abort);
+      return abort;
+    }
+    return false;
+  }
+
+  // A login or logout changes which objects the session sees.
+  void LoginStateChanged(TPKCS11SessionInfo& session) override {
+    if (FStorage.IndexOfSession(session) < 0) return;
+    session.ClearObjects();
+    session.LoadObjects();
+    FStorage.RebuildEntries(session);
+    if (session.OnDemand())
+      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+  }
+
+  void SessionReopened(TPKCS11SessionInfo& session) override {
+    if (FStorage.IndexOfSession(session) < 0) return;
+    session.RefreshObjects();
+    FStorage.RefreshEntries(session);
+    if (session.OnDemand())
+      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+  }
+
+  std::array<std::uint8_t, 16> IdentityBytes() const override { return FStorage.FIdentity; }
+
+ private:
+  TPKCS11CertStorage& FStorage;
+};
+
+TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TListener>(*this)) {
+  platform::RandomBytes(FIdentity);
+}
+
+TPKCS11CertStorage::~TPKCS11CertStorage() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TPKCS11CertStorage::SetDLLName(const std::string& path) {
+  if (path == FDLLName) return;
+  Close();
+  FDLLName = path;
+}
+
+void TPKCS11CertStorage::CheckOpen() const {
+  if (!FModule) throw ECertStorageError("PKCS#11 storage is not opened", -1);
+}
+
+TPKCS11Module& TPKCS11CertStorage::Module() const {
+  CheckOpen();
+  return *FModule;
+}
+
+void TPKCS11CertStorage::Open() {
+  if (FModule) return;
+  if (FDLLName.empty()) throw ECertStorageError("No PKCS#11 provider DLL has been specified");
+  TModuleOptions options;
+  options.TrySingleThreaded = TrySingleThreadedMode;
+  options.ReadMechanisms = (PKCS11Options & pcsoAutoRefreshSlotInfo) != 0;
+  options.KeepSlotFlags = false;
+  options.OnDemand = (PKCS11Options & pcsoOnDemandMode) != 0;
+  options.NSSParams = &NSSParams;
+  options.NoImplicitSlotUpdates = (PKCS11Options & pcsoNoImplicitSlotInfoUpdates) != 0;
+  FModule = &ModuleList().AcquireModule(FDLLName, options);
+}
+
+void TPKCS11CertStorage::Close() {
+  std::lock_guard lock(FLock);
+  if (!FModule) return;
+  try {
+    if (!FSessions.empty()) CloseAllSessions(nullptr);
+  } catch (...) {
+  }
+  // Sessions that could not be closed still go with the module.
+  FEntries.clear();
+  FKeyEntries.clear();
+  for (TPKCS11SessionInfo* session : FSessions) session->Slot().RemoveListener(*FListener);
+  FSessions.clear();
+  TPKCS11Module* module = FModule;
+  FModule = nullptr;
+  ModuleList().ReleaseModule(*module);
+}
+
+TPKCS11SessionInfo& TPKCS11CertStorage::OpenSession(int slotIndex, bool readOnly) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if ((PKCS11Options & pcsoOnDemandMode) && FModule->SessionCount() > 0)
+    throw ECertStorageError("Only one session allowed");
+  TPKCS11SessionInfo& session =
+      FModule->OpenSession(slotIndex, readOnly, (PKCS11Options & pcsoNoSessionLevelNotifications) == 0,
+                           FListener.get());
+  session.SetTokenAccessMode(TokenAccessMode);
+  FSessions.push_back(&session);
+  session.Slot().AddListener(*FListener);
+  try {
+    LoadSessionObjects(session);
+  } catch (...) {
+    // A token whose objects cannot be read still has its session.
+  }
+  return session;
+}
+
+void TPKCS11CertStorage::LoadSessionObjects(TPKCS11SessionInfo& session) {
+  session.ClearObjects();
+  TSessionUse use(session);
+  session.LoadObjects();
+  RebuildEntries(session);
+  if (session.OnDemand())
+    for (int i = 0; i < GetCount(); ++i) GetCertificate(i);
+}
+
+int TPKCS11CertStorage::IndexOfSession(const TPKCS11SessionInfo& session) const {
+  auto found = std::find(FSessions.begin(), FSessions.end(), &session);
+  return found == FSessions.end() ? -1 : static_cast<int>(found - FSessions.begin());
+}
+
+TPKCS11SessionInfo& TPKCS11CertStorage::Session(int index) const {
+  if (index < 0 || index >= SessionCount()) throw ECertStorageError("Index out of bounds", LastSystemError());
+  return *FSessions[static_cast<std::size_t>(index)];
+}
+
+void TPKCS11CertStorage::RebuildEntries(TPKCS11SessionInfo& session) {
+  std::lock_guard lock(FLock);
+  auto ofSession = [&](const auto& entry) { return entry->Session == &session; };
+  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), ofSession), FEntries.end());
+  for (int i = 0; i < session.ObjectCount(); ++i) {
+    TPKCS11Object& object = session.Object(i);
+    if (object.Kind() != TObjectKind::X509Certificate) continue;
+    auto entry = std::make_unique<TPKCS11StgCtx>();
+    entry->Slot = &session.Slot();
+    entry->Session = &session;
+    entry->Handle = object.Handle();
+    FEntries.push_back(std::move(entry));
+  }
+  FKeyEntries.erase(std::remove_if(FKeyEntries.begin(), FKeyEntries.end(), ofSession), FKeyEntries.end());
+  for (int i = 0; i < session.ObjectCount(); ++i) {
+    TPKCS11Object& object = session.Object(i);
+    if (!IsKeyKind(object.Kind())) continue;
+    auto entry = std::make_unique<TPKCS11StgCtx>();
+    entry->Slot = &session.Slot();
+    entry->Session = &session;
+    entry->Handle = object.Handle();
+    entry->IsKeyEntry = true;
+    FKeyEntries.push_back(std::move(entry));
+  }
+}
+
+void TPKCS11CertStorage::RefreshEntries(TPKCS11SessionInfo& session) {
+  std::lock_guard lock(FLock);
+  std::size_t certificate = 0, key = 0;
+  std::vector<TPKCS11StgCtx*> certificates, keys;
+  for (auto& entry : FEntries)
+    if (entry->Session == &session) certificates.push_back(entry.get());
+  for (auto& entry : FKeyEntries)
+    if (entry->Session == &session) keys.push_back(entry.get());
+  for (int i = 0; i < session.ObjectCount(); ++i) {
+    TPKCS11Object& object = session.Object(i);
+    if (object.Kind() == TObjectKind::X509Certificate && certificate < certificates.size()) {
+      TPKCS11StgCtx& entry = *certificates[certificate++];
+      entry.Handle = object.Handle();
+      if (entry.Certificate) LinkKeys(entry);
+    } else if (IsKeyKind(object.Kind()) && key < keys.size()) {
+      keys[key++]->Handle = object.Handle();
+    }
+  }
+}
+
+int TPKCS11CertStorage::GetCount() const {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  return static_cast<int>(FEntries.size());
+}
+
+const TPKCS11StgCtx& TPKCS11CertStorage::Entry(int index) const {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(FEntries.size())) throw ECertStorageError("Index out of bounds");
+  return *FEntries[static_cast<std::size_t>(index)];
+}
+
+pki::TX509Certificate& TPKCS11CertStorage::GetCertificate(int index) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(FEntries.size())) throw ECertStorageError("Index out of bounds");
+  TPKCS11StgCtx& entry = *FEntries[static_cast<std::size_t>(index)];
+  if (!entry.Certificate) LoadCertificate(entry);
+  return *entry.Certificate;
+}
+
+void TPKCS11CertStorage::LoadCertificate(TPKCS11StgCtx& entry) {
+  std::lock_guard lock(FLock);
+  TPKCS11SessionInfo& session = *entry.Session;
+  TSessionUse use(session);
+  TPKCS11Object* object = session.FindObjectByHandle(entry.Handle);
+  if (!object || object->Kind() != TObjectKind::X509Certificate)
+    throw ECertStorageError("Unsupported certificate type");
+  auto certificate = std::make_unique<pki::TX509Certificate>();
+  TBytes value = object->Value();
+  if (!value.empty()) certificate->LoadFromBuffer(value);
+  certificate->KeyLocation = 2;
+  crypto::TSha1::TDigest digest = crypto::Sha1(certificate->Der());
+  entry.Fingerprint = base::BytesToHex(digest);
+  certificate->StorageDescription = "PKCS#11\r\n" + session.Slot().TokenSerialNumber() + "\r\n" + entry.Fingerprint +
+                                    "\r\n" + std::to_string(session.Slot().Identifier()) + "\r\n" +
+                                    base::BytesToHex(session.Module().IdentityBytes()) + "\r\n" +
+                                    base::BytesToHex(FIdentity) + "\r\n";
+  certificate->SetKeyLink(std::nullopt);
+  entry.Certificate = std::move(certificate);
+  LinkKeys(entry);
+}
+
+void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
+  TPKCS11SessionInfo& session = *entry.Session;
+  pki::TX509Certificate& certificate = *entry.Certificate;
+  entry.PrivateKeyHandle = entry.PublicKeyHandle = 0;
+  certificate.SetKeyLink(std::nullopt);
+  TBytes id = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_ID);
+  TBytes subject = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_SUBJECT);
+  if (id.empty() && subject.empty()) return;
+  // Only a certificate whose public key the library can use is given a key;
+  // one without key material has no private key to answer for.
+  if (!certificate.IsRsaKey()) return;
+  bool strict = (PKCS11Options & pcsoWeakenedKeySearchCriteria) == 0;
+  if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id)) {
+    certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
+                                              static_cast<std::uint32_t>(key->Handle()), true});
+    entry.PrivateKeyHandle = key->Handle();
+    try {
+      TBytes keyType = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), key->Handle(), CKA_KEY_TYPE);
+      if (keyType.size() == sizeof(CK_ULONG)) entry.KeyType = keyType[0];
+    } catch (const EPKCS11Error& error) {
+      if (error.Code() != static_cast<std::int64_t>(CKR_KEY_UNEXTRACTABLE) &&
+          error.Code() != static_cast<std::int64_t>(CKR_ATTRIBUTE_SENSITIVE))
+        throw;
+    }
+  }
+  if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PublicKey, subject, strict, strict, id)) {
+    entry.PublicKeyHandle = key->Handle();
+    if (!certificate.KeyLink())
+      certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
+                                                static_cast<std::uint32_t>(key->Handle()), false});
+  }
+}
+
+void TPKCS11CertStorage::CloseSession(int sessionIndex) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  TPKCS11SessionInfo& session = Session(sessionIndex);
+  session.Slot().RemoveListener(*FListener);
+  auto ofSession = [&](const auto& entry) { return entry->Session == &session; };
+  FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), ofSession), FEntries.end());
+  FKeyEntries.erase(std::remove_if(FKeyEntries.begin(), FKeyEntries.end(), ofSession), FKeyEntries.end());
+  FSessions.erase(FSessions.begin() + sessionIndex);
+  FModule->CloseSession(session);
+}
+
+void TPKCS11CertStorage::CloseAllSessions(const TPKCS11SlotInfo* slot) {
+  std::lock_guard lock(FLock);
+  for (int i = SessionCount() - 1; i >= 0; --i) {
+    TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(i)];
+    if (slot && &session.Slot() != slot) continue;
+    try {
+      session.Logout();
+    } catch (...) {
+    }
+    try {
+      CloseSession(i);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace token::pkcs11

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "token/pkcs11/module.h"
+#include "token/pkcs11/nss_params.h"
+#include "token/pkcs11/session.h"
+#include "token/pkcs11/slot.h"
+#include "token/pki/message_decryptor.h"
+#include "token/pki/x509_certificate.h"
+
+namespace token::pkcs11 {
+
+// Misuse of a storage: not opened, a bad index, an unsupported object.
+class ECertStorageError : public std::runtime_error {
+ public:
+  ECertStorageError(const std::string& message, std::int64_t code = 0) : std::runtime_error(message), FCode(code) {}
+  std::int64_t Code() const { return FCode; }
+
+ private:
+  std::int64_t FCode;
+};
+
+enum TPKCS11StorageOption : unsigned {
+  pcsoAutoRefreshSlotInfo = 1 << 0,
+  pcsoCreatePublicKeyObjects = 1 << 1,
+  pcsoOnDemandMode = 1 << 2,
+  pcsoUniqueIDs = 1 << 3,
+  pcsoNoSessionLevelNotifications = 1 << 4,
+  pcsoWeakenedKeySearchCriteria = 1 << 5,
+  pcsoNoImplicitSlotInfoUpdates = 1 << 6,
+};
+
+enum class TNotificationFlag { nfNone, nfSurrender };
+
+// One certificate of the storage, or one key object of a session.
+struct TPKCS11StgCtx {
+  TPKCS11SlotInfo* Slot = nullptr;
+  TPKCS11SessionInfo* Session = nullptr;
+  CK_OBJECT_HANDLE Handle = 0;
+  CK_OBJECT_HANDLE PrivateKeyHandle = 0;
+  CK_OBJECT_HANDLE PublicKeyHandle = 0;
+  std::uint8_t KeyType = 0;
+  std::unique_ptr<pki::TX509Certificate> Certificate;  // parsed on first fetch
+  std::string Fingerprint;
+  bool IsKeyEntry = false;
+};
+
+// A certificate storage whose certificates are the X.509 certificate objects
+// of a PKCS#11 token. A certificate is parsed when it is first fetched and
+// then linked to the token's matching private key, so that the key is used
+// on the token and never leaves it.
+class TPKCS11CertStorage : public pki::TCertificateSource {
+ public:
+  TPKCS11CertStorage();
+  ~TPKCS11CertStorage() override;
+  TPKCS11CertStorage(const TPKCS11CertStorage&) = delete;
+  TPKCS11CertStorage& operator=(const TPKCS11CertStorage&) = delete;
+
+  const std::string& DLLName() const { return FDLLName; }
+  // A new module path closes an open storage first.
+  void SetDLLName(const std::string& path);
+  bool TrySingleThreadedMode = true;
+  unsigned PKCS11Options = pcsoCreatePublicKeyObjects | pcsoUniqueIDs;
+  TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
+  TPKCS11NSSParams NSSParams;
+  std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
+
+  // Loads or shares the module. Raises when no module is named or it cannot
+  // be bound.
+  void Open();
+  // Closes every session and gives the module back; nothing when closed.
+  void Close();
+  bool Opened() const { return FModule != nullptr; }
+  TPKCS11Module& Module() const;
+
+  // Opens a session and reads the token's objects (errors there are ignored).
+  TPKCS11SessionInfo& OpenSession(int slotIndex, bool readOnly);
+  void CloseSession(int sessionIndex);
+  // Logs out and closes every session of the slot, or every session.
+  void CloseAllSessions(const TPKCS11SlotInfo* slot = nullptr);
+  int SessionCount() const { return static_cast<int>(FSessions.size()); }
+  TPKCS11SessionInfo& Session(int index) const;
+
+  int GetCount() const override;
+  pki::TX509Certificate& GetCertificate(int index) override;
+  const TPKCS11StgCtx& Entry(int index) const;
+  int KeyEntryCount() const { return static_cast<int>(FKeyEntries.size()); }
+
+  const std::array<std::uint8_t, 16>& IdentityBytes() const { return FIdentity; }
+
+ private:
+  class TListener;
+  friend class TListener;
+
+  void CheckOpen() const;
+  void LoadSessionObjects(TPKCS11SessionInfo& session);
+  void RebuildEntries(TPKCS11SessionInfo& session);
+  void RefreshEntries(TPKCS11SessionInfo& session);
+  void LoadCertificate(TPKCS11StgCtx& entry);
+  void LinkKeys(TPKCS11StgCtx& entry);
+  int IndexOfSession(const TPKCS11SessionInfo& session) const;
+
+  std::string FDLLName;
+  TPKCS11Module* FModule = nullptr;
+  std::vector<TPKCS11SessionInfo*> FSessions;  // owned by the module
+  std::vector<std::unique_ptr<TPKCS11StgCtx>> FEntries;
+  std::vector<std::unique_ptr<TPKCS11StgCtx>> FKeyEntries;
+  std::array<std::uint8_t, 16> FIdentity{};
+  std::unique_ptr<TListener> FListener;
+  mutable std::recursive_mutex FLock;
+};
+
+}  // namespace token::pkcs11

@@ -1,0 +1,75 @@
+#include "token/pkcs11/sealmoor/library.h"
+
+#include <algorithm>
+
+namespace token::sealmoor {
+namespace {
+
+std::unique_ptr<TLibraryState>& StatePointer() {
+  static std::unique_ptr<TLibraryState> state;
+  return state;
+}
+
+std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
+// Characters of code 32 or less go from both ends.
+std::string Trim(const std::string& text) {
+  auto keep = [](char c) { return static_cast<unsigned char>(c) > 32; };
+  auto first = std::find_if(text.begin(), text.end(), keep);
+  auto last = std::find_if(text.rbegin(), text.rend(), keep).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+}  // namespace
+
+void CreateResultObject() {
+  if (!StatePointer()) StatePointer() = std::make_unique<TLibraryState>();
+  StatePointer()->Log.Configure(false, "");
+}
+
+void FreeResultObject() { StatePointer().reset(); }
+
+TLibraryState& State() {
+  if (!StatePointer()) CreateResultObject();
+  return *StatePointer();
+}
+
+int GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex,
+                      const std::string& appPath) {
+  pkcs11::TUserCertificate found;
+  int result = pkcs11::TMyPKCS11(appPath).GetUserCert(Text(pin), found);
+  if (result != pkcs11::trSuccess) return result;
+  TMySealmoorResult& holder = State().Result;
+  holder.FCertHex = std::move(found.CertHex);
+  holder.FSubjectCN = std::move(found.SubjectCN);
+  holder.FSerialHex = std::move(found.SerialHex);
+  if (certHex) *certHex = holder.FCertHex.data();
+  if (subjectCN) *subjectCN = holder.FSubjectCN.data();
+  if (serialHex) *serialHex = holder.FSerialHex.data();
+  return result;
+}
+
+int DecryptHexStr(const char* pin, const char* inputHex, char** outputHex, const std::string& appPath,
+                  const pkcs11::TMessageDecrypt& decrypt) {
+  TLibraryState& state = State();
+  std::string input = Trim(Text(inputHex));
+  state.Log.Write("Password=" + std::string(TDebugLog::kMask));
+  state.Log.Write("InputStr=" + input);
+  std::string output;
+  int result = pkcs11::TMyPKCS11(appPath).DecryptData(Text(pin), input, decrypt, output);
+  state.Log.Write("Result=" + std::to_string(result));
+  // The plaintext is the secret the token protects: the log only tells
+  // whether there was one.
+  state.Log.Write("OutputStr=" + std::string(result == pkcs11::trSuccess ? TDebugLog::kMask : ""));
+  if (result != pkcs11::trSuccess) return result;
+  state.Result.FOutputHex = std::move(output);
+  if (outputHex) *outputHex = state.Result.FOutputHex.data();
+  return result;
+}
+
+int SetDebug(int flag, const char* logFile) {
+  State().Log.Configure(flag != 0, Text(logFile));
+  return 1;
+}
+
+}  // namespace token::sealmoor

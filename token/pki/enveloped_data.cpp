@@ -1,0 +1,136 @@
+#include "token/pki/enveloped_data.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+
+namespace token::pki {
+namespace {
+
+const TBytes kOidEnvelopedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
+
+class EMessageFormat : public std::runtime_error {
+ public:
+  EMessageFormat() : std::runtime_error("Invalid message") {}
+};
+
+void Expect(bool condition) {
+  if (!condition) throw EMessageFormat();
+}
+
+TRecipient ReadRecipient(const TDerElement& info) {
+  Expect(info.Is(kTagSequence));
+  std::vector<TDerElement> parts = info.Children();
+  Expect(parts.size() == 4 && parts[0].Is(kTagInteger));
+  TRecipient recipient;
+  if (parts[1].Is(kTagSequence)) {
+    std::vector<TDerElement> id = parts[1].Children();
+    Expect(id.size() == 2 && id[1].Is(kTagInteger));
+    recipient.Issuer = ReadNameEntries(id[0]);
+    recipient.Serial = id[1].ContentBytes();
+  } else {
+    Expect(parts[1].Is(0x80));
+    recipient.Kind = TRecipient::TKind::SubjectKeyIdentifier;
+    recipient.KeyIdentifier = parts[1].ContentBytes();
+  }
+  Expect(parts[2].Is(kTagSequence));
+  std::vector<TDerElement> algorithm = parts[2].Children();
+  Expect(!algorithm.empty() && algorithm[0].Is(kTagOid));
+  recipient.KeyEncryptionAlgorithm = algorithm[0].ContentBytes();
+  Expect(parts[3].Is(kTagOctetString));
+  recipient.EncryptedKey = parts[3].ContentBytes();
+  return recipient;
+}
+
+// The parts of an OCTET STRING that may be constructed from pieces.
+void CollectParts(const TDerElement& element, std::vector<std::span<const std::uint8_t>>& parts, int depth) {
+  Expect(depth < 16);
+  if (!element.Constructed()) {
+    parts.push_back(element.Content);
+    return;
+  }
+  for (const TDerElement& child : element.Children()) {
+    Expect(child.Tag == kTagOctetString || child.Tag == (kTagOctetString | 0x20));
+    CollectParts(child, parts, depth + 1);
+  }
+}
+
+void ReadEnvelopedContent(const TDerElement& enveloped, TEnvelopedData& message) {
+  Expect(enveloped.Is(kTagSequence));
+  std::vector<TDerElement> parts = enveloped.Children();
+  std::size_t i = 0;
+  Expect(i < parts.size() && parts[i].Is(kTagInteger));
+  ++i;
+  if (i < parts.size() && parts[i].Is(0xA0)) ++i;  // originator information
+  Expect(i < parts.size() && parts[i].Is(kTagSet));
+  for (const TDerElement& info : parts[i].Children()) {
+    // Only key-transport recipients are SEQUENCEs; the others are tagged
+    // choices that this library cannot use and passes over.
+    if (info.Is(kTagSequence)) message.Recipients.push_back(ReadRecipient(info));
+  }
+  ++i;
+  Expect(i < parts.size() && parts[i].Is(kTagSequence));
+  std::vector<TDerElement> content = parts[i].Children();
+  Expect(content.size() >= 2 && content[0].Is(kTagOid) && content[1].Is(kTagSequence));
+  message.ContentType = content[0].ContentBytes();
+  std::vector<TDerElement> algorithm = content[1].Children();
+  Expect(!algorithm.empty() && algorithm.size() <= 2 && algorithm[0].Is(kTagOid));
+  message.ContentAlgorithm = algorithm[0].ContentBytes();
+  if (algorithm.size() == 2) message.ContentParameters = algorithm[1].Whole;
+  if (content.size() >= 3) {
+    Expect(content.size() == 3 && (content[2].Is(0x80) || content[2].Is(0xA0)));
+    CollectParts(content[2], message.ContentParts, 0);
+  }
+  ++i;
+  if (i < parts.size() && parts[i].Is(0xA1)) ++i;  // unprotected attributes
+  Expect(i == parts.size());
+}
+
+}  // namespace
+
+std::size_t TEnvelopedData::ContentSize() const {
+  std::size_t total = 0;
+  for (const auto& part : ContentParts) total += part.size();
+  return total;
+}
+
+int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message) {
+  message = {};
+  try {
+    base::TByteReader in(input);
+    TDerElement outer = ReadBerElement(in);
+    if (bare) {
+      ReadEnvelopedContent(outer, message);
+      return msOk;
+    }
+    Expect(outer.Is(kTagSequence));
+    std::vector<TDerElement> parts = outer.Children();
+    Expect(!parts.empty() && parts[0].Is(kTagOid));
+    if (parts[0].ContentBytes() != kOidEnvelopedData) {
+      Expect(parts.size() <= 2);
+      return msNotEnveloped;
+    }
+    Expect(parts.size() == 2 && parts[1].Is(0xA0));
+    std::vector<TDerElement> wrapped = parts[1].Children();
+    Expect(wrapped.size() == 1);
+    ReadEnvelopedContent(wrapped[0], message);
+    return msOk;
+  } catch (const EMessageFormat&) {
+  } catch (const ECertificateError&) {
+  } catch (const base::EOutOfData&) {
+  } catch (const base::ETooDeep&) {
+  }
+  message = {};
+  return msUnreadable;
+}
+
+bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b) {
+  if (a.size() != b.size()) return false;
+  return std::all_of(a.begin(), a.end(), [&](const TNameEntry& entry) {
+    return std::any_of(b.begin(), b.end(), [&](const TNameEntry& other) {
+      return entry.Oid == other.Oid && entry.Value == other.Value && entry.Tag == other.Tag;
+    });
+  });
+}
+
+}  // namespace token::pki

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "token/pki/der_element.h"
+#include "token/pki/x509_certificate.h"
+
+namespace token::pki {
+
+// A key-transport recipient of an enveloped-data message.
+struct TRecipient {
+  enum class TKind { IssuerAndSerialNumber, SubjectKeyIdentifier };
+  TKind Kind = TKind::IssuerAndSerialNumber;
+  std::vector<TNameEntry> Issuer;
+  TBytes Serial;  // the INTEGER content as it stands
+  TBytes KeyIdentifier;
+  TBytes KeyEncryptionAlgorithm;  // OID content
+  TBytes EncryptedKey;
+};
+
+// What decryption needs of an EnvelopedData message. The encrypted content
+// stays in the caller's buffer: its parts are views, in order.
+struct TEnvelopedData {
+  std::vector<TRecipient> Recipients;
+  TBytes ContentType;
+  TBytes ContentAlgorithm;                         // OID content
+  std::span<const std::uint8_t> ContentParameters;  // DER of the parameters, empty when absent
+  std::vector<std::span<const std::uint8_t>> ContentParts;
+  std::size_t ContentSize() const;
+};
+
+enum TMessageStatus : int {
+  msOk = 0,
+  msNotEnveloped = 0x2001,
+  msUnreadable = 0x2006,
+};
+
+// Reads a ContentInfo (or, with bare, an EnvelopedData without it), DER or
+// streamed BER. A message that is cut short or malformed is unreadable; one
+// of another content type is not enveloped.
+int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message);
+
+// Name equality whatever the order and grouping of the attributes.
+bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
+
+}  // namespace token::pki

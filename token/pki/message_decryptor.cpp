@@ -1,0 +1,121 @@
+#include "token/pki/message_decryptor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "token/pki/content_cipher.h"
+
+namespace token::pki {
+namespace {
+
+const TBytes kOidSubjectKeyIdentifier = {0x55, 0x1D, 0x0E};
+
+TBytes SubjectKeyIdentifier(const TX509Certificate& certificate) {
+  for (const TExtension& extension : certificate.Extensions()) {
+    if (extension.Oid != kOidSubjectKeyIdentifier) continue;
+    try {
+      TDerElement value = FirstDerElement(extension.Value);
+      if (value.Is(kTagOctetString)) return value.ContentBytes();
+    } catch (const std::exception&) {
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient) {
+  switch (recipient.Kind) {
+    case TRecipient::TKind::IssuerAndSerialNumber:
+      return RDNEquals(certificate.IssuerName(), recipient.Issuer) &&
+             certificate.SerialNumberEquals(recipient.Serial);
+    case TRecipient::TKind::SubjectKeyIdentifier: {
+      TBytes identifier = SubjectKeyIdentifier(certificate);
+      return !identifier.empty() && identifier == recipient.KeyIdentifier;
+    }
+  }
+  return false;
+}
+
+int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
+  FUsedCertificateIndex = -1;
+  TEnvelopedData message;
+  int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
+  if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
+  if (outSize < input.size() || !output) {
+    outSize = input.size();
+    return dsBufferTooSmall;
+  }
+  FCertIDs = message.Recipients;
+  if (!CertStorage) return dsNoRecipient;
+
+  int position = 0;
+  for (;;) {
+    // Recipients first: a later one is looked at only when no certificate
+    // from the position on matches an earlier one.
+    const TRecipient* recipient = nullptr;
+    int candidate = -1;
+    for (const TRecipient& r : message.Recipients) {
+      for (int i = position; i < CertStorage->GetCount() && candidate < 0; ++i) {
+        TX509Certificate& certificate = CertStorage->GetCertificate(i);
+        if (certificate.PrivateKeyExists() && CertificateMatches(certificate, r)) candidate = i;
+      }
+      if (candidate >= 0) {
+        recipient = &r;
+        break;
+      }
+    }
+    if (candidate < 0) return dsNoRecipient;
+    std::optional<TBytes> key;
+    try {
+      if (UnwrapKey) key = UnwrapKey(CertStorage->GetCertificate(candidate), *recipient);
+    } catch (const std::exception&) {
+      key.reset();
+    }
+    if (!key) {
+      position = candidate + 1;
+      if (position < CertStorage->GetCount()) continue;
+      return dsKeyNotUnwrapped;
+    }
+    bool decrypted = DecryptContent(message, *key, output, outSize);
+    std::fill(key->begin(), key->end(), 0);
+    if (!decrypted) return dsContentFailed;
+    FUsedCertificateIndex = candidate;
+    return dsOk;
+  }
+}
+
+bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
+                                       std::size_t& outSize) const {
+  try {
+    std::unique_ptr<TContentCipher> cipher =
+        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters);
+    if (!cipher) return false;
+    std::size_t room = outSize;
+    std::size_t written = 0;
+    TBytes work;
+    work.reserve(kChunk + 64);
+    auto append = [&] {
+      // The plaintext is never longer than the ciphertext, which lies inside
+      // the input; the check keeps a broken cipher from overrunning.
+      if (work.size() > room - written) throw std::runtime_error("Output buffer is too small");
+      if (!work.empty()) std::memcpy(output + written, work.data(), work.size());
+      written += work.size();
+      work.clear();
+    };
+    for (std::span<const std::uint8_t> part : message.ContentParts) {
+      for (std::size_t at = 0; at < part.size(); at += kChunk) {
+        cipher->Update(part.subspan(at, std::min(kChunk, part.size() - at)), work);
+        append();
+      }
+    }
+    cipher->Final(work);
+    append();
+    outSize = written;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace token::pki

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "token/pki/enveloped_data.h"
+#include "token/pki/x509_certificate.h"
+
+namespace token::pki {
+
+// The certificates a decryptor looks for recipients among.
+class TCertificateSource {
+ public:
+  virtual ~TCertificateSource() = default;
+  virtual int GetCount() const = 0;
+  virtual TX509Certificate& GetCertificate(int index) = 0;
+};
+
+// Unwraps a recipient's content-encryption key with the private key that
+// belongs to the certificate; nothing when that fails.
+using TKeyUnwrap = std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TRecipient& recipient)>;
+
+enum TDecryptStatus : int {
+  dsOk = 0,
+  dsNotEnveloped = 0x2001,
+  dsNoRecipient = 0x2002,
+  dsKeyNotUnwrapped = 0x2003,
+  dsBufferTooSmall = 0x2004,
+  dsContentFailed = 0x2005,
+  dsUnreadable = 0x2006,
+};
+
+// Decrypts enveloped data: finds the first recipient that a certificate with
+// a private key names, has its key unwrapped and decrypts the content.
+class TMessageDecryptor {
+ public:
+  static constexpr std::size_t kChunk = 0x8000;
+
+  TCertificateSource* CertStorage = nullptr;
+  TKeyUnwrap UnwrapKey;
+  bool NoOuterContentInfo = false;
+
+  // With outSize below the input size (0 is the usual query) it answers
+  // 0x2004 and the input size, which always suffices. Otherwise the output
+  // gets the plaintext and outSize its length.
+  int Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize);
+
+  int UsedCertificateIndex() const { return FUsedCertificateIndex; }
+  const std::vector<TRecipient>& CertIDs() const { return FCertIDs; }
+
+ private:
+  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
+                      std::size_t& outSize) const;
+
+  int FUsedCertificateIndex = -1;
+  std::vector<TRecipient> FCertIDs;
+};
+
+// Whether the certificate is the one a recipient names.
+bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient);
+
+}  // namespace token::pki

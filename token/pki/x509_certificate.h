@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "token/pki/der_element.h"
+
+namespace token::pki {
+
+// Structural faults of a certificate ("Invalid certificate data") and
+// refusals of the writers.
+class ECertificateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// "Certificate is too long".
+class EX509Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One attribute of a Name, as read: the value's content bytes with its string
+// tag (4 for a constructed value, kept whole), and the index of its SET.
+struct TNameEntry {
+  TBytes Oid;
+  TBytes Value;
+  std::uint8_t Tag = 0;
+  int Group = 0;
+  bool operator==(const TNameEntry&) const = default;
+};
+
+// The seven named attributes of a Name as text; a BMPString becomes UTF-8,
+// every other value is kept as its bytes. The last attribute of an OID wins.
+struct TNameFields {
+  std::string Country, StateOrProvince, Locality, Organization, OrganizationUnit, CommonName, EMail;
+};
+
+struct TExtension {
+  TBytes Oid;
+  bool Critical = false;
+  TBytes Value;  // the OCTET STRING's content
+};
+
+// Where the certificate's private key lives when it is on a token: the
+// session and the key object, as the token storage links them.
+struct TTokenKeyLink {
+  std::uint32_t SessionHandle = 0;
+  std::uint32_t KeyHandle = 0;
+  bool IsPrivate = false;
+};
+
+// One X.509 certificate: its DER and the fields of its to-be-signed part.
+class TX509Certificate {
+ public:
+  static constexpr std::size_t kMaxSize = 0x8000;
+
+  // DER, or its Base64 text in 8-bit or UTF-16 form. Raises EX509Error above
+  // 32768 bytes of DER and ECertificateError for any structural fault.
+  void LoadFromBuffer(std::span<const std::uint8_t> buffer);
+  void Clear();
+  // Loads this certificate into the destination; the key link goes along
+  // only with copyPrivateKey.
+  void CloneTo(TX509Certificate& destination, bool copyPrivateKey) const;
+
+  const TBytes& Der() const { return FDer; }
+  std::span<const std::uint8_t> TbsBytes() const;
+  int Version() const { return FVersion; }
+  // As kept: with the zero byte put in front of a serial whose first byte is
+  // 0x80 or above.
+  const TBytes& GetSerialNumber() const { return FSerial; }
+  // Compares with the INTEGER content as it stood in the DER.
+  bool SerialNumberEquals(std::span<const std::uint8_t> bytes) const;
+  TBytes EncodeSerialNumber() const;
+  TBytes WriteIssuerName() const;
+  TBytes WriteSubjectName() const;
+
+  const std::vector<TNameEntry>& IssuerName() const { return FIssuer; }
+  const std::vector<TNameEntry>& SubjectName() const { return FSubject; }
+  const TNameFields& IssuerFields() const { return FIssuerFields; }
+  const TNameFields& SubjectFields() const { return FSubjectFields; }
+  // Days since 1899-12-30 with the time as a fraction.
+  double NotBefore() const { return FNotBefore; }
+  double NotAfter() const { return FNotAfter; }
+  const TBytes& SignatureAlgorithmOid() const { return FSignatureAlgorithm; }
+  const TBytes& SignatureValue() const { return FSignatureValue; }
+  const TBytes& PublicKeyAlgorithmOid() const { return FPublicKeyAlgorithm; }
+  const TBytes& PublicKeyParameters() const { return FPublicKeyParameters; }
+  const TBytes& PublicKey() const { return FPublicKey; }
+  const TBytes& SubjectPublicKeyInfo() const { return FSubjectPublicKeyInfo; }
+  const TBytes& IssuerUniqueId() const { return FIssuerUniqueId; }
+  const TBytes& SubjectUniqueId() const { return FSubjectUniqueId; }
+  const std::vector<TExtension>& Extensions() const { return FExtensions; }
+  bool IsRsaKey() const;
+
+  void SetKeyLink(std::optional<TTokenKeyLink> link) { FKeyLink = link; }
+  const std::optional<TTokenKeyLink>& KeyLink() const { return FKeyLink; }
+  // True when the certificate is linked to a private key on a token.
+  bool PrivateKeyExists() const { return FKeyLink && FKeyLink->IsPrivate; }
+
+  std::string StorageDescription;
+  int KeyLocation = 0;
+
+ private:
+  void Parse();
+  void ReadTbs(const TDerElement& tbs);
+  void ReadPublicKeyInfo(const TDerElement& info);
+
+  TBytes FDer;
+  std::size_t FTbsOffset = 0, FTbsLength = 0;
+  int FVersion = 3;
+  TBytes FSerial;
+  bool FSerialPadded = false;
+  TBytes FInnerSignatureAlgorithm;
+  std::vector<TNameEntry> FIssuer, FSubject;
+  TNameFields FIssuerFields, FSubjectFields;
+  double FNotBefore = 0, FNotAfter = 0;
+  TBytes FPublicKeyAlgorithm, FPublicKeyParameters, FPublicKey, FSubjectPublicKeyInfo;
+  TBytes FIssuerUniqueId, FSubjectUniqueId;
+  std::vector<TExtension> FExtensions;
+  TBytes FSignatureAlgorithm, FSignatureValue;
+  std::optional<TTokenKeyLink> FKeyLink;
+};
+
+// The attributes of a DER Name, in order; raises ECertificateError when it is
+// not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
+std::vector<TNameEntry> ReadNameEntries(const TDerElement& name);
+
+// The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,
+// anything else is taken as DER.
+TBytes DecodeCertificateInput(std::span<const std::uint8_t> buffer);
+// UTCTime or GeneralizedTime text as days since 1899-12-30.
+double DecodeAsn1Time(std::uint8_t tag, std::span<const std::uint8_t> text);
+
+}  // namespace token::pki
