@@ -10,6 +10,7 @@
 #include "pdf/fonts/cmap_list.h"
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/fonts/type1_decoder.h"
+#include "tests/pdf_fonts/null_canvas.h"
 
 namespace {
 
@@ -20,19 +21,6 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TNullCanvas : public TPDFGenericCanvas {
- public:
-  void NewPath() override {}
-  void MoveTo(double, double) override {}
-  void LineTo(double, double) override {}
-  void CurveTo(double, double, double, double, double, double) override {}
-  void QuadCurveTo(double, double, double, double) override {}
-  void ClosePath() override {}
-  void StrokePath() override {}
-  void FillPath() override {}
-  void FillAndStrokePath() override {}
-  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
-};
 
 void PredefinedCMap(benchmark::State& state, const char* name) {
   for (auto _ : state) {
