@@ -66,7 +66,6 @@ void TTextShowing::RunType3Glyph(TPDFRenderer& renderer, TInterpretation& conten
   auto* type3 = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get());
   auto dictionary = FFontDictionaries.find(font);
   if (!type3 || dictionary == FFontDictionaries.end()) return;
-  const int id = font->Id;
   renderer.PushGraphicsState(content);
   reader::TPDFDictionary* defaults = renderer.DefaultResources;
   renderer.DefaultResources = content.Resources;
@@ -78,7 +77,7 @@ void TTextShowing::RunType3Glyph(TPDFRenderer& renderer, TInterpretation& conten
   renderer.PopGraphicsState(content, false);
   renderer.CTM() = saved;
   renderer.DefaultResources = defaults;
-  FFonts.SelectFontById(id);
+  FFonts.SelectRecord(font);
 }
 
 void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, std::span<const std::string_view> items) {
