@@ -3,9 +3,12 @@
 // installed fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "pdf/fonts/gdi_installed_fonts.h"
 #include "pdf/fonts/inflate.h"
+#include "pdf/fonts/truetype_parser.h"
 #include "pdf/paint/memory_stream.h"
 #include "pdf/render/text_showing.h"
 #include "pdf/render/toolkit.h"
@@ -133,6 +136,32 @@ TEST(PageRendering, EachFontKindMatchesPdftoppmLineByLine) {
     ExpectSameLines(ours, theirs, false, name);
     ExpectSameLines(ours, theirs, true, name);
   }
+}
+
+// The machine's fonts as the test set-up gives them to Wine: Arial and
+// SimSun by their Windows names.
+TEST(InstalledFonts, FamiliesFilesAndOutlinesThroughGdi) {
+  fonts::TGdiInstalledFonts installed;
+  const auto& latin = installed.Families(1);
+  EXPECT_TRUE(std::is_sorted(latin.begin(), latin.end()));
+  EXPECT_EQ(&installed.Families(1), &latin);  // enumerated once
+  const auto& chinese = installed.Families(134);
+  EXPECT_FALSE(chinese.empty());
+  std::uint32_t bias = 1;
+  const auto data = installed.FontData({"Arial", false, false, 1}, bias);
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(bias, 0u);
+  fonts::TPDFTrueTypeParser parser;
+  parser.LoadFromText(data);
+  EXPECT_GT(parser.GetGlyphCount(), 100);
+  const auto letter = installed.GlyphOutline({"Arial", false, false, 1}, 'O');
+  ASSERT_EQ(letter.size(), 2u);  // the outer and the inner contour
+  double top = 0;
+  for (const auto& contour : letter)
+    for (const auto& segment : contour.Segments) top = std::max(top, segment.Y3);
+  EXPECT_NEAR(top, 698.2, 0.5);  // the font file says 1430 of 2048: an em of 1000 units, y upwards
+  EXPECT_TRUE(installed.GlyphOutline({"Arial", false, false, 1}, ' ').empty());
+  EXPECT_FALSE(installed.GlyphOutline({chinese.front(), false, false, 134}, 0x4E2D).empty());
 }
 
 }  // namespace
