@@ -110,8 +110,7 @@ bool TRyCardOperator::BeginReading(std::string_view readerType, bool userInfo) {
   return Connection(true);
 }
 
-void TRyCardOperator::startGenData(std::string_view readerType, std::string_view outputFile,
-                                   std::string_view modulus) {
+void TRyCardOperator::startGenData(std::string_view readerType, std::string_view outputFile, std::string_view modulus) {
   if (!checkConfig()) return;
   FOutputFile = outputFile;
   FModulus = modulus;

@@ -83,7 +83,8 @@ class TPDFFontCollection {
   void TextToCodes(std::string_view bytes, TPDFCodeList& codes) const;
   std::u16string GetUnicodeText(std::uint32_t code) const;
 
-  static TCIDWidths ParseCIDWidths(const TFontObjectPtr& w, int dw, const std::function<TFontObjectPtr(const TFontObjectPtr&)>& resolve);
+  static TCIDWidths ParseCIDWidths(const TFontObjectPtr& w, int dw,
+                                   const std::function<TFontObjectPtr(const TFontObjectPtr&)>& resolve);
   static TCIDWidths LoadBuiltInCIDWidths(int dw);
   static std::unique_ptr<TPDFWordPairList> LoadCIDToGIDMap(std::string_view bytes);
 

@@ -181,8 +181,8 @@ void TPDFDocument::ReadCrossReference() {
     auto* size = As<TPDFNumeric>(FTrailer->GetValue("Size"));
     if (first.ObjectNumber == 2 && !first.Compressed && size &&
         size->GetRoundedValue() == static_cast<std::int64_t>(FEntries.size()) + 1 && first.Offset >= 0 &&
-        std::string_view(FFile).substr(static_cast<std::size_t>(std::min<std::int64_t>(first.Offset, FFile.size())), 7) ==
-            "1 0 obj") {
+        std::string_view(FFile).substr(static_cast<std::size_t>(std::min<std::int64_t>(first.Offset, FFile.size())),
+                                       7) == "1 0 obj") {
       for (TXRefEntry& entry : FEntries) --entry.ObjectNumber;
     }
   }

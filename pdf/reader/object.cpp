@@ -19,8 +19,18 @@ constexpr std::size_t kIndexedDictionary = 16;
 
 bool NameByteNeedsEscape(unsigned char c) {
   switch (c) {
-    case '#': case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}': case 127:
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case 127:
       return true;
     default:
       return c <= 32 || c >= 128;
@@ -96,15 +106,32 @@ void TPDFString::Write(std::string& out, int&) const {
   out += '(';
   for (char c : FValue) {
     switch (c) {
-      case 8: out += "\\b"; break;
-      case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
-      case 12: out += "\\f"; break;
-      case 13: out += "\\r"; break;
-      case '(': out += "\\("; break;
-      case ')': out += "\\)"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case 8:
+        out += "\\b";
+        break;
+      case 9:
+        out += "\\t";
+        break;
+      case 10:
+        out += "\\n";
+        break;
+      case 12:
+        out += "\\f";
+        break;
+      case 13:
+        out += "\\r";
+        break;
+      case '(':
+        out += "\\(";
+        break;
+      case ')':
+        out += "\\)";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   out += ')';
@@ -310,8 +337,7 @@ void TPDFDictionary::DeleteKey(std::string_view name) {
   int index = IndexOfKey(name);
   if (index < 0) return;
   TEntry entry = FEntries[static_cast<std::size_t>(index)];
-  if (entry.Value->Kind() == TPDFKind::Dictionary || entry.Value->Kind() == TPDFKind::Array)
-    entry.Value->ReleaseTree();
+  if (entry.Value->Kind() == TPDFKind::Dictionary || entry.Value->Kind() == TPDFKind::Array) entry.Value->ReleaseTree();
   bool common = TPDFStructure::IsCommonName(entry.Key->GetValue());
   RemoveEntry(name);
   if (!common) Owner().ReleaseObject(entry.Key);

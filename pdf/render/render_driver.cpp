@@ -39,9 +39,8 @@ int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader:
   }
   if (stream.Size() >= kBmpHeadersSize) {
     double perMetre = std::trunc(dpi * 1000 / 25.4);
-    std::uint32_t value = std::isfinite(perMetre) && perMetre >= 0 && perMetre < 4294967295.0
-                              ? static_cast<std::uint32_t>(perMetre)
-                              : 0;
+    std::uint32_t value =
+        std::isfinite(perMetre) && perMetre >= 0 && perMetre < 4294967295.0 ? static_cast<std::uint32_t>(perMetre) : 0;
     stream.Seek(kPixelsPerMetreOffset);
     PutU32(stream, value);
     PutU32(stream, value);

@@ -29,8 +29,8 @@ TEST(UploadPackage, OpensWithOpenSslToTheSavedXml) {
   ASSERT_TRUE(saved.ends_with("</SimCard>\r\n"));
   const auto expected = rig.Folder() / "expected.xml";
   platform::WriteFileText(expected, saved.substr(0, saved.size() - 2));
-  const std::string command = "python3 " + test_support::TestData("card_client/check_card_package.py").string() +
-                              " " + package.string() + " " +
+  const std::string command = "python3 " + test_support::TestData("card_client/check_card_package.py").string() + " " +
+                              package.string() + " " +
                               test_support::TestData("card_client/test_server_key.pem").string() + " " +
                               expected.string() + " " + rig.Operator().Digest();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;

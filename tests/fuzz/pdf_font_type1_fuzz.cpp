@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   pdf::fonts::TPDFType1Decoder font;
   const bool cff = size >= 4 && (bytes[0] == 1 || (bytes[0] == 'O' && bytes[1] == 'T'));
-  if (cff) font.LoadCFF(bytes);
-  else font.LoadType1File(bytes);
+  if (cff)
+    font.LoadCFF(bytes);
+  else
+    font.LoadType1File(bytes);
   pdf::fonts::TNullCanvas canvas;
   std::size_t drawn = 0;
   for (const std::string& name : font.GlyphNames()) {

@@ -40,8 +40,8 @@ struct TPage {
 std::vector<std::string> GCalls;
 gdiplus::TFunctions GReal;
 
-gdiplus::GpStatus WINAPI RecordBezier(gdiplus::GpPath* path, float x0, float y0, float x1, float y1, float x2,
-                                      float y2, float x3, float y3) {
+gdiplus::GpStatus WINAPI RecordBezier(gdiplus::GpPath* path, float x0, float y0, float x1, float y1, float x2, float y2,
+                                      float x3, float y3) {
   GCalls.push_back("bezier " + std::to_string(int(x0)) + "," + std::to_string(int(y0)) + " " + std::to_string(int(x1)) +
                    "," + std::to_string(int(y1)) + " " + std::to_string(int(x2)) + "," + std::to_string(int(y2)) + " " +
                    std::to_string(int(x3)) + "," + std::to_string(int(y3)));
@@ -67,9 +67,7 @@ class Painter : public testing::Test {
     gdiplus::FreeGdiPlusBinding();
     GCalls.clear();
   }
-  void TearDown() override {
-    gdiplus::FreeGdiPlusBinding();
-  }
+  void TearDown() override { gdiplus::FreeGdiPlusBinding(); }
   void Record() {
     if (Api.GdipAddPathLine == RecordLine) return;
     GReal = Api;

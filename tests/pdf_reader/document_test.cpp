@@ -297,8 +297,8 @@ TEST(DamagedFiles, MissingPageObjectsBecomeDefaultPages) {
 TEST(DamagedFiles, UnusableFilesFailAndLeaveTheDocumentEmpty) {
   TPdfBuilder noPages = TPdfBuilder::WithPages({"x"});
   noPages.Objects[1] = "<< /Type /Catalog >>";
-  for (const std::string& file : {std::string(), std::string("%PDF-1.4\n"), std::string("%PDF-x.y\n1 0 obj\n"),
-                                  noPages.Build()}) {
+  for (const std::string& file :
+       {std::string(), std::string("%PDF-1.4\n"), std::string("%PDF-x.y\n1 0 obj\n"), noPages.Build()}) {
     TPDFDocument document;
     EXPECT_EQ(document.LoadDocument(file, u""), TPDFDocument::kFailed);
     EXPECT_EQ(document.PageTree().GetTotalPages(), 0);
@@ -329,8 +329,8 @@ TEST(HybridFiles, ObjectsFreeInTheTableComeFromTheStreamSection) {
     rows += static_cast<char>(third);
   };
   row(2, 5, 0);
-  add(6, "<< /Type /XRef /Size 7 /Index [3 1] /W [1 2 1] /Length " + std::to_string(rows.size()) +
-             " >>\nstream\n" + rows + "\nendstream");
+  add(6, "<< /Type /XRef /Size 7 /Index [3 1] /W [1 2 1] /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+             rows + "\nendstream");
   long table = static_cast<long>(file.size());
   char line[32];
   file += "xref\n0 7\n0000000000 65535 f \n";

@@ -53,10 +53,19 @@ TEST(Flate, InflatesWhatZlibDeflatedAndKeepsACutOffPrefix) {
 
 TEST(Predictors, UndoPngAndTiffRows) {
   // Rows of 4 bytes with filter bytes None, Up, Sub, Average, Paeth.
-  std::string rows = Bytes("0001020304" "0201010101" "0101010101" "0301010101" "0401010101");
+  std::string rows = Bytes(
+      "0001020304"
+      "0201010101"
+      "0101010101"
+      "0301010101"
+      "0401010101");
   TPDFFlateParms png{12, 1, 8, 4};
   std::string undone = UndoPredictor(rows, png);
-  EXPECT_EQ(undone, Bytes("01020304" "02030405" "01020304" "01020304" "02030405"));
+  EXPECT_EQ(undone, Bytes("01020304"
+                          "02030405"
+                          "01020304"
+                          "01020304"
+                          "02030405"));
   // Predictor 12 through the stream filter, with /DecodeParms and with /DP.
   std::string packed = Deflate(rows);
   EXPECT_EQ(DecodeStream("<</Filter /FlateDecode /DecodeParms <</Predictor 12 /Columns 4>>>>", packed), undone);
@@ -92,7 +101,8 @@ TEST(LZW, DecodesTheStandardsExampleAndStopsOnGarbage) {
 TEST(StreamFilters, RunTheChainAndLeaveImageFiltersAlone) {
   std::string text = "The quick brown fox";
   std::string packed = Deflate(text);
-  std::string hex = base::BytesToHex(std::vector<std::uint8_t>(packed.begin(), packed.end()), base::THexCase::Lower) + ">";
+  std::string hex =
+      base::BytesToHex(std::vector<std::uint8_t>(packed.begin(), packed.end()), base::THexCase::Lower) + ">";
   EXPECT_EQ(DecodeStream("<</Filter [/ASCIIHexDecode /FlateDecode]>>", hex), text);
   EXPECT_EQ(DecodeStream("<</Filter /AHx>>", "41>"), "41>");
   EXPECT_EQ(DecodeStream("<</Filter /DCTDecode>>", "\xFF\xD8raw"), "\xFF\xD8raw");

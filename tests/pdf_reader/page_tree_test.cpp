@@ -133,8 +133,8 @@ TEST(OptionalContent, VisibilityFollowsDefaultsAndUsage) {
   for (const TOcgCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPdfBuilder builder = TPdfBuilder::WithPages({"x"});
-    builder.Objects[1] = "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7] " + c.Defaults +
-                         " >> >>";
+    builder.Objects[1] =
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R 7] " + c.Defaults + " >> >>";
     builder.Objects[5] = "<< /Type /OCG /Name (A) /Usage << /View << /ViewState /OFF >> >> >>";
     builder.Objects[6] = "<< /Type /OCG /Name (B) >>";
     TPDFDocument document;

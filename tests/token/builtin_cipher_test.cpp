@@ -50,7 +50,8 @@ TEST(BuiltInCipher, AesModesMatchNistVectors) {
 
 TEST(BuiltInCipher, GcmMatchesNistVectors) {
   int checked = 0, refused = 0;
-  for (const char* file : {"gcmEncryptExtIV128.rsp", "gcmEncryptExtIV256.rsp", "gcmDecrypt128.rsp", "gcmDecrypt192.rsp"}) {
+  for (const char* file :
+       {"gcmEncryptExtIV128.rsp", "gcmEncryptExtIV256.rsp", "gcmDecrypt128.rsp", "gcmDecrypt192.rsp"}) {
     const bool encrypt = std::string(file).find("Encrypt") != std::string::npos;
     for (const auto& record : test_support::ReadVectorFile(std::string("ciphers/AES/GCM/") + file)) {
       if (++checked % 7) continue;  // every seventh record keeps the run short
@@ -62,7 +63,8 @@ TEST(BuiltInCipher, GcmMatchesNistVectors) {
       const TBytes ciphertext = record.Bytes("CT");
       if (encrypt) {
         EXPECT_EQ(Hex(*RunCipher(run, true, record.Bytes("PT"), Ragged, record.Bytes("AAD"))),
-                  Hex(ciphertext) + Hex(tag)) << file << " " << record.Text("Count");
+                  Hex(ciphertext) + Hex(tag))
+            << file << " " << record.Text("Count");
         continue;
       }
       TBytes sealed = ciphertext;
@@ -96,7 +98,8 @@ TEST(BuiltInCipher, CcmMatchesNistVectors) {
         AddProp(run.Params, prop::CCMASize, IntegerValue(static_cast<std::int32_t>(associated.size())));
         AddProp(run.Params, prop::CCMPayloadSize, IntegerValue(static_cast<std::int32_t>(payload.size())));
         const TBytes sealed = record.Bytes("CT");
-        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed)) << file << " " << record.Text("Count");
+        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed))
+            << file << " " << record.Text("Count");
         const auto opened = RunCipher(run, false, sealed, Ragged, associated);
         ASSERT_TRUE(opened.has_value()) << file;
         EXPECT_EQ(*opened, payload) << file;
@@ -162,7 +165,8 @@ TEST(BuiltInCipher, PaddingRules) {
   // The last block decides alone: 00 keeps the whole block, 01 drops one
   // byte, anything above the block size is refused.
   const TCipherRun raw{alg::AES128, mode::CBC, TBytes(16, 7), TBytes(16, 9), 0};
-  for (const auto& [last, kept] : std::vector<std::pair<std::uint8_t, int>>{{0x00, 16}, {0x01, 15}, {0x10, 0}, {0x11, -1}}) {
+  for (const auto& [last, kept] :
+       std::vector<std::pair<std::uint8_t, int>>{{0x00, 16}, {0x01, 15}, {0x10, 0}, {0x11, -1}}) {
     TBytes message(16, 'b');
     message.back() = last;
     const TBytes ciphertext = *RunCipher(raw, true, message);

@@ -55,8 +55,8 @@ TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
   TTokenSettings settings;
   for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes256.der",
                            "sealed_rc4.der", "sealed_aes256_stream_32769.der", "sealed_two_recipients.der"}) {
-    std::string plainFile = std::string(name).find("32769") != std::string::npos ? "token_pki/plain_32769.bin"
-                                                                                   : "token_pki/plain.txt";
+    std::string plainFile =
+        std::string(name).find("32769") != std::string::npos ? "token_pki/plain_32769.bin" : "token_pki/plain.txt";
     char* output = nullptr;
     std::string input = Hex(test_support::ReadTestData(std::string("token_pki/") + name));
     ASSERT_EQ(Decrypt("12345678", input.c_str(), &output), 1) << name;
@@ -74,8 +74,7 @@ TEST_F(SealmoorDll, AThousandCallsLeakNothing) {
   std::string input = Hex(test_support::ReadTestData("token_pki/sealed_aes128.der"));
   auto privateBytes = [] {
     PROCESS_MEMORY_COUNTERS_EX counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
     return counters.PrivateUsage;
   };
   auto handles = [] {

@@ -136,8 +136,7 @@ TEST(X509Certificate, ReadsBothTimeForms) {
       {0x18, "20240229120000.250Z", 45351.5 + 0.25 / 86400},
       {0x17, "2402", 0.0},
   };
-  for (const TCase& c : cases)
-    EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
+  for (const TCase& c : cases) EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
   EXPECT_THROW(DecodeAsn1Time(0x17, Bytes("230230000000Z")), ECertificateError);
 }
 

@@ -254,12 +254,14 @@ const TRegistration* FindClass(std::int32_t code) {
 }  // namespace
 
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
-                                                                                          std::int32_t mode) const {
+                                                                                        std::int32_t mode) const {
   const TRegistration* registration = FindClass(code);
   return registration ? registration->Make(code, mode) : nullptr;
 }
 
-bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const { return FindClass(code) != nullptr; }
+bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
+  return FindClass(code) != nullptr;
+}
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,
                                                                   std::int32_t& blockLength) const {

@@ -17,29 +17,45 @@ namespace alg = asn1::alg;
 
 std::int32_t BuiltInMode(std::int32_t providerMode) {
   switch (providerMode) {
-    case mode::ECB: return builtin_mode::ECB;
-    case mode::CBC: return builtin_mode::CBC;
-    case mode::CFB: return builtin_mode::CFB;
-    case mode::CTR: return builtin_mode::CTR;
-    case mode::CCM: return builtin_mode::CCM;
-    case mode::GCM: return builtin_mode::GCM;
-    default: return builtin_mode::None;
+    case mode::ECB:
+      return builtin_mode::ECB;
+    case mode::CBC:
+      return builtin_mode::CBC;
+    case mode::CFB:
+      return builtin_mode::CFB;
+    case mode::CTR:
+      return builtin_mode::CTR;
+    case mode::CCM:
+      return builtin_mode::CCM;
+    case mode::GCM:
+      return builtin_mode::GCM;
+    default:
+      return builtin_mode::None;
   }
 }
 
 std::int32_t ProviderMode(std::int32_t builtinMode) {
   switch (builtinMode) {
-    case builtin_mode::ECB: return mode::ECB;
-    case builtin_mode::CBC: return mode::CBC;
-    case builtin_mode::CFB: return mode::CFB;
-    case builtin_mode::CTR: return mode::CTR;
-    case builtin_mode::CCM: return mode::CCM;
-    case builtin_mode::GCM: return mode::GCM;
-    default: return mode::Default;
+    case builtin_mode::ECB:
+      return mode::ECB;
+    case builtin_mode::CBC:
+      return mode::CBC;
+    case builtin_mode::CFB:
+      return mode::CFB;
+    case builtin_mode::CTR:
+      return mode::CTR;
+    case builtin_mode::CCM:
+      return mode::CCM;
+    case builtin_mode::GCM:
+      return mode::GCM;
+    default:
+      return mode::Default;
   }
 }
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 [[noreturn]] void UnsupportedAlgorithm(std::int32_t algorithm) {
   throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
@@ -137,8 +153,7 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
 
 TCustomCryptoContext* TBuiltInCryptoContext::Clone() const {
   if (FKind != TKind::Hash) throw EBuiltInCryptoProviderError("Cannot clone a context");
-  return Provider().AdoptContext(
-      std::make_unique<TBuiltInCryptoContext>(&Provider(), FAlgorithm, FHash->Clone()));
+  return Provider().AdoptContext(std::make_unique<TBuiltInCryptoContext>(&Provider(), FAlgorithm, FHash->Clone()));
 }
 
 std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) const {
@@ -354,7 +369,8 @@ TCustomCryptoContext* TBuiltInCryptoProvider::CipherInit(std::int32_t algorithm,
   auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(cipher));
   context->Encrypting = encrypting;
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
   if (encrypting)
     context->Cipher().InitializeEncryption();
   else
@@ -422,13 +438,17 @@ TBuiltInCryptoContext& TBuiltInCryptoProvider::Context(TCustomCryptoContext* con
 void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().EncryptUpdate(input, inputSize, output, outputSize);
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
+      .Cipher()
+      .EncryptUpdate(input, inputSize, output, outputSize);
 }
 
 void TBuiltInCryptoProvider::DecryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().DecryptUpdate(input, inputSize, output, outputSize);
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
+      .Cipher()
+      .DecryptUpdate(input, inputSize, output, outputSize);
 }
 
 void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext*, const std::uint8_t*, std::int32_t, std::uint8_t*,
@@ -441,13 +461,13 @@ void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext*, const std::uint
   throw EBuiltInCryptoProviderError("Invalid context");
 }
 
-void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
-                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
+                                          const TPropertyList*, const TProgressFunc&) {
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeEncryption(output, outputSize);
 }
 
-void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
-                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
+                                          const TPropertyList*, const TProgressFunc&) {
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeDecryption(output, outputSize);
 }
 
@@ -476,12 +496,14 @@ TCustomCryptoContext* TBuiltInCryptoProvider::HashInit(std::int32_t algorithm, T
   }
   auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(hash));
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
   return AdoptContext(std::move(context));
 }
 
 TCustomCryptoContext* TBuiltInCryptoProvider::HashInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key,
-                                                            const TPropertyList* params, const TProgressFunc& progress) {
+                                                            const TPropertyList* params,
+                                                            const TProgressFunc& progress) {
   if (!IsAlgorithmSupportedByOID(oid, {}, 0))
     throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
   return HashInit(CodeOfOID(oid, true), key, params, progress);

@@ -17,7 +17,8 @@ constexpr int kBufferTooSmall = 0x2004;
 std::string LibraryFolder() {
   std::filesystem::path path = platform::ModulePathOf(reinterpret_cast<const void*>(&LibraryFolder));
   std::string folder = path.parent_path().string();
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += static_cast<char>(std::filesystem::path::preferred_separator);
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+    folder += static_cast<char>(std::filesystem::path::preferred_separator);
   return folder;
 }
 

@@ -123,8 +123,10 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
       des->DecryptBlock(std::span<std::uint8_t, 8>(block, 8));
     });
   }
-  std::size_t aesKey = algorithmOid == kOidAes128Cbc ? 16 : algorithmOid == kOidAes192Cbc ? 24
-                       : algorithmOid == kOidAes256Cbc ? 32 : 0;
+  std::size_t aesKey = algorithmOid == kOidAes128Cbc   ? 16
+                       : algorithmOid == kOidAes192Cbc ? 24
+                       : algorithmOid == kOidAes256Cbc ? 32
+                                                       : 0;
   if (aesKey != 0) {
     if (key.size() != aesKey) throw ECipherError("Invalid key length");
     auto aes = std::make_shared<crypto::TAes>(key);

@@ -25,7 +25,7 @@ struct TRecipient {
 struct TEnvelopedData {
   std::vector<TRecipient> Recipients;
   TBytes ContentType;
-  TBytes ContentAlgorithm;                         // OID content
+  TBytes ContentAlgorithm;                          // OID content
   std::span<const std::uint8_t> ContentParameters;  // DER of the parameters, empty when absent
   std::vector<std::span<const std::uint8_t>> ContentParts;
   std::size_t ContentSize() const;
