@@ -94,7 +94,8 @@ std::vector<std::uint8_t> TGdiInstalledFonts::FontData(const TInstalledFontReque
   return {};
 }
 
-std::vector<TOutlineContour> TGdiInstalledFonts::GlyphOutline(const TInstalledFontRequest& font, std::uint32_t character) {
+std::vector<TOutlineContour> TGdiInstalledFonts::GlyphOutline(const TInstalledFontRequest& font,
+                                                              std::uint32_t character) {
   std::vector<TOutlineContour> contours;
   TFontContext context(font, -kEmUnits);
   if (!context.Context() || character > 0xFFFF) return contours;
@@ -102,10 +103,12 @@ std::vector<TOutlineContour> TGdiInstalledFonts::GlyphOutline(const TInstalledFo
   matrix.eM11.value = 1;
   matrix.eM22.value = 1;
   GLYPHMETRICS metrics{};
-  const DWORD size = GetGlyphOutlineW(context.Context(), character, GGO_NATIVE | GGO_UNHINTED, &metrics, 0, nullptr, &matrix);
+  const DWORD size =
+      GetGlyphOutlineW(context.Context(), character, GGO_NATIVE | GGO_UNHINTED, &metrics, 0, nullptr, &matrix);
   if (size == 0 || size == GDI_ERROR) return contours;
   std::vector<std::uint8_t> buffer(size);
-  if (GetGlyphOutlineW(context.Context(), character, GGO_NATIVE | GGO_UNHINTED, &metrics, size, buffer.data(), &matrix) == GDI_ERROR)
+  if (GetGlyphOutlineW(context.Context(), character, GGO_NATIVE | GGO_UNHINTED, &metrics, size, buffer.data(),
+                       &matrix) == GDI_ERROR)
     return contours;
   // TTPOLYGONHEADER records, each followed by its TTPOLYCURVE records.
   std::size_t at = 0;
@@ -141,14 +144,15 @@ std::vector<TOutlineContour> TGdiInstalledFonts::GlyphOutline(const TInstalledFo
           const auto [qx, qy] = points[i];
           double ex = points[i + 1].first, ey = points[i + 1].second;
           if (i + 2 < points.size()) ex = (qx + ex) / 2, ey = (qy + ey) / 2;
-          contour.Segments.push_back({true, (2 * qx + cx) / 3, (2 * qy + cy) / 3, (2 * qx + ex) / 3, (2 * qy + ey) / 3, ex, ey});
+          contour.Segments.push_back(
+              {true, (2 * qx + cx) / 3, (2 * qy + cy) / 3, (2 * qx + ex) / 3, (2 * qy + ey) / 3, ex, ey});
           cx = ex, cy = ey;
         }
       } else if (type == TT_PRIM_CSPLINE) {
         // Fonts with PostScript outlines come as cubic segments.
         for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
-          contour.Segments.push_back({true, points[i].first, points[i].second, points[i + 1].first, points[i + 1].second,
-                                      points[i + 2].first, points[i + 2].second});
+          contour.Segments.push_back({true, points[i].first, points[i].second, points[i + 1].first,
+                                      points[i + 1].second, points[i + 2].first, points[i + 2].second});
           cx = points[i + 2].first, cy = points[i + 2].second;
         }
       }

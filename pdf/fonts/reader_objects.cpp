@@ -4,7 +4,7 @@ namespace pdf::fonts {
 namespace {
 // Direct objects nest only as deep as the file writes them; deeper is damage.
 constexpr int kMaxDirectDepth = 64;
-}
+}  // namespace
 
 int TReaderFontObjects::Register(reader::TPDFIndRef& reference) {
   FReferences[reference.RefNumber()] = &reference;
@@ -43,7 +43,8 @@ TFontObjectPtr TReaderFontObjects::Convert(reader::TPDFObject* object, int depth
       break;
     case reader::TPDFKind::Array:
       result->Kind = TFontObject::TKind::Array;
-      for (reader::TPDFObject* item : As<reader::TPDFArray>(object)->Items()) result->Items.push_back(Convert(item, depth + 1));
+      for (reader::TPDFObject* item : As<reader::TPDFArray>(object)->Items())
+        result->Items.push_back(Convert(item, depth + 1));
       break;
     case reader::TPDFKind::Dictionary:
     case reader::TPDFKind::Stream: {

@@ -66,7 +66,8 @@ std::vector<std::int32_t> TPDFFont::FillStandardWidths(int e, int k) {
       lookup = 32;
     int width = 0;
     if (k == kSymbol || k == kDingbats) {
-      if (code >= kSymbolicFirst && code <= kSymbolicLast) width = k == kSymbol ? SymbolWidthAtCode(code) : DingbatsWidthAtCode(code);
+      if (code >= kSymbolicFirst && code <= kSymbolicLast)
+        width = k == kSymbol ? SymbolWidthAtCode(code) : DingbatsWidthAtCode(code);
     } else if (const std::string glyph = LatinGlyphAtCode(e, lookup); !glyph.empty()) {
       width = StandardGlyphWidth(k, glyph).value_or(0);
     }
@@ -87,7 +88,8 @@ void TPDFFont::BuildEncodingMap(const std::string& encodingName, const std::vect
   FUnicodeMap->Type = TCMapType::Destinations;
   std::array<std::uint16_t, 256> table{};
   int lowest = 255, highest = 0;
-  const int kind = static_cast<int>(encodingName == "MacRomanEncoding" ? TEncodingKind::MacRoman : TEncodingKind::WinAnsi);
+  const int kind =
+      static_cast<int>(encodingName == "MacRomanEncoding" ? TEncodingKind::MacRoman : TEncodingKind::WinAnsi);
   for (int code = 0; code < 256; ++code) {
     const std::string glyph = LatinGlyphAtCode(kind, code);
     if (glyph.empty()) continue;
@@ -110,7 +112,8 @@ void TPDFFont::BuildEncodingMap(const std::string& encodingName, const std::vect
       if (code < 256) ++code;
     }
   }
-  if (lowest <= highest) FUnicodeMap->AddCodespaceRange(static_cast<std::uint32_t>(lowest), static_cast<std::uint32_t>(highest), 1);
+  if (lowest <= highest)
+    FUnicodeMap->AddCodespaceRange(static_cast<std::uint32_t>(lowest), static_cast<std::uint32_t>(highest), 1);
   for (int code = 0; code < 256; ++code)
     if (table[code] != 0) MapUnicode(table[code], code);
 }

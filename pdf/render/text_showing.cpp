@@ -13,8 +13,8 @@ enum TRenderModeBits { kFill = 1, kStroke = 2, kClip = 4 };
 
 // Fill, stroke and clip of the eight text render modes.
 int RenderModeBits(int mode) {
-  static constexpr int kBits[8] = {kFill, kStroke, kFill | kStroke, 0, kFill | kClip, kStroke | kClip,
-                                   kFill | kStroke | kClip, kClip};
+  static constexpr int kBits[8] = {kFill,         kStroke,         kFill | kStroke,         0,
+                                   kFill | kClip, kStroke | kClip, kFill | kStroke | kClip, kClip};
   return mode >= 0 && mode < 8 ? kBits[mode] : kFill;
 }
 
@@ -88,7 +88,8 @@ void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, st
   painter.NewPath();
   const int mode = state.RenderMode;
   if (font->Rasterizer) font->Rasterizer->RenderMode = mode;
-  if (auto* type3 = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get())) type3->FillColor = state.FillColor;
+  if (auto* type3 = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get()))
+    type3->FillColor = state.FillColor;
   renderer.PrepareFill(state, 0);
   renderer.PrepareStroke(state);
 

@@ -16,7 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pdf;
   reader::TPDFDocument document;
-  if (document.LoadDocument(std::string(reinterpret_cast<const char*>(data), size), u"") != reader::TPDFDocument::kLoaded)
+  if (document.LoadDocument(std::string(reinterpret_cast<const char*>(data), size), u"") !=
+      reader::TPDFDocument::kLoaded)
     return 0;
   reader::TPDFPageTree& tree = document.PageTree();
   const int pages = std::min(tree.GetTotalPages(), 8);

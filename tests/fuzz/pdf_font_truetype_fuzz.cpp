@@ -7,7 +7,6 @@
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "tests/pdf_fonts/null_canvas.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pdf::fonts::TPDFTrueTypeRasterizer2 font;
   font.LoadFontData(std::span(data, size));

@@ -7,7 +7,6 @@
 #include "pdf/fonts/type1_decoder.h"
 #include "tests/pdf_fonts/null_canvas.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   pdf::fonts::TPDFType1Decoder font;

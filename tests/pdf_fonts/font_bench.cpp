@@ -21,7 +21,6 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 void PredefinedCMap(benchmark::State& state, const char* name) {
   for (auto _ : state) {
     TPDFCMapList list;
@@ -56,7 +55,8 @@ void WholeFont(benchmark::State& state, const char* kind, const char* path) {
     if (std::string(kind) == "truetype") {
       TPDFTrueTypeRasterizer2 font;
       font.LoadFontData(bytes);
-      for (int g = 0; g < font.Parser().GetGlyphCount(); ++g) font.DrawGlyph(0, 0, "GID:" + std::to_string(g), {}, &canvas);
+      for (int g = 0; g < font.Parser().GetGlyphCount(); ++g)
+        font.DrawGlyph(0, 0, "GID:" + std::to_string(g), {}, &canvas);
       glyphs += font.Parser().GetGlyphCount();
     } else {
       TPDFType1Decoder font;
@@ -68,7 +68,8 @@ void WholeFont(benchmark::State& state, const char* kind, const char* path) {
   state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(WholeFont, TrueType_LiberationSans, "truetype",
-                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")->Unit(benchmark::kMillisecond);
+                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFont, CFF_NimbusSans, "cff", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFont, Type1_NimbusSans, "type1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")

@@ -47,7 +47,9 @@ TGrayImage FromPgm(const std::string& pgm) {
 TGrayImage FromBmp(const std::vector<std::uint8_t>& bmp) {
   TGrayImage image;
   if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return image;
-  auto u32 = [&](std::size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | std::uint32_t(bmp[at + 3]) << 24; };
+  auto u32 = [&](std::size_t at) {
+    return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | std::uint32_t(bmp[at + 3]) << 24;
+  };
   const std::uint32_t offset = u32(10);
   const auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
   const int rows = std::abs(height);
@@ -60,7 +62,8 @@ TGrayImage FromBmp(const std::vector<std::uint8_t>& bmp) {
     const std::size_t row = offset + stride * (height > 0 ? rows - 1 - y : y);
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = &bmp[row + 3 * x];
-      image.Pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((p[0] * 114 + p[1] * 587 + p[2] * 299) / 1000);
+      image.Pixels[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint8_t>((p[0] * 114 + p[1] * 587 + p[2] * 299) / 1000);
     }
   }
   return image;
@@ -86,7 +89,8 @@ TLineInk LineInk(const TGrayImage& image, int y, bool columns) {
   const int length = columns ? image.Height : image.Width;
   if (y < 0 || y >= (columns ? image.Width : image.Height)) return line;
   for (int x = 0; x < length; ++x)
-    if (columns ? image.Ink(y, x) : image.Ink(x, y)) line.Count++, line.Last = x, line.First = line.First < 0 ? x : line.First;
+    if (columns ? image.Ink(y, x) : image.Ink(x, y))
+      line.Count++, line.Last = x, line.First = line.First < 0 ? x : line.First;
   return line;
 }
 

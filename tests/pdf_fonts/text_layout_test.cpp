@@ -41,14 +41,16 @@ class TextLayout : public ::testing::Test {
     const auto bytes = test_support::ReadTestData("pdf_fonts/seed.pfa");
     const std::string pfa(bytes.begin(), bytes.end());
     const std::size_t clear = pfa.find("eexec") + 6;
-    objects.Objects[1] = O::MakeStream({{"Length1", O::MakeNumber(double(clear))},
-                                        {"Length2", O::MakeNumber(double(pfa.size() - clear))}}, pfa);
+    objects.Objects[1] = O::MakeStream(
+        {{"Length1", O::MakeNumber(double(clear))}, {"Length2", O::MakeNumber(double(pfa.size() - clear))}}, pfa);
     fonts.LoadFontPrograms = true;
-    fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type1")}, {"FirstChar", O::MakeNumber(65)},
-                                      {"LastChar", O::MakeNumber(66)},
-                                      {"Widths", O::MakeArray({O::MakeNumber(600), O::MakeNumber(600)})},
-                                      {"Encoding", O::MakeDictionary({{"Differences", O::MakeArray({O::MakeNumber(66), O::MakeName("A")})}})},
-                                      {"FontDescriptor", O::MakeDictionary({{"FontFile", O::MakeReference(1)}})}}));
+    fonts.LoadFont(O::MakeDictionary(
+        {{"Subtype", O::MakeName("Type1")},
+         {"FirstChar", O::MakeNumber(65)},
+         {"LastChar", O::MakeNumber(66)},
+         {"Widths", O::MakeArray({O::MakeNumber(600), O::MakeNumber(600)})},
+         {"Encoding", O::MakeDictionary({{"Differences", O::MakeArray({O::MakeNumber(66), O::MakeName("A")})}})},
+         {"FontDescriptor", O::MakeDictionary({{"FontFile", O::MakeReference(1)}})}}));
     placement.FontSize = 10;
   }
   paint::TPDFMatrix Show(std::vector<std::string_view> items) {
@@ -109,13 +111,15 @@ TEST(TextLayoutFonts, Type3AdvancesGoThroughTheFontMatrix) {
   fonts::TPDFFontCollection fonts(&objects, nullptr);
   fonts.LoadFontPrograms = true;
   objects.Objects[3] = O::MakeStream({}, "0 0 m 1 0 l f");
-  fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type3")},
-                                    {"FontMatrix", O::MakeArray({O::MakeNumber(0.01), O::MakeNumber(0), O::MakeNumber(0),
-                                                                 O::MakeNumber(0.01), O::MakeNumber(0), O::MakeNumber(0)})},
-                                    {"CharProcs", O::MakeDictionary({{"g", O::MakeReference(3)}})},
-                                    {"FirstChar", O::MakeNumber(65)}, {"LastChar", O::MakeNumber(65)},
-                                    {"Widths", O::MakeArray({O::MakeNumber(50)})},
-                                    {"Encoding", O::MakeDictionary({{"Differences", O::MakeArray({O::MakeNumber(65), O::MakeName("g")})}})}}));
+  fonts.LoadFont(O::MakeDictionary(
+      {{"Subtype", O::MakeName("Type3")},
+       {"FontMatrix", O::MakeArray({O::MakeNumber(0.01), O::MakeNumber(0), O::MakeNumber(0), O::MakeNumber(0.01),
+                                    O::MakeNumber(0), O::MakeNumber(0)})},
+       {"CharProcs", O::MakeDictionary({{"g", O::MakeReference(3)}})},
+       {"FirstChar", O::MakeNumber(65)},
+       {"LastChar", O::MakeNumber(65)},
+       {"Widths", O::MakeArray({O::MakeNumber(50)})},
+       {"Encoding", O::MakeDictionary({{"Differences", O::MakeArray({O::MakeNumber(65), O::MakeName("g")})}})}}));
   TTextPlacement placement;
   placement.FontSize = 10;
   std::vector<paint::TPDFMatrix> glyphs;
@@ -125,18 +129,20 @@ TEST(TextLayoutFonts, Type3AdvancesGoThroughTheFontMatrix) {
                                   glyphs.push_back(m);
                                 });
   ASSERT_EQ(glyphs.size(), 3u);
-  EXPECT_DOUBLE_EQ(glyphs[0].a, 0.1);     // glyph space through the font matrix and the size
-  EXPECT_DOUBLE_EQ(glyphs[1].e, 5);       // 50 glyph units at 0.01 × 10
-  EXPECT_DOUBLE_EQ(glyphs[2].e, 15);      // plus half an em of adjustment
+  EXPECT_DOUBLE_EQ(glyphs[0].a, 0.1);  // glyph space through the font matrix and the size
+  EXPECT_DOUBLE_EQ(glyphs[1].e, 5);    // 50 glyph units at 0.01 × 10
+  EXPECT_DOUBLE_EQ(glyphs[2].e, 15);   // plus half an em of adjustment
   EXPECT_DOUBLE_EQ(after.e, 20);
 }
 
 TEST(TextLayoutFonts, VerticalTextStacksDownAndCarriesOn) {
   TNoObjects objects;
   fonts::TPDFFontCollection fonts(&objects, nullptr);
-  objects.Objects[2] = O::MakeDictionary({{"Subtype", O::MakeName("CIDFontType0")},
-                                          {"CIDSystemInfo", O::MakeDictionary({{"Registry", O::MakeString("Adobe")}})}});
-  fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type0")}, {"Encoding", O::MakeName("Identity-V")},
+  objects.Objects[2] =
+      O::MakeDictionary({{"Subtype", O::MakeName("CIDFontType0")},
+                         {"CIDSystemInfo", O::MakeDictionary({{"Registry", O::MakeString("Adobe")}})}});
+  fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type0")},
+                                    {"Encoding", O::MakeName("Identity-V")},
                                     {"DescendantFonts", O::MakeArray({O::MakeReference(2)})}}));
   TTextPlacement placement;
   placement.FontSize = 10;

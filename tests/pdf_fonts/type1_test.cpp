@@ -27,7 +27,8 @@ TEST(Type1Decoder, SubroutinesAndAccentsDecodeIntoCommands) {
   EXPECT_EQ(commands[2].Op, TGlyphOp::RLineTo);  // from subroutine 0
   EXPECT_EQ(commands[2].Values, (std::vector<double>{100, 0}));
   ASSERT_TRUE(font.GetGlyphCommands("Aacute", commands));
-  const auto seac = std::find_if(commands.begin(), commands.end(), [](const TGlyphCommand& c) { return c.Op == TGlyphOp::Seac; });
+  const auto seac =
+      std::find_if(commands.begin(), commands.end(), [](const TGlyphCommand& c) { return c.Op == TGlyphOp::Seac; });
   ASSERT_NE(seac, commands.end());
   EXPECT_EQ(seac->Values, (std::vector<double>{0, 100, 200}));
   EXPECT_FALSE(font.GetGlyphCommands("missing", commands));
