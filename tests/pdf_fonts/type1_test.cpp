@@ -60,5 +60,39 @@ TEST(Type1Decoder, FontFileSplitByLengthsAlsoWithAHexadecimalPart) {
   EXPECT_FALSE(empty.LoadFontFileStream(Bytes(program), 0, 10, 0));
 }
 
+class TPointCanvas : public paint::TPDFGenericCanvas {
+ public:
+  std::vector<std::pair<double, double>> Points;
+  void NewPath() override {}
+  void MoveTo(double x, double y) override { Points.emplace_back(x, y); }
+  void LineTo(double x, double y) override { Points.emplace_back(x, y); }
+  void CurveTo(double, double, double, double, double, double) override {}
+  void QuadCurveTo(double, double, double, double) override {}
+  void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
+  void DrawGraphic(const paint::TGraphic&, double, double, double, double, double, double) override {}
+};
+
+// A CID-keyed CFF whose glyphs call local subroutines of their own Font
+// DICT; outlines as fontTools reads them.
+TEST(CFFDecoder, CidKeyedGlyphsByCidAndTheirFontDictsSubroutines) {
+  const auto bytes = test_support::ReadTestData("pdf_fonts/cid-keyed.cff");
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadCFF(bytes));
+  EXPECT_TRUE(font.IsCIDKeyed());
+  EXPECT_EQ(font.GlyphNames(), (std::vector<std::string>{"CID:0", "CID:34", "CID:35"}));
+  TPointCanvas canvas;
+  EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:34", {}, &canvas));
+  EXPECT_EQ(canvas.Points, (std::vector<std::pair<double, double>>{{10, 20}, {110, 20}, {110, 120}, {10, 120}}));
+  canvas.Points.clear();
+  EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // no CID 2: the charstring at position 2
+  EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50}));
+  canvas.Points.clear();
+  EXPECT_FALSE(font.DrawGlyph(0, 0, "GID:7", {}, &canvas));
+  EXPECT_TRUE(canvas.Points.empty());
+}
+
 }  // namespace
 }  // namespace pdf::fonts
