@@ -131,8 +131,8 @@ void ExpectSameLines(const TGrayImage& ours, const TGrayImage& theirs, bool colu
 }
 
 TEST(PageRendering, EachFontKindMatchesPdftoppmLineByLine) {
-  for (const char* name :
-       {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "type1-embedded", "latin-fonts"}) {
+  for (const char* name : {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "type1-embedded",
+                           "cid-cff", "latin-fonts"}) {
     std::string error;
     const TGrayImage ours = Render(name, error);
     EXPECT_EQ(error, "") << name;
