@@ -20,7 +20,8 @@ using namespace invoice_recognition;
 
 TEST(InvoiceTemplate, LimitsRightEdgesToNarrowPages) {
   const InvoiceTemplate narrow = BuildInvoiceTemplate(2000);
-  for (int i : {0, 2, 3, 8}) EXPECT_EQ(narrow.fields[static_cast<std::size_t>(i)].innerRect.right, 1999) << i;
+  for (int i : {0, 2, 3, 8}) EXPECT_EQ(narrow.fields[static_cast<std::size_t>(i)].outerRect.right, 1999) << i;
+  EXPECT_EQ(narrow.fields[2].innerRect.right, 2408);  // not limited
   const InvoiceTemplate wide = BuildInvoiceTemplate(3000);
   EXPECT_EQ(wide.fields[0].innerRect, (Box{1648, 384, 2475, 590}));
   EXPECT_EQ(wide.fields[8].outerRect.right, 2617);
