@@ -9,7 +9,6 @@
 #include "invoice_recognition/fields/invoice_template.h"
 #include "invoice_recognition/fields/result_writer.h"
 #include "invoice_recognition/preprocess.h"
-#include "platform/code_page.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
 #include "tests/support/test_data.h"
@@ -148,8 +147,7 @@ TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {
   EXPECT_FALSE(ready);
   EXPECT_FALSE(engine.Ready());
   // This run has the engine library, so the dictionary is what is missing.
-  const std::string expected = platform::Utf8ToGbk("打开字典文件失败!");
-  EXPECT_EQ(message, expected);
+  EXPECT_EQ(message, "打开字典文件失败!");
   MImage gray;
   gray.Create(8, 10, 10);
   CharResult record;
