@@ -25,7 +25,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 // Hex text as the bytes it stands for, to show a decrypted text.
 std::string Unhex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -37,8 +38,10 @@ int main() {
     std::printf("Sealmoor.dll did not load\n");
     return 1;
   }
-  const auto getCert = reinterpret_cast<TGetUserCertHexStr>(reinterpret_cast<void*>(GetProcAddress(library, "GetUserCertHexStr")));
-  const auto decrypt = reinterpret_cast<TDecryptHexStr>(reinterpret_cast<void*>(GetProcAddress(library, "DecryptHexStr")));
+  const auto getCert =
+      reinterpret_cast<TGetUserCertHexStr>(reinterpret_cast<void*>(GetProcAddress(library, "GetUserCertHexStr")));
+  const auto decrypt =
+      reinterpret_cast<TDecryptHexStr>(reinterpret_cast<void*>(GetProcAddress(library, "DecryptHexStr")));
   if (!getCert || !decrypt) {
     std::printf("an export is missing\n");
     return 1;

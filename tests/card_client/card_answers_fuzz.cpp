@@ -36,8 +36,8 @@ class TFuzzReader : public card_client::TScr400Api {
   std::int32_t Status(THandle, std::uint8_t* atr, std::uint32_t& atrLength) override {
     return Next(atr, atrLength, atrLength);
   }
-  std::int32_t Transmit(THandle, const std::uint8_t*, std::uint32_t, std::uint8_t* received,
-                        std::uint32_t receiveSize, std::uint32_t& receivedLength) override {
+  std::int32_t Transmit(THandle, const std::uint8_t*, std::uint32_t, std::uint8_t* received, std::uint32_t receiveSize,
+                        std::uint32_t& receivedLength) override {
     return Next(received, receiveSize, receivedLength);
   }
   std::int32_t Disconnect(THandle, std::uint32_t) override { return 0; }

@@ -64,8 +64,8 @@ class TCbcCipher : public TContentCipher {
 // CBC over a cipher of 8-byte blocks.
 template <typename TCipher>
 TCbcDecrypt EightByteCbc(std::shared_ptr<TCipher> cipher, TBytes iv) {
-  return [cipher, chain = std::array<std::uint8_t, 8>{}, iv = std::move(iv), started = false](
-             std::span<std::uint8_t> blocks) mutable {
+  return [cipher, chain = std::array<std::uint8_t, 8>{}, iv = std::move(iv),
+          started = false](std::span<std::uint8_t> blocks) mutable {
     if (!started) {
       std::copy_n(iv.begin(), 8, chain.begin());
       started = true;
