@@ -30,6 +30,9 @@ bool PagesLoaded(HWND viewer) {
 bool SaveWindow(HWND window, const std::string& path) {
   RECT box{};
   GetWindowRect(window, &box);
+  // A maximised window's frame lies off the screen, which has no pixels there.
+  const RECT screenBox{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IntersectRect(&box, &box, &screenBox);
   const int width = box.right - box.left, height = box.bottom - box.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);

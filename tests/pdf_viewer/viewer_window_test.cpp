@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -106,12 +107,15 @@ bool Paper(COLORREF color) { return GetRValue(color) >= 250 && GetGValue(color) 
 
 // Saves the form as it is on screen, for people to look at.
 void Screenshot(const std::string& name) {
+  if (!std::getenv("VAT_VIEWER_SCREENS")) return;
   const std::filesystem::path folder = test_support::BinaryFolder() / "pdf_viewer_screens";
   std::filesystem::create_directories(folder);
-  RedrawWindow(Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   std::this_thread::sleep_for(300ms);
   RECT box{};
   GetWindowRect(Form(), &box);
+  // A maximised window's frame lies off the screen, which has no pixels there.
+  const RECT screenBox{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  IntersectRect(&box, &box, &screenBox);
   const int width = box.right - box.left, height = box.bottom - box.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);

@@ -21,6 +21,20 @@ export DISPLAY=:$(head -n1 "$fd_file")
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-status=0
-"$@" || status=$?
+# Wine's desktop services are shared between the programs of one prefix;
+# when they were started for a display that is gone, the program dies at
+# its first window with an X error before any test passed. Then once more,
+# after the services have left.
+log=$(mktemp)
+for attempt in 1 2; do
+  status=0
+  "$@" > >(tee "$log") 2>&1 || status=$?
+  sleep 0.2
+  if [ $status -ne 0 ] && [ $attempt -eq 1 ] && grep -q "^X Error of failed request" "$log" && ! grep -q "^\[ *RUN" "$log"; then
+    sleep 4
+    continue
+  fi
+  break
+done
+rm -f "$log"
 exit $status
