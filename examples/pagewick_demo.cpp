@@ -48,8 +48,8 @@ bool SaveWindow(HWND window, const std::string& path) {
                         sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
   bool ok = false;
   if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    ok = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 &&
-         std::fwrite(bits, 1, size, out) == size;
+    ok = std::fwrite(&file, sizeof(file), 1, out) == 1 &&
+         std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 && std::fwrite(bits, 1, size, out) == size;
     ok = std::fclose(out) == 0 && ok;
   }
   SelectObject(memory, previous);

@@ -87,7 +87,9 @@ void DrawGlyph(HDC dc, TGlyph glyph, int x, int y, COLORREF color) {
       Line(dc, x + 22, y + 9, x + 22, y + 23);
       break;
     }
-    case TGlyph::SinglePage: Sheet(dc, x + 8, y + 3, 16, 26); break;
+    case TGlyph::SinglePage:
+      Sheet(dc, x + 8, y + 3, 16, 26);
+      break;
     case TGlyph::DoublePage:
       Sheet(dc, x + 1, y + 5, 14, 22);
       Sheet(dc, x + 17, y + 5, 14, 22);

@@ -16,7 +16,8 @@ constexpr std::uint32_t kNoCompression = 0;
 constexpr std::uint32_t kBitFields = 3;
 
 std::size_t RowStride(int width) {
-  return base::CheckedMul<std::size_t>(base::CheckedAdd<std::size_t>(base::CheckedMul<std::size_t>(width, 3), 3) / 4, 4);
+  return base::CheckedMul<std::size_t>(base::CheckedAdd<std::size_t>(base::CheckedMul<std::size_t>(width, 3), 3) / 4,
+                                       4);
 }
 
 // Boundaries of the source columns (or rows) that each target column
@@ -114,8 +115,9 @@ TPageBitmap StretchBitmapSmooth(const TPageBitmap& source, int width, int height
     }
     std::uint8_t* out = target.Row(ty);
     for (int tx = 0; tx < width; ++tx) {
-      const std::uint64_t n = static_cast<std::uint64_t>(endRow - firstRow) *
-                              static_cast<std::uint64_t>(columns[static_cast<std::size_t>(tx) + 1] - columns[static_cast<std::size_t>(tx)]);
+      const std::uint64_t n =
+          static_cast<std::uint64_t>(endRow - firstRow) *
+          static_cast<std::uint64_t>(columns[static_cast<std::size_t>(tx) + 1] - columns[static_cast<std::size_t>(tx)]);
       // The 16-bit reciprocal keeps the pictures as they always looked; past
       // 65535 pixels a block it would be 0, so those blocks divide exactly.
       const std::uint64_t factor = 65535 / n;

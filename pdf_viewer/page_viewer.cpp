@@ -154,10 +154,18 @@ void TPageViewer::SetPosition(int bar, int position) {
 void TPageViewer::OnScroll(int bar, WPARAM wParam) {
   const TScrollAxis& axis = Axis(FScroll, bar);
   switch (LOWORD(wParam)) {
-    case SB_LINEUP: SetPosition(bar, axis.Position - kLineStep); break;
-    case SB_LINEDOWN: SetPosition(bar, axis.Position + kLineStep); break;
-    case SB_PAGEUP: SetPosition(bar, axis.Position - axis.Visible); break;
-    case SB_PAGEDOWN: SetPosition(bar, axis.Position + axis.Visible); break;
+    case SB_LINEUP:
+      SetPosition(bar, axis.Position - kLineStep);
+      break;
+    case SB_LINEDOWN:
+      SetPosition(bar, axis.Position + kLineStep);
+      break;
+    case SB_PAGEUP:
+      SetPosition(bar, axis.Position - axis.Visible);
+      break;
+    case SB_PAGEDOWN:
+      SetPosition(bar, axis.Position + axis.Visible);
+      break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       // The 16-bit position of the message can't reach past 32767 pixels.
@@ -168,9 +176,14 @@ void TPageViewer::OnScroll(int bar, WPARAM wParam) {
       SetPosition(bar, info.nTrackPos);
       break;
     }
-    case SB_TOP: SetPosition(bar, 0); break;
-    case SB_BOTTOM: SetPosition(bar, axis.CalculatedRange()); break;
-    default: break;
+    case SB_TOP:
+      SetPosition(bar, 0);
+      break;
+    case SB_BOTTOM:
+      SetPosition(bar, axis.CalculatedRange());
+      break;
+    default:
+      break;
   }
 }
 
@@ -224,7 +237,8 @@ void TPageViewer::Paint(HDC dc) {
 
 LRESULT TPageViewer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(FWindow, &paint);
@@ -232,11 +246,20 @@ LRESULT TPageViewer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(FWindow, &paint);
       return 0;
     }
-    case WM_SIZE: OnResize(); return 0;
-    case WM_VSCROLL: OnScroll(SB_VERT, wParam); return 0;
-    case WM_HSCROLL: OnScroll(SB_HORZ, wParam); return 0;
-    case WM_LBUTTONDOWN: SetFocus(FWindow); return 0;
-    default: return DefWindowProcW(FWindow, message, wParam, lParam);
+    case WM_SIZE:
+      OnResize();
+      return 0;
+    case WM_VSCROLL:
+      OnScroll(SB_VERT, wParam);
+      return 0;
+    case WM_HSCROLL:
+      OnScroll(SB_HORZ, wParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(FWindow);
+      return 0;
+    default:
+      return DefWindowProcW(FWindow, message, wParam, lParam);
   }
 }
 

@@ -37,7 +37,7 @@ struct TButtonLayout {
 };
 
 constexpr TButtonLayout kButtons[] = {
-    {L"适应页面", 6, 1, false, TGlyph::FitPage},      {L"适应宽度", 57, 1, true, TGlyph::FitWidth},
+    {L"适应页面", 6, 1, false, TGlyph::FitPage},        {L"适应宽度", 57, 1, true, TGlyph::FitWidth},
     {L"原始尺寸", 109, 1, false, TGlyph::OriginalSize}, {L"单页显示", 161, 2, true, TGlyph::SinglePage},
     {L"双页显示", 213, 2, false, TGlyph::DoublePage},   {L"打印输出", 268, 0, false, TGlyph::Print},
 };
@@ -104,8 +104,8 @@ void TViewerForm::UnregisterClasses(HINSTANCE instance) {
 }
 
 void TViewerForm::CreateControls() {
-  FStatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr,
-                               FInstance, nullptr);
+  FStatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr, FInstance,
+                               nullptr);
   int edges[] = {kFirstPanelWidth, -1};
   SendMessageW(FStatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   SendMessageW(FStatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
@@ -117,10 +117,9 @@ void TViewerForm::CreateControls() {
   FPanel = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kPanelWidth, 100,
                            FWindow, nullptr, FInstance, this);
   for (int i = 0; i < ButtonCount; ++i) {
-    FButtons[i].Window = CreateWindowExW(0, L"BUTTON", kButtons[i].Caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 5,
-                                         kButtons[i].Top, 70, 48, FPanel,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + i)), FInstance,
-                                         nullptr);
+    FButtons[i].Window = CreateWindowExW(
+        0, L"BUTTON", kButtons[i].Caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 5, kButtons[i].Top, 70, 48, FPanel,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + i)), FInstance, nullptr);
     FButtons[i].Down = kButtons[i].Down;
     FButtons[i].Group = kButtons[i].Group;
   }
@@ -136,7 +135,8 @@ void TViewerForm::ArrangeControls() {
   MoveWindow(FStatusBar, 0, client.bottom - kStatusHeight, client.right, kStatusHeight, TRUE);
   const int height = std::max(0, static_cast<int>(client.bottom) - kStatusHeight);
   MoveWindow(FPanel, std::max(0, static_cast<int>(client.right) - kPanelWidth), 0, kPanelWidth, height, TRUE);
-  if (FViewer) MoveWindow(FViewer->Window(), 0, 0, std::max(0, static_cast<int>(client.right) - kPanelWidth), height, TRUE);
+  if (FViewer)
+    MoveWindow(FViewer->Window(), 0, 0, std::max(0, static_cast<int>(client.right) - kPanelWidth), height, TRUE);
   PlaceProgressBar();
 }
 
@@ -159,7 +159,8 @@ void TViewerForm::DrawButton(const DRAWITEMSTRUCT& item) {
   if (pressed) DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
   const COLORREF color = enabled ? kCaptionColor : GetSysColor(COLOR_GRAYTEXT);
   const int offset = pressed ? 1 : 0;
-  DrawGlyph(dc, kButtons[index].Glyph, box.left + (box.right - box.left - 32) / 2 + offset, box.top + 2 + offset, color);
+  DrawGlyph(dc, kButtons[index].Glyph, box.left + (box.right - box.left - 32) / 2 + offset, box.top + 2 + offset,
+            color);
   HGDIOBJ previous = SelectObject(dc, FFont);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color);
@@ -183,7 +184,7 @@ void TViewerForm::Click(int index) {
 }
 
 void TViewerForm::FitButtonClick() {
-  FViewer->SetFitMode(FButtons[FitPage].Down ? TFitMode::Page
+  FViewer->SetFitMode(FButtons[FitPage].Down    ? TFitMode::Page
                       : FButtons[FitWidth].Down ? TFitMode::Width
                                                 : TFitMode::Original);
 }
@@ -355,18 +356,22 @@ int TViewerForm::LoadAndRenderPdf() {
 
 LRESULT TViewerForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_SIZE: ArrangeControls(); return 0;
+    case WM_SIZE:
+      ArrangeControls();
+      return 0;
     case WM_CLOSE:
       // The modal loop hides the window once the load loop has finished.
       if (FModal) FCloseRequested = true;
       return 0;
     case WM_MOUSEWHEEL:
-      MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam),
+                 {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
     case kLoadMessage:
       if (FModal) return LoadAndRenderPdf();
       return 0;
-    default: return DefWindowProcW(FWindow, message, wParam, lParam);
+    default:
+      return DefWindowProcW(FWindow, message, wParam, lParam);
   }
 }
 
@@ -398,14 +403,17 @@ LRESULT CALLBACK TViewerForm::PanelProc(HWND window, UINT message, WPARAM wParam
         EndPaint(window, &paint);
         return 0;
       }
-      case WM_DRAWITEM: self->DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+      case WM_DRAWITEM:
+        self->DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
       case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
           const int index = LOWORD(wParam) - kButtonIdBase;
           if (index >= 0 && index < ButtonCount) self->Click(index);
         }
         return 0;
-      default: return DefWindowProcW(window, message, wParam, lParam);
+      default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
   });
 }

@@ -150,7 +150,7 @@ TEST(PagePaint, ABitmapOfAnotherSizeIsIgnored) {
 }
 
 TEST(Wheel, StepsByNotchSize) {
-  const std::pair<int, int> cases[] = {{240, -100}, {121, -100}, {120, -20}, {1, -20},
+  const std::pair<int, int> cases[] = {{240, -100}, {121, -100}, {120, -20},  {1, -20},
                                        {0, 20},     {-120, 20},  {-121, 100}, {-240, 100}};
   for (auto [delta, step] : cases) EXPECT_EQ(WheelStep(delta), step) << delta;
 }

@@ -54,8 +54,8 @@ std::wstring Status(int panel) {
 
 std::wstring Wide(const std::string& ansi) {
   std::wstring text(ansi.size(), L'\0');
-  text.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                                           text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -69,9 +69,7 @@ SCROLLINFO Scroll(int bar) {
   return info;
 }
 
-int MaxPosition(const SCROLLINFO& info) {
-  return info.nMax == 0 ? 0 : info.nMax - static_cast<int>(info.nPage) + 1;
-}
+int MaxPosition(const SCROLLINFO& info) { return info.nMax == 0 ? 0 : info.nMax - static_cast<int>(info.nPage) + 1; }
 
 // Shows a file and runs the driver on its own thread; the driver's last act
 // should close the window, which is closed anyway if it doesn't.
@@ -162,7 +160,8 @@ void PatchImport(HMODULE module, const char* dll, const char* function, void* re
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); entry->Name; ++entry) {
+  for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); entry->Name;
+       ++entry) {
     if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) continue;
     auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
@@ -232,8 +231,12 @@ class ViewerWindow : public ::testing::Test {
   void TearDown() override {
     if (FLibrary) FreeLibrary(FLibrary);
   }
-  static std::string File(const char* name) { return test_support::TestData(std::string("pdf_viewer/") + name).string(); }
-  static std::string Invoice() { return (test_support::TestData("") / ".." / ".." / "examples" / "invoice.pdf").string(); }
+  static std::string File(const char* name) {
+    return test_support::TestData(std::string("pdf_viewer/") + name).string();
+  }
+  static std::string Invoice() {
+    return (test_support::TestData("") / ".." / ".." / "examples" / "invoice.pdf").string();
+  }
 
   HMODULE FLibrary = nullptr;
   TViewPdf FView = nullptr;
@@ -390,8 +393,10 @@ TEST_F(ViewerWindow, PrintsEachPageInPrinterPageSlices) {
   EXPECT_EQ(Printed.Pages, 5);
   EXPECT_EQ(Printed.PagesEnded, 5);
   // dest width, dest height, source width, source rows
-  const std::vector<std::vector<int>> expected = {{4960, 4998, 1654, 1667}, {4960, 2015, 1654, 672},
-                                                  {4960, 3507, 2339, 1654}, {4960, 4998, 1654, 1667},
+  const std::vector<std::vector<int>> expected = {{4960, 4998, 1654, 1667},
+                                                  {4960, 2015, 1654, 672},
+                                                  {4960, 3507, 2339, 1654},
+                                                  {4960, 4998, 1654, 1667},
                                                   {4960, 2015, 1654, 672}};
   ASSERT_EQ(Printed.Copies.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -435,12 +440,20 @@ TEST_F(ViewerWindow, UnloadingRemovesTheWindowAndALoadAgainWorks) {
   EXPECT_EQ(View(FView, Invoice(), 0, "Again", [&] { ASSERT_TRUE(WaitFor(Loaded)); }), 1);
 }
 
-TEST_F(ViewerWindow, AQuitDuringTheViewIsPassedOn) {
+TEST_F(ViewerWindow, TheHostWaitsAndAQuitIsPassedOn) {
+  HWND host = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  bool hostEnabled = true;
   View(FView, Invoice(), 0, "", [&] {
     ASSERT_TRUE(WaitFor(Loaded));
+    hostEnabled = IsWindowEnabled(host);
     PostThreadMessageW(GetWindowThreadProcessId(Form(), nullptr), WM_QUIT, 7, 0);
     WaitFor([] { return !IsWindowVisible(Form()); });
   });
+  EXPECT_FALSE(hostEnabled);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  DestroyWindow(host);
   MSG message;
   ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(message.wParam, 7u);
