@@ -51,7 +51,8 @@ TEST(BuiltInCipher, AesModesMatchNistVectors) {
 
 TEST(BuiltInCipher, GcmMatchesNistVectors) {
   int checked = 0, refused = 0;
-  for (const char* file : {"gcmEncryptExtIV128.rsp", "gcmEncryptExtIV256.rsp", "gcmDecrypt128.rsp", "gcmDecrypt192.rsp"}) {
+  for (const char* file :
+       {"gcmEncryptExtIV128.rsp", "gcmEncryptExtIV256.rsp", "gcmDecrypt128.rsp", "gcmDecrypt192.rsp"}) {
     const bool encrypt = std::string(file).find("Encrypt") != std::string::npos;
     for (const auto& record : test_support::ReadVectorFile(std::string("ciphers/AES/GCM/") + file)) {
       if (++checked % 7) continue;  // every seventh record keeps the run short
@@ -63,7 +64,8 @@ TEST(BuiltInCipher, GcmMatchesNistVectors) {
       const TBytes ciphertext = record.Bytes("CT");
       if (encrypt) {
         EXPECT_EQ(Hex(*RunCipher(run, true, record.Bytes("PT"), Ragged, record.Bytes("AAD"))),
-                  Hex(ciphertext) + Hex(tag)) << file << " " << record.Text("Count");
+                  Hex(ciphertext) + Hex(tag))
+            << file << " " << record.Text("Count");
         continue;
       }
       TBytes sealed = ciphertext;
@@ -97,7 +99,8 @@ TEST(BuiltInCipher, CcmMatchesNistVectors) {
         AddProp(run.Params, prop::CCMASize, IntegerValue(static_cast<std::int32_t>(associated.size())));
         AddProp(run.Params, prop::CCMPayloadSize, IntegerValue(static_cast<std::int32_t>(payload.size())));
         const TBytes sealed = record.Bytes("CT");
-        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed)) << file << " " << record.Text("Count");
+        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed))
+            << file << " " << record.Text("Count");
         const auto opened = RunCipher(run, false, sealed, Ragged, associated);
         ASSERT_TRUE(opened.has_value()) << file;
         EXPECT_EQ(*opened, payload) << file;
@@ -159,15 +162,18 @@ TEST(BuiltInCipher, IdeaMatchesNessieVectorsInTheExtendedProvider) {
 // The published Blowfish vectors (keys below 4 bytes are outside the class).
 TEST(BuiltInCipher, BlowfishMatchesPublishedVectors) {
   int checked = 0;
-  for (const char* file : {"ciphers/Blowfish/bf-ecb.txt", "ciphers/Blowfish/bf-cbc.txt", "ciphers/Blowfish/bf-cfb.txt"}) {
+  for (const char* file :
+       {"ciphers/Blowfish/bf-ecb.txt", "ciphers/Blowfish/bf-cbc.txt", "ciphers/Blowfish/bf-cfb.txt"}) {
     const std::string name = file;
     const std::int32_t providerMode = name.find("ecb") != std::string::npos   ? mode::ECB
                                       : name.find("cbc") != std::string::npos ? mode::CBC
                                                                               : mode::CFB;
     for (const auto& record : test_support::ReadVectorFile(file)) {
-      const TCipherRun run{alg::Blowfish, providerMode, record.Bytes("KEY"), record.Has("IV") ? record.Bytes("IV") : TBytes{}};
+      const TCipherRun run{alg::Blowfish, providerMode, record.Bytes("KEY"),
+                           record.Has("IV") ? record.Bytes("IV") : TBytes{}};
       const TBytes plain = record.Bytes("PLAINTEXT");
-      EXPECT_EQ(Hex(*RunCipher(run, true, plain, {3, 13})), Hex(record.Bytes("CIPHERTEXT"))) << file << " " << record.Text("COUNT");
+      EXPECT_EQ(Hex(*RunCipher(run, true, plain, {3, 13})), Hex(record.Bytes("CIPHERTEXT")))
+          << file << " " << record.Text("COUNT");
       EXPECT_EQ(*RunCipher(run, false, record.Bytes("CIPHERTEXT")), plain) << file;
       ++checked;
     }
@@ -203,7 +209,10 @@ TEST(BuiltInCipher, Rc2MatchesRfc2268) {
   const auto read = RC2ReadParameters(RC2WriteParameters(Unhex("0102030405060708"), 128));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->EffectiveBits, 128);
-  EXPECT_EQ(Hex(RC2WriteParameters(Unhex("01"), 40)), "30070202" "00a0" "040101");
+  EXPECT_EQ(Hex(RC2WriteParameters(Unhex("01"), 40)),
+            "30070202"
+            "00a0"
+            "040101");
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 32))->EffectiveBits, 32);
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 300))->EffectiveBits, 300);
   EXPECT_FALSE(RC2ReadParameters(Unhex("3006020107040101")).has_value());
@@ -238,7 +247,8 @@ TEST(BuiltInCipher, PaddingRules) {
   // The last block decides alone: 00 keeps the whole block, 01 drops one
   // byte, anything above the block size is refused.
   const TCipherRun raw{alg::AES128, mode::CBC, TBytes(16, 7), TBytes(16, 9), 0};
-  for (const auto& [last, kept] : std::vector<std::pair<std::uint8_t, int>>{{0x00, 16}, {0x01, 15}, {0x10, 0}, {0x11, -1}}) {
+  for (const auto& [last, kept] :
+       std::vector<std::pair<std::uint8_t, int>>{{0x00, 16}, {0x01, 15}, {0x10, 0}, {0x11, -1}}) {
     TBytes message(16, 'b');
     message.back() = last;
     const TBytes ciphertext = *RunCipher(raw, true, message);

@@ -29,8 +29,8 @@ void DecryptCbc(benchmark::State& state, std::int32_t algorithm, std::size_t key
   for (auto _ : state) {
     TCustomCryptoContext* context = provider.DecryptInit(algorithm, mode::CBC, key, nullptr, {});
     std::int32_t size = static_cast<std::int32_t>(output.size());
-    provider.DecryptUpdate(context, input.data(), static_cast<std::int32_t>(input.size()), output.data(), size,
-                           nullptr, {});
+    provider.DecryptUpdate(context, input.data(), static_cast<std::int32_t>(input.size()), output.data(), size, nullptr,
+                           {});
     benchmark::DoNotOptimize(output.data());
     provider.ReleaseCryptoContext(context);
   }

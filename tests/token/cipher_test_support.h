@@ -25,7 +25,6 @@ struct TCipherRun {
 // lengths follow `pieces` in turn (none: one update). A wrong tag comes back
 // as nullopt.
 std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TBytes& data,
-                                const std::vector<std::size_t>& pieces = {},
-                                const TBytes& associated = {});
+                                const std::vector<std::size_t>& pieces = {}, const TBytes& associated = {});
 
 }  // namespace token::crypto::testing

@@ -57,9 +57,7 @@ TEST(Gost28147, OpensWhatOpenSslSealedWithKeyMeshing) {
   for (std::size_t piece : {1, 5, 7, 1000, 1031}) EXPECT_EQ(DecryptGost(sealed, piece), plain) << piece;
 }
 
-TEST(Gost28147, MacMatchesOpenSsl) {
-  EXPECT_EQ(Hex(GOST28147MAC(TBytes(8), Key, Pattern(100, 3, 1))), "f7c563e1");
-}
+TEST(Gost28147, MacMatchesOpenSsl) { EXPECT_EQ(Hex(GOST28147MAC(TBytes(8), Key, Pattern(100, 3, 1))), "f7c563e1"); }
 
 TEST(Gost28147, KeyWrapReleasesOnlyAnUntouchedKey) {
   const TBytes ukm = Unhex("0102030405060708"), cek = Pattern(32, 5, 9), kek = Pattern(32, 7, 2);

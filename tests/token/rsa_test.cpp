@@ -143,8 +143,8 @@ TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   EXPECT_THROW(raw.LoadPublic(spki), EBaseError);
   raw.LoadPublic(TBytes(spki.begin() + 22, spki.end()));
   EXPECT_EQ(raw.GetBits(), 1024);
-  EXPECT_TRUE(TPublicKeyMaterial::IsPEM(std::vector<std::uint8_t>{'\r', '\n', '-', '-', '-', '-', '-', 'B', 'E', 'G',
-                                                                  'I', 'N', ' '}));
+  EXPECT_TRUE(TPublicKeyMaterial::IsPEM(
+      std::vector<std::uint8_t>{'\r', '\n', '-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N', ' '}));
   EXPECT_FALSE(TPublicKeyMaterial::IsPEM(std::vector<std::uint8_t>{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N'}));
 }
 

@@ -84,7 +84,9 @@ TEST(SymmetricCrypto, OneShotsRunInChunksThatJoinUp) {
   EXPECT_EQ(crypto.GetBlockSize(), 16);
   crypto.SetKeyMaterial(&material);
   std::vector<std::int64_t> progress;
-  crypto.OnProgress = [&](TSymmetricCrypto&, std::int64_t, std::int64_t current, bool&) { progress.push_back(current); };
+  crypto.OnProgress = [&](TSymmetricCrypto&, std::int64_t, std::int64_t current, bool&) {
+    progress.push_back(current);
+  };
   const TBytes plain(100000, 'x');
   std::int32_t size = 0;
   crypto.Encrypt(plain.data(), static_cast<std::int32_t>(plain.size()), nullptr, size);
@@ -144,9 +146,10 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   EXPECT_EQ(size, 76);
   TBytes sealed(76);
   gcm.Encrypt(associated, plain.data(), 60, sealed.data(), size);
-  EXPECT_EQ(Hex(sealed),
-            "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac"
-            "973d58e0915bc94fbc3221a5db94fae95ae7121a47");
+  EXPECT_EQ(
+      Hex(sealed),
+      "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac"
+      "973d58e0915bc94fbc3221a5db94fae95ae7121a47");
   TBytes opened(60);
   size = 60;
   gcm.Decrypt(associated, sealed.data(), 76, opened.data(), size);

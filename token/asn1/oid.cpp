@@ -45,8 +45,7 @@ std::string OidToText(std::span<const std::uint8_t> oid) {
   std::uint64_t arc = 0;
   bool first = true;
   for (std::size_t i = 0; i < oid.size(); ++i) {
-    if (arc > (0xFFFFFFFFFFFFFFFFull >> 7) || (arc == 0 && oid[i] == 0x80))
-      return base::BytesToHex(oid);
+    if (arc > (0xFFFFFFFFFFFFFFFFull >> 7) || (arc == 0 && oid[i] == 0x80)) return base::BytesToHex(oid);
     arc = (arc << 7) | (oid[i] & 0x7F);
     if (oid[i] & 0x80) continue;
     if (first) {

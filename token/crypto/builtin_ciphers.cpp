@@ -392,9 +392,9 @@ void TBuiltInRC2SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
 namespace {
 
 // RFC 4357 section 2.3.2.
-constexpr std::uint8_t KeyMeshingConstant[32] = {
-    0x69, 0x00, 0x72, 0x22, 0x64, 0xC9, 0x04, 0x23, 0x8D, 0x3A, 0xDB, 0x96, 0x46, 0xE9, 0x2A, 0xC4,
-    0x18, 0xFE, 0xAC, 0x94, 0x00, 0xED, 0x07, 0x12, 0xC0, 0x86, 0xDC, 0xC2, 0xEF, 0x4C, 0xA9, 0x2B};
+constexpr std::uint8_t KeyMeshingConstant[32] = {0x69, 0x00, 0x72, 0x22, 0x64, 0xC9, 0x04, 0x23, 0x8D, 0x3A, 0xDB,
+                                                 0x96, 0x46, 0xE9, 0x2A, 0xC4, 0x18, 0xFE, 0xAC, 0x94, 0x00, 0xED,
+                                                 0x07, 0x12, 0xC0, 0x86, 0xDC, 0xC2, 0xEF, 0x4C, 0xA9, 0x2B};
 constexpr std::int32_t BlocksBetweenMeshing = 128;
 
 }  // namespace
@@ -498,7 +498,7 @@ const TRegistration* FindClass(std::int32_t code, bool extended) {
 }  // namespace
 
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
-                                                                                          std::int32_t mode) const {
+                                                                                        std::int32_t mode) const {
   const TRegistration* registration = FindClass(code, FExtended);
   return registration ? registration->Make(code, mode) : nullptr;
 }

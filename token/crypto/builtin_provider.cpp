@@ -17,29 +17,45 @@ namespace alg = asn1::alg;
 
 std::int32_t BuiltInMode(std::int32_t providerMode) {
   switch (providerMode) {
-    case mode::ECB: return builtin_mode::ECB;
-    case mode::CBC: return builtin_mode::CBC;
-    case mode::CFB: return builtin_mode::CFB;
-    case mode::CTR: return builtin_mode::CTR;
-    case mode::CCM: return builtin_mode::CCM;
-    case mode::GCM: return builtin_mode::GCM;
-    default: return builtin_mode::None;
+    case mode::ECB:
+      return builtin_mode::ECB;
+    case mode::CBC:
+      return builtin_mode::CBC;
+    case mode::CFB:
+      return builtin_mode::CFB;
+    case mode::CTR:
+      return builtin_mode::CTR;
+    case mode::CCM:
+      return builtin_mode::CCM;
+    case mode::GCM:
+      return builtin_mode::GCM;
+    default:
+      return builtin_mode::None;
   }
 }
 
 std::int32_t ProviderMode(std::int32_t builtinMode) {
   switch (builtinMode) {
-    case builtin_mode::ECB: return mode::ECB;
-    case builtin_mode::CBC: return mode::CBC;
-    case builtin_mode::CFB: return mode::CFB;
-    case builtin_mode::CTR: return mode::CTR;
-    case builtin_mode::CCM: return mode::CCM;
-    case builtin_mode::GCM: return mode::GCM;
-    default: return mode::Default;
+    case builtin_mode::ECB:
+      return mode::ECB;
+    case builtin_mode::CBC:
+      return mode::CBC;
+    case builtin_mode::CFB:
+      return mode::CFB;
+    case builtin_mode::CTR:
+      return mode::CTR;
+    case builtin_mode::CCM:
+      return mode::CCM;
+    case builtin_mode::GCM:
+      return mode::GCM;
+    default:
+      return mode::Default;
   }
 }
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 [[noreturn]] void UnsupportedAlgorithm(std::int32_t algorithm) {
   throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
@@ -65,7 +81,10 @@ TBuiltInCryptoProvider& TBuiltInCryptoContext::Provider() const {
 
 TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
                                              std::int32_t operation, std::unique_ptr<TRSAOperation> rsa)
-    : TCustomCryptoContext(provider), FKind(TKind::PublicKey), FAlgorithm(algorithm), FRsa(std::move(rsa)),
+    : TCustomCryptoContext(provider),
+      FKind(TKind::PublicKey),
+      FAlgorithm(algorithm),
+      FRsa(std::move(rsa)),
       FOperation(operation) {}
 
 TRSAOperation& TBuiltInCryptoContext::PublicKeyOperation() const {
@@ -121,7 +140,8 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
     if (Same(id, prop::AlgorithmScheme)) return prop::Make(SchemeText(rsa.Type));
     if (Same(id, prop::SaltSize)) return IntegerValue(rsa.SaltSize);
     if (Same(id, prop::TrailerField)) return IntegerValue(rsa.TrailerField);
-    if (Same(id, prop::MGFAlgorithm)) return asn1::OIDByHashAlgorithm(rsa.MaskHashAlgorithm ? rsa.MaskHashAlgorithm : rsa.HashAlgorithm);
+    if (Same(id, prop::MGFAlgorithm))
+      return asn1::OIDByHashAlgorithm(rsa.MaskHashAlgorithm ? rsa.MaskHashAlgorithm : rsa.HashAlgorithm);
     if (Same(id, prop::StrLabel)) return rsa.Label;
     return fallback;
   }
@@ -217,8 +237,7 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
 
 TCustomCryptoContext* TBuiltInCryptoContext::Clone() const {
   if (FKind != TKind::Hash) throw EBuiltInCryptoProviderError("Cannot clone a context");
-  return Provider().AdoptContext(
-      std::make_unique<TBuiltInCryptoContext>(&Provider(), FAlgorithm, FHash->Clone()));
+  return Provider().AdoptContext(std::make_unique<TBuiltInCryptoContext>(&Provider(), FAlgorithm, FHash->Clone()));
 }
 
 std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) const {
@@ -443,7 +462,8 @@ TCustomCryptoContext* TBuiltInCryptoProvider::CipherInit(std::int32_t algorithm,
   auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(cipher));
   context->Encrypting = encrypting;
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
   if (encrypting)
     context->Cipher().InitializeEncryption();
   else
@@ -492,7 +512,8 @@ TCustomCryptoContext* TBuiltInCryptoProvider::PublicKeyInit(std::int32_t algorit
   rsa->Signature.assign(signature.begin(), signature.end());
   auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, operation, std::move(rsa));
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
   return AdoptContext(std::move(context));
 }
 
@@ -502,18 +523,18 @@ TCustomCryptoContext* TBuiltInCryptoProvider::SignInit(std::int32_t algorithm, T
 }
 
 TCustomCryptoContext* TBuiltInCryptoProvider::SignInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key, bool detached,
-                                                            const TPropertyList* params, const TProgressFunc& progress) {
+                                                            const TPropertyList* params,
+                                                            const TProgressFunc& progress) {
   return SignInit(CodeOfOID(oid, true), key, detached, params, progress);
 }
 
-TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInit(std::int32_t algorithm, TCustomCryptoKey* key,
-                                                         TSpan signature, const TPropertyList* params,
-                                                         const TProgressFunc&) {
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInit(std::int32_t algorithm, TCustomCryptoKey* key, TSpan signature,
+                                                         const TPropertyList* params, const TProgressFunc&) {
   return PublicKeyInit(algorithm, signature.empty() ? op::Verify : op::VerifyDetached, key, params, signature);
 }
 
-TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key,
-                                                              TSpan signature, const TPropertyList* params,
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key, TSpan signature,
+                                                              const TPropertyList* params,
                                                               const TProgressFunc& progress) {
   return VerifyInit(CodeOfOID(oid, true), key, signature, params, progress);
 }
@@ -539,9 +560,15 @@ void TBuiltInCryptoProvider::PublicKeyFinal(TCustomCryptoContext* context, std::
   }
   TBytes result;
   switch (rsa.Operation()) {
-    case op::Encrypt: result = rsa.PublicKeyOperation().Encrypt(rsa.Spool); break;
-    case op::Decrypt: result = rsa.PublicKeyOperation().Decrypt(rsa.Spool); break;
-    default: result = rsa.PublicKeyOperation().Sign(rsa.Spool); break;
+    case op::Encrypt:
+      result = rsa.PublicKeyOperation().Encrypt(rsa.Spool);
+      break;
+    case op::Decrypt:
+      result = rsa.PublicKeyOperation().Decrypt(rsa.Spool);
+      break;
+    default:
+      result = rsa.PublicKeyOperation().Sign(rsa.Spool);
+      break;
   }
   if (outputSize < static_cast<std::int32_t>(result.size())) throw EBuiltInCryptoProviderError("Buffer too small");
   std::copy(result.begin(), result.end(), output);
@@ -564,14 +591,18 @@ void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const 
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().EncryptUpdate(input, inputSize, output, outputSize);
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
+      .Cipher()
+      .EncryptUpdate(input, inputSize, output, outputSize);
 }
 
 void TBuiltInCryptoProvider::DecryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
-  Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().DecryptUpdate(input, inputSize, output, outputSize);
+  Context(context, TBuiltInCryptoContext::TKind::Symmetric)
+      .Cipher()
+      .DecryptUpdate(input, inputSize, output, outputSize);
 }
 
 void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
@@ -586,14 +617,14 @@ void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext* context, const s
   PublicKeyUpdate(context, input, inputSize, output, outputSize);
 }
 
-void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
-                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
+                                          const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeEncryption(output, outputSize);
 }
 
-void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output,
-                                          std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
+                                          const TPropertyList*, const TProgressFunc&) {
   if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeDecryption(output, outputSize);
 }
@@ -629,12 +660,14 @@ TCustomCryptoContext* TBuiltInCryptoProvider::HashInit(std::int32_t algorithm, T
   }
   auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, std::move(hash));
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) context->SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
   return AdoptContext(std::move(context));
 }
 
 TCustomCryptoContext* TBuiltInCryptoProvider::HashInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key,
-                                                            const TPropertyList* params, const TProgressFunc& progress) {
+                                                            const TPropertyList* params,
+                                                            const TProgressFunc& progress) {
   if (!IsAlgorithmSupportedByOID(oid, {}, 0))
     throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
   return HashInit(CodeOfOID(oid, true), key, params, progress);

@@ -137,10 +137,9 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
                            const TPropertyList* params, const TProgressFunc& progress) override;
   TCustomCryptoContext* HashInit(std::int32_t algorithm, TCustomCryptoKey* key, const TPropertyList* params,
                                  const TProgressFunc& progress) override;
-  TCustomCryptoContext* HashInitByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key,
-                                      const TPropertyList* params, const TProgressFunc& progress) override;
-  TBytes HashFinal(TCustomCryptoContext* context, const TPropertyList* params,
-                   const TProgressFunc& progress) override;
+  TCustomCryptoContext* HashInitByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, const TPropertyList* params,
+                                      const TProgressFunc& progress) override;
+  TBytes HashFinal(TCustomCryptoContext* context, const TPropertyList* params, const TProgressFunc& progress) override;
   void HashUpdate(TCustomCryptoContext* context, TSpan input, const TPropertyList* params,
                   const TProgressFunc& progress) override;
   void ReleaseCryptoContext(TCustomCryptoContext*& context) override;

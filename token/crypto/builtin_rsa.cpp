@@ -16,7 +16,9 @@ namespace {
 
 namespace alg = asn1::alg;
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
   const auto needed = static_cast<std::int32_t>(bytes.size());
@@ -31,14 +33,22 @@ void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
 
 const char* GcryptHashName(std::int32_t hash) {
   switch (hash) {
-    case alg::SHA1: return "sha1";
-    case alg::SHA224: return "sha224";
-    case alg::SHA256: return "sha256";
-    case alg::SHA384: return "sha384";
-    case alg::SHA512: return "sha512";
-    case alg::MD5: return "md5";
-    case alg::RIPEMD160: return "rmd160";
-    default: return nullptr;
+    case alg::SHA1:
+      return "sha1";
+    case alg::SHA224:
+      return "sha224";
+    case alg::SHA256:
+      return "sha256";
+    case alg::SHA384:
+      return "sha384";
+    case alg::SHA512:
+      return "sha512";
+    case alg::MD5:
+      return "md5";
+    case alg::RIPEMD160:
+      return "rmd160";
+    default:
+      return nullptr;
   }
 }
 
@@ -57,9 +67,9 @@ TSexp PrivateKeySexp(const TRSAPrivateValues& v) {
   TSexp key;
   gcry_error_t error;
   if (v.P.empty() || v.Q.empty() || v.QInv.empty()) {
-    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (rsa (n %b) (e %b) (d %b)))", static_cast<int>(v.N.size()),
-                            v.N.data(), static_cast<int>(v.E.size()), v.E.data(), static_cast<int>(v.D.size()),
-                            v.D.data());
+    error =
+        gcry_sexp_build(key.Out(), nullptr, "(private-key (rsa (n %b) (e %b) (d %b)))", static_cast<int>(v.N.size()),
+                        v.N.data(), static_cast<int>(v.E.size()), v.E.data(), static_cast<int>(v.D.size()), v.D.data());
   } else {
     const TMpi p(v.P), q(v.Q);
     const bool ordered = gcry_mpi_cmp(q.Get(), p.Get()) < 0;
@@ -68,11 +78,11 @@ TSexp PrivateKeySexp(const TRSAPrivateValues& v) {
     TMpi u;
     gcry_mpi_invm(u.Get(), TMpi(first).Get(), TMpi(second).Get());
     const TBytes uBytes = u.Bytes();
-    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (rsa (n %b) (e %b) (d %b) (p %b) (q %b) (u %b)))",
-                            static_cast<int>(v.N.size()), v.N.data(), static_cast<int>(v.E.size()), v.E.data(),
-                            static_cast<int>(v.D.size()), v.D.data(), static_cast<int>(first.size()), first.data(),
-                            static_cast<int>(second.size()), second.data(), static_cast<int>(uBytes.size()),
-                            uBytes.data());
+    error =
+        gcry_sexp_build(key.Out(), nullptr, "(private-key (rsa (n %b) (e %b) (d %b) (p %b) (q %b) (u %b)))",
+                        static_cast<int>(v.N.size()), v.N.data(), static_cast<int>(v.E.size()), v.E.data(),
+                        static_cast<int>(v.D.size()), v.D.data(), static_cast<int>(first.size()), first.data(),
+                        static_cast<int>(second.size()), second.data(), static_cast<int>(uBytes.size()), uBytes.data());
   }
   if (error) Failed("Invalid key material");
   return key;
@@ -81,8 +91,8 @@ TSexp PrivateKeySexp(const TRSAPrivateValues& v) {
 TSexp PublicKeySexp(const TRSAPrivateValues& v) {
   EnsureGcrypt();
   TSexp key;
-  if (gcry_sexp_build(key.Out(), nullptr, "(public-key (rsa (n %b) (e %b)))", static_cast<int>(v.N.size()),
-                      v.N.data(), static_cast<int>(v.E.size()), v.E.data()))
+  if (gcry_sexp_build(key.Out(), nullptr, "(public-key (rsa (n %b) (e %b)))", static_cast<int>(v.N.size()), v.N.data(),
+                      static_cast<int>(v.E.size()), v.E.data()))
     Failed("Invalid key material");
   return key;
 }
@@ -112,8 +122,8 @@ void TBuiltInRSAKey::Generate(std::int32_t bits, const TPropertyList*, const TPr
   if (bits < 512) Failed("Invalid key size");
   EnsureGcrypt();
   TSexp request, generated;
-  const std::string text = "(genkey (rsa (nbits " + std::to_string(std::to_string(bits).size()) + ":" +
-                           std::to_string(bits) + ")))";
+  const std::string text =
+      "(genkey (rsa (nbits " + std::to_string(std::to_string(bits).size()) + ":" + std::to_string(bits) + ")))";
   if (gcry_sexp_new(request.Out(), text.data(), text.size(), 1) || gcry_pk_genkey(generated.Out(), request.Get()))
     Failed("Key generation failed");
   TRSAPrivateValues v;
@@ -247,8 +257,8 @@ TBytes TRSAOperation::Decrypt(std::span<const std::uint8_t> input) const {
                             RequireHashName(HashAlgorithm), static_cast<int>(Label.size()), Label.data(),
                             static_cast<int>(input.size()), input.data());
   } else {
-    error = gcry_sexp_build(data.Out(), nullptr, "(enc-val (flags pkcs1) (rsa (a %b)))",
-                            static_cast<int>(input.size()), input.data());
+    error = gcry_sexp_build(data.Out(), nullptr, "(enc-val (flags pkcs1) (rsa (a %b)))", static_cast<int>(input.size()),
+                            input.data());
   }
   if (error || gcry_pk_decrypt(result.Out(), data.Get(), key.Get())) Failed("Decryption failed");
   return result.Data("value");
@@ -300,8 +310,8 @@ TBytes TRSAOperation::Sign(std::span<const std::uint8_t> input) const {
 std::int32_t TRSAOperation::Verify(std::span<const std::uint8_t> input) const {
   const TSexp key = PublicKeySexp(FKey.Values());
   TSexp data = SignatureData(input), signature;
-  if (!data.Get() || gcry_sexp_build(signature.Out(), nullptr, "(sig-val (rsa (s %b)))", static_cast<int>(Signature.size()),
-                               Signature.data()))
+  if (!data.Get() || gcry_sexp_build(signature.Out(), nullptr, "(sig-val (rsa (s %b)))",
+                                     static_cast<int>(Signature.size()), Signature.data()))
     return verdict::Failure;
   const gcry_error_t outcome = gcry_pk_verify(signature.Get(), data.Get(), key.Get());
   if (!outcome) return verdict::Valid;

@@ -16,17 +16,27 @@ namespace alg = asn1::alg;
 
 int GcryptHash(std::int32_t algorithm) {
   switch (algorithm) {
-    case alg::SHA1: return GCRY_MD_SHA1;
-    case alg::MD5: return GCRY_MD_MD5;
-    case alg::SHA256: return GCRY_MD_SHA256;
-    case alg::SHA384: return GCRY_MD_SHA384;
-    case alg::SHA512: return GCRY_MD_SHA512;
-    case alg::SHA224: return GCRY_MD_SHA224;
-    case alg::MD4: return GCRY_MD_MD4;
-    case alg::RIPEMD160: return GCRY_MD_RMD160;
+    case alg::SHA1:
+      return GCRY_MD_SHA1;
+    case alg::MD5:
+      return GCRY_MD_MD5;
+    case alg::SHA256:
+      return GCRY_MD_SHA256;
+    case alg::SHA384:
+      return GCRY_MD_SHA384;
+    case alg::SHA512:
+      return GCRY_MD_SHA512;
+    case alg::SHA224:
+      return GCRY_MD_SHA224;
+    case alg::MD4:
+      return GCRY_MD_MD4;
+    case alg::RIPEMD160:
+      return GCRY_MD_RMD160;
     // The hash of 1.2.643.2.2.9 with the CryptoPro parameters.
-    case alg::GOST3411: return GCRY_MD_GOSTR3411_CP;
-    default: return GCRY_MD_NONE;
+    case alg::GOST3411:
+      return GCRY_MD_GOSTR3411_CP;
+    default:
+      return GCRY_MD_NONE;
   }
 }
 

@@ -15,8 +15,8 @@ namespace alg = asn1::alg;
 [[noreturn]] void Unsupported() { throw EPublicKeyCryptoError("Unsupported operation"); }
 
 std::int32_t OperationCode(TPublicKeyCrypto::TKind kind) {
-  static const std::int32_t codes[] = {op::Encrypt, op::Decrypt, op::Sign, op::SignDetached,
-                                       op::Verify, op::VerifyDetached, op::DecryptKey};
+  static const std::int32_t codes[] = {op::Encrypt, op::Decrypt,        op::Sign,      op::SignDetached,
+                                       op::Verify,  op::VerifyDetached, op::DecryptKey};
   return codes[kind];
 }
 
@@ -63,7 +63,8 @@ TCustomCryptoProvider& TPublicKeyCrypto::GetSuitableProvider(TKind kind, std::in
   if (materialProvider && (!FManager || FManager->IsProviderAllowed(*materialProvider)) &&
       materialProvider->IsOperationSupported(operation, algorithm, 0, key, params))
     return *materialProvider;
-  return (FManager ? *FManager : DefaultCryptoProviderManager()).GetSuitableProvider(operation, algorithm, 0, key, params);
+  return (FManager ? *FManager : DefaultCryptoProviderManager())
+      .GetSuitableProvider(operation, algorithm, 0, key, params);
 }
 
 void TPublicKeyCrypto::Decrypt(const std::uint8_t* input, std::int32_t inputSize, std::uint8_t* output,
@@ -153,10 +154,10 @@ TRSAPublicKeyCrypto::TRSAPublicKeyCrypto(std::int32_t algorithm, TCustomCryptoPr
 }
 
 bool TRSAPublicKeyCrypto::IsAlgorithmSupportedByOID(std::span<const std::uint8_t> oid) {
-  for (const char* dotted : {"1.2.840.113549.1.1.1", "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.4",
-                             "1.2.840.113549.1.1.5", "1.2.840.113549.1.1.14", "1.2.840.113549.1.1.11",
-                             "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13", "1.2.840.113549.1.1.10",
-                             "1.2.840.113549.1.1.7", "1.3.36.3.4.3.2.2"}) {
+  for (const char* dotted :
+       {"1.2.840.113549.1.1.1", "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.4", "1.2.840.113549.1.1.5",
+        "1.2.840.113549.1.1.14", "1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13",
+        "1.2.840.113549.1.1.10", "1.2.840.113549.1.1.7", "1.3.36.3.4.3.2.2"}) {
     const TBytes candidate = asn1::OidFromText(dotted);
     if (std::equal(oid.begin(), oid.end(), candidate.begin(), candidate.end())) return true;
   }
@@ -170,7 +171,7 @@ bool TRSAPublicKeyCrypto::IsAlgorithmSupported(std::int32_t algorithm) {
 void TRSAPublicKeyCrypto::SetUpFor(std::span<const std::uint8_t> oid) {
   FOid.assign(oid.begin(), oid.end());
   const std::int32_t code = asn1::PublicKeyAlgorithmByOID(oid) != alg::Unknown ? asn1::PublicKeyAlgorithmByOID(oid)
-                                                                                 : asn1::SignatureAlgorithmByOID(oid);
+                                                                               : asn1::SignatureAlgorithmByOID(oid);
   if (code == alg::CertRSAPSS) {
     FSupportsSigning = true;
     FType = 2;
@@ -218,8 +219,7 @@ void TRSAPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   TPublicKeyCrypto::FillContextParams(list);
   AddProp(list, prop::UseAlgorithmPrefix, BooleanValue(FUseAlgorithmPrefix));
   AddProp(list, prop::HashFuncOID, TBytes{});
-  AddProp(list, prop::HashAlgorithm,
-          FType == 3 ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(FHashAlgorithm));
+  AddProp(list, prop::HashAlgorithm, FType == 3 ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(FHashAlgorithm));
   if (FType == 1) {
     AddProp(list, prop::AlgorithmScheme, prop::Make("oaep"));
     // The label and mask hash reach the operation.
@@ -266,8 +266,8 @@ void Collect(TBytes& collector, TStep step) {
 
 void TRSAPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
   Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
-    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size,
-                                    nullptr, {});
+    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size, nullptr,
+                                    {});
   });
 }
 
@@ -328,8 +328,10 @@ std::int32_t TRSAPublicKeyCrypto::EstimateOutputSize(std::int32_t inputSize, TKi
   const TRSAKeyMaterial& material = Material();
   // Whole bytes: a modulus of 1023 bits still takes 128 bytes.
   const std::int32_t bytes = (material.GetBits() + 7) / 8;
-  if ((kind == KindEncrypt || kind == KindDecrypt) && bytes < inputSize) throw EPublicKeyCryptoError("Input is too long");
-  if (kind == KindSignDetached && FInputIsHash && bytes - 11 < inputSize) throw EPublicKeyCryptoError("Input is too long");
+  if ((kind == KindEncrypt || kind == KindDecrypt) && bytes < inputSize)
+    throw EPublicKeyCryptoError("Input is too long");
+  if (kind == KindSignDetached && FInputIsHash && bytes - 11 < inputSize)
+    throw EPublicKeyCryptoError("Input is too long");
   return bytes;
 }
 
@@ -394,7 +396,8 @@ std::unique_ptr<TPublicKeyCrypto> TPublicKeyCryptoFactory::CreateInstance(std::s
 }
 
 std::unique_ptr<TPublicKeyMaterial> TPublicKeyCryptoFactory::CreateKeyMaterial(std::int32_t algorithm) const {
-  if (asn1::NormalizePublicKeyAlgorithm(algorithm) == alg::RSA) return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
+  if (asn1::NormalizePublicKeyAlgorithm(algorithm) == alg::RSA)
+    return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
   return nullptr;
 }
 

@@ -16,8 +16,15 @@ namespace token::crypto {
 class TPublicKeyCrypto : public TCustomCrypto {
  public:
   // Operation kinds of the front end.
-  enum TKind : std::int32_t { KindEncrypt, KindDecrypt, KindSign, KindSignDetached, KindVerify, KindVerifyDetached,
-                              KindDecryptKey };
+  enum TKind : std::int32_t {
+    KindEncrypt,
+    KindDecrypt,
+    KindSign,
+    KindSignDetached,
+    KindVerify,
+    KindVerifyDetached,
+    KindDecryptKey
+  };
 
   TPublicKeyCrypto(TCustomCryptoProviderManager* manager, TCustomCryptoProvider* provider);
   ~TPublicKeyCrypto() override;

@@ -84,7 +84,8 @@ std::optional<TPrivateKeyInfo> ReadPKCS8(std::span<const std::uint8_t> der) {
 }
 
 TBytes WritePKCS8(std::span<const std::uint8_t> algorithmIdentifier, std::span<const std::uint8_t> privateKey) {
-  return asn1::EncodeASN1Sequence({asn1::EncodeASN1Unsigned(0), TBytes(algorithmIdentifier.begin(), algorithmIdentifier.end()),
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1Unsigned(0),
+                                   TBytes(algorithmIdentifier.begin(), algorithmIdentifier.end()),
                                    asn1::EncodeASN1OctetString(privateKey)});
 }
 
@@ -173,7 +174,8 @@ bool TPublicKeyMaterial::IsPEM(std::span<const std::uint8_t> bytes) {
   std::size_t at = 0;
   while (at < bytes.size() && (bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == ' ')) ++at;
   static const std::string header = "-----BEGIN";
-  return bytes.size() - at > header.size() && std::equal(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes.size() - at > header.size() &&
+         std::equal(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // ---- RSA --------------------------------------------------------------------------
@@ -258,7 +260,9 @@ void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
   StoreFormat = 1;
 }
 
-void TRSAKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) { CopyOut(Exported(*FKey, false), buffer, size); }
+void TRSAKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) {
+  CopyOut(Exported(*FKey, false), buffer, size);
+}
 
 void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
   TBytes secret = Exported(*FKey, true);
@@ -357,7 +361,9 @@ std::int32_t TRSAKeyMaterial::GetMGFAlgorithm() const {
   return asn1::AlgorithmByOID(FKey->GetKeyProp(prop::MGFAlgorithm, {}), false);
 }
 void TRSAKeyMaterial::SetTrailerField(std::int32_t value) { FKey->SetKeyProp(prop::TrailerField, IntegerValue(value)); }
-std::int32_t TRSAKeyMaterial::GetTrailerField() const { return ReadInteger(FKey->GetKeyProp(prop::TrailerField, {}), 0); }
+std::int32_t TRSAKeyMaterial::GetTrailerField() const {
+  return ReadInteger(FKey->GetKeyProp(prop::TrailerField, {}), 0);
+}
 TBytes TRSAKeyMaterial::GetPublicModulus() const { return FKey->GetKeyProp(prop::RSAModulus, {}); }
 TBytes TRSAKeyMaterial::GetPublicExponent() const { return FKey->GetKeyProp(prop::RSAPublicExponent, {}); }
 TBytes TRSAKeyMaterial::GetPrivateExponent() const { return FKey->GetKeyProp(prop::RSAPrivateExponent, {}); }

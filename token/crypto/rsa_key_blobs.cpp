@@ -53,8 +53,8 @@ std::optional<std::pair<TBytes, TBytes>> DecodeRSAPublicKey(std::span<const std:
 }
 
 TBytes EncodeRSAPublicKey(std::span<const std::uint8_t> modulus, std::span<const std::uint8_t> exponent, bool raw) {
-  const TBytes pkcs1 = asn1::EncodeASN1Sequence(
-      {asn1::EncodeASN1IntegerBytes(modulus), asn1::EncodeASN1IntegerBytes(exponent)});
+  const TBytes pkcs1 =
+      asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(modulus), asn1::EncodeASN1IntegerBytes(exponent)});
   if (raw) return pkcs1;
   return asn1::EncodeASN1Sequence(
       {asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::RsaEncryption), asn1::GetEncodedNull()}),
@@ -89,7 +89,8 @@ TBytes EncodeRSAPrivateKey(const TRSAPrivateValues& values) {
     return asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(values.N), asn1::EncodeASN1IntegerBytes(values.E),
                                      asn1::EncodeASN1IntegerBytes(values.D)});
   std::vector<TBytes> fields{asn1::EncodeASN1Unsigned(0)};
-  for (const TBytes* value : {&values.N, &values.E, &values.D, &values.P, &values.Q, &values.DP, &values.DQ, &values.QInv})
+  for (const TBytes* value :
+       {&values.N, &values.E, &values.D, &values.P, &values.Q, &values.DP, &values.DQ, &values.QInv})
     fields.push_back(asn1::EncodeASN1IntegerBytes(*value));
   return asn1::EncodeASN1Sequence(fields);
 }

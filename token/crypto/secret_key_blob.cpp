@@ -18,17 +18,31 @@ struct TLengthRule {
 
 TLengthRule RuleFor(std::int32_t algorithm) {
   switch (algorithm) {
-    case alg::RC4: return {1, 32, 0};
-    case alg::DES: return {8, 8, 8};
-    case alg::TripleDES: return {24, 24, 8};
-    case alg::RC2: return {1, 16, 8};
-    case alg::AES128: return {16, 16, 16};
-    case alg::AES192: return {24, 24, 16};
-    case alg::AES256: return {32, 32, 16};
-    case alg::Blowfish: return {4, 56, 8};
-    case alg::Twofish: case alg::Camellia: case alg::Serpent: return {16, 32, 16};
-    case alg::CAST128: case alg::IDEA: return {16, 16, 8};
-    default: return {1, 56, 0};
+    case alg::RC4:
+      return {1, 32, 0};
+    case alg::DES:
+      return {8, 8, 8};
+    case alg::TripleDES:
+      return {24, 24, 8};
+    case alg::RC2:
+      return {1, 16, 8};
+    case alg::AES128:
+      return {16, 16, 16};
+    case alg::AES192:
+      return {24, 24, 16};
+    case alg::AES256:
+      return {32, 32, 16};
+    case alg::Blowfish:
+      return {4, 56, 8};
+    case alg::Twofish:
+    case alg::Camellia:
+    case alg::Serpent:
+      return {16, 32, 16};
+    case alg::CAST128:
+    case alg::IDEA:
+      return {16, 16, 8};
+    default:
+      return {1, 56, 0};
   }
 }
 

@@ -86,13 +86,20 @@ void TSymmetricKeyMaterial::Load(std::istream& stream, std::int64_t count) {
 
 std::int32_t TSymmetricCrypto::ProviderModeOf(std::int32_t frontMode) {
   switch (frontMode) {
-    case ModeECB: return mode::ECB;
-    case ModeCBC: return mode::CBC;
-    case ModeCTR: return mode::CTR;
-    case ModeCFB: return mode::CFB;
-    case ModeGCM: return mode::GCM;
-    case ModeCCM: return mode::CCM;
-    default: return mode::Default;
+    case ModeECB:
+      return mode::ECB;
+    case ModeCBC:
+      return mode::CBC;
+    case ModeCTR:
+      return mode::CTR;
+    case ModeCFB:
+      return mode::CFB;
+    case ModeGCM:
+      return mode::GCM;
+    case ModeCCM:
+      return mode::CCM;
+    default:
+      return mode::Default;
   }
 }
 
@@ -112,7 +119,9 @@ TSymmetricCrypto::TSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32
 
 TSymmetricCrypto::TSymmetricCrypto(TFixedAlgorithm fixed, std::int32_t frontMode, TCustomCryptoProvider* provider,
                                    TCustomCryptoProviderManager* manager)
-    : FProvider(provider), FManager(manager), FAlgorithm(fixed.Algorithm),
+    : FProvider(provider),
+      FManager(manager),
+      FAlgorithm(fixed.Algorithm),
       FMode(frontMode == ModeDefault ? ModeCBC : frontMode) {}
 
 TSymmetricCrypto::~TSymmetricCrypto() { ReleaseContext(); }
@@ -291,11 +300,12 @@ void TSymmetricCrypto::Encrypt(const std::uint8_t* input, std::int32_t inputSize
   if (size < needed) throw ESymmetricCryptoError("Output buffer too small");
   InitializeEncryption();
   std::int32_t room = size, written = 0;
-  FeedChunks(input, inputSize, output, room, written,
-             [&](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, std::int32_t& produced) {
-               EncryptUpdate(in, n, out, produced);
-             },
-             [&](std::int32_t done) { return DoProgress(inputSize, done); });
+  FeedChunks(
+      input, inputSize, output, room, written,
+      [&](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, std::int32_t& produced) {
+        EncryptUpdate(in, n, out, produced);
+      },
+      [&](std::int32_t done) { return DoProgress(inputSize, done); });
   std::int32_t last = room;
   FinalizeEncryption(output, last);
   size = written + last;
@@ -336,20 +346,22 @@ void TSymmetricCrypto::Encrypt(std::span<const std::uint8_t> associated, const s
   std::uint8_t scratch[1];
   std::uint8_t* scratchAt = scratch;
   std::int32_t scratchRoom = 1, ignored = 0;
-  FeedChunks(associated.data(), associatedSize, scratchAt, scratchRoom, ignored,
-             [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
-               produced = 1;
-               EncryptUpdate(in, n, scratch, produced);
-               produced = 0;
-             },
-             [&](std::int32_t done) { return DoProgress(total, done); });
+  FeedChunks(
+      associated.data(), associatedSize, scratchAt, scratchRoom, ignored,
+      [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
+        produced = 1;
+        EncryptUpdate(in, n, scratch, produced);
+        produced = 0;
+      },
+      [&](std::int32_t done) { return DoProgress(total, done); });
   SetAssociatedData(false);
   std::int32_t room = size, written = 0;
-  FeedChunks(input, inputSize, output, room, written,
-             [&](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, std::int32_t& produced) {
-               EncryptUpdate(in, n, out, produced);
-             },
-             [&](std::int32_t done) { return DoProgress(total, associatedSize + done); });
+  FeedChunks(
+      input, inputSize, output, room, written,
+      [&](const std::uint8_t* in, std::int32_t n, std::uint8_t* out, std::int32_t& produced) {
+        EncryptUpdate(in, n, out, produced);
+      },
+      [&](std::int32_t done) { return DoProgress(total, associatedSize + done); });
   std::int32_t last = room;
   FinalizeEncryption(output, last);
   size = written + last;
@@ -375,23 +387,25 @@ void TSymmetricCrypto::Decrypt(std::span<const std::uint8_t> associated, const s
   std::uint8_t scratch[1];
   std::uint8_t* scratchAt = scratch;
   std::int32_t scratchRoom = 1, ignored = 0;
-  FeedChunks(associated.data(), associatedSize, scratchAt, scratchRoom, ignored,
-             [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
-               produced = 1;
-               DecryptUpdate(in, n, scratch, produced);
-               produced = 0;
-             },
-             [&](std::int32_t done) { return DoProgress(total, done); });
+  FeedChunks(
+      associated.data(), associatedSize, scratchAt, scratchRoom, ignored,
+      [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
+        produced = 1;
+        DecryptUpdate(in, n, scratch, produced);
+        produced = 0;
+      },
+      [&](std::int32_t done) { return DoProgress(total, done); });
   SetAssociatedData(false);
   std::int32_t room = std::max(size, 1), written = 0;
   std::uint8_t* at = output;
-  FeedChunks(input, inputSize, at, room, written,
-             [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
-               produced = 1;
-               DecryptUpdate(in, n, scratch, produced);
-               produced = 0;
-             },
-             [&](std::int32_t done) { return DoProgress(total, associatedSize + done); });
+  FeedChunks(
+      input, inputSize, at, room, written,
+      [&](const std::uint8_t* in, std::int32_t n, std::uint8_t*, std::int32_t& produced) {
+        produced = 1;
+        DecryptUpdate(in, n, scratch, produced);
+        produced = 0;
+      },
+      [&](std::int32_t done) { return DoProgress(total, associatedSize + done); });
   std::int32_t last = size;
   FinalizeDecryption(output, last);
   size = last;
@@ -423,8 +437,7 @@ void TSymmetricCrypto::GetDefaultKeyAndBlockLengths(std::span<const std::uint8_t
                                                     std::int32_t& blockLength, TCustomCryptoProviderManager* manager,
                                                     TCustomCryptoProvider* provider) {
   TCustomCryptoProvider& chosen =
-      provider ? *provider
-               : (manager ? *manager : DefaultCryptoProviderManager()).GetSuitableProviderByOID(oid, {}, 0);
+      provider ? *provider : (manager ? *manager : DefaultCryptoProviderManager()).GetSuitableProviderByOID(oid, {}, 0);
   keyLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::DefaultKeySize), 0);
   blockLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::BlockSize), 0);
 }

@@ -43,8 +43,8 @@ class TSymmetricKeyMaterial : public TKeyMaterial {
 class TSymmetricCrypto : public TCustomCrypto {
  public:
   // Sender, total and current bytes; setting the flag stops the operation.
-  using TProgressEvent = std::function<void(TSymmetricCrypto& sender, std::int64_t total, std::int64_t current,
-                                            bool& cancel)>;
+  using TProgressEvent =
+      std::function<void(TSymmetricCrypto& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
 
   // Modes as this front end numbers them.
   enum : std::int32_t { ModeDefault = 0, ModeECB = 1, ModeCBC = 2, ModeCTR = 3, ModeCFB = 4, ModeGCM = 5, ModeCCM = 6 };
