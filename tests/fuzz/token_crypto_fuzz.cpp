@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ReadPKCS8(input);
   (void)DecodePEM(input);
   (void)RC2ReadParameters(input);
-  for (std::int32_t algorithm : {token::asn1::alg::RC2, token::asn1::alg::AES128}) (void)ReadParametersIV(algorithm, input);
+  for (std::int32_t algorithm : {token::asn1::alg::RC2, token::asn1::alg::AES128})
+    (void)ReadParametersIV(algorithm, input);
   try {
     (void)ReadSecretKeyBlob(input);
   } catch (const token::asn1::EBaseError&) {

@@ -168,8 +168,10 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
   std::string prefixed = publicXml;
   for (const char* name : {"RSAKeyValue", "Modulus", "Exponent"}) {
     for (const std::string& tag : {std::string("<") + name + ">", std::string("</") + name + ">"}) {
-      const std::string replacement = tag[1] == '/' ? "</ds:" + std::string(name) + ">" : "<ds:" + std::string(name) + ">";
-      for (auto at = prefixed.find(tag); at != std::string::npos; at = prefixed.find(tag)) prefixed.replace(at, tag.size(), replacement);
+      const std::string replacement =
+          tag[1] == '/' ? "</ds:" + std::string(name) + ">" : "<ds:" + std::string(name) + ">";
+      for (auto at = prefixed.find(tag); at != std::string::npos; at = prefixed.find(tag))
+        prefixed.replace(at, tag.size(), replacement);
     }
   }
   TRSAKeyMaterial publicOnly;
@@ -182,9 +184,10 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
   ASSERT_TRUE(modulus.has_value());
   EXPECT_EQ(modulus->size(), 128u);
   EXPECT_GE(modulus->front(), 0x80);
-  for (const char* bad : {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>",
-                          "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
-                          "<!-- open <RSAKeyValue/>"})
+  for (const char* bad :
+       {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>",
+        "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
+        "<!-- open <RSAKeyValue/>"})
     EXPECT_THROW(publicOnly.LoadFromXML(bad), EPublicKeyCryptoError) << bad;
 }
 

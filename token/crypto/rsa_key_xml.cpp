@@ -25,7 +25,8 @@ std::optional<TElement> ReadElement(std::string_view text, std::size_t& at) {
     return std::nullopt;
   }
   std::size_t end = open + 1;
-  while (end < text.size() && text[end] != '>' && text[end] != '/' && static_cast<unsigned char>(text[end]) >= '!') ++end;
+  while (end < text.size() && text[end] != '>' && text[end] != '/' && static_cast<unsigned char>(text[end]) >= '!')
+    ++end;
   const std::string fullName(text.substr(open + 1, end - open - 1));
   if (fullName.empty()) InvalidXml();
   std::string name = fullName;
@@ -100,9 +101,14 @@ TRSAPrivateValues ParseRSAKeyXML(std::string_view input) {
   const auto root = ReadElement(text, at);
   if (!root || root->Name != "RSAKeyValue") InvalidXml();
   TRSAPrivateValues v;
-  const std::array<std::pair<const char*, TBytes*>, 8> slots = {{{"Modulus", &v.N}, {"Exponent", &v.E}, {"D", &v.D},
-                                                                 {"P", &v.P}, {"Q", &v.Q}, {"DP", &v.DP},
-                                                                 {"DQ", &v.DQ}, {"InverseQ", &v.QInv}}};
+  const std::array<std::pair<const char*, TBytes*>, 8> slots = {{{"Modulus", &v.N},
+                                                                 {"Exponent", &v.E},
+                                                                 {"D", &v.D},
+                                                                 {"P", &v.P},
+                                                                 {"Q", &v.Q},
+                                                                 {"DP", &v.DP},
+                                                                 {"DQ", &v.DQ},
+                                                                 {"InverseQ", &v.QInv}}};
   std::size_t inner = 0;
   while (auto child = ReadElement(root->Content, inner))
     for (const auto& [name, slot] : slots)
@@ -122,8 +128,8 @@ TRSAPrivateValues ParseRSAKeyXML(std::string_view input) {
 
 std::string FormatRSAKeyXML(const TRSAPrivateValues& v, bool includePrivate) {
   if (v.N.empty()) return {};
-  std::string text = "<RSAKeyValue><Modulus>" + EncodeValue(v.N) + "</Modulus><Exponent>" + EncodeValue(v.E) +
-                     "</Exponent>";
+  std::string text =
+      "<RSAKeyValue><Modulus>" + EncodeValue(v.N) + "</Modulus><Exponent>" + EncodeValue(v.E) + "</Exponent>";
   if (includePrivate && !v.D.empty()) {
     text += "<D>" + EncodeValue(v.D) + "</D>";
     if (!v.P.empty())
