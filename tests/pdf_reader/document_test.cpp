@@ -246,6 +246,21 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
   }
 }
 
+TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {
+  TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
+  builder.WriteTable = false;
+  std::string file = builder.Build();
+  file.insert(file.find("trailer"), "2147483647 0 obj\n<< /Last true >>\nendobj\n");
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.HighestObjectNumber(), 2147483647);
+  // Selecting the page made its own content stream under a free number.
+  TPDFStream* own = document.PageTree().ContentStreams().back();
+  EXPECT_GT(own->ObjectNumber(), 0);
+  EXPECT_LT(own->ObjectNumber(), 2147483647);
+  EXPECT_EQ(document.LookupObject(own->ObjectNumber(), 0), own);
+}
+
 TEST(DamagedFiles, CrossReferenceStreamsWithWildNumbersEndAtTheirData) {
   // /Index claims two thousand million entries; the data holds three.
   std::string body = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
