@@ -821,6 +821,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         }
         const double number = st.back() + Bias(subrs->size());
         st.pop_back();
+        if (FSubrCallBudget <= 0) break;
+        --FSubrCallBudget;
         if (number >= 0 && number < static_cast<double>(subrs->size()))
           DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
         break;
