@@ -22,13 +22,13 @@ bool SaveToFile(const MImage& image, const std::filesystem::path& path) {
 namespace {
 
 // GDI+ for the length of one load or save.
-class TGdiplusSession {
+class TGdiplusScope {
  public:
-  TGdiplusSession() {
+  TGdiplusScope() {
     Gdiplus::GdiplusStartupInput input;
     FOk = Gdiplus::GdiplusStartup(&FToken, &input, nullptr) == Gdiplus::Ok;
   }
-  ~TGdiplusSession() {
+  ~TGdiplusScope() {
     if (FOk) Gdiplus::GdiplusShutdown(FToken);
   }
   bool Ok() const { return FOk; }
@@ -53,8 +53,8 @@ bool EncoderFor(const wchar_t* mime, CLSID& clsid) {
 }
 
 std::optional<MImage> LoadThroughGdiplus(const std::filesystem::path& path) {
-  TGdiplusSession session;
-  if (!session.Ok()) return std::nullopt;
+  TGdiplusScope scope;
+  if (!scope.Ok()) return std::nullopt;
   Gdiplus::Bitmap bitmap(path.wstring().c_str());
   if (bitmap.GetLastStatus() != Gdiplus::Ok) return std::nullopt;
   const Gdiplus::PixelFormat format = bitmap.GetPixelFormat();
@@ -102,8 +102,8 @@ std::optional<MImage> LoadFromFile(const std::filesystem::path& path) { return L
 
 bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path) {
   if (image.BitsPerPixel() != 8) return false;
-  TGdiplusSession session;
-  if (!session.Ok()) return false;
+  TGdiplusScope scope;
+  if (!scope.Ok()) return false;
   Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), PixelFormat8bppIndexed,
                          const_cast<BYTE*>(image.Data()));
   std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
