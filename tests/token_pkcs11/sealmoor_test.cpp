@@ -109,10 +109,15 @@ TEST_F(SealmoorExports, DecryptsWhatOpenSslSealed) {
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
     EXPECT_EQ(std::string(FOutput), plain) << name;
   }
+  // Around the 32 KiB pieces in which the content is read and decrypted.
   const std::string big = Hex(test_support::ReadTestData("token_pki/plain_32769.bin"));
-  for (const char* name : {"sealed_des3_32769.der", "sealed_aes256_stream_32769.der"}) {
+  const std::pair<const char*, std::size_t> sized[] = {{"sealed_aes128_32767.der", 32767},
+                                                       {"sealed_des3_stream_32768.der", 32768},
+                                                       {"sealed_des3_32769.der", 32769},
+                                                       {"sealed_aes256_stream_32769.der", 32769}};
+  for (auto [name, size] : sized) {
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
-    EXPECT_EQ(std::string(FOutput), big) << name;
+    EXPECT_EQ(std::string(FOutput), big.substr(0, 2 * size)) << name;
   }
 }
 
