@@ -125,13 +125,4 @@ int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnveloped
   return msUnreadable;
 }
 
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b) {
-  if (a.size() != b.size()) return false;
-  return std::all_of(a.begin(), a.end(), [&](const TNameEntry& entry) {
-    return std::any_of(b.begin(), b.end(), [&](const TNameEntry& other) {
-      return entry.Oid == other.Oid && entry.Value == other.Value && entry.Tag == other.Tag;
-    });
-  });
-}
-
 }  // namespace token::pki

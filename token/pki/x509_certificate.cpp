@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/base64.h"
+#include "crypto/md5.h"
+#include "crypto/sha1.h"
 #include "base/error.h"
 #include "platform/code_page.h"
 
@@ -214,6 +216,7 @@ void TX509Certificate::Clear() {
   FIssuerUniqueId.clear();
   FSubjectUniqueId.clear();
   FExtensions.clear();
+  FKnown.Clear();
   FSignatureAlgorithm.clear();
   FSignatureValue.clear();
   FKeyLink.reset();
@@ -316,6 +319,7 @@ void TX509Certificate::ReadTbs(const TDerElement& tbs) {
     }
     if (valueIndex >= parts.size() || !parts[valueIndex].Is(kTagOctetString)) Invalid();
     entry.Value = parts[valueIndex].ContentBytes();
+    FKnown.Read(entry.Oid, entry.Critical, entry.Value);
     FExtensions.push_back(std::move(entry));
   }
 }
@@ -366,7 +370,39 @@ TBytes TX509Certificate::EncodeSerialNumber() const {
   return EncodeDer(kTagInteger, value);
 }
 
+TBytes TX509Certificate::GetHashSHA1() const {
+  crypto::TSha1::TDigest digest = crypto::Sha1(FDer);
+  return TBytes(digest.begin(), digest.end());
+}
+
+TBytes TX509Certificate::GetHashMD5() const {
+  auto digest = crypto::Md5(FDer);
+  return TBytes(digest.begin(), digest.end());
+}
+
+bool TX509Certificate::Equals(const TX509Certificate& other) const {
+  return FDer.size() == other.FDer.size() && FSerial == other.FSerial && FNotBefore == other.FNotBefore &&
+         FNotAfter == other.FNotAfter && GetHashSHA1() == other.GetHashSHA1() && RDNEquals(FIssuer, other.FIssuer) &&
+         RDNEquals(FSubject, other.FSubject);
+}
+
+bool TX509Certificate::IsSelfSigned() const {
+  if (!RDNEquals(FIssuer, FSubject)) return false;
+  const std::uint32_t both = ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier;
+  if ((FKnown.Included & both) == both) return FKnown.AuthorityKeyIdentifier == FKnown.SubjectKeyIdentifier;
+  return true;
+}
+
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
+
+bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b) {
+  if (a.size() != b.size()) return false;
+  return std::all_of(a.begin(), a.end(), [&](const TNameEntry& entry) {
+    return std::any_of(b.begin(), b.end(), [&](const TNameEntry& other) {
+      return entry.Oid == other.Oid && entry.Value == other.Value && entry.Tag == other.Tag;
+    });
+  });
+}
 
 }  // namespace token::pki

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "token/pki/certificate_extensions.h"
 #include "token/pki/der_element.h"
 
 namespace token::pki {
@@ -93,7 +94,17 @@ class TX509Certificate {
   const TBytes& SubjectPublicKeyInfo() const { return FSubjectPublicKeyInfo; }
   const TBytes& IssuerUniqueId() const { return FIssuerUniqueId; }
   const TBytes& SubjectUniqueId() const { return FSubjectUniqueId; }
+  // Every extension as it stood, and those this library reads, read.
   const std::vector<TExtension>& Extensions() const { return FExtensions; }
+  const TCertificateExtensions& KnownExtensions() const { return FKnown; }
+  // The DER of the subject key identifier extension alone, empty without one.
+  TBytes EncodeExtensions() const { return WriteSubjectKeyIdentifier(FKnown); }
+  TBytes GetHashSHA1() const;
+  TBytes GetHashMD5() const;
+  // Same DER size, serial, validity, SHA-1 of the DER, issuer and subject.
+  bool Equals(const TX509Certificate& other) const;
+  // Issuer equals subject (and the key identifiers agree where both exist).
+  bool IsSelfSigned() const;
   bool IsRsaKey() const;
 
   void SetKeyLink(std::optional<TTokenKeyLink> link) { FKeyLink = link; }
@@ -121,9 +132,14 @@ class TX509Certificate {
   TBytes FPublicKeyAlgorithm, FPublicKeyParameters, FPublicKey, FSubjectPublicKeyInfo;
   TBytes FIssuerUniqueId, FSubjectUniqueId;
   std::vector<TExtension> FExtensions;
+  TCertificateExtensions FKnown;
   TBytes FSignatureAlgorithm, FSignatureValue;
   std::optional<TTokenKeyLink> FKeyLink;
 };
+
+// Name equality whatever the order and grouping of the attributes: the same
+// number of entries, each found with an equal OID, value and string tag.
+bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
 
 // The attributes of a DER Name, in order; raises ECertificateError when it is
 // not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
