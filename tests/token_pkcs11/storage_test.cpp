@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
@@ -78,6 +82,41 @@ TEST(TokenStorage, OnDemandModeOpensOnlyWhileUsed) {
   EXPECT_EQ(Count(calls, "C_Initialize"), Count(calls, "C_Finalize"));
   EXPECT_GE(Count(calls, "C_OpenSession"), 2);
   EXPECT_EQ(Count(calls, "C_OpenSession"), Count(calls, "C_CloseSession"));
+}
+
+}  // namespace
+}  // namespace token::pkcs11
+
+namespace token::pkcs11 {
+namespace {
+
+TEST(TokenStorage, ReportsAPulledTokenWithinAPollingRound) {
+  test_support::TTempFolder folder;
+  std::string marker = (folder / "pulled").string();
+  TTokenSettings settings({{"HARROWKEY_ABSENT", marker}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.SlotEventMonitoringDelay = 100;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> events;
+  storage.OnSlotEvent = [&](TPKCS11CertStorage&, TPKCS11SlotInfo& slot) {
+    std::lock_guard guard(lock);
+    events.push_back(slot.TokenPresent());
+    changed.notify_all();
+  };
+  storage.SetSlotEventMonitoringMode(TSlotEventMonitoringMode::semSynchronous);
+  storage.Open();
+  auto waitFor = [&](std::size_t count) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return events.size() >= count; });
+  };
+  { std::ofstream(marker) << "out"; }
+  ASSERT_TRUE(waitFor(1));
+  std::filesystem::remove(marker);
+  ASSERT_TRUE(waitFor(2));
+  storage.Close();
+  EXPECT_EQ(events, (std::vector<bool>{false, true}));
 }
 
 }  // namespace
