@@ -12,6 +12,8 @@ const TBytes kOidAuthorityKeyIdentifier = {0x55, 0x1D, 0x23};
 const TBytes kOidAuthorityKeyIdentifierOld = {0x55, 0x1D, 0x01};
 const TBytes kOidSubjectKeyIdentifier = {0x55, 0x1D, 0x0E};
 const TBytes kOidKeyUsage = {0x55, 0x1D, 0x0F};
+const TBytes kOidSubjectAlternativeName = {0x55, 0x1D, 0x11};
+const TBytes kOidIssuerAlternativeName = {0x55, 0x1D, 0x12};
 const TBytes kOidExtendedKeyUsage = {0x55, 0x1D, 0x25};
 const TBytes kOidNetscapeCertType = {0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01, 0x01};
 // id-kp: 1.3.6.1.5.5.7.3.n
@@ -51,7 +53,8 @@ void ReadAuthorityKeyIdentifier(const TDerElement& value, TCertificateExtensions
       std::vector<TDerElement> inside = part.Children();
       if (!inside.empty() && inside[0].Is(kTagOctetString)) out.AuthorityKeyIdentifier = inside[0].ContentBytes();
     } else if (part.Is(0xA1)) {
-      out.AuthorityCertificateIssuer = part.WholeBytes();
+      // The issuer may be written as a bare Name.
+      ReadGeneralNames(part, out.AuthorityCertificateIssuer, true);
     } else if (part.Is(0x82)) {
       out.AuthorityCertificateSerial = part.ContentBytes();
     }
@@ -123,6 +126,12 @@ void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes
       Included |= ceKeyUsage;
       KeyUsage = {};
       if (element) ReadKeyUsage(*element, KeyUsage);
+    } else if (oid == kOidSubjectAlternativeName || oid == kOidIssuerAlternativeName) {
+      bool subject = oid == kOidSubjectAlternativeName;
+      Included |= subject ? ceSubjectAlternativeName : ceIssuerAlternativeName;
+      TGeneralNames& names = subject ? SubjectAlternativeNames : IssuerAlternativeNames;
+      names.clear();
+      if (element && element->Is(kTagSequence)) ReadGeneralNames(*element, names);
     } else if (oid == kOidExtendedKeyUsage) {
       Included |= ceExtendedKeyUsage;
       ExtendedKeyUsage = {};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "token/pki/der_element.h"
+#include "token/pki/general_names.h"
 
 namespace token::pki {
 
@@ -12,6 +13,8 @@ enum TExtensionBit : std::uint32_t {
   ceAuthorityKeyIdentifier = 0x1,
   ceSubjectKeyIdentifier = 0x2,
   ceKeyUsage = 0x4,
+  ceSubjectAlternativeName = 0x40,
+  ceIssuerAlternativeName = 0x80,
   ceBasicConstraints = 0x100,
   ceExtendedKeyUsage = 0x800,
   ceNetscapeCertType = 0x4000,
@@ -35,11 +38,13 @@ struct TExtendedKeyUsage {
 struct TCertificateExtensions {
   std::uint32_t Included = 0;
   TBytes AuthorityKeyIdentifier;
-  TBytes AuthorityCertificateIssuer;  // the [1] GeneralNames, as DER
+  TGeneralNames AuthorityCertificateIssuer;
   TBytes AuthorityCertificateSerial;
   TBytes SubjectKeyIdentifier;
   bool SubjectKeyIdentifierCritical = false;
   TKeyUsage KeyUsage;
+  TGeneralNames SubjectAlternativeNames;
+  TGeneralNames IssuerAlternativeNames;
   bool CertificateAuthority = false;
   std::int32_t PathLength = -1;
   TExtendedKeyUsage ExtendedKeyUsage;

@@ -70,33 +70,6 @@ std::string Utf16BigEndianToUtf8(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name) {
-  if (!name.Is(kTagSequence)) Invalid();
-  std::vector<TNameEntry> entries;
-  int group = 0;
-  for (const TDerElement& set : name.Children()) {
-    if (!set.Is(kTagSet)) Invalid();
-    for (const TDerElement& attribute : set.Children()) {
-      if (!attribute.Is(kTagSequence)) Invalid();
-      std::vector<TDerElement> parts = attribute.Children();
-      if (parts.size() != 2 || !parts[0].Is(kTagOid)) Invalid();
-      TNameEntry entry;
-      entry.Oid = parts[0].ContentBytes();
-      entry.Group = group;
-      if (parts[1].Constructed()) {
-        entry.Value = parts[1].WholeBytes();
-        entry.Tag = kTagOctetString;
-      } else {
-        entry.Value = parts[1].ContentBytes();
-        entry.Tag = parts[1].Tag;
-      }
-      entries.push_back(std::move(entry));
-    }
-    ++group;
-  }
-  return entries;
-}
-
 namespace {
 
 std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
@@ -395,14 +368,5 @@ bool TX509Certificate::IsSelfSigned() const {
 
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
-
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b) {
-  if (a.size() != b.size()) return false;
-  return std::all_of(a.begin(), a.end(), [&](const TNameEntry& entry) {
-    return std::any_of(b.begin(), b.end(), [&](const TNameEntry& other) {
-      return entry.Oid == other.Oid && entry.Value == other.Value && entry.Tag == other.Tag;
-    });
-  });
-}
 
 }  // namespace token::pki

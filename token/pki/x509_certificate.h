@@ -9,30 +9,9 @@
 
 #include "token/pki/certificate_extensions.h"
 #include "token/pki/der_element.h"
+#include "token/pki/name.h"
 
 namespace token::pki {
-
-// Structural faults of a certificate ("Invalid certificate data") and
-// refusals of the writers.
-class ECertificateError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-// "Certificate is too long".
-class EX509Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// One attribute of a Name, as read: the value's content bytes with its string
-// tag (4 for a constructed value, kept whole), and the index of its SET.
-struct TNameEntry {
-  TBytes Oid;
-  TBytes Value;
-  std::uint8_t Tag = 0;
-  int Group = 0;
-  bool operator==(const TNameEntry&) const = default;
-};
 
 // The seven named attributes of a Name as text; a BMPString becomes UTF-8,
 // every other value is kept as its bytes. The last attribute of an OID wins.
@@ -136,14 +115,6 @@ class TX509Certificate {
   TBytes FSignatureAlgorithm, FSignatureValue;
   std::optional<TTokenKeyLink> FKeyLink;
 };
-
-// Name equality whatever the order and grouping of the attributes: the same
-// number of entries, each found with an equal OID, value and string tag.
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
-
-// The attributes of a DER Name, in order; raises ECertificateError when it is
-// not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name);
 
 // The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,
 // anything else is taken as DER.
