@@ -127,8 +127,7 @@ TEST_F(SealmoorExports, DecryptionTouchesTheKeyOnlyOnTheToken) {
   std::vector<std::string> calls = settings.TracedCalls();
   EXPECT_EQ(Count(calls, "C_Login"), 1);
   EXPECT_EQ(Count(calls, "C_DecryptInit"), 1);
-  // A size query and the decryption itself.
-  EXPECT_EQ(Count(calls, "C_Decrypt"), 2);
+  EXPECT_EQ(Count(calls, "C_Decrypt"), 1);
   EXPECT_EQ(Count(calls, "C_Logout"), 1);
   EXPECT_EQ(calls.back(), "C_Finalize");
 }
