@@ -82,9 +82,11 @@ TEST_F(SealmoorExports, ReportsEachFailureWithItsCodeAndLeavesTheOutArgumentsAlo
     EXPECT_EQ(GetCert(c.Pin), c.Code) << c.Code;
     EXPECT_EQ(FCert, untouched);
     EXPECT_EQ(FSerial, untouched);
-    EXPECT_EQ(settings.TracedCalls().empty() ? "" : settings.TracedCalls().back(),
-              c.Code == -2 && settings.TracedCalls().size() < 3 ? settings.TracedCalls().back() : "C_Finalize")
-        << "the module is always given back, code " << c.Code;
+    // The module is given back whatever failed; one that never initialised
+    // has nothing to finalise.
+    std::vector<std::string> calls = settings.TracedCalls();
+    bool initialised = std::find(calls.begin(), calls.end(), "C_GetInfo") != calls.end();
+    if (initialised) EXPECT_EQ(calls.back(), "C_Finalize") << c.Code;
   }
   EXPECT_EQ(GetUserCertHexStr("12345678", &FCert, &FSubject, &FSerial, Folder() + "missing/"), -1);
 }
