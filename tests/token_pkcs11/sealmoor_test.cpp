@@ -86,7 +86,9 @@ TEST_F(SealmoorExports, ReportsEachFailureWithItsCodeAndLeavesTheOutArgumentsAlo
     // has nothing to finalise.
     std::vector<std::string> calls = settings.TracedCalls();
     bool initialised = std::find(calls.begin(), calls.end(), "C_GetInfo") != calls.end();
-    if (initialised) EXPECT_EQ(calls.back(), "C_Finalize") << c.Code;
+    if (initialised) {
+      EXPECT_EQ(calls.back(), "C_Finalize") << c.Code;
+    }
   }
   EXPECT_EQ(GetUserCertHexStr("12345678", &FCert, &FSubject, &FSerial, Folder() + "missing/"), -1);
 }
