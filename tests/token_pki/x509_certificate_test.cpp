@@ -79,8 +79,7 @@ TEST(X509Certificate, ReadsTheKnownExtensions) {
   EXPECT_TRUE(certificate.IsSelfSigned());
   // Written back with the critical flag always present (FALSE here).
   TBytes written = certificate.EncodeExtensions();
-  EXPECT_EQ(base::BytesToHex(written),
-            "30200603551D0E0101000416041477B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  EXPECT_EQ(base::BytesToHex(written), "30200603551D0E0101000416041477B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
   // openssl x509 -fingerprint -sha1 and -md5
   EXPECT_EQ(base::BytesToHex(certificate.GetHashSHA1()), "00DAB95830BBE312EBC40ADD793D2BC264309E53");
   EXPECT_EQ(base::BytesToHex(certificate.GetHashMD5()), "0051DE5109E1B85406662D401B039991");

@@ -139,8 +139,8 @@ void TPKCS11CertStorage::Watch() {
     }
     if (FMonitoringMode == TSlotEventMonitoringMode::semStandard) {
       CK_SLOT_ID slot = 0;
-      CK_RV rv = FModule->Call<FnWaitForSlotEvent>(fnWaitForSlotEvent, CKF_DONT_BLOCK, &slot,
-                                                   static_cast<void*>(nullptr));
+      CK_RV rv =
+          FModule->Call<FnWaitForSlotEvent>(fnWaitForSlotEvent, CKF_DONT_BLOCK, &slot, static_cast<void*>(nullptr));
       if (rv == CKR_OK)
         ReportSlot(slot);
       else if (!pause(500))

@@ -36,8 +36,8 @@ TBytes TokenRsaDecrypt(const TPKCS11Module& module, CK_SESSION_HANDLE session, C
                                     output.data(), &size);
   if (rv == CKR_BUFFER_TOO_SMALL && size > output.size()) {
     output.resize(size);
-    rv = module.Call<FnOneShot>(fnDecrypt, session, input.data(), static_cast<CK_ULONG>(input.size()),
-                                output.data(), &size);
+    rv = module.Call<FnOneShot>(fnDecrypt, session, input.data(), static_cast<CK_ULONG>(input.size()), output.data(),
+                                &size);
   }
   RaisePKCS11Error(fnDecrypt, rv);
   output.resize(std::min<std::size_t>(size, output.size()));

@@ -64,8 +64,8 @@ void ReadAuthorityKeyIdentifier(const TDerElement& value, TCertificateExtensions
 void ReadKeyUsage(const TDerElement& value, TKeyUsage& usage) {
   if (!value.Is(kTagBitString) || value.Content.size() < 2) return;
   std::uint8_t first = value.Content[1];
-  bool* flags[] = {&usage.DigitalSignature, &usage.NonRepudiation, &usage.KeyEncipherment, &usage.DataEncipherment,
-                   &usage.KeyAgreement,     &usage.CertificateSigning, &usage.CrlSigning,    &usage.EncipherOnly};
+  bool* flags[] = {&usage.DigitalSignature, &usage.NonRepudiation,     &usage.KeyEncipherment, &usage.DataEncipherment,
+                   &usage.KeyAgreement,     &usage.CertificateSigning, &usage.CrlSigning,      &usage.EncipherOnly};
   for (int bit = 0; bit < 8; ++bit) *flags[bit] = (first & (0x80 >> bit)) != 0;
   usage.DecipherOnly = value.Content.size() > 2 && (value.Content[2] & 0x80) != 0;
 }
@@ -78,13 +78,27 @@ void ReadExtendedKeyUsage(const TDerElement& value, TExtendedKeyUsage& usage) {
     bool standard = oid.size() == kOidKeyPurpose.size() + 1 &&
                     std::equal(kOidKeyPurpose.begin(), kOidKeyPurpose.end(), oid.begin());
     switch (standard ? oid.back() : 0) {
-      case 1: usage.ServerAuthentication = true; break;
-      case 2: usage.ClientAuthentication = true; break;
-      case 3: usage.CodeSigning = true; break;
-      case 4: usage.EmailProtection = true; break;
-      case 8: usage.TimeStamping = true; break;
-      case 9: usage.OcspSigning = true; break;
-      default: usage.Others.push_back(std::move(oid)); break;
+      case 1:
+        usage.ServerAuthentication = true;
+        break;
+      case 2:
+        usage.ClientAuthentication = true;
+        break;
+      case 3:
+        usage.CodeSigning = true;
+        break;
+      case 4:
+        usage.EmailProtection = true;
+        break;
+      case 8:
+        usage.TimeStamping = true;
+        break;
+      case 9:
+        usage.OcspSigning = true;
+        break;
+      default:
+        usage.Others.push_back(std::move(oid));
+        break;
     }
   }
 }
@@ -146,7 +160,8 @@ void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes
 }
 
 TBytes WriteExtension(const TBytes& oid, bool critical, const TBytes& value) {
-  return EncodeDerSequence({EncodeDer(kTagOid, oid), EncodeDer(kTagBoolean, TBytes{std::uint8_t(critical ? 0xFF : 0x00)}),
+  return EncodeDerSequence({EncodeDer(kTagOid, oid),
+                            EncodeDer(kTagBoolean, TBytes{std::uint8_t(critical ? 0xFF : 0x00)}),
                             EncodeDer(kTagOctetString, value)});
 }
 

@@ -22,8 +22,7 @@ enum TExtensionBit : std::uint32_t {
 
 struct TKeyUsage {
   bool DigitalSignature = false, NonRepudiation = false, KeyEncipherment = false, DataEncipherment = false,
-       KeyAgreement = false, CertificateSigning = false, CrlSigning = false, EncipherOnly = false,
-       DecipherOnly = false;
+       KeyAgreement = false, CertificateSigning = false, CrlSigning = false, EncipherOnly = false, DecipherOnly = false;
 };
 
 struct TExtendedKeyUsage {

@@ -63,18 +63,27 @@ bool TGeneralName::IsEmpty() const {
 bool TGeneralName::Equals(const TGeneralName& other) const {
   if (IsEmpty() != other.IsEmpty() || Kind != other.Kind) return false;
   switch (Kind) {
-    case gnRfc822Name: return Rfc822Name == other.Rfc822Name;
-    case gnDnsName: return DnsName == other.DnsName;
-    case gnUri: return Uri == other.Uri;
-    case gnIpAddress: return IpAddress == other.IpAddress;
-    case gnDirectoryName: return RDNEquals(DirectoryName, other.DirectoryName);
-    case gnEdiPartyName: return NameAssigner == other.NameAssigner && PartyName == other.PartyName;
-    case gnRegisteredId: return RegisteredId == other.RegisteredId;
-    case gnOtherName: return OtherNameType == other.OtherNameType && OtherNameValue == other.OtherNameValue;
+    case gnRfc822Name:
+      return Rfc822Name == other.Rfc822Name;
+    case gnDnsName:
+      return DnsName == other.DnsName;
+    case gnUri:
+      return Uri == other.Uri;
+    case gnIpAddress:
+      return IpAddress == other.IpAddress;
+    case gnDirectoryName:
+      return RDNEquals(DirectoryName, other.DirectoryName);
+    case gnEdiPartyName:
+      return NameAssigner == other.NameAssigner && PartyName == other.PartyName;
+    case gnRegisteredId:
+      return RegisteredId == other.RegisteredId;
+    case gnOtherName:
+      return OtherNameType == other.OtherNameType && OtherNameValue == other.OtherNameValue;
     case gnPermanentIdentifier:
       return PermanentIdentifierValue == other.PermanentIdentifierValue &&
              PermanentIdentifierAssigner == other.PermanentIdentifierAssigner;
-    case gnNone: break;
+    case gnNone:
+      break;
   }
   return false;
 }
@@ -82,9 +91,16 @@ bool TGeneralName::Equals(const TGeneralName& other) const {
 bool ReadGeneralName(const TDerElement& element, TGeneralName& name) {
   name = {};
   switch (element.Tag) {
-    case 0x81: name.Rfc822Name = Text(element); name.Kind = TGeneralName::gnRfc822Name; return true;
-    case 0x82: name.DnsName = Text(element); name.Kind = TGeneralName::gnDnsName; return true;
-    case 0xA3: return true;  // x400Address: not read
+    case 0x81:
+      name.Rfc822Name = Text(element);
+      name.Kind = TGeneralName::gnRfc822Name;
+      return true;
+    case 0x82:
+      name.DnsName = Text(element);
+      name.Kind = TGeneralName::gnDnsName;
+      return true;
+    case 0xA3:
+      return true;  // x400Address: not read
     case 0xA4: {
       std::vector<TDerElement> inside = element.Children();
       if (inside.size() == 1 && inside[0].Is(kTagSequence)) name.DirectoryName = ReadNameEntries(inside[0]);
@@ -99,9 +115,18 @@ bool ReadGeneralName(const TDerElement& element, TGeneralName& name) {
       name.Kind = TGeneralName::gnEdiPartyName;
       return true;
     }
-    case 0x86: name.Uri = Text(element); name.Kind = TGeneralName::gnUri; return true;
-    case 0x87: name.IpAddress = DottedDecimal(element.Content); name.Kind = TGeneralName::gnIpAddress; return true;
-    case 0x88: name.RegisteredId = element.ContentBytes(); name.Kind = TGeneralName::gnRegisteredId; return true;
+    case 0x86:
+      name.Uri = Text(element);
+      name.Kind = TGeneralName::gnUri;
+      return true;
+    case 0x87:
+      name.IpAddress = DottedDecimal(element.Content);
+      name.Kind = TGeneralName::gnIpAddress;
+      return true;
+    case 0x88:
+      name.RegisteredId = element.ContentBytes();
+      name.Kind = TGeneralName::gnRegisteredId;
+      return true;
     case 0xA0: {
       std::vector<TDerElement> inside = element.Children();
       if (inside.size() != 2 || !inside[0].Is(kTagOid) || !inside[1].Is(0xA0)) return false;
@@ -111,20 +136,23 @@ bool ReadGeneralName(const TDerElement& element, TGeneralName& name) {
       if (name.OtherNameType == kOidPermanentIdentifier) ReadPermanentIdentifier(name);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
 std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
   switch (name.Kind) {
-    case TGeneralName::gnRfc822Name: return EncodeDer(0x81, Bytes(name.Rfc822Name));
-    case TGeneralName::gnDnsName: return EncodeDer(0x82, Bytes(name.DnsName));
+    case TGeneralName::gnRfc822Name:
+      return EncodeDer(0x81, Bytes(name.Rfc822Name));
+    case TGeneralName::gnDnsName:
+      return EncodeDer(0x82, Bytes(name.DnsName));
     case TGeneralName::gnDirectoryName: {
       std::vector<TBytes> sets;
       for (const TNameEntry& entry : name.DirectoryName)
         sets.push_back(EncodeDerSequence(
-            {EncodeDerSequence({EncodeDer(kTagOid, entry.Oid), EncodeDer(entry.Tag ? entry.Tag : kTagPrintableString,
-                                                                          entry.Value)})},
+            {EncodeDerSequence(
+                {EncodeDer(kTagOid, entry.Oid), EncodeDer(entry.Tag ? entry.Tag : kTagPrintableString, entry.Value)})},
             kTagSet));
       return EncodeDer(0xA4, EncodeDerSequence(sets));
     }
@@ -134,20 +162,25 @@ std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
       parts.push_back(EncodeDer(0x81, Bytes(name.PartyName)));
       return EncodeDerSequence(parts, 0xA5);
     }
-    case TGeneralName::gnUri: return EncodeDer(0x86, Bytes(name.Uri));
-    case TGeneralName::gnIpAddress: return EncodeDer(0x87, AddressBytes(name.IpAddress));
-    case TGeneralName::gnRegisteredId: return EncodeDer(0x88, name.RegisteredId);
+    case TGeneralName::gnUri:
+      return EncodeDer(0x86, Bytes(name.Uri));
+    case TGeneralName::gnIpAddress:
+      return EncodeDer(0x87, AddressBytes(name.IpAddress));
+    case TGeneralName::gnRegisteredId:
+      return EncodeDer(0x88, name.RegisteredId);
     case TGeneralName::gnOtherName:
       return EncodeDerSequence({EncodeDer(kTagOid, name.OtherNameType), EncodeDer(0xA0, name.OtherNameValue)}, 0xA0);
     case TGeneralName::gnPermanentIdentifier: {
       std::vector<TBytes> parts;
       if (!name.PermanentIdentifierValue.empty())
         parts.push_back(EncodeDer(kTagUtf8String, Bytes(name.PermanentIdentifierValue)));
-      if (!name.PermanentIdentifierAssigner.empty()) parts.push_back(EncodeDer(kTagOid, name.PermanentIdentifierAssigner));
+      if (!name.PermanentIdentifierAssigner.empty())
+        parts.push_back(EncodeDer(kTagOid, name.PermanentIdentifierAssigner));
       return EncodeDerSequence({EncodeDer(kTagOid, kOidPermanentIdentifier), EncodeDer(0xA0, EncodeDerSequence(parts))},
                                0xA0);
     }
-    case TGeneralName::gnNone: break;
+    case TGeneralName::gnNone:
+      break;
   }
   return std::nullopt;
 }
