@@ -175,6 +175,10 @@ std::vector<TDamage> DamagedFiles() {
   std::string emptySubsection = plain.Build();
   emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
   cases.push_back({"empty subsection before the entries", emptySubsection, false});
+  std::string hugeFirst = plain.Build();
+  hugeFirst.replace(hugeFirst.find("xref\n0 "), 7,
+                    "xref\n9223372036854775807 2\n0000000000 65535 f \n0000000000 65535 f \n0 ");
+  cases.push_back({"subsection numbered beyond 64 bits", hugeFirst, false});
   cases.push_back({"300 bytes of junk before the header", std::string(300, 'j') + plain.Build(), true});
   cases.push_back({"2000 bytes of junk before the header", std::string(2000, 'j') + plain.Build(), true});
   return cases;
@@ -227,17 +231,34 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
       {"/Kids cycle", 2, "<< /Type /Pages /Kids [2 0 R 3 0 R 2 0 R] /Count 3 >>"},
       {"deep nesting", 3, std::string(200000, '[')},
       {"negative /Count", 2, "<< /Type /Pages /Kids [3 0 R] /Count -3 >>"},
+      {"subtree /Count beyond 64 bits", 2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
     builder.Objects[c.Object] = c.Body;
+    builder.Objects[4] = "<< /Type /Pages /Kids [] /Count 99999999999999999999 >>";
     TPDFDocument document;
     document.LoadDocument(builder.Build(), u"");
     int pages = document.PageTree().GetTotalPages();
     EXPECT_LE(pages, 1);
     for (int page = 0; page <= pages + 1; ++page) document.PageTree().SetCurrentPage(page);
   }
+}
+
+TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {
+  TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
+  builder.WriteTable = false;
+  std::string file = builder.Build();
+  file.insert(file.find("trailer"), "2147483647 0 obj\n<< /Last true >>\nendobj\n");
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.HighestObjectNumber(), 2147483647);
+  // Selecting the page made its own content stream under a free number.
+  TPDFStream* own = document.PageTree().ContentStreams().back();
+  EXPECT_GT(own->ObjectNumber(), 0);
+  EXPECT_LT(own->ObjectNumber(), 2147483647);
+  EXPECT_EQ(document.LookupObject(own->ObjectNumber(), 0), own);
 }
 
 TEST(DamagedFiles, CrossReferenceStreamsWithWildNumbersEndAtTheirData) {

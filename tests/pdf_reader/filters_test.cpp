@@ -77,6 +77,8 @@ TEST(Predictors, UndoPngAndTiffRows) {
   // Sizes of zero count as one and never loop beyond the data.
   EXPECT_EQ(UndoPredictor(Bytes("0001"), {12, 0, 8, 0}), Bytes("01"));
   EXPECT_EQ(UndoPredictor(Bytes("0001"), {12, 1, 8, 1 << 30}), "");
+  EXPECT_EQ(UndoPredictor(Bytes("0001"), {2, 1 << 30, 1 << 30, 1 << 30}), "");
+  EXPECT_EQ(UndoPredictor(Bytes("0001"), {15, 1 << 30, 1 << 30, 1 << 30}), "");
 }
 
 TEST(ASCII85, DecodesPublishedEncodings) {

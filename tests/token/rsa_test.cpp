@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
+
 #include "tests/crypto/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
@@ -144,6 +146,49 @@ TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   EXPECT_TRUE(TPublicKeyMaterial::IsPEM(
       std::vector<std::uint8_t>{'\r', '\n', '-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N', ' '}));
   EXPECT_FALSE(TPublicKeyMaterial::IsPEM(std::vector<std::uint8_t>{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N'}));
+}
+
+TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
+  auto secret = SecretKey("token/rsa1024-pkcs1.der");
+  const std::string full = secret->SaveToXML(true);
+  ASSERT_NE(full.find("<InverseQ>"), std::string::npos);
+  // Without DP, DQ and InverseQ the three come back from P and Q.
+  std::string partial = full;
+  for (const char* name : {"DP", "DQ", "InverseQ"}) {
+    const std::string open = std::string("<") + name + ">", close = std::string("</") + name + ">";
+    const auto at = partial.find(open);
+    partial.erase(at, partial.find(close) + close.size() - at);
+  }
+  TRSAKeyMaterial rebuilt;
+  rebuilt.LoadFromXML("<!-- a key -->" + partial);
+  EXPECT_EQ(rebuilt.SaveToXML(true), full);
+  // Prefixed names and a public key only.
+  const std::string publicXml = secret->SaveToXML(false);
+  EXPECT_EQ(publicXml.find("<D>"), std::string::npos);
+  std::string prefixed = publicXml;
+  for (const char* name : {"RSAKeyValue", "Modulus", "Exponent"}) {
+    for (const std::string& tag : {std::string("<") + name + ">", std::string("</") + name + ">"}) {
+      const std::string replacement =
+          tag[1] == '/' ? "</ds:" + std::string(name) + ">" : "<ds:" + std::string(name) + ">";
+      for (auto at = prefixed.find(tag); at != std::string::npos; at = prefixed.find(tag))
+        prefixed.replace(at, tag.size(), replacement);
+    }
+  }
+  TRSAKeyMaterial publicOnly;
+  publicOnly.LoadFromXML(prefixed);
+  EXPECT_EQ(publicOnly.GetBits(), 1024);
+  EXPECT_FALSE(publicOnly.GetIsSecret());
+  // The modulus (00 C3 ... in its DER) is written without its sign byte.
+  const auto modulusEnd = publicXml.find("</Modulus>");
+  const auto modulus = base::Base64Decode(publicXml.substr(22, modulusEnd - 22));
+  ASSERT_TRUE(modulus.has_value());
+  EXPECT_EQ(modulus->size(), 128u);
+  EXPECT_GE(modulus->front(), 0x80);
+  for (const char* bad :
+       {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>",
+        "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
+        "<!-- open <RSAKeyValue/>"})
+    EXPECT_THROW(publicOnly.LoadFromXML(bad), EPublicKeyCryptoError) << bad;
 }
 
 TEST(Rsa, ProviderRefusesKeysAboveTheLimit) {

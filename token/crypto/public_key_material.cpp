@@ -10,6 +10,8 @@
 #include "token/asn1/oid.h"
 #include "token/asn1/tag_tree.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/rsa_key_blobs.h"
+#include "token/crypto/rsa_key_xml.h"
 
 namespace token::crypto {
 namespace {
@@ -309,6 +311,36 @@ void TRSAKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier& identifier) {
   } else if (!dynamic_cast<asn1::TRSAAlgorithmIdentifier*>(&identifier)) {
     throw EPublicKeyCryptoError("Invalid key parameters");
   }
+}
+
+void TRSAKeyMaterial::LoadFromXML(std::string_view text) {
+  Clear();
+  const TRSAPrivateValues values = ParseRSAKeyXML(text);
+  try {
+    if (values.D.empty())
+      FKey->ImportPublic(EncodeRSAPublicKey(values.N, values.E, false), nullptr);
+    else
+      FKey->ImportSecret(EncodeRSAPrivateKey(values), nullptr);
+  } catch (const EBaseError&) {
+    Clear();
+    throw EPublicKeyCryptoError(values.D.empty() ? "Invalid public key" : "Invalid secret key");
+  }
+}
+
+std::string TRSAKeyMaterial::SaveToXML(bool includePrivate) {
+  TRSAPrivateValues values;
+  if (includePrivate && GetIsSecret()) {
+    const TBytes secret = Exported(*FKey, true);
+    if (secret.empty()) throw EPublicKeyCryptoError("Invalid secret key");
+    if (auto decoded = DecodeRSAPrivateKey(secret)) values = *decoded;
+  }
+  if (values.N.empty()) {
+    if (!GetIsPublic()) return {};
+    values.N = GetPublicModulus();
+    values.E = GetPublicExponent();
+    if (includePrivate) values.D = GetPrivateExponent();
+  }
+  return FormatRSAKeyXML(values, includePrivate);
 }
 
 void TRSAKeyMaterial::SetRawKey(bool raw) { FKey->SetKeyProp(prop::RSARawKey, BooleanValue(raw)); }

@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "token/asn1/algorithm_identifier.h"
 #include "token/crypto/key_material.h"
@@ -77,6 +79,9 @@ class TRSAKeyMaterial : public TPublicKeyMaterial {
   void SaveParameters(asn1::TAlgorithmIdentifier& identifier) override;
   void ClearSecret() override { FKey->ClearSecret(); }
   void ClearPublic() override { FKey->ClearPublic(); }
+  // The XML key form; a failed load leaves the key cleared.
+  void LoadFromXML(std::string_view text);
+  std::string SaveToXML(bool includePrivate);
 
   void SetRawKey(bool raw);
   void SetStrLabel(std::span<const std::uint8_t> label);
