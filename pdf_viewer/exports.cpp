@@ -10,15 +10,20 @@
 namespace {
 
 HINSTANCE Instance = nullptr;
-// Made at the first ViewPDF (no window is made under the loader lock),
-// destroyed when the library is unloaded.
+// The viewer of the call in progress. Its windows live for one call only,
+// so that none is left behind to be destroyed from another thread or after
+// the library has gone; the window classes stay until the library unloads.
 std::unique_ptr<pdf_viewer::TViewerForm> FrmMain;
 
 }  // namespace
 
 extern "C" int __stdcall ViewPDF(const char* fileName, int dpi, const char* caption) {
   return platform::Guarded(1, [&] {
-    if (!FrmMain) FrmMain = std::make_unique<pdf_viewer::TViewerForm>(Instance);
+    if (FrmMain) return 1;  // called again from inside the viewer's own message loop
+    FrmMain = std::make_unique<pdf_viewer::TViewerForm>(Instance);
+    struct TRelease {
+      ~TRelease() { FrmMain.reset(); }
+    } release;
     return FrmMain->View(fileName, dpi, caption);
   });
 }
@@ -28,11 +33,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     Instance = instance;
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    // FreeLibrary, not process exit: the windows and classes go with us.
-    platform::Guarded([] {
-      FrmMain.reset();
-      pdf_viewer::TViewerForm::UnregisterClasses(Instance);
-    });
+    // FreeLibrary, not process exit: the window classes go with us.
+    platform::Guarded([] { pdf_viewer::TViewerForm::UnregisterClasses(Instance); });
   }
   return TRUE;
 }

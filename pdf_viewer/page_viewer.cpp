@@ -22,8 +22,6 @@ class TFlagGuard {
   bool FPrevious;
 };
 
-TScrollAxis& Axis(TScrollModel& model, int bar) { return bar == SB_VERT ? model.Vertical : model.Horizontal; }
-
 void BlitTopDown(HDC dc, int x, int y, const TPageBitmap& bitmap, int sourceX, int sourceY, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -127,7 +125,7 @@ void TPageViewer::UpdateScrollBars() {
   FScroll.Fit(window.right - window.left, window.bottom - window.top, GetSystemMetrics(SM_CXVSCROLL),
               GetSystemMetrics(SM_CYHSCROLL));
   for (int bar : {SB_VERT, SB_HORZ}) {
-    const TScrollAxis& axis = Axis(FScroll, bar);
+    const TScrollAxis& axis = Axis(bar);
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;
@@ -140,7 +138,7 @@ void TPageViewer::UpdateScrollBars() {
 }
 
 void TPageViewer::SetPosition(int bar, int position) {
-  TScrollAxis& axis = Axis(FScroll, bar);
+  TScrollAxis& axis = Axis(bar);
   if (axis.SetPosition(position) && !FPaintSuppressed) Repaint();
   SCROLLINFO info{};
   info.cbSize = sizeof(info);
@@ -151,20 +149,35 @@ void TPageViewer::SetPosition(int bar, int position) {
   }
 }
 
+void TPageViewer::Move(int bar, int step, int divisions) {
+  TScrollAxis& axis = Axis(bar);
+  if (!axis.Smooth) {
+    SetPosition(bar, axis.Position + step);
+    return;
+  }
+  for (int part : SmoothSteps(step, divisions)) {
+    const DWORD start = GetTickCount();
+    SetPosition(bar, axis.Position + part);
+    UpdateWindow(FWindow);
+    const DWORD spent = GetTickCount() - start;
+    if (spent < kSmoothDelayMs) Sleep(kSmoothDelayMs - spent);
+  }
+}
+
 void TPageViewer::OnScroll(int bar, WPARAM wParam) {
-  const TScrollAxis& axis = Axis(FScroll, bar);
+  const TScrollAxis& axis = Axis(bar);
   switch (LOWORD(wParam)) {
     case SB_LINEUP:
-      SetPosition(bar, axis.Position - kLineStep);
+      Move(bar, -axis.Increment, kLineDivisions);
       break;
     case SB_LINEDOWN:
-      SetPosition(bar, axis.Position + kLineStep);
+      Move(bar, axis.Increment, kLineDivisions);
       break;
     case SB_PAGEUP:
-      SetPosition(bar, axis.Position - axis.Visible);
+      Move(bar, -axis.Visible, kPageDivisions);
       break;
     case SB_PAGEDOWN:
-      SetPosition(bar, axis.Position + axis.Visible);
+      Move(bar, axis.Visible, kPageDivisions);
       break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
@@ -173,7 +186,13 @@ void TPageViewer::OnScroll(int bar, WPARAM wParam) {
       info.cbSize = sizeof(info);
       info.fMask = SIF_TRACKPOS;
       GetScrollInfo(FWindow, bar, &info);
-      SetPosition(bar, info.nTrackPos);
+      if (LOWORD(wParam) == SB_THUMBPOSITION || axis.Tracking) {
+        SetPosition(bar, info.nTrackPos);
+      } else if (bar == SB_VERT && info.nTrackPos != axis.Position && OnThumbTrack) {
+        // Without tracking only the vertical bar tells of the drag, and
+        // nothing scrolls until the thumb is let go.
+        OnThumbTrack(info.nTrackPos);
+      }
       break;
     }
     case SB_TOP:

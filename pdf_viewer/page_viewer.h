@@ -15,7 +15,6 @@ namespace pdf_viewer {
 class TPageViewer {
  public:
   static constexpr COLORREF kBackground = 0x333333;
-  static constexpr int kLineStep = 8;
 
   static void RegisterClass(HINSTANCE instance);
   static void UnregisterClass(HINSTANCE instance);
@@ -37,6 +36,9 @@ class TPageViewer {
   TFitMode FitMode() const { return FColumn.FitMode(); }
 
   std::function<void(int pageIndex)> OnNeedPage;
+  // While the vertical thumb is dragged on a bar that doesn't track.
+  std::function<void(int position)> OnThumbTrack;
+  TScrollAxis& Axis(int bar) { return bar == SB_VERT ? FScroll.Vertical : FScroll.Horizontal; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,6 +46,7 @@ class TPageViewer {
   void LayoutPages();
   void UpdateScrollBars();
   void SetPosition(int bar, int position);
+  void Move(int bar, int step, int divisions);
   void OnScroll(int bar, WPARAM wParam);
   void OnResize();
   void Paint(HDC dc);

@@ -19,8 +19,20 @@ void TScrollModel::Fit(int width, int height, int verticalBarWidth, int horizont
   if (horizontal && !vertical) vertical = Vertical.Range > height - horizontalBarHeight;
   Vertical.Visible = std::max(0, height - (horizontal ? horizontalBarHeight : 0));
   Horizontal.Visible = std::max(0, width - (vertical ? verticalBarWidth : 0));
+  for (TScrollAxis* axis : {&Horizontal, &Vertical})
+    if (axis->Smooth) axis->Increment = PageIncrement(*axis) / 10;
   Horizontal.SetPosition(Horizontal.Position);
   Vertical.SetPosition(Vertical.Position);
+}
+
+}  // namespace pdf_viewer
+
+namespace pdf_viewer {
+
+std::vector<int> SmoothSteps(int step, int divisions) {
+  std::vector<int> steps(static_cast<std::size_t>(divisions), step / divisions);
+  if (step % divisions != 0) steps.push_back(step % divisions);
+  return steps;
 }
 
 }  // namespace pdf_viewer

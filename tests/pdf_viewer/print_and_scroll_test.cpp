@@ -69,3 +69,24 @@ TEST(ScrollModel, PositionsClampIntoTheRangeAlsoPast32767) {
 
 }  // namespace
 }  // namespace pdf_viewer
+
+namespace pdf_viewer {
+namespace {
+
+TEST(ScrollModel, SmoothMovesAreEqualStepsAndTheRemainder) {
+  EXPECT_EQ(SmoothSteps(8, kLineDivisions), (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(SmoothSteps(-100, kPageDivisions), (std::vector<int>{-8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -8, -4}));
+  EXPECT_EQ(SmoothSteps(3, kLineDivisions), (std::vector<int>{0, 0, 0, 0, 3}));
+}
+
+TEST(ScrollModel, SmoothLineStepIsATenthOfThePageStep) {
+  TScrollModel model;
+  model.Vertical.Smooth = true;
+  model.Vertical.Range = 5000;
+  model.Fit(800, 600, 17, 17);
+  EXPECT_EQ(model.Vertical.Increment, 600 * 9 / 10 / 10);
+  EXPECT_EQ(model.Horizontal.Increment, 8);
+}
+
+}  // namespace
+}  // namespace pdf_viewer

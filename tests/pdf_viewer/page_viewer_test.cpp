@@ -1,0 +1,102 @@
+// The scrolling page control in a real window: dragging the thumb of a bar
+// that doesn't track only reports the drag, and smooth page moves end where
+// a plain one does.
+#include "pdf_viewer/page_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace pdf_viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageViewerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TPageViewer::RegisterClass(GetModuleHandleW(nullptr));
+    FParent = CreateWindowExW(0, L"STATIC", L"pages", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600,
+                              500, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(FParent, nullptr);
+    FViewer = std::make_unique<TPageViewer>(FParent, GetModuleHandleW(nullptr));
+    MoveWindow(FViewer->Window(), 0, 0, 500, 400, TRUE);
+    for (int i = 0; i < 100; ++i) FViewer->AddPage(400, 400);  // 41200 pixels high
+  }
+  void TearDown() override {
+    FViewer.reset();
+    DestroyWindow(FParent);
+  }
+  // Runs the driver on its own thread while this one pumps messages.
+  void Drive(const std::function<void()>& driver) {
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+      driver();
+      done = true;
+    });
+    MSG message;
+    while (!done) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::sleep_for(5ms);
+    }
+    thread.join();
+  }
+
+  HWND FParent = nullptr;
+  std::unique_ptr<TPageViewer> FViewer;
+};
+
+void Mouse(DWORD flags, int x = 0, int y = 0) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_ABSOLUTE) {
+    input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  SendInput(1, &input, sizeof(input));
+  std::this_thread::sleep_for(300ms);
+}
+
+TEST_F(PageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
+  FViewer->Axis(SB_VERT).Tracking = false;
+  std::vector<int> reported;
+  FViewer->OnThumbTrack = [&](int position) { reported.push_back(position); };
+  int whileDragging = -1;
+  Drive([&] {
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof(bar);
+    GetScrollBarInfo(FViewer->Window(), OBJID_VSCROLL, &bar);
+    const int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
+    Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2);
+    Mouse(MOUSEEVENTF_LEFTDOWN);
+    Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, bar.rcScrollBar.bottom + 30);
+    whileDragging = FViewer->Scroll().Vertical.Position;
+    Mouse(MOUSEEVENTF_LEFTUP);
+  });
+  EXPECT_EQ(whileDragging, 0);
+  ASSERT_FALSE(reported.empty());
+  const int end = FViewer->Scroll().Vertical.CalculatedRange();
+  EXPECT_GT(end, 32767);
+  EXPECT_EQ(reported.back(), end);
+  EXPECT_EQ(FViewer->Scroll().Vertical.Position, end);  // where the thumb was let go
+}
+
+TEST_F(PageViewerWindow, SmoothPageMovesEndWhereAPlainOneDoes) {
+  const int page = FViewer->Scroll().Vertical.Visible;
+  SendMessageW(FViewer->Window(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(FViewer->Scroll().Vertical.Position, page);
+  FViewer->Axis(SB_VERT).Smooth = true;
+  const auto start = std::chrono::steady_clock::now();
+  SendMessageW(FViewer->Window(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);  // twelve steps at least 10 ms apart
+  EXPECT_EQ(FViewer->Scroll().Vertical.Position, 2 * page);
+  SendMessageW(FViewer->Window(), WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(FViewer->Scroll().Vertical.Position, 2 * page - 8);  // the line step until the bars are fitted again
+}
+
+}  // namespace
+}  // namespace pdf_viewer
