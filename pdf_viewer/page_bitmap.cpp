@@ -64,7 +64,7 @@ void TPageBitmap::Clear() {
 
 TPageBitmap LoadBmp(std::span<const std::uint8_t> bytes) {
   base::TByteReader in(bytes);
-  if (in.U16LE() != kBmpSignature) throw std::runtime_error("the stream holds no bitmap");
+  if (bytes.size() < 2 || in.U16LE() != kBmpSignature) throw std::runtime_error("the stream holds no bitmap");
   in.Skip(8);
   const std::uint32_t dataOffset = in.U32LE();
   const std::uint32_t headerSize = in.U32LE();

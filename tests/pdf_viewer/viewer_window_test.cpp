@@ -365,6 +365,27 @@ TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {
   }
 }
 
+TEST_F(ViewerWindow, APageTooLargeForMemoryEndsTheLoadAndKeepsThePagesBefore) {
+  int onePage = 0;
+  View(FView, File("mixed.pdf"), 0, "", [&] {
+    ASSERT_TRUE(WaitFor(Loaded, 120s));
+    onePage = Scroll(SB_VERT).nMax;
+  });
+  std::wstring message;
+  View(FView, File("huge_page.pdf"), 0, "", [&] {
+    message = TakeMessage();
+    EXPECT_TRUE(IsWindowVisible(Form()));
+    // Only the first page is there, as tall as one of mixed.pdf's three.
+    const int height = Scroll(SB_VERT).nMax;
+    EXPECT_GT(height, 0);
+    EXPECT_LT(height, onePage / 2);
+    Click(L"打印输出");
+  });
+  EXPECT_FALSE(message.empty());
+  EXPECT_NE(message, L"(no message box)");
+  EXPECT_EQ(Printed.Copies.size(), 2u);  // the page that is there still prints, in its two slices
+}
+
 TEST_F(ViewerWindow, ASecondCallShowsOnlyTheSecondFile) {
   int alone = 0;
   View(FView, Invoice(), 0, "", [&] {

@@ -21,20 +21,13 @@ export DISPLAY=:$(head -n1 "$fd_file")
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-# Wine's desktop services are shared between the programs of one prefix;
-# when they were started for a display that is gone, the program dies at
-# its first window with an X error before any test passed. Then once more,
-# after the services have left.
-log=$(mktemp)
-for attempt in 1 2; do
-  status=0
-  "$@" > >(tee "$log") 2>&1 || status=$?
-  sleep 0.2
-  if [ $status -ne 0 ] && [ $attempt -eq 1 ] && grep -q "^X Error of failed request" "$log" && ! grep -q "^\[ *RUN" "$log"; then
-    sleep 4
-    continue
-  fi
-  break
-done
-rm -f "$log"
-exit $status
+# Wine's desktop services are shared by the programs of one prefix and
+# belong to the display of the program that started them; a program on
+# another display dies at its first window with an X error. So wait until
+# the services of earlier programs have left (the test runs alone).
+wine_run=$1
+source "$(dirname "$wine_run")/lib/common.sh"
+wine_commands 32
+wine_environment 32
+"$WINE_SERVER" -w 2>/dev/null || true
+"$@"

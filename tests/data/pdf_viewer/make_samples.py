@@ -150,6 +150,16 @@ def mixed_document(path):
     c.save()
 
 
+def with_huge_page(path):
+    # 200 x 200 inches: 40000 pixels square at 200 dpi, more than a 32-bit
+    # process can hold.
+    c = canvas.Canvas(str(path))
+    numbered(c, A4, "1")
+    numbered(c, (14400, 14400), "2")
+    numbered(c, A4, "3")
+    c.save()
+
+
 def protected(path):
     c = canvas.Canvas(str(path), encrypt=StandardEncryption("secret", ownerPassword="owner", strength=128))
     numbered(c, A4, "加密")
@@ -162,5 +172,6 @@ if __name__ == "__main__":
     long_document(out / "long.pdf", 40)
     mixed_document(out / "mixed.pdf")
     protected(out / "protected.pdf")
+    with_huge_page(out / "huge_page.pdf")
     # A file that starts like a PDF and holds nothing a reader can use.
     (out / "damaged.pdf").write_bytes(b"%PDF-1.4\n" + bytes(range(256)) * 8 + b"\n%%EOF\n")
