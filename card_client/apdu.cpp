@@ -45,8 +45,7 @@ std::string ExternalAuthenticateCommand(std::uint16_t keyId, std::string_view da
 }
 
 std::string UpdateRecordCommand(std::uint16_t sfi, std::uint8_t record, std::string_view data) {
-  return "00D2" + Hex2(record) + Hex2(RecordP2(sfi)) + Hex2(static_cast<unsigned>(data.size() / 2)) +
-         std::string(data);
+  return "00D2" + Hex2(record) + Hex2(RecordP2(sfi)) + Hex2(static_cast<unsigned>(data.size() / 2)) + std::string(data);
 }
 
 std::string GetCardSerialCommand() { return "80F6000000"; }
@@ -59,9 +58,7 @@ bool IsSendableCommand(std::string_view text) {
   return true;
 }
 
-bool IsValidRecordData(std::string_view data) {
-  return data.size() % 2 == 0 && data.size() <= kMaxRecordDataChars;
-}
+bool IsValidRecordData(std::string_view data) { return data.size() % 2 == 0 && data.size() <= kMaxRecordDataChars; }
 
 std::string StatusOf(std::string_view response) {
   return std::string(response.size() <= 4 ? response : response.substr(response.size() - 4));

@@ -67,7 +67,8 @@ std::string SafeFileName(std::string_view name) {
   std::string safe;
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool reserved = byte < 0x20 || byte == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+    const bool reserved =
+        byte < 0x20 || byte == 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
     safe += reserved ? '_' : c;
   }
   // A name of dots alone would name the folder or its parent.

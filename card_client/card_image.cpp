@@ -4,8 +4,7 @@
 
 namespace card_client {
 
-TMySimCardObject::TMySimCardObject(TNodeType type, std::uint16_t fid, TMySimCardObject* root,
-                                   TMySimCardObject* parent)
+TMySimCardObject::TMySimCardObject(TNodeType type, std::uint16_t fid, TMySimCardObject* root, TMySimCardObject* parent)
     : FType(type), FFid(fid), FRoot(root ? root : this), FParent(parent ? parent : this) {
   if (FParent != this) FLevel = static_cast<std::uint8_t>(FParent->FLevel + 1);
 }

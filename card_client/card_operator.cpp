@@ -110,8 +110,7 @@ bool TRyCardOperator::BeginReading(std::string_view readerType, bool userInfo) {
   return Connection(true);
 }
 
-void TRyCardOperator::startGenData(std::string_view readerType, std::string_view outputFile,
-                                   std::string_view modulus) {
+void TRyCardOperator::startGenData(std::string_view readerType, std::string_view outputFile, std::string_view modulus) {
   if (!checkConfig()) return;
   FOutputFile = outputFile;
   FModulus = modulus;
@@ -305,9 +304,10 @@ void TRyCardOperator::genNsrsbh() {
   FCardImage.SelectFile(kDirectory1);
   std::string record;
   FCardImage.ReadRecord(1, 1, record);
+  // Set, not appended: a repeated authentication reads the directory again.
   if (record.size() > kTaxpayerBytes * 2) {
     const std::vector<std::uint8_t> bytes = base::HexToBytes(record.substr(0, kTaxpayerBytes * 2));
-    FTaxpayerNumber.append(bytes.begin(), bytes.end());
+    FTaxpayerNumber.assign(bytes.begin(), bytes.end());
   }
   FCardNumber = record;
   FSetup.Log->WriteLog("TRyCardOperator.genNsrsbh FKPWTCardNO:" + FCardNumber);

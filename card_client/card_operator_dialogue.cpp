@@ -119,8 +119,7 @@ void TRyCardOperator::WriteCardData() {
   }
 }
 
-void TRyCardOperator::StartUpdateCard(std::string_view readerType, std::string_view package,
-                                      std::string_view modulus) {
+void TRyCardOperator::StartUpdateCard(std::string_view readerType, std::string_view package, std::string_view modulus) {
   if (!checkConfig()) return;
   FOk = true;
   FMode = TMode::Updating;
@@ -149,11 +148,9 @@ void TRyCardOperator::OpenUpdatePackage(std::string_view package) {
   }
   log.WriteLog("TRyCardOperator.StartUpdateCard genUpdateAPDU end.");
   for (std::size_t i = 0; i < FLists.Update3F01.size(); ++i)
-    log.WriteLog("TRyCardOperator.StartUpdateCard FUpdate3F01APDU[" + std::to_string(i) + "]" +
-                 FLists.Update3F01[i]);
+    log.WriteLog("TRyCardOperator.StartUpdateCard FUpdate3F01APDU[" + std::to_string(i) + "]" + FLists.Update3F01[i]);
   for (std::size_t i = 0; i < FLists.Update3F02.size(); ++i)
-    log.WriteLog("TRyCardOperator.StartUpdateCard FUpdate3F02APDU[" + std::to_string(i) + "]" +
-                 FLists.Update3F02[i]);
+    log.WriteLog("TRyCardOperator.StartUpdateCard FUpdate3F02APDU[" + std::to_string(i) + "]" + FLists.Update3F02[i]);
   log.WriteLog("TRyCardOperator.StartUpdateCard update3F01Data Start...");
   update3F01Data();
   log.WriteLog("TRyCardOperator.StartUpdateCard update3F01Data End.");

@@ -31,8 +31,8 @@ class TCommonPackager : public TCardPackager {
     if (size <= 0) throw std::runtime_error("the package file was not written");
     return static_cast<std::uint64_t>(size);
   }
-  void ParseUpdateData(std::string_view package, std::vector<std::string>& list3F01,
-                       std::vector<std::string>& list3F02, std::string_view modulus) override {
+  void ParseUpdateData(std::string_view package, std::vector<std::string>& list3F01, std::vector<std::string>& list3F02,
+                       std::string_view modulus) override {
     FProcessor.ParseUpdateData(std::string(package), list3F01, list3F02, std::string(modulus));
   }
 

@@ -166,7 +166,8 @@ void __stdcall startUpdateCard(const char* readerType, const char* package, cons
     TEntry entry;
     if (!entry) return;
     EnsureCardOperator();
-    if (TRyCardOperator* op = State().Operator.get()) op->StartUpdateCard(Text(readerType), Text(package), Text(modulus));
+    if (TRyCardOperator* op = State().Operator.get())
+      op->StartUpdateCard(Text(readerType), Text(package), Text(modulus));
   });
 }
 
@@ -175,7 +176,8 @@ void __stdcall startGenData(const char* readerType, const char* outputFile, cons
     TEntry entry;
     if (!entry) return;
     EnsureCardOperator();
-    if (TRyCardOperator* op = State().Operator.get()) op->startGenData(Text(readerType), Text(outputFile), Text(modulus));
+    if (TRyCardOperator* op = State().Operator.get())
+      op->startGenData(Text(readerType), Text(outputFile), Text(modulus));
   });
 }
 

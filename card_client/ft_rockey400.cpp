@@ -22,8 +22,7 @@ TFTRockey400::~TFTRockey400() { Disconnect(); }
 std::int32_t TFTRockey400::Connect() {
   if (FApi.EstablishContext(0, FContext) != 0) return -1;
   if (FApi.ListReadersLength(FContext, FReaderListLength) != 0) return -2;
-  if (FApi.Connect(FContext, kVendorReaderName, pcsc::kShareShared, pcsc::kProtocolAny, FCard, FActiveProtocol) !=
-      0) {
+  if (FApi.Connect(FContext, kVendorReaderName, pcsc::kShareShared, pcsc::kProtocolAny, FCard, FActiveProtocol) != 0) {
     FCard = 0;
     return -3;
   }

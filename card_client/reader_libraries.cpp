@@ -25,8 +25,8 @@ class TSystemPcsc : public TPcscApi {
     length = size;
     return result;
   }
-  std::int32_t Connect(THandle context, const char* reader, std::uint32_t shareMode,
-                       std::uint32_t preferredProtocols, THandle& card, std::uint32_t& activeProtocol) override {
+  std::int32_t Connect(THandle context, const char* reader, std::uint32_t shareMode, std::uint32_t preferredProtocols,
+                       THandle& card, std::uint32_t& activeProtocol) override {
     SCARDHANDLE handle = 0;
     DWORD protocol = 0;
     const LONG result = SCardConnectA(context, reader, shareMode, preferredProtocols, &handle, &protocol);
@@ -34,8 +34,7 @@ class TSystemPcsc : public TPcscApi {
     activeProtocol = protocol;
     return result;
   }
-  std::int32_t GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer,
-                         std::uint32_t& length) override {
+  std::int32_t GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer, std::uint32_t& length) override {
     DWORD size = length;
     const LONG result = SCardGetAttrib(card, attribute, buffer, &size);
     length = size;
@@ -48,8 +47,8 @@ class TSystemPcsc : public TPcscApi {
     returned = count;
     return result;
   }
-  std::int32_t Transmit(THandle card, std::uint32_t headerProtocol, const std::uint8_t* send,
-                        std::uint32_t sendLength, std::uint8_t* received, std::uint32_t& receivedLength) override {
+  std::int32_t Transmit(THandle card, std::uint32_t headerProtocol, const std::uint8_t* send, std::uint32_t sendLength,
+                        std::uint8_t* received, std::uint32_t& receivedLength) override {
     // The service's send headers for T=0 and T=1; none for anything else,
     // which the service refuses.
     static const SCARD_IO_REQUEST kT0 = {SCARD_PROTOCOL_T0, sizeof(SCARD_IO_REQUEST)};

@@ -72,8 +72,8 @@ std::int32_t TWinSCardReader::ConnectSteps() {
   const auto protocols = Le32(pcsc::kProtocolAny);
   std::array<std::uint8_t, 4> output{};
   std::uint32_t returned = 0;
-  if (FApi.Control(FCard, pcsc::kIoctlSetProtocol, protocols.data(), protocols.size(), output.data(),
-                   output.size(), returned) != 0)
+  if (FApi.Control(FCard, pcsc::kIoctlSetProtocol, protocols.data(), protocols.size(), output.data(), output.size(),
+                   returned) != 0)
     return -5;
   FActiveProtocol = output[0] | output[1] << 8 | output[2] << 16 | static_cast<std::uint32_t>(output[3]) << 24;
   FWait(kProtocolSettleMs);
@@ -117,8 +117,8 @@ std::int32_t TWinSCardReader::PowerUp() {
 std::int32_t TWinSCardReader::Escape(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
   output.assign(kControlOutputSize, 0);
   std::uint32_t returned = 0;
-  const std::int32_t result = FApi.Control(FCard, pcsc::kIoctlVendorEscape, input.data(), input.size(),
-                                           output.data(), output.size(), returned);
+  const std::int32_t result =
+      FApi.Control(FCard, pcsc::kIoctlVendorEscape, input.data(), input.size(), output.data(), output.size(), returned);
   output.resize(result == 0 ? std::min<std::uint32_t>(returned, kControlOutputSize) : 0);
   return result;
 }

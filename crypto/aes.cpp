@@ -6,9 +6,7 @@
 namespace crypto {
 namespace {
 
-constexpr std::uint8_t XTime(std::uint8_t a) {
-  return static_cast<std::uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0));
-}
+constexpr std::uint8_t XTime(std::uint8_t a) { return static_cast<std::uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1B : 0)); }
 
 constexpr std::uint8_t GfMul(std::uint8_t a, std::uint8_t b) {
   std::uint8_t product = 0;
@@ -40,8 +38,8 @@ constexpr TSBoxes MakeSBoxes() {
         inverse = static_cast<std::uint8_t>(y);
         break;
       }
-    const std::uint8_t s = inverse ^ RotateLeft8(inverse, 1) ^ RotateLeft8(inverse, 2) ^
-                           RotateLeft8(inverse, 3) ^ RotateLeft8(inverse, 4) ^ 0x63;
+    const std::uint8_t s = inverse ^ RotateLeft8(inverse, 1) ^ RotateLeft8(inverse, 2) ^ RotateLeft8(inverse, 3) ^
+                           RotateLeft8(inverse, 4) ^ 0x63;
     boxes.Forward[x] = s;
     boxes.Inverse[s] = static_cast<std::uint8_t>(x);
   }
@@ -83,9 +81,7 @@ constexpr TRoundTables MakeRoundTables() {
 
 constexpr TRoundTables Tables = MakeRoundTables();
 
-constexpr std::uint8_t Byte(std::uint32_t word, int index) {
-  return static_cast<std::uint8_t>(word >> (8 * index));
-}
+constexpr std::uint8_t Byte(std::uint32_t word, int index) { return static_cast<std::uint8_t>(word >> (8 * index)); }
 
 std::uint32_t SubWord(std::uint32_t word) {
   return Pack(Tables.SBox[Byte(word, 0)], Tables.SBox[Byte(word, 1)], Tables.SBox[Byte(word, 2)],
@@ -94,8 +90,8 @@ std::uint32_t SubWord(std::uint32_t word) {
 
 std::uint32_t InvMixColumn(std::uint32_t word) {
   const auto& d = Tables.Decrypt;
-  return d[0][Tables.SBox[Byte(word, 0)]] ^ d[1][Tables.SBox[Byte(word, 1)]] ^
-         d[2][Tables.SBox[Byte(word, 2)]] ^ d[3][Tables.SBox[Byte(word, 3)]];
+  return d[0][Tables.SBox[Byte(word, 0)]] ^ d[1][Tables.SBox[Byte(word, 1)]] ^ d[2][Tables.SBox[Byte(word, 2)]] ^
+         d[3][Tables.SBox[Byte(word, 3)]];
 }
 
 std::uint32_t LoadLe(const std::uint8_t* p) { return Pack(p[0], p[1], p[2], p[3]); }
@@ -108,10 +104,14 @@ void StoreLe(std::uint32_t word, std::uint8_t* p) {
 
 int AesRoundsForKey(std::size_t keyBytes) {
   switch (keyBytes) {
-    case 16: return 10;
-    case 24: return 12;
-    case 32: return 14;
-    default: return 0;
+    case 16:
+      return 10;
+    case 24:
+      return 12;
+    case 32:
+      return 14;
+    default:
+      return 0;
   }
 }
 

@@ -47,8 +47,8 @@ void TSha256::Compress(const std::uint8_t* block) {
   std::uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
   std::uint32_t e = FState[4], f = FState[5], g = FState[6], h = FState[7];
   for (int i = 0; i < 64; ++i) {
-    const std::uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) +
-                             RoundConstants[i] + w[i];
+    const std::uint32_t t1 =
+        h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + RoundConstants[i] + w[i];
     const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
   }
@@ -80,7 +80,8 @@ std::array<std::uint8_t, TSha256::DigestSize> TSha256::Final() {
   for (int i = 0; i < 8; ++i) tail[padding + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   Update(std::span(tail, padding + 8));
   std::array<std::uint8_t, DigestSize> digest;
-  for (std::size_t i = 0; i < DigestSize; ++i) digest[i] = static_cast<std::uint8_t>(FState[i / 4] >> (24 - 8 * (i % 4)));
+  for (std::size_t i = 0; i < DigestSize; ++i)
+    digest[i] = static_cast<std::uint8_t>(FState[i / 4] >> (24 - 8 * (i % 4)));
   Reset();
   return digest;
 }

@@ -58,8 +58,8 @@ void TSha512::Compress(const std::uint8_t* block) {
   std::uint64_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
   std::uint64_t e = FState[4], f = FState[5], g = FState[6], h = FState[7];
   for (int i = 0; i < 80; ++i) {
-    const std::uint64_t t1 = h + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)) + ((e & f) ^ (~e & g)) +
-                             RoundConstants[i] + w[i];
+    const std::uint64_t t1 =
+        h + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)) + ((e & f) ^ (~e & g)) + RoundConstants[i] + w[i];
     const std::uint64_t t2 = (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
   }
@@ -92,7 +92,8 @@ std::array<std::uint8_t, TSha512::DigestSize> TSha512::Final() {
   for (int i = 0; i < 8; ++i) tail[padding + 8 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   Update(std::span(tail, padding + 16));
   std::array<std::uint8_t, DigestSize> digest;
-  for (std::size_t i = 0; i < DigestSize; ++i) digest[i] = static_cast<std::uint8_t>(FState[i / 8] >> (56 - 8 * (i % 8)));
+  for (std::size_t i = 0; i < DigestSize; ++i)
+    digest[i] = static_cast<std::uint8_t>(FState[i / 8] >> (56 - 8 * (i % 8)));
   Reset();
   return digest;
 }

@@ -17,7 +17,8 @@ using TRecognizeMemory = int(__stdcall*)(const unsigned char* const*, int, int, 
 
 std::string Slot(const std::vector<wchar_t>& result, int first, int width) {
   std::string text;
-  for (int i = first; i < first + width && result[static_cast<std::size_t>(i)] != 0; ++i) text.push_back(static_cast<char>(result[static_cast<std::size_t>(i)]));
+  for (int i = first; i < first + width && result[static_cast<std::size_t>(i)] != 0; ++i)
+    text.push_back(static_cast<char>(result[static_cast<std::size_t>(i)]));
   return text;
 }
 
@@ -26,9 +27,15 @@ void Show(const char* how, int code, const std::vector<wchar_t>& result, const s
   const struct {
     const char* name;
     int first, width;
-  } slots[] = {{"invoice code", SCANWORT_SLOT_INVOICE_CODE, 16}, {"invoice number", SCANWORT_SLOT_INVOICE_NUMBER, 16}, {"date", SCANWORT_SLOT_DATE, 16},
-               {"buyer tax id", SCANWORT_SLOT_BUYER_TAX_ID, 32},  {"seller tax id", SCANWORT_SLOT_SELLER_TAX_ID, 32},    {"amount", SCANWORT_SLOT_AMOUNT, 16},
-               {"tax", SCANWORT_SLOT_TAX, 16},                    {"total", SCANWORT_SLOT_TOTAL, 16},                    {"machine number", SCANWORT_SLOT_MACHINE_NUMBER, 16},
+  } slots[] = {{"invoice code", SCANWORT_SLOT_INVOICE_CODE, 16},
+               {"invoice number", SCANWORT_SLOT_INVOICE_NUMBER, 16},
+               {"date", SCANWORT_SLOT_DATE, 16},
+               {"buyer tax id", SCANWORT_SLOT_BUYER_TAX_ID, 32},
+               {"seller tax id", SCANWORT_SLOT_SELLER_TAX_ID, 32},
+               {"amount", SCANWORT_SLOT_AMOUNT, 16},
+               {"tax", SCANWORT_SLOT_TAX, 16},
+               {"total", SCANWORT_SLOT_TOTAL, 16},
+               {"machine number", SCANWORT_SLOT_MACHINE_NUMBER, 16},
                {"cipher", SCANWORT_SLOT_CIPHER, 1024}};
   for (const auto& slot : slots) std::printf("  %-15s %s\n", slot.name, Slot(result, slot.first, slot.width).c_str());
   std::printf("  %-15s %d\n", "cipher status", result[SCANWORT_SLOT_STATUS]);
@@ -45,8 +52,10 @@ int main() {
   }
   const auto init = reinterpret_cast<TInit>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_Init")));
   const auto uninit = reinterpret_cast<TInit>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_UnInit")));
-  const auto fromFile = reinterpret_cast<TRecognizeFile>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_RecognizeImage")));
-  const auto fromMemory = reinterpret_cast<TRecognizeMemory>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_RecognizeImageMemory")));
+  const auto fromFile =
+      reinterpret_cast<TRecognizeFile>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_RecognizeImage")));
+  const auto fromMemory =
+      reinterpret_cast<TRecognizeMemory>(reinterpret_cast<void*>(GetProcAddress(library, "VAT_RecognizeImageMemory")));
   if (!init || !uninit || !fromFile || !fromMemory) {
     std::printf("an export is missing\n");
     return 1;
@@ -64,7 +73,8 @@ int main() {
   std::vector<const unsigned char*> rows;
   for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + static_cast<std::size_t>(y) * width);
   std::vector<wchar_t> blank(SCANWORT_RESULT_LENGTH), blankExtra(SCANWORT_EXTRA_LENGTH);
-  Show("VAT_RecognizeImageMemory(blank page)", fromMemory(rows.data(), width, height, 8, 0, blank.data(), blankExtra.data()), blank, blankExtra);
+  Show("VAT_RecognizeImageMemory(blank page)",
+       fromMemory(rows.data(), width, height, 8, 0, blank.data(), blankExtra.data()), blank, blankExtra);
   std::printf("VAT_UnInit: %d\n", uninit());
   FreeLibrary(library);
   return 0;

@@ -25,23 +25,23 @@ int __stdcall VAT_RecognizeImage(const wchar_t* path, int reserved, wchar_t* res
 /* rows[i] points to pixel row i, top row first; bitsPerPixel is 1 (packed,
    most significant bit first, a set bit black), 8 (gray, 0 black) or 24
    (blue, green, red). */
-int __stdcall VAT_RecognizeImageMemory(const unsigned char* const* rows, int width, int height, int bitsPerPixel, int reserved, wchar_t* result,
-                                       wchar_t* extra);
+int __stdcall VAT_RecognizeImageMemory(const unsigned char* const* rows, int width, int height, int bitsPerPixel,
+                                       int reserved, wchar_t* result, wchar_t* extra);
 
 #define SCANWORT_RESULT_LENGTH 1201
 #define SCANWORT_EXTRA_LENGTH 836
 
 /* Slots of the result buffer: first index and width in characters. */
-#define SCANWORT_SLOT_INVOICE_CODE 0      /* 16 */
-#define SCANWORT_SLOT_INVOICE_NUMBER 16   /* 16 */
-#define SCANWORT_SLOT_DATE 32             /* 16, yyMMdd when taken from the QR code */
-#define SCANWORT_SLOT_BUYER_TAX_ID 48     /* 32 */
-#define SCANWORT_SLOT_SELLER_TAX_ID 80    /* 32 */
-#define SCANWORT_SLOT_TOTAL 112           /* 16 */
-#define SCANWORT_SLOT_AMOUNT 128          /* 16 */
-#define SCANWORT_SLOT_TAX 144             /* 16 */
-#define SCANWORT_SLOT_MACHINE_NUMBER 160  /* 16 */
-#define SCANWORT_SLOT_CIPHER 176          /* 1024 */
+#define SCANWORT_SLOT_INVOICE_CODE 0     /* 16 */
+#define SCANWORT_SLOT_INVOICE_NUMBER 16  /* 16 */
+#define SCANWORT_SLOT_DATE 32            /* 16, yyMMdd when taken from the QR code */
+#define SCANWORT_SLOT_BUYER_TAX_ID 48    /* 32 */
+#define SCANWORT_SLOT_SELLER_TAX_ID 80   /* 32 */
+#define SCANWORT_SLOT_TOTAL 112          /* 16 */
+#define SCANWORT_SLOT_AMOUNT 128         /* 16 */
+#define SCANWORT_SLOT_TAX 144            /* 16 */
+#define SCANWORT_SLOT_MACHINE_NUMBER 160 /* 16 */
+#define SCANWORT_SLOT_CIPHER 176         /* 1024 */
 /* Cipher-area status: 0 (84 characters), 1 (108), 2 (112), 3 (not read). */
 #define SCANWORT_SLOT_STATUS 1200
 /* extra: "1" here when the block below the invoice code marks the invoice. */

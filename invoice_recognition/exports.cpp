@@ -27,7 +27,8 @@ int Recognize(const std::uint8_t* const* rows, int width, int height, int bits, 
   if (result == nullptr || extra == nullptr) return RecognitionNoImage;
   TRecognitionState state{Engine(), QrRecord(), GetModuleFolder()};
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  return RecognizeInvoice(rows, width, height, bits, reinterpret_cast<char16_t*>(result), reinterpret_cast<char16_t*>(extra), state);
+  return RecognizeInvoice(rows, width, height, bits, reinterpret_cast<char16_t*>(result),
+                          reinterpret_cast<char16_t*>(extra), state);
 }
 
 }  // namespace
@@ -47,9 +48,10 @@ extern "C" int __stdcall VAT_UnInit() {
   return 0;
 }
 
-extern "C" int __stdcall VAT_RecognizeImageMemory(const unsigned char* const* rows, int width, int height, int bitsPerPixel, int, wchar_t* result,
-                                                  wchar_t* extra) {
-  return platform::Guarded(static_cast<int>(RecognitionNoImage), [&] { return Recognize(rows, width, height, bitsPerPixel, result, extra); });
+extern "C" int __stdcall VAT_RecognizeImageMemory(const unsigned char* const* rows, int width, int height,
+                                                  int bitsPerPixel, int, wchar_t* result, wchar_t* extra) {
+  return platform::Guarded(static_cast<int>(RecognitionNoImage),
+                           [&] { return Recognize(rows, width, height, bitsPerPixel, result, extra); });
 }
 
 extern "C" int __stdcall VAT_RecognizeImage(const wchar_t* path, int, wchar_t* result, wchar_t* extra) {

@@ -37,10 +37,13 @@ bool FindQrRegion(const MImage& binary, Box& region) {
   const int w = crop.Width(), h = crop.Height();
   if (w == 0 || h == 0) return false;
   std::vector<std::int32_t> sums(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  auto at = [&](int x, int y) -> std::int32_t& { return sums[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
+  auto at = [&](int x, int y) -> std::int32_t& {
+    return sums[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      at(x, y) = (crop.Black(x, y) ? 1 : 0) + (x > 0 ? at(x - 1, y) : 0) + (y > 0 ? at(x, y - 1) : 0) - (x > 0 && y > 0 ? at(x - 1, y - 1) : 0);
+      at(x, y) = (crop.Black(x, y) ? 1 : 0) + (x > 0 ? at(x - 1, y) : 0) + (y > 0 ? at(x, y - 1) : 0) -
+                 (x > 0 && y > 0 ? at(x - 1, y - 1) : 0);
   int best = -1;
   for (int y = 0; y < h - kWindow; y += 2)
     for (int x = 0; x < w - kWindow; x += 2) {
@@ -50,18 +53,23 @@ bool FindQrRegion(const MImage& binary, Box& region) {
         region = Box{x, y, x + kWindow, y + kWindow};
       }
     }
-  return best >= 0 && static_cast<double>(static_cast<float>(best / static_cast<double>(kWindow * kWindow))) > kQrDensity;
+  return best >= 0 &&
+         static_cast<double>(static_cast<float>(best / static_cast<double>(kWindow * kWindow))) > kQrDensity;
 }
 
 bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region) {
   const int w = binary.Width(), h = binary.Height();
   const int g = (region.right - region.left) / 4;
   MImage crop, bits, expanded;
-  if (!Crop(gray, crop, std::max(0, region.left - g), std::max(0, region.top - g), std::min(w - 1, region.right + g), std::min(h - 1, region.bottom + g))) return false;
+  if (!Crop(gray, crop, std::max(0, region.left - g), std::max(0, region.top - g), std::min(w - 1, region.right + g),
+            std::min(h - 1, region.bottom + g)))
+    return false;
   if (!Binarize(bits, crop, 6) || !ExpandBits(bits, expanded)) return false;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(expanded.Width()) * static_cast<std::size_t>(expanded.Height()));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(expanded.Width()) *
+                                   static_cast<std::size_t>(expanded.Height()));
   for (int y = 0; y < expanded.Height(); ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(expanded.Width()), expanded.Row(y), static_cast<std::size_t>(expanded.Width()));
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(expanded.Width()),
+                expanded.Row(y), static_cast<std::size_t>(expanded.Width()));
   return DecodeQrCode(expanded.Height(), expanded.Width(), pixels.data(), text) == 0;
 }
 

@@ -18,7 +18,8 @@ constexpr int kDoubleUpTo = 1650;
 }  // namespace
 
 bool LoadFromMemory(const std::uint8_t* const* rows, int width, int height, int bitsPerPixel, MImage& gray) {
-  if (rows == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24)) return false;
+  if (rows == nullptr || width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24))
+    return false;
   MImage source;
   if (!source.Create(bitsPerPixel, width, height)) return false;
   const std::size_t packed = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 7) / 8;
@@ -27,7 +28,9 @@ bool LoadFromMemory(const std::uint8_t* const* rows, int width, int height, int 
     std::memcpy(source.Row(y), rows[y], packed);
   }
   MImage page;
-  const bool converted = bitsPerPixel == 24 ? ConvertToGray(source, page) : bitsPerPixel == 1 ? ExpandBits(source, page) : page.CopyFrom(source);
+  const bool converted = bitsPerPixel == 24  ? ConvertToGray(source, page)
+                         : bitsPerPixel == 1 ? ExpandBits(source, page)
+                                             : page.CopyFrom(source);
   if (!converted) return false;
   if (IsDarkBackground(page)) Invert(page);
   if (page.Width() < kWideEnough) {
@@ -40,7 +43,8 @@ bool LoadFromMemory(const std::uint8_t* const* rows, int width, int height, int 
   return true;
 }
 
-int RecognizeInvoice(const std::uint8_t* const* rows, int width, int height, int bitsPerPixel, char16_t* result, char16_t* extra, TRecognitionState& state) {
+int RecognizeInvoice(const std::uint8_t* const* rows, int width, int height, int bitsPerPixel, char16_t* result,
+                     char16_t* extra, TRecognitionState& state) {
   state.qr = QrInvoiceInfo{};
   MImage gray;
   if (!LoadFromMemory(rows, width, height, bitsPerPixel, gray)) return RecognitionNoImage;

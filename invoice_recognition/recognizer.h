@@ -23,6 +23,7 @@ struct TRecognitionState {
 
 // Runs the whole recognition into the caller's buffers (result holds
 // kResultLength characters, extra kExtraLength).
-int RecognizeInvoice(const std::uint8_t* const* rows, int width, int height, int bitsPerPixel, char16_t* result, char16_t* extra, TRecognitionState& state);
+int RecognizeInvoice(const std::uint8_t* const* rows, int width, int height, int bitsPerPixel, char16_t* result,
+                     char16_t* extra, TRecognitionState& state);
 
 }  // namespace invoice_recognition

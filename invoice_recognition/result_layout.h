@@ -17,7 +17,16 @@ struct TSlot {
 };
 // By field record: cipher, code, number, date, machine, tax ids, amount, tax, total.
 constexpr std::array<TSlot, 10> kFieldSlots = {{
-    {176, 1024}, {0, 16}, {16, 16}, {32, 16}, {160, 16}, {48, 32}, {80, 32}, {128, 16}, {144, 16}, {112, 16},
+    {176, 1024},
+    {0, 16},
+    {16, 16},
+    {32, 16},
+    {160, 16},
+    {48, 32},
+    {80, 32},
+    {128, 16},
+    {144, 16},
+    {112, 16},
 }};
 
 // The values read from the QR code, 8-bit texts cut to 15 characters.

@@ -12,8 +12,7 @@ void TReadWriteLock::LockRead() {
     ++FReaders[self];
     return;
   }
-  if (held == FReaders.end())
-    FChanged.wait(guard, [&] { return FWriteDepth == 0 && FWaitingWriters == 0; });
+  if (held == FReaders.end()) FChanged.wait(guard, [&] { return FWriteDepth == 0 && FWaitingWriters == 0; });
   ++FReaders[self];
 }
 

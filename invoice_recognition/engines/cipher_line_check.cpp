@@ -22,7 +22,8 @@ bool CheckCipherLines(std::string_view text, const std::filesystem::path& checke
   using TCheckLine = int VAT_OUTSIDE_STDCALL(std::uint8_t key, const char* line, char* output);
   if (text.size() < kLineLength * kLines || text.data() == nullptr) return false;
   const int d0 = text[0] - '0', d1 = text[1] - '0';
-  const std::uint8_t key = static_cast<std::uint8_t>((d0 >= 0 && d0 <= 9 ? d0 : 0) * 10 + (d1 >= 0 && d1 <= 9 ? d1 : 0));
+  const std::uint8_t key =
+      static_cast<std::uint8_t>((d0 >= 0 && d0 <= 9 ? d0 : 0) * 10 + (d1 >= 0 && d1 <= 9 ? d1 : 0));
   for (std::size_t line = 0; line < kLines; ++line) {
     std::array<char, 260> buffer{};
     std::memcpy(buffer.data(), text.data() + line * kLineLength, kLineLength);

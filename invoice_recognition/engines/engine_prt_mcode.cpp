@@ -16,7 +16,8 @@ bool CEnginePrtMCode::Open(std::span<const std::uint8_t> model) {
   auto init = module.Symbol<TInit>("VAT_TessgroveInitExKnn");
   auto recognize = module.Symbol<TRecognize>("VAT_RecognizeOneCharKnn");
   auto uninit = module.Symbol<TUnInit>("VAT_TessgroveUnInitKnn");
-  if (!init || !recognize || !uninit || model.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  if (!init || !recognize || !uninit || model.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return false;
   if (init(model.data(), static_cast<int>(model.size())) == 0) return false;
   FModule = std::move(module);
   FInit = init;

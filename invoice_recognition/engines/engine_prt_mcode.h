@@ -14,7 +14,8 @@ namespace invoice_recognition {
 class CEnginePrtMCode {
  public:
   using TInit = int VAT_OUTSIDE_STDCALL(const void* model, int size);
-  using TRecognize = int VAT_OUTSIDE_STDCALL(std::uint8_t** rows, int left, int top, int right, int bottom, void* text, void* aux);
+  using TRecognize = int VAT_OUTSIDE_STDCALL(std::uint8_t** rows, int left, int top, int right, int bottom, void* text,
+                                             void* aux);
   using TUnInit = void VAT_OUTSIDE_STDCALL();
 
   virtual ~CEnginePrtMCode();

@@ -8,7 +8,7 @@
 namespace invoice_recognition {
 
 float EraseFormLines(MImage& binary) {
-  using TEraseLine = int VAT_OUTSIDE_STDCALL(std::uint8_t** rows, int* width, int* height, int* count, float* angle);
+  using TEraseLine = int VAT_OUTSIDE_STDCALL(std::uint8_t * *rows, int* width, int* height, int* count, float* angle);
   if (binary.BitsPerPixel() != 1) return 0.0f;
   platform::TModule module = platform::TModule::Load("Form.dll");
   auto erase = module.Symbol<TEraseLine>("EraseLine");

@@ -38,7 +38,8 @@ bool CGrayCoreEngine::Init(const std::filesystem::path& dictionaryFolder, std::s
     message = "获取接口指针失败!";
     return false;
   }
-  auto dictionary = dictionaryFolder.empty() ? std::nullopt : platform::ReadFileBytes(dictionaryFolder / "Vossberg.lib");
+  auto dictionary =
+      dictionaryFolder.empty() ? std::nullopt : platform::ReadFileBytes(dictionaryFolder / "Vossberg.lib");
   if (!dictionary) {
     message = "打开字典文件失败!";
     return false;
@@ -71,7 +72,8 @@ void CGrayCoreEngine::SetRange(TGrayRange range) {
   if (FSetRange) FSetRange(static_cast<int>(range), FState);
 }
 
-bool CGrayCoreEngine::Recognize(const MImage& gray, int left, int top, int right, int bottom, void* text, void* scores) {
+bool CGrayCoreEngine::Recognize(const MImage& gray, int left, int top, int right, int bottom, void* text,
+                                void* scores) {
   if (left >= right || top >= bottom || !FRecognize || gray.BitsPerPixel() != 8) return false;
   // Only pixels inside the page go out; an area with none is a failed read.
   left = std::max(left, 0);
@@ -82,7 +84,9 @@ bool CGrayCoreEngine::Recognize(const MImage& gray, int left, int top, int right
   const int columns = std::min(right - left, kMaxSide);
   const int rows = std::min(bottom - top, kMaxSide);
   std::vector<std::uint8_t> transfer(kTransferSize, 0);
-  for (int y = 0; y < rows; ++y) std::memcpy(transfer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns), gray.Row(top + y) + left, static_cast<std::size_t>(columns));
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(transfer.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(columns),
+                gray.Row(top + y) + left, static_cast<std::size_t>(columns));
   return FRecognize(transfer.data(), rows, columns, text, scores, FState) == 0;
 }
 

@@ -19,7 +19,8 @@ class CGrayCoreEngine {
  public:
   using TKernelInit = short VAT_OUTSIDE_CDECL(void* state, int stateSize, const void* dictionary);
   using TSetRange = short VAT_OUTSIDE_CDECL(int range, void* state);
-  using TRecognize = short VAT_OUTSIDE_CDECL(const std::uint8_t* pixels, int rows, int columns, void* text, void* scores, void* state);
+  using TRecognize = short VAT_OUTSIDE_CDECL(const std::uint8_t* pixels, int rows, int columns, void* text,
+                                             void* scores, void* state);
   using TKernelEnd = short VAT_OUTSIDE_CDECL(void* state);
 
   virtual ~CGrayCoreEngine();

@@ -23,7 +23,8 @@ int DecodeQrCode(int height, int width, const std::uint8_t* pixels, std::span<ch
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     zxing::ArrayRef<char> data(static_cast<int>(size));
     std::memcpy(&data[0], pixels, size);
-    zxing::Ref<zxing::LuminanceSource> source(new zxing::GreyscaleLuminanceSource(data, width, height, 0, 0, width, height));
+    zxing::Ref<zxing::LuminanceSource> source(
+        new zxing::GreyscaleLuminanceSource(data, width, height, 0, 0, width, height));
     zxing::Ref<zxing::Binarizer> binarizer(new zxing::GlobalHistogramBinarizer(source));
     zxing::Ref<zxing::BinaryBitmap> bitmap(new zxing::BinaryBitmap(binarizer));
     zxing::DecodeHints hints;

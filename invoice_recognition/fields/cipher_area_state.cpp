@@ -36,8 +36,10 @@ TMarkCount CountMarks(MImage& gray, const std::vector<Box>& boxes, bool& opened)
   for (std::size_t i = 0; i < std::min(boxes.size(), kMarkBoxes); ++i) {
     std::uint16_t text[11] = {}, aux[11] = {};
     if (!recogniser.Recognize(gray, boxes[i], text, aux)) continue;
-    if (text[0] >= 'A' && text[0] <= 'D') ++count.nA;
-    else if (text[0] >= 'E' && text[0] <= 'G') ++count.nE;
+    if (text[0] >= 'A' && text[0] <= 'D')
+      ++count.nA;
+    else if (text[0] >= 'E' && text[0] <= 'G')
+      ++count.nE;
   }
   return count;
 }
@@ -57,9 +59,11 @@ bool MarkTest(const IntegralImage& integral, const InvoiceTemplate& invoice, con
   }
   const double area = static_cast<double>(m.bottom - m.top) * kMarkWindow;
   if (best < 0 || area <= 0 || best / area < 0.3) return false;
-  const Box p{std::max(0, 5 * bx), std::max(0, 5 * m.top), std::min(binary.Width() - 1, 5 * (bx + kMarkWindow)), std::min(binary.Height() - 1, 5 * m.bottom)};
+  const Box p{std::max(0, 5 * bx), std::max(0, 5 * m.top), std::min(binary.Width() - 1, 5 * (bx + kMarkWindow)),
+              std::min(binary.Height() - 1, 5 * m.bottom)};
   std::vector<Box> boxes = MergedComponents(binary, p);
-  const long tall = std::count_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.bottom - b.top > 20 && b.right - b.left > 5; });
+  const long tall = std::count_if(boxes.begin(), boxes.end(),
+                                  [](const Box& b) { return b.bottom - b.top > 20 && b.right - b.left > 5; });
   SortBoxesByLeft(boxes);
   bool opened = false;
   const TMarkCount first = CountMarks(gray, boxes, opened);
@@ -70,7 +74,8 @@ bool MarkTest(const IntegralImage& integral, const InvoiceTemplate& invoice, con
   if (tall < 5 && first.nA == 0 && first.nE == 0) return false;
   if (tall == 12) return true;
   if (tall != 11 && tall != 13) return false;
-  const Box above{std::max(0, p.left), std::max(0, p.top - 80), std::min(binary.Width() - 1, p.right), std::min(binary.Height() - 1, p.top)};
+  const Box above{std::max(0, p.left), std::max(0, p.top - 80), std::min(binary.Width() - 1, p.right),
+                  std::min(binary.Height() - 1, p.top)};
   std::vector<Box> second = MergedComponents(binary, above);
   SortBoxesByLeft(second);
   const TMarkCount again = CountMarks(gray, second, opened);
@@ -80,13 +85,14 @@ bool MarkTest(const IntegralImage& integral, const InvoiceTemplate& invoice, con
 int CountSized(const MImage& image, const Box& r, int minWidth, int minHeight) {
   CCCNAnalyzer analyzer;
   analyzer.Analyze(image, r.left, r.top, r.right, r.bottom);
-  return static_cast<int>(std::count_if(analyzer.Components().begin(), analyzer.Components().end(), [&](const Component& c) {
-    return c.right - c.left > minWidth && c.bottom - c.top > minHeight;
-  }));
+  return static_cast<int>(
+      std::count_if(analyzer.Components().begin(), analyzer.Components().end(),
+                    [&](const Component& c) { return c.right - c.left > minWidth && c.bottom - c.top > minHeight; }));
 }
 
 bool StructureTest(const IntegralImage& integral, const Box& c, const MImage& binary) {
-  Box r{static_cast<int>(c.left * 0.2), static_cast<int>(c.top * 0.2), static_cast<int>(c.right * 0.2), static_cast<int>(c.bottom * 0.2)};
+  Box r{static_cast<int>(c.left * 0.2), static_cast<int>(c.top * 0.2), static_cast<int>(c.right * 0.2),
+        static_cast<int>(c.bottom * 0.2)};
   int best = -1;
   for (int x = r.left; x < r.right - kStructureWindow; ++x) {
     if (x + kStructureWindow > integral.width) continue;
@@ -108,10 +114,12 @@ bool StructureTest(const IntegralImage& integral, const Box& c, const MImage& bi
 
 }  // namespace
 
-void DetectCipherAreaState(const IntegralImage& integral, InvoiceTemplate& invoice, const MImage& binary, MImage& gray) {
+void DetectCipherAreaState(const IntegralImage& integral, InvoiceTemplate& invoice, const MImage& binary,
+                           MImage& gray) {
   const Box& c = invoice.fields[0].innerRect;
   const long long area = static_cast<long long>(c.right - c.left) * (c.bottom - c.top);
-  if (area <= 0 || static_cast<double>(CountBlack(binary, c.left, c.top, c.right, c.bottom)) / static_cast<double>(area) >= kDense) {
+  if (area <= 0 ||
+      static_cast<double>(CountBlack(binary, c.left, c.top, c.right, c.bottom)) / static_cast<double>(area) >= kDense) {
     invoice.status = CipherDense;
   } else if (MarkTest(integral, invoice, binary, gray)) {
     invoice.status = Cipher112;

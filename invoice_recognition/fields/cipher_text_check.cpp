@@ -9,13 +9,20 @@ namespace {
 std::optional<int> SymbolValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   switch (c) {
-    case '+': return 10;
-    case '-': return 11;
-    case '*': return 12;
-    case '/': return 13;
-    case '<': return 14;
-    case '>': return 15;
-    default: return std::nullopt;
+    case '+':
+      return 10;
+    case '-':
+      return 11;
+    case '*':
+      return 12;
+    case '/':
+      return 13;
+    case '<':
+      return 14;
+    case '>':
+      return 15;
+    default:
+      return std::nullopt;
   }
 }
 

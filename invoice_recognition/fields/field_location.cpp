@@ -40,7 +40,9 @@ void Tighten(const IntegralImage& integral, Box& r, int h) {
   const int w5 = integral.width, h5 = integral.height;
   int best = 0, bestJ = -1;
   for (int j = std::max(0, r.top - 3); j < std::min(h5 - 1, r.bottom - h + 3); ++j) {
-    const int n = r.right > w5 ? 0 : integral.Count(std::max(0, r.left), std::max(0, j), std::min(w5 - 1, r.right), std::min(h5 - 1, j + h));
+    const int n = r.right > w5 ? 0
+                               : integral.Count(std::max(0, r.left), std::max(0, j), std::min(w5 - 1, r.right),
+                                                std::min(h5 - 1, j + h));
     if (bestJ < 0 || n > best) {
       if (bestJ < 0 || n > best) {
         best = n;
@@ -87,20 +89,23 @@ void LocateCipherArea(const IntegralImage& integral, const MImage& binary, Invoi
   int bdx = 0, bdy = 0;
   for (int dy = t - kOffsetReach; dy < t + kOffsetReach; dy += 2)
     for (int dx = t - kOffsetReach; dx < t + kOffsetReach; dx += 2) {
-      const long long score = ScorePlacement(integral, invoice, Box{bx + dx, by + dy, bx + kBlockWidth + dx, by + kBlockHeight + dy});
+      const long long score =
+          ScorePlacement(integral, invoice, Box{bx + dx, by + dy, bx + kBlockWidth + dx, by + kBlockHeight + dy});
       if (score > bestScore) {
         bestScore = score;
         bdx = dx;
         bdy = dy;
       }
     }
-  std::vector<Box> placed = PlaceTemplate(integral, invoice, Box{bx + bdx, by + bdy, bx + kBlockWidth, by + kBlockHeight});
+  std::vector<Box> placed =
+      PlaceTemplate(integral, invoice, Box{bx + bdx, by + bdy, bx + kBlockWidth, by + kBlockHeight});
   for (std::size_t i = 0; i < placed.size(); ++i) {
     Box& r = placed[i];
     const int h = i == 0 ? r.bottom - r.top : invoice.fields[i].charHeight / 5;
     Tighten(integral, r, h);
-    invoice.fields[i].innerRect = Box{std::max(0, 5 * r.left - 25), std::max(0, 5 * r.top - 5), std::min(binary.Width() - 1, 5 * r.right + 25),
-                                      std::min(binary.Height() - 1, 5 * r.bottom + 5)};
+    invoice.fields[i].innerRect =
+        Box{std::max(0, 5 * r.left - 25), std::max(0, 5 * r.top - 5), std::min(binary.Width() - 1, 5 * r.right + 25),
+            std::min(binary.Height() - 1, 5 * r.bottom + 5)};
   }
 }
 

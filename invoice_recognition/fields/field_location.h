@@ -13,6 +13,7 @@ void DetectCipherAreaState(const IntegralImage& integral, InvoiceTemplate& invoi
 
 // Places the template, sets the status and runs one recogniser per field.
 class CGrayCoreEngine;
-int RunFieldNodes(InvoiceTemplate& invoice, MImage& gray, MImage& binary, const IntegralImage& integral, CGrayCoreEngine& engine);
+int RunFieldNodes(InvoiceTemplate& invoice, MImage& gray, MImage& binary, const IntegralImage& integral,
+                  CGrayCoreEngine& engine);
 
 }  // namespace invoice_recognition

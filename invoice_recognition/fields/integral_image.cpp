@@ -49,7 +49,8 @@ MImage Smear(const MImage& reduced) {
         rightLast = std::min(x + 7, rightLimit);
       }
       const int l = 3 * RowBlack(reduced, o - 1, leftFirst, leftLast) + 5 * RowBlack(reduced, o, leftFirst, leftLast);
-      const int r = 3 * RowBlack(reduced, o - 1, rightFirst, rightLast) + 5 * RowBlack(reduced, o, rightFirst, rightLast);
+      const int r =
+          3 * RowBlack(reduced, o - 1, rightFirst, rightLast) + 5 * RowBlack(reduced, o, rightFirst, rightLast);
       if ((l > 2 && r > 2 && l + r > 20) || (l > 3 && r > 3)) smeared.SetBlack(x, o, true);
     }
   return smeared;
@@ -81,7 +82,8 @@ IntegralImage BuildIntegralImage(const MImage& binary) {
     std::int32_t rowSum = 0;
     for (int x = 0; x < w5; ++x) {
       rowSum += !result.smeared.Empty() && result.smeared.Black(x, y) ? 1 : 0;
-      result.sums[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = rowSum + (y > 0 ? result.sums[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x)] : 0);
+      result.sums[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+          rowSum + (y > 0 ? result.sums[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x)] : 0);
     }
   }
   return result;

@@ -53,7 +53,8 @@ void RefineFieldRect(TNodeContext& context, OcrField& field, TRefineVariant vari
   const Box entry = field.innerRect;
   const int height = entry.bottom - entry.top;
   const int q = height / 4;
-  const Box s{std::max(0, entry.left - height), std::max(0, entry.top - q), std::min(w - 1, entry.right + height), std::min(h - 1, entry.bottom + q)};
+  const Box s{std::max(0, entry.left - height), std::max(0, entry.top - q), std::min(w - 1, entry.right + height),
+              std::min(h - 1, entry.bottom + q)};
   CCCNAnalyzer analyzer;
   if (variant == TRefineVariant::Code) {
     CropBinarise(context.gray, binary, 6, s.left, s.top, s.right, s.bottom);
@@ -85,15 +86,19 @@ void RefineFieldRect(TNodeContext& context, OcrField& field, TRefineVariant vari
     candidates = kept;
   }
   if (candidates.size() >= 5) {
-    if (variant == TRefineVariant::Code) MeasureCharSizes(candidates, field);
-    else MeasureCharMedians(candidates, field);
+    if (variant == TRefineVariant::Code)
+      MeasureCharSizes(candidates, field);
+    else
+      MeasureCharMedians(candidates, field);
   }
   const auto extent = LineExtent(candidates, h);
   const int lineTop = extent ? extent->top : s.top;
   const int lineBottom = extent ? extent->bottom : s.bottom;
   std::vector<Box> selected;
   for (const Box& b : all)
-    if (((b.top < mid && mid < b.bottom) || (b.top > lineTop && b.bottom < lineBottom)) && b.bottom - b.top > field.charHeight / 5) selected.push_back(b);
+    if (((b.top < mid && mid < b.bottom) || (b.top > lineTop && b.bottom < lineBottom)) &&
+        b.bottom - b.top > field.charHeight / 5)
+      selected.push_back(b);
   SortBoxesByLeft(selected);
   int left = entry.left, right = entry.right;
   if (selected.size() >= 2) {

@@ -31,17 +31,20 @@ struct TLayout {
 
 TLayout LayoutFor(int status) {
   switch (status) {
-    case Cipher84: return {21, 123};
-    case Cipher108: return {27, 160};
-    default: return {28, 172};
+    case Cipher84:
+      return {21, 123};
+    case Cipher108:
+      return {27, 160};
+    default:
+      return {28, 172};
   }
 }
 
 void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& layout) {
   const IntegralImage& integral = context.integral;
   const int w5 = integral.width, h5 = integral.height;
-  const Box s{static_cast<int>(field.innerRect.left * 0.2), static_cast<int>(field.innerRect.top * 0.2), static_cast<int>(field.innerRect.right * 0.2),
-              static_cast<int>(field.innerRect.bottom * 0.2)};
+  const Box s{static_cast<int>(field.innerRect.left * 0.2), static_cast<int>(field.innerRect.top * 0.2),
+              static_cast<int>(field.innerRect.right * 0.2), static_cast<int>(field.innerRect.bottom * 0.2)};
   const int w = layout.window;
   int left = s.left, best = -1;
   for (int x = s.left; x < s.right - w; ++x) {
@@ -81,12 +84,15 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
       }
     }
     carry = bestTop + kBandPitch;
-    lines[static_cast<std::size_t>(band)] = Box{std::max(0, originX), std::clamp(bestTop, 0, h5 - 1), std::min(w5 - 1, originX + w), std::clamp(bestTop + kBandHeight, 0, h5 - 1)};
+    lines[static_cast<std::size_t>(band)] =
+        Box{std::max(0, originX), std::clamp(bestTop, 0, h5 - 1), std::min(w5 - 1, originX + w),
+            std::clamp(bestTop + kBandHeight, 0, h5 - 1)};
   }
   const int pw = context.binary.Width(), ph = context.binary.Height();
   for (int band = 0; band < kLines; ++band) {
     Box& l = lines[static_cast<std::size_t>(band)];
-    l = Box{std::max(0, 5 * l.left - 5), std::max(0, 5 * l.top - 5), std::min(pw - 1, 5 * l.right + 10), std::min(ph - 1, 5 * l.bottom + 5)};
+    l = Box{std::max(0, 5 * l.left - 5), std::max(0, 5 * l.top - 5), std::min(pw - 1, 5 * l.right + 10),
+            std::min(ph - 1, 5 * l.bottom + 5)};
     DilateInBox(context.binary, l);
   }
   context.invoice.cipherLines = lines;
@@ -164,7 +170,8 @@ void AlignBoxesToLine(std::vector<Box>& boxes) {
   const int half = typical / 2;
   for (Box& b : boxes) {
     int cy = (b.top + b.bottom) / 2;
-    if (line->intercept != 0) cy = static_cast<int>(line->intercept + line->slope * static_cast<float>((b.left + b.right) / 2 - reference));
+    if (line->intercept != 0)
+      cy = static_cast<int>(line->intercept + line->slope * static_cast<float>((b.left + b.right) / 2 - reference));
     const int top = std::max(0, cy - half);
     if (b.top < top - 4) b.top = top;
     if (b.bottom > cy + half + 4) b.bottom = cy + half;
@@ -175,7 +182,8 @@ bool SegmentCipherLines(TNodeContext& context, const TLayout& layout, std::array
   const int width = MeasureCipherChars(context);
   for (int line = 0; line < kLines; ++line) {
     SEG::CSegmentByTMatch segmenter;
-    segmenter.Segment(layout.perLine, context.binary, context.invoice.cipherLines[static_cast<std::size_t>(line)], SEG::SingleWidthPattern(), width, kCipherGap);
+    segmenter.Segment(layout.perLine, context.binary, context.invoice.cipherLines[static_cast<std::size_t>(line)],
+                      SEG::SingleWidthPattern(), width, kCipherGap);
     if (static_cast<int>(segmenter.boxes.size()) != layout.perLine) return false;
     lineBoxes[static_cast<std::size_t>(line)] = segmenter.boxes;
   }
@@ -211,7 +219,8 @@ int ReadCipherLines(TNodeContext& context, OcrField& field, const TLayout& layou
     }
   }
   recogniser.Close();
-  const bool passed = context.invoice.status == Cipher112 ? CheckCipherLines(text, CipherCheckerFolder()) : CheckCipherText(text);
+  const bool passed =
+      context.invoice.status == Cipher112 ? CheckCipherLines(text, CipherCheckerFolder()) : CheckCipherText(text);
   return passed ? 0 : kPassFailed;
 }
 

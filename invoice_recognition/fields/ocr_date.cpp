@@ -76,7 +76,9 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
     return -1;
   };
   const int y = find(kYear), m = find(kMonth), d = find(kDay), z = find(kJoined);
-  auto at = [&](int i) -> const CharResult* { return i >= 0 && i < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr; };
+  auto at = [&](int i) -> const CharResult* {
+    return i >= 0 && i < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
+  };
   auto append = [&](int i) {
     if (const CharResult* r = at(i)) field.chars.push_back(*r);
   };

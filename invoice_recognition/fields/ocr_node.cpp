@@ -6,17 +6,25 @@ namespace invoice_recognition {
 
 std::unique_ptr<COcrNode> CreateOcrNode(int fieldType) {
   switch (fieldType) {
-    case FieldCipher: return std::make_unique<COcrCryp>();
-    case FieldInvoiceCode: return std::make_unique<COcrCode>();
-    case FieldInvoiceNumber: return std::make_unique<COcrNum>();
-    case FieldDate: return std::make_unique<COcrDate>();
-    case FieldMachineNumber: return std::make_unique<COcrMachineNo>();
+    case FieldCipher:
+      return std::make_unique<COcrCryp>();
+    case FieldInvoiceCode:
+      return std::make_unique<COcrCode>();
+    case FieldInvoiceNumber:
+      return std::make_unique<COcrNum>();
+    case FieldDate:
+      return std::make_unique<COcrDate>();
+    case FieldMachineNumber:
+      return std::make_unique<COcrMachineNo>();
     case FieldBuyerTaxId:
-    case FieldSellerTaxId: return std::make_unique<COcrTaxNo>();
+    case FieldSellerTaxId:
+      return std::make_unique<COcrTaxNo>();
     case FieldAmount:
     case FieldTax:
-    case FieldTotal: return std::make_unique<COcrSum>();
-    default: return nullptr;
+    case FieldTotal:
+      return std::make_unique<COcrSum>();
+    default:
+      return nullptr;
   }
 }
 

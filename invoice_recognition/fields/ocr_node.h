@@ -24,13 +24,34 @@ class COcrNode {
   virtual int Recognize(TNodeContext& context, OcrField& field) = 0;
 };
 
-class COcrCryp : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrCode : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrNum : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrDate : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrMachineNo : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrTaxNo : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
-class COcrSum : public COcrNode { public: int Recognize(TNodeContext& context, OcrField& field) override; };
+class COcrCryp : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrCode : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrNum : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrDate : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrMachineNo : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrTaxNo : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrSum : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
 
 std::unique_ptr<COcrNode> CreateOcrNode(int fieldType);
 

@@ -9,7 +9,8 @@ namespace invoice_recognition {
 
 int COcrNum::Recognize(TNodeContext& context, OcrField& field) {
   CCCNAnalyzer analyzer;
-  analyzer.Analyze(context.binary, field.innerRect.left, field.innerRect.top, field.innerRect.right, field.innerRect.bottom);
+  analyzer.Analyze(context.binary, field.innerRect.left, field.innerRect.top, field.innerRect.right,
+                   field.innerRect.bottom);
   std::vector<Box> components = analyzer.Boxes();
   if (components.size() >= 5) {
     SortBoxesByLeft(components);

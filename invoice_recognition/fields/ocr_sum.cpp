@@ -73,13 +73,17 @@ void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogni
   auto isPoint = [](const CharResult& c) { return c.code[0] == '.'; };
   if (chars.size() != 1)
     for (std::size_t i = 0; i + 1 < chars.size();) {
-      if (isPoint(chars[i]) && isPoint(chars[i + 1])) chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i));
-      else ++i;
+      if (isPoint(chars[i]) && isPoint(chars[i + 1]))
+        chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
     }
   if (!chars.empty() && isPoint(chars.front())) {
     CharResult& lead = chars.front();
-    if (lead.right - lead.left >= 16 && lead.bottom - lead.top >= 4 && lead.bottom - lead.top <= 9) lead.code[0] = '-';
-    else chars.erase(chars.begin());
+    if (lead.right - lead.left >= 16 && lead.bottom - lead.top >= 4 && lead.bottom - lead.top <= 9)
+      lead.code[0] = '-';
+    else
+      chars.erase(chars.begin());
   }
   if (!chars.empty() && isPoint(chars.back())) chars.pop_back();
   const long points = std::count_if(chars.begin(), chars.end(), isPoint);
@@ -112,7 +116,8 @@ void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogni
   if (field.fieldType == FieldTax && chars.size() > 2) {
     const CharResult& last = chars.back();
     if (last.right - last.left < 0.6 * w) {
-      const CharResult again = ReadBox(recogniser, context.gray, Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
+      const CharResult again = ReadBox(recogniser, context.gray,
+                                       Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
       if (IsDigit(again.code[0])) chars.back() = again;
     }
   }

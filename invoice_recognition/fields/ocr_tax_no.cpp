@@ -40,7 +40,8 @@ void ReadTaxId(TNodeContext& context, OcrField& field, const std::vector<Box>& b
 void ReadOnce(TNodeContext& context, OcrField& field) {
   RefineFieldRect(context, field, TRefineVariant::TaxNumber);
   std::vector<Box> boxes;
-  SegmentByCountSearch(context.binary, field.charWidth, field.charHeight, field.charGap, field.allowedLengths, boxes, field.innerRect);
+  SegmentByCountSearch(context.binary, field.charWidth, field.charHeight, field.charGap, field.allowedLengths, boxes,
+                       field.innerRect);
   ReadTaxId(context, field, boxes);
 }
 
@@ -67,8 +68,10 @@ void TrimTaxId(OcrField& field) {
   const std::size_t n = chars.size();
   if (n <= kShortest || n == 17 || n == 18 || n == 20) return;
   const std::size_t k = n - kShortest;
-  if (std::all_of(chars.begin() + kShortest, chars.end(), Unsure)) chars.resize(kShortest);
-  else if (std::all_of(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k), Unsure)) chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k));
+  if (std::all_of(chars.begin() + kShortest, chars.end(), Unsure))
+    chars.resize(kShortest);
+  else if (std::all_of(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k), Unsure))
+    chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
 }  // namespace

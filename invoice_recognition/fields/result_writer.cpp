@@ -44,7 +44,8 @@ bool CheckMarkChars(MImage& gray, const MImage& binary, const IntegralImage& int
     }
   }
   if (!kept) return false;
-  const Box mark{std::clamp(kept->left * 5, 0, w - 1), std::clamp(kept->top * 5, 0, h - 1), std::clamp(kept->right * 5, 0, w - 1), std::clamp(kept->bottom * 5, 0, h - 1)};
+  const Box mark{std::clamp(kept->left * 5, 0, w - 1), std::clamp(kept->top * 5, 0, h - 1),
+                 std::clamp(kept->right * 5, 0, w - 1), std::clamp(kept->bottom * 5, 0, h - 1)};
   SEG::CSegmentByTMatch segmenter;
   segmenter.Segment(kMarkCount, binary, mark, SEG::SingleWidthPattern(), kMarkWidthHint, kMarkGapHint);
   if (segmenter.boxes.size() != kMarkCount) return false;
@@ -70,9 +71,10 @@ void WriteResult(const InvoiceTemplate& invoice, const QrInvoiceInfo& qr, char16
         std::size_t recognised = 0;
         while (recognised < slot.width && to[recognised] != 0) ++recognised;
         if (Length(qr.code) == 10) {
-          if (recognised < 10) Replace(to, qr.code, 0, 10);
-          else if (recognised == 10 && to[0] != static_cast<unsigned char>(qr.code[0]) && to[1] == static_cast<unsigned char>(qr.code[1]) &&
-                   to[2] == static_cast<unsigned char>(qr.code[2]))
+          if (recognised < 10)
+            Replace(to, qr.code, 0, 10);
+          else if (recognised == 10 && to[0] != static_cast<unsigned char>(qr.code[0]) &&
+                   to[1] == static_cast<unsigned char>(qr.code[1]) && to[2] == static_cast<unsigned char>(qr.code[2]))
             to[0] = static_cast<char16_t>(static_cast<unsigned char>(qr.code[0]));
         }
         break;
@@ -86,7 +88,8 @@ void WriteResult(const InvoiceTemplate& invoice, const QrInvoiceInfo& qr, char16
       case FieldAmount:
         if (Length(qr.amount) > 3) Replace(to, qr.amount, 0, Length(qr.amount));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

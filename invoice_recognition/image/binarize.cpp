@@ -8,10 +8,18 @@ bool Binarize(MImage& target, const MImage& gray, int method) {
   MImage out;
   if (!out.Create(1, gray.Width(), gray.Height(), 300)) return false;
   switch (static_cast<TBinarizeMethod>(method)) {
-    case TBinarizeMethod::Niblack: NiblackBinary(gray, out); break;
-    case TBinarizeMethod::BlockContrast: BlockBinary(gray, out); break;
-    case TBinarizeMethod::Otsu: OtsuBinary(gray, out); break;
-    case TBinarizeMethod::Gatos: GatosBinary(gray, out); break;
+    case TBinarizeMethod::Niblack:
+      NiblackBinary(gray, out);
+      break;
+    case TBinarizeMethod::BlockContrast:
+      BlockBinary(gray, out);
+      break;
+    case TBinarizeMethod::Otsu:
+      OtsuBinary(gray, out);
+      break;
+    case TBinarizeMethod::Gatos:
+      GatosBinary(gray, out);
+      break;
   }
   target = std::move(out);
   return true;

@@ -25,7 +25,9 @@ constexpr std::array<std::array<int, 4>, 7> kSmoothing = {{
     {23, 117, 211, 234},
 }};
 
-int Weight(int dx, int dy) { return kSmoothing[static_cast<std::size_t>(3 + dy)][static_cast<std::size_t>(3 - std::abs(dx))]; }
+int Weight(int dx, int dy) {
+  return kSmoothing[static_cast<std::size_t>(3 + dy)][static_cast<std::size_t>(3 - std::abs(dx))];
+}
 
 // Smoothed value of one pixel; an interior pixel uses the offsets of even
 // parity (their weights sum to about 2^14), a border pixel all 49 offsets with
@@ -40,7 +42,8 @@ int Smoothed(const MImage& gray, int x, int y) {
     return static_cast<int>(sum >> 14);
   }
   for (int dy = -3; dy <= 3; ++dy)
-    for (int dx = -3; dx <= 3; ++dx) sum += static_cast<long long>(Weight(dx, dy)) * gray.Row(y + dy)[std::clamp(x + dx, 0, w - 1)];
+    for (int dx = -3; dx <= 3; ++dx)
+      sum += static_cast<long long>(Weight(dx, dy)) * gray.Row(y + dy)[std::clamp(x + dx, 0, w - 1)];
   return static_cast<int>(sum >> 15);
 }
 
@@ -64,7 +67,8 @@ void BlockBinary(const MImage& gray, MImage& target) {
     if (by >= blocksY) break;
     for (int x = 0; x < w; ++x) {
       const int value = Smoothed(gray, x, y);
-      const std::size_t b = static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(x / kBlock);
+      const std::size_t b =
+          static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(x / kBlock);
       low[b] = std::min(low[b], value);
       high[b] = std::max(high[b], value);
     }
@@ -78,13 +82,15 @@ void BlockBinary(const MImage& gray, MImage& target) {
     bool anyFilled = false;
     for (int by = 0; by < blocksY; ++by)
       for (int bx = 0; bx < blocksX; ++bx) {
-        const std::size_t b = static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(bx);
+        const std::size_t b =
+            static_cast<std::size_t>(by) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(bx);
         if (round >= 2 && previous[b] != 0) continue;
         int sum = 0;
         int count = 0;
         for (int ny = std::max(0, by - 1); ny <= std::min(blocksY - 1, by + 1); ++ny)
           for (int nx = std::max(0, bx - 1); nx <= std::min(blocksX - 1, bx + 1); ++nx) {
-            const int value = previous[static_cast<std::size_t>(ny) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(nx)];
+            const int value = previous[static_cast<std::size_t>(ny) * static_cast<std::size_t>(blocksX) +
+                                       static_cast<std::size_t>(nx)];
             if (value != 0) {
               sum += value;
               ++count;
@@ -107,8 +113,10 @@ void BlockBinary(const MImage& gray, MImage& target) {
     for (int x = 0; x < w; ++x) {
       const int l = x == 0 ? 1 : x - 1;
       const int r = x == w - 1 ? w - 2 : x + 1;
-      const int sum = above[l] + 2 * above[x] + above[r] + 2 * row[l] + 4 * row[x] + 2 * row[r] + below[l] + 2 * below[x] + below[r];
-      const std::size_t b = static_cast<std::size_t>(y / kBlock) * static_cast<std::size_t>(blocksX) + static_cast<std::size_t>(x / kBlock);
+      const int sum = above[l] + 2 * above[x] + above[r] + 2 * row[l] + 4 * row[x] + 2 * row[r] + below[l] +
+                      2 * below[x] + below[r];
+      const std::size_t b = static_cast<std::size_t>(y / kBlock) * static_cast<std::size_t>(blocksX) +
+                            static_cast<std::size_t>(x / kBlock);
       if (sum < 16 * threshold[b]) target.SetBlack(x, y, true);
     }
   }

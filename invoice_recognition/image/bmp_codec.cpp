@@ -71,7 +71,8 @@ std::optional<MImage> DecodeBmp(std::span<const std::uint8_t> bytes) {
     if (compression != 0 || width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return std::nullopt;
     if (bits != 1 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
     const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const std::size_t sourceStride = base::CheckedMul<std::size_t>((base::CheckedMul<std::size_t>(static_cast<std::size_t>(width), static_cast<std::size_t>(bits)) + 31) / 32, 4);
+    const std::size_t sourceStride = base::CheckedMul<std::size_t>(
+        (base::CheckedMul<std::size_t>(static_cast<std::size_t>(width), static_cast<std::size_t>(bits)) + 31) / 32, 4);
     base::TByteReader all(bytes);
     all.Seek(offset);
     base::TByteReader pixels = all.Sub(base::CheckedMul<std::size_t>(sourceStride, static_cast<std::size_t>(height)));
@@ -83,7 +84,8 @@ std::optional<MImage> DecodeBmp(std::span<const std::uint8_t> bytes) {
       if (bits == 32) {
         for (int x = 0; x < width; ++x) std::memcpy(image.Row(y) + 3 * x, line.data() + 4 * x, 3);
       } else {
-        std::memcpy(image.Row(y), line.data(), std::min<std::size_t>(sourceStride, static_cast<std::size_t>(image.Stride())));
+        std::memcpy(image.Row(y), line.data(),
+                    std::min<std::size_t>(sourceStride, static_cast<std::size_t>(image.Stride())));
       }
     }
     return image;

@@ -18,7 +18,8 @@ constexpr double kQ = 0.7;
 // Inclusive-exclusive prefix sums over the image.
 class TIntegral {
  public:
-  TIntegral(int width, int height) : FStride(static_cast<std::size_t>(width) + 1), FSums(FStride * (static_cast<std::size_t>(height) + 1), 0.0) {}
+  TIntegral(int width, int height)
+      : FStride(static_cast<std::size_t>(width) + 1), FSums(FStride * (static_cast<std::size_t>(height) + 1), 0.0) {}
   double& At(int x, int y) { return FSums[static_cast<std::size_t>(y) * FStride + static_cast<std::size_t>(x)]; }
   void Accumulate(int width, int height, auto value) {
     for (int y = 0; y < height; ++y)
@@ -44,7 +45,9 @@ void GatosBinary(const MImage& gray, MImage& target) {
   squares.Accumulate(w, h, [&](int x, int y) { return pixel(x, y) * pixel(x, y); });
 
   std::vector<std::uint8_t> foreground(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  auto index = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+  auto index = [w](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int x0 = std::max(0, x - half), x1 = std::min(w, x + half + 1);
@@ -84,7 +87,8 @@ void GatosBinary(const MImage& gray, MImage& target) {
   if (std::fabs(b) < 1e-8) b = 1.0;
   int distance[256];
   for (int level = 0; level < 256; ++level)
-    distance[level] = static_cast<int>(kQ * delta * ((1 - kP2) / (1 + std::exp(-4.0 * level / (b * (1 - kP1)) + 2 * (1 + kP1) / (1 - kP1))) + kP2));
+    distance[level] = static_cast<int>(
+        kQ * delta * ((1 - kP2) / (1 + std::exp(-4.0 * level / (b * (1 - kP1)) + 2 * (1 + kP1) / (1 - kP1))) + kP2));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int bg = background[index(x, y)];

@@ -63,11 +63,20 @@ std::optional<MImage> LoadThroughGdiplus(const std::filesystem::path& path) {
   const UINT bits = Gdiplus::GetPixelFormatSize(format);
   Gdiplus::PixelFormat lockFormat;
   switch (bits) {
-    case 1: lockFormat = PixelFormat1bppIndexed; break;
-    case 8: lockFormat = PixelFormat8bppIndexed; break;
-    case 24: lockFormat = PixelFormat24bppRGB; break;
-    case 32: lockFormat = PixelFormat32bppARGB; break;
-    default: return std::nullopt;
+    case 1:
+      lockFormat = PixelFormat1bppIndexed;
+      break;
+    case 8:
+      lockFormat = PixelFormat8bppIndexed;
+      break;
+    case 24:
+      lockFormat = PixelFormat24bppRGB;
+      break;
+    case 32:
+      lockFormat = PixelFormat32bppARGB;
+      break;
+    default:
+      return std::nullopt;
   }
   const int width = static_cast<int>(bitmap.GetWidth());
   const int height = static_cast<int>(bitmap.GetHeight());
@@ -112,10 +121,13 @@ bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path) {
   TGdiplusScope scope;
   if (!scope.Ok()) return false;
   // GDI+'s default 1-bit palette has black at index 0, so those bytes go inverted.
-  std::vector<std::uint8_t> pixels(image.Data(), image.Data() + static_cast<std::size_t>(image.Stride()) * static_cast<std::size_t>(image.Height()));
+  std::vector<std::uint8_t> pixels(
+      image.Data(), image.Data() + static_cast<std::size_t>(image.Stride()) * static_cast<std::size_t>(image.Height()));
   if (image.BitsPerPixel() == 1)
     for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(~byte);
-  const Gdiplus::PixelFormat format = image.BitsPerPixel() == 1 ? PixelFormat1bppIndexed : image.BitsPerPixel() == 8 ? PixelFormat8bppIndexed : PixelFormat24bppRGB;
+  const Gdiplus::PixelFormat format = image.BitsPerPixel() == 1   ? PixelFormat1bppIndexed
+                                      : image.BitsPerPixel() == 8 ? PixelFormat8bppIndexed
+                                                                  : PixelFormat24bppRGB;
   Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), format, pixels.data());
   if (image.BitsPerPixel() == 8) {
     std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));

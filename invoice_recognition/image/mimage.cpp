@@ -12,10 +12,17 @@ int StrideFor(int bitsPerPixel, int width) {
   const long long w = width;
   long long stride = 0;
   switch (bitsPerPixel) {
-    case 1: stride = (w + 31) / 32 * 4; break;
-    case 8: stride = (w + 3) / 4 * 4; break;
-    case 24: stride = (3 * w + 3) / 4 * 4; break;
-    default: return 0;
+    case 1:
+      stride = (w + 31) / 32 * 4;
+      break;
+    case 8:
+      stride = (w + 3) / 4 * 4;
+      break;
+    case 24:
+      stride = (3 * w + 3) / 4 * 4;
+      break;
+    default:
+      return 0;
   }
   return stride > std::numeric_limits<int>::max() ? 0 : static_cast<int>(stride);
 }
@@ -46,7 +53,9 @@ bool MImage::Create(int bitsPerPixel, int width, int height, int dpi) {
     Reset();
     return false;
   }
-  for (int y = 0; y < height; ++y) FRows[static_cast<std::size_t>(y)] = FPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+  for (int y = 0; y < height; ++y)
+    FRows[static_cast<std::size_t>(y)] =
+        FPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
   FWidth = width;
   FHeight = height;
   FBitsPerPixel = bitsPerPixel;
@@ -84,10 +93,15 @@ bool Crop(const MImage& source, MImage& target, int left, int top, int right, in
     switch (source.BitsPerPixel()) {
       case 1:
         for (int x = 0; x < out.Width(); ++x)
-          if (from[(left + x) >> 3] & (0x80 >> ((left + x) & 7))) to[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+          if (from[(left + x) >> 3] & (0x80 >> ((left + x) & 7)))
+            to[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
         break;
-      case 8: std::memcpy(to, from + left, static_cast<std::size_t>(out.Width())); break;
-      default: std::memcpy(to, from + 3 * left, static_cast<std::size_t>(3 * out.Width())); break;
+      case 8:
+        std::memcpy(to, from + left, static_cast<std::size_t>(out.Width()));
+        break;
+      default:
+        std::memcpy(to, from + 3 * left, static_cast<std::size_t>(3 * out.Width()));
+        break;
     }
   }
   target = std::move(out);
@@ -195,7 +209,8 @@ bool IsDarkBackground(const MImage& image) {
     const std::uint8_t* row = image.Row(y);
     for (int x = 0; x < image.Width(); ++x) sum += row[x * step];
   }
-  const unsigned long long count = static_cast<unsigned long long>(image.Width()) * static_cast<unsigned long long>(image.Height());
+  const unsigned long long count =
+      static_cast<unsigned long long>(image.Width()) * static_cast<unsigned long long>(image.Height());
   return count > 0 && sum / count < 80;
 }
 
@@ -236,7 +251,8 @@ void MoveRows(const MImage& from, MImage& to, int y0, int y1, int dx) {
       const int first = std::max(0, -dx);
       const int last = std::min(from.Width(), from.Width() - dx);
       if (last > first)
-        std::memcpy(to.Row(y) + (first + dx) * bytes, from.Row(y) + first * bytes, static_cast<std::size_t>((last - first) * bytes));
+        std::memcpy(to.Row(y) + (first + dx) * bytes, from.Row(y) + first * bytes,
+                    static_cast<std::size_t>((last - first) * bytes));
     }
   }
 }
@@ -283,9 +299,11 @@ void DilateInBox(MImage& binary, const Box& box) {
   const int last = std::min(bitsPerRow, std::max(0, box.right + 30) / 16 * 16);
   if (last <= first) return;
   // The copy keeps the dilation from feeding on its own output.
-  std::vector<std::vector<bool>> copy(static_cast<std::size_t>(bottom - top + 1), std::vector<bool>(static_cast<std::size_t>(last - first)));
+  std::vector<std::vector<bool>> copy(static_cast<std::size_t>(bottom - top + 1),
+                                      std::vector<bool>(static_cast<std::size_t>(last - first)));
   for (int y = top; y <= bottom; ++y)
-    for (int x = first; x < last; ++x) copy[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - first)] = binary.Black(x, y);
+    for (int x = first; x < last; ++x)
+      copy[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - first)] = binary.Black(x, y);
   for (int y = top; y <= bottom; ++y)
     for (int x = first; x < last; ++x) {
       if (!copy[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - first)]) continue;

@@ -40,7 +40,10 @@ class MImage {
   int Stride() const { return FStride; }
   int XDpi() const { return FXDpi; }
   int YDpi() const { return FYDpi; }
-  void SetDpi(int x, int y) { FXDpi = x; FYDpi = y; }
+  void SetDpi(int x, int y) {
+    FXDpi = x;
+    FYDpi = y;
+  }
 
   std::uint8_t* Row(int y) { return FRows[static_cast<std::size_t>(y)]; }
   const std::uint8_t* Row(int y) const { return FRows[static_cast<std::size_t>(y)]; }

@@ -96,8 +96,10 @@ void NiblackBinary(const MImage& source, MImage& target) {
       squares[i] = p * p / 256 + squares[i - 1] + squares[i - stride] - squares[i - stride - 1];
     }
   auto window = [&](const std::vector<long long>& table, int x0, int y0, int x1, int y1) {
-    return table[static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x1)] - table[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x1)] -
-           table[static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x0)] + table[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0)];
+    return table[static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x1)] -
+           table[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x1)] -
+           table[static_cast<std::size_t>(y1) * stride + static_cast<std::size_t>(x0)] +
+           table[static_cast<std::size_t>(y0) * stride + static_cast<std::size_t>(x0)];
   };
   auto thresholdOf = [&](int x0, int y0, int x1, int y1) {
     const long long area = static_cast<long long>(x1 - x0) * (y1 - y0);
@@ -144,7 +146,8 @@ void OtsuBinary(const MImage& source, MImage& target) {
     const long long count1 = total - count0;
     const double mean0 = count0 > 0 ? static_cast<double>(sum0) / count0 : 0.0;
     const double mean1 = count1 > 0 ? static_cast<double>(totalSum - sum0) / count1 : 0.0;
-    values[static_cast<std::size_t>(t)] = (mean0 - mean1) * (mean0 - mean1) * static_cast<double>(count0) * static_cast<double>(count1);
+    values[static_cast<std::size_t>(t)] =
+        (mean0 - mean1) * (mean0 - mean1) * static_cast<double>(count0) * static_cast<double>(count1);
   }
   bestValue = values[128];
   for (int t = 0; t < 256; ++t)

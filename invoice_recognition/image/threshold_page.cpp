@@ -18,7 +18,11 @@ int Mirror(int i, int n) {
 class TWindowSums {
  public:
   TWindowSums(const MImage& gray, int up, int down, int left, int right)
-      : FGray(gray), FUp(up), FDown(down), FLeft(left), FRight(right),
+      : FGray(gray),
+        FUp(up),
+        FDown(down),
+        FLeft(left),
+        FRight(right),
         FColumns(static_cast<std::size_t>(gray.Width() + left + right + 1), 0) {}
 
   // Moves the window to row r (called for r = 0, 1, 2, ... in order).
@@ -99,7 +103,8 @@ int ThresholdPage(const MImage& gray, MImage& binary) {
       if (p >= m2) continue;
       const int l = Mirror(c - 1, w);
       const int rr = Mirror(c + 1, w);
-      const int neighbourhood = above[l] + above[c] + above[rr] + row[l] + row[c] + row[rr] + below[l] + below[c] + below[rr];
+      const int neighbourhood =
+          above[l] + above[c] + above[rr] + row[l] + row[c] + row[rr] + below[l] + below[c] + below[rr];
       const int s = (neighbourhood + 3 * p) / 12;
       if (s < m2) binary.SetBlack(c, r, true);
     }

@@ -71,11 +71,13 @@ void CropBinarise(const MImage& gray, MImage& binary, int method, int x0, int y0
   const int top = std::max(0, y0);
   for (int y = 0; y < result.Height(); ++y)
     for (int x = 0; x < result.Width(); ++x)
-      if (left + x < binary.Width() && top + y < binary.Height()) binary.SetBlack(left + x, top + y, result.Black(x, y));
+      if (left + x < binary.Width() && top + y < binary.Height())
+        binary.SetBlack(left + x, top + y, result.Black(x, y));
 }
 
 Box Union(const Box& a, const Box& b) {
-  return Box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+  return Box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+             std::max(a.bottom, b.bottom)};
 }
 
 bool ClipBox(Box& box, int width, int height) {
@@ -125,8 +127,10 @@ void RefineOne(const MImage& binary, Box& box) {
         inBlank = true;
       } else if (inBlank) {
         inBlank = false;
-        if (blank < third) blank = 0;
-        else cut = x;
+        if (blank < third)
+          blank = 0;
+        else
+          cut = x;
       }
     }
     if (cut >= 0 && cut - box.left - blank < third) box.left = cut;
@@ -152,8 +156,10 @@ void RefineOne(const MImage& binary, Box& box) {
         inBlank = true;
       } else if (inBlank) {
         inBlank = false;
-        if (blank < third) blank = 0;
-        else cut = x;
+        if (blank < third)
+          blank = 0;
+        else
+          cut = x;
       }
     }
     if (cut >= 0 && r0 - blank - cut < third) box.right = cut;
@@ -203,7 +209,9 @@ void MergeOverlappingBoxes(std::vector<Box>& boxes) {
 }
 
 void MergeContainedBoxes(std::vector<Box>& boxes) {
-  auto inside = [](const Box& a, const Box& b) { return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom; };
+  auto inside = [](const Box& a, const Box& b) {
+    return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
+  };
   for (std::size_t i = 0; i < boxes.size(); ++i)
     for (std::size_t j = i + 1; j < boxes.size();) {
       if (inside(boxes[i], boxes[j]) || inside(boxes[j], boxes[i])) {

@@ -79,9 +79,9 @@ int CCCNAnalyzer::Analyze(const MImage& binary, int x0, int y0, int x1, int y1) 
     }
     for (int c = previousEnd; c < x1; ++c) label(c) = -1;
   }
-  auto keep = std::remove_if(FComponents.begin() + static_cast<std::ptrdiff_t>(firstNew), FComponents.end(), [](const Component& c) {
-    return c.state == kMerged || c.right - c.left + 1 <= 2 || c.bottom - c.top + 1 <= 2;
-  });
+  auto keep = std::remove_if(
+      FComponents.begin() + static_cast<std::ptrdiff_t>(firstNew), FComponents.end(),
+      [](const Component& c) { return c.state == kMerged || c.right - c.left + 1 <= 2 || c.bottom - c.top + 1 <= 2; });
   FComponents.erase(keep, FComponents.end());
   return 1;
 }

@@ -131,7 +131,8 @@ void SnapToComponents(std::vector<Box>& slots, const std::vector<Box>& component
       const double smaller = std::min(own, std::max(1.0, Area(slot)));
       if (CommonInclusive(c, slot) * 100 / smaller >= 40) claims.push_back(c);
     }
-    std::stable_sort(claims.begin(), claims.end(), [&](const Box& a, const Box& b) { return CommonInclusive(a, slot) < CommonInclusive(b, slot); });
+    std::stable_sort(claims.begin(), claims.end(),
+                     [&](const Box& a, const Box& b) { return CommonInclusive(a, slot) < CommonInclusive(b, slot); });
     for (std::size_t pass = 0; claims.size() > 1 && pass + 1 < claims.size(); ++pass) {
       int bestD = -1;
       std::size_t drop = claims.size();
@@ -143,15 +144,19 @@ void SnapToComponents(std::vector<Box>& slots, const std::vector<Box>& component
           if ((A.top < B.top && A.bottom > B.bottom) || (B.top < A.top && B.bottom > A.bottom)) continue;
           const double smaller = std::max(1.0, std::min(Area(A), Area(B)));
           if (CommonInclusive(A, B) * 100 / smaller > 60) continue;
-          if (CommonInclusive(A, slot) * 100 / std::max(1.0, Area(A)) > 40 && CommonInclusive(B, slot) * 100 / std::max(1.0, Area(B)) > 40) continue;
+          if (CommonInclusive(A, slot) * 100 / std::max(1.0, Area(A)) > 40 &&
+              CommonInclusive(B, slot) * 100 / std::max(1.0, Area(B)) > 40)
+            continue;
           const int d = std::min(std::abs(A.bottom - B.top), std::abs(B.bottom - A.top));
           if (bestD < 0 || d < bestD) {
             bestD = d;
             drop = a;
           }
         }
-      if (bestD >= 11 && drop < claims.size()) claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(drop));
-      else break;
+      if (bestD >= 11 && drop < claims.size())
+        claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(drop));
+      else
+        break;
     }
     if (claims.empty()) continue;
     Box u = claims[0];
@@ -172,14 +177,16 @@ struct TFit {
   std::vector<Box> boxes;
 };
 
-std::optional<TFit> FitSlots(const std::vector<Box>& components, const TSlotModel& model, int w, int h, int g, const Box& rect, int imageHeight) {
+std::optional<TFit> FitSlots(const std::vector<Box>& components, const TSlotModel& model, int w, int h, int g,
+                             const Box& rect, int imageHeight) {
   const int m = static_cast<int>(model.starts.size());
   const int n = static_cast<int>(components.size());
   std::vector<int> widths;
   for (int i = 0; i < m; ++i) widths.push_back(i < n ? Width(components[static_cast<std::size_t>(i)]) : 0);
   std::sort(widths.begin(), widths.end());
   const int minW = static_cast<int>(std::min(0.8 * w, static_cast<double>(widths[static_cast<std::size_t>(m / 5)])));
-  const int maxW = static_cast<int>(std::max(1.3 * w, 1.1 * widths[static_cast<std::size_t>(std::min(m - 1, 4 * m / 5))]));
+  const int maxW =
+      static_cast<int>(std::max(1.3 * w, 1.1 * widths[static_cast<std::size_t>(std::min(m - 1, 4 * m / 5))]));
   const int o = model.FirstWidth() / 3;
   double best = 0;
   std::vector<Box> kept;
@@ -190,7 +197,8 @@ std::optional<TFit> FitSlots(const std::vector<Box>& components, const TSlotMode
     const int bottom = std::min(anchor.top + h, imageHeight - 1);
     for (int step = -5; step <= 4; ++step) {
       std::vector<Box> slots = ScaleSlots(model, anchor, step);
-      if (slots.back().right - slots.front().left > 1.2 * (rect.right - rect.left) || Width(slots.front()) > maxW) break;
+      if (slots.back().right - slots.front().left > 1.2 * (rect.right - rect.left) || Width(slots.front()) > maxW)
+        break;
       if (Width(slots.front()) < minW) continue;
       bool nextStep = false;
       for (int k = std::max(0, m - n + i - 6); k <= std::min(i + 6, m - 1) && !nextStep; ++k) {
@@ -247,10 +255,16 @@ void MergeFragments(const std::vector<Box>& fragments, std::vector<Box>& boxes, 
         if ((o > 0.8 * std::min(Width(f), Width(b)) && distance < h / 3) || v > 1) continue;
       }
       const Box u = Union(b, f);
-      if (!(std::fabs(Width(u) / mw - 1) < std::fabs(Width(b) / mw - 1) + 0.2 && std::fabs(Height(u) / mh - 1) < std::fabs(Height(b) / mh - 1) + 0.2)) continue;
+      if (!(std::fabs(Width(u) / mw - 1) < std::fabs(Width(b) / mw - 1) + 0.2 &&
+            std::fabs(Height(u) / mh - 1) < std::fabs(Height(b) / mh - 1) + 0.2))
+        continue;
       bool worse = false;
-      if (i > 0) worse |= std::fabs((u.left - boxes[i - 1].right) / mg - 1) > std::fabs((b.left - boxes[i - 1].right) / mg - 1) + 0.22;
-      if (i + 1 < boxes.size()) worse |= std::fabs((boxes[i + 1].left - u.right) / mg - 1) > std::fabs((boxes[i + 1].left - b.right) / mg - 1) + 0.22;
+      if (i > 0)
+        worse |= std::fabs((u.left - boxes[i - 1].right) / mg - 1) >
+                 std::fabs((b.left - boxes[i - 1].right) / mg - 1) + 0.22;
+      if (i + 1 < boxes.size())
+        worse |= std::fabs((boxes[i + 1].left - u.right) / mg - 1) >
+                 std::fabs((boxes[i + 1].left - b.right) / mg - 1) + 0.22;
       if (worse) continue;
       b = u;
     }
@@ -258,14 +272,16 @@ void MergeFragments(const std::vector<Box>& fragments, std::vector<Box>& boxes, 
 
 }  // namespace
 
-bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::vector<int>& allowed, std::vector<Box>& out, const Box& line) {
+bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::vector<int>& allowed,
+                          std::vector<Box>& out, const Box& line) {
   CCCNAnalyzer analyzer;
   analyzer.Analyze(binary, line.left, line.top, line.right, line.bottom);
   std::vector<Box> components = analyzer.Boxes();
   SortBoxesByLeft(components);
   const int n = static_cast<int>(components.size());
   auto score = [&](int count) {
-    const auto fit = FitSlots(components, BuildSlotModel(std::min(count, kMaxSlots), w, g), w, h, g, line, binary.Height());
+    const auto fit =
+        FitSlots(components, BuildSlotModel(std::min(count, kMaxSlots), w, g), w, h, g, line, binary.Height());
     return fit ? fit->score : 0.0;
   };
   int chosen = -1;

@@ -65,7 +65,9 @@ TComponents LabelRuns(const MImage& binary, const Box& line, std::size_t capacit
         }
       }
       if (receiver < 0) {
-        if (list.size() >= capacity || list.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) return list;
+        if (list.size() >= capacity ||
+            list.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+          return list;
         receiver = static_cast<int>(list.size());
         list.push_back(SegComponent{start, y, x - 1, y, static_cast<std::int16_t>(receiver), 0, 1});
       }
@@ -82,8 +84,10 @@ TComponents LabelRuns(const MImage& binary, const Box& line, std::size_t capacit
   for (std::size_t i = 0; i < list.size();) {
     const SegComponent& c = list[i];
     const int h = c.bottom - c.top + 1;
-    if (c.merged || h < 3 || h > binary.Height() || c.right - c.left < 3) RemoveAt(list, i);
-    else ++i;
+    if (c.merged || h < 3 || h > binary.Height() || c.right - c.left < 3)
+      RemoveAt(list, i);
+    else
+      ++i;
   }
   return list;
 }
@@ -124,14 +128,16 @@ void CleanComponents(TComponents& list, const std::vector<std::uint8_t>& pattern
       }
   }
   bool anySingle = false;
-  for (int i = 0; i < count && i < static_cast<int>(pattern.size()); ++i) anySingle |= pattern[static_cast<std::size_t>(i)] == 1;
+  for (int i = 0; i < count && i < static_cast<int>(pattern.size()); ++i)
+    anySingle |= pattern[static_cast<std::size_t>(i)] == 1;
   if (!anySingle) {
     auto touch = [](int a0, int a1, int b0, int b1) { return std::min(a1, b1) - std::max(a0, b0) >= -1; };
     for (bool changed = true; changed;) {
       changed = false;
       for (std::size_t i = 0; i < list.size() && !changed; ++i)
         for (std::size_t j = i + 1; j < list.size(); ++j)
-          if (touch(list[i].left, list[i].right, list[j].left, list[j].right) && touch(list[i].top, list[i].bottom, list[j].top, list[j].bottom)) {
+          if (touch(list[i].left, list[i].right, list[j].left, list[j].right) &&
+              touch(list[i].top, list[i].bottom, list[j].top, list[j].bottom)) {
             Absorb(list[i], list[j]);
             RemoveAt(list, j);
             changed = true;
@@ -147,7 +153,8 @@ void CleanComponents(TComponents& list, const std::vector<std::uint8_t>& pattern
       Absorb(u, b);
       const int height = std::max(1, u.bottom - u.top);
       const int ratio = (u.right - u.left) * 100 / height;
-      if ((distance == 1 || distance == 2) && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >= -1 && ratio >= 80 && ratio <= 120) {
+      if ((distance == 1 || distance == 2) && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >= -1 &&
+          ratio >= 80 && ratio <= 120) {
         list[i] = u;
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i + 1));
       } else {
@@ -155,12 +162,14 @@ void CleanComponents(TComponents& list, const std::vector<std::uint8_t>& pattern
       }
     }
   }
-  std::stable_sort(list.begin(), list.end(), [](const SegComponent& a, const SegComponent& b) { return a.left < b.left; });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const SegComponent& a, const SegComponent& b) { return a.left < b.left; });
 }
 
 int MedianCharWidth(TComponents list, int fallback) {
   if (list.size() < 2) return fallback;
-  std::stable_sort(list.begin(), list.end(), [](const SegComponent& a, const SegComponent& b) { return Width(a) > Width(b); });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const SegComponent& a, const SegComponent& b) { return Width(a) > Width(b); });
   const SegComponent& c = list[list.size() / 2];
   return c.right - c.left + 1;
 }
@@ -190,8 +199,12 @@ TSlots BuildTemplate(const SegComponent& anchor, const std::vector<std::uint8_t>
     allZero &= p == 0;
   }
   int unit = Width(anchor);
-  if (allZero) unit = Width(anchor) / 2;
-  else if (anySingle && !std::all_of(pattern.begin(), pattern.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(pattern.size())), [](std::uint8_t p) { return p == 1; }) &&
+  if (allZero)
+    unit = Width(anchor) / 2;
+  else if (anySingle &&
+           !std::all_of(pattern.begin(),
+                        pattern.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(pattern.size())),
+                        [](std::uint8_t p) { return p == 1; }) &&
            w0 / 2 < Width(anchor) && Height(anchor) * 10 < 12 * Width(anchor))
     unit = Width(anchor) / 2;
   TSlots slots;
@@ -232,7 +245,8 @@ TSlots StretchGaps(const TSlots& base, double factor) {
 bool Overlaps(const Box& a, const SegComponent& c) {
   const int unionW = std::max(a.right, c.right) - std::min(a.left, c.left) + 1;
   const int unionH = std::max(a.bottom, c.bottom) - std::min(a.top, c.top) + 1;
-  return unionW < (a.right - a.left + 1) + (c.right - c.left + 1) && unionH < (a.bottom - a.top + 1) + (c.bottom - c.top + 1);
+  return unionW < (a.right - a.left + 1) + (c.right - c.left + 1) &&
+         unionH < (a.bottom - a.top + 1) + (c.bottom - c.top + 1);
 }
 
 long long OverlapArea(const Box& a, const SegComponent& c) {
@@ -268,14 +282,17 @@ double ScorePlacement(const TSlots& slots, std::size_t anchor, std::size_t align
       similarity = (1 - (dx * dx + dy * dy) / (slotWidth * slotWidth)) * 100 +
                    (std::min(slot.right, match.right) - std::max(slot.left, match.left)) * 100.0 / unionWidth;
     }
-    if (similarity > 0) running += similarity;
-    else running = 0;
+    if (similarity > 0)
+      running += similarity;
+    else
+      running = 0;
   }
   return running / static_cast<double>(slots.size());
 }
 
 bool Touches(const Box& a, const Box& b) {
-  return std::min(a.right, b.right) - std::max(a.left, b.left) >= -1 && std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >= -1;
+  return std::min(a.right, b.right) - std::max(a.left, b.left) >= -1 &&
+         std::min(a.bottom, b.bottom) - std::max(a.top, b.top) >= -1;
 }
 
 bool MapSlotsToComponents(TSlots& slots, const TComponents& list) {
@@ -324,7 +341,8 @@ int MedianWidth(std::vector<int> widths) {
 void AdjustSlotWidths(TSlots& boxes, const TSlots& placement, const std::vector<std::uint8_t>& pattern) {
   std::vector<int> single, doubled;
   auto isDouble = [&](std::size_t i) { return i < pattern.size() && pattern[i] == 0; };
-  for (std::size_t i = 0; i < boxes.size(); ++i) (isDouble(i) ? doubled : single).push_back(boxes[i].right - boxes[i].left);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    (isDouble(i) ? doubled : single).push_back(boxes[i].right - boxes[i].left);
   const int b = MedianWidth(single);
   const int a = MedianWidth(doubled);
   auto fit = [&](std::size_t i) {
@@ -348,7 +366,8 @@ void AdjustSlotWidths(TSlots& boxes, const TSlots& placement, const std::vector<
   }
 }
 
-int MatchTemplate(int count, const TComponents& list, const std::vector<std::uint8_t>& pattern, int w0, int gap, int width, const MImage& binary, TSlots& result) {
+int MatchTemplate(int count, const TComponents& list, const std::vector<std::uint8_t>& pattern, int w0, int gap,
+                  int width, const MImage& binary, TSlots& result) {
   double best = 0;
   TSlots bestSlots;
   for (std::size_t a = 0; a < list.size(); ++a) {
@@ -388,19 +407,21 @@ int MatchTemplate(int count, const TComponents& list, const std::vector<std::uin
 }
 
 bool Valid(const Box& b, int width, int height) {
-  return b.left > 0 && b.top > 0 && b.right > 0 && b.bottom > 0 && b.left < b.right && b.top < b.bottom && b.left < width && b.right < width &&
-         b.top < height && b.bottom < height;
+  return b.left > 0 && b.top > 0 && b.right > 0 && b.bottom > 0 && b.left < b.right && b.top < b.bottom &&
+         b.left < width && b.right < width && b.top < height && b.bottom < height;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> SingleWidthPattern() { return std::vector<std::uint8_t>(36, 1); }
 
-int CSegmentByTMatch::Segment(int count, const MImage& binary, const Box& rect, const std::vector<std::uint8_t>& pattern, int widthHint, int gapHint) {
+int CSegmentByTMatch::Segment(int count, const MImage& binary, const Box& rect,
+                              const std::vector<std::uint8_t>& pattern, int widthHint, int gapHint) {
   if (count <= 0 || binary.BitsPerPixel() != 1) return SegmentFailed;
   Box line = rect;
   if (!ClipBox(line, binary.Width(), binary.Height())) return SegmentFailed;
-  const std::size_t capacity = static_cast<std::size_t>(line.right - line.left) * static_cast<std::size_t>(line.bottom - line.top) / 4;
+  const std::size_t capacity =
+      static_cast<std::size_t>(line.right - line.left) * static_cast<std::size_t>(line.bottom - line.top) / 4;
   TComponents list = LabelRuns(binary, line, capacity);
   if (list.empty()) return SegmentFailed;
   CleanComponents(list, pattern, count);
@@ -418,8 +439,10 @@ int CSegmentByTMatch::Segment(int count, const MImage& binary, const Box& rect, 
   }
   int status = SegmentOk;
   for (const Box& b : result) {
-    if (Valid(b, binary.Width(), binary.Height())) boxes.push_back(b);
-    else status = SegmentFailed;
+    if (Valid(b, binary.Width(), binary.Height()))
+      boxes.push_back(b);
+    else
+      status = SegmentFailed;
   }
   return status;
 }

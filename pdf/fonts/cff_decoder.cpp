@@ -12,52 +12,397 @@ namespace {
 
 // The 391 standard strings of the Compact Font Format.
 const char* const kStandardStrings[391] = {
-    ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quoteright",
-    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two",
-    "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal", "greater",
-    "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
-    "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum",
-    "underscore", "quoteleft", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
-    "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde",
-    "exclamdown", "cent", "sterling", "fraction", "yen", "florin", "section", "currency", "quotesingle",
-    "quotedblleft", "guillemotleft", "guilsinglleft", "guilsinglright", "fi", "fl", "endash", "dagger",
-    "daggerdbl", "periodcentered", "paragraph", "bullet", "quotesinglbase", "quotedblbase", "quotedblright",
-    "guillemotright", "ellipsis", "perthousand", "questiondown", "grave", "acute", "circumflex", "tilde",
-    "macron", "breve", "dotaccent", "dieresis", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "emdash",
-    "AE", "ordfeminine", "Lslash", "Oslash", "OE", "ordmasculine", "ae", "dotlessi", "lslash", "oslash", "oe",
-    "germandbls", "onesuperior", "logicalnot", "mu", "trademark", "Eth", "onehalf", "plusminus", "Thorn",
-    "onequarter", "divide", "brokenbar", "degree", "thorn", "threequarters", "twosuperior", "registered",
-    "minus", "eth", "multiply", "threesuperior", "copyright", "Aacute", "Acircumflex", "Adieresis", "Agrave",
-    "Aring", "Atilde", "Ccedilla", "Eacute", "Ecircumflex", "Edieresis", "Egrave", "Iacute", "Icircumflex",
-    "Idieresis", "Igrave", "Ntilde", "Oacute", "Ocircumflex", "Odieresis", "Ograve", "Otilde", "Scaron",
-    "Uacute", "Ucircumflex", "Udieresis", "Ugrave", "Yacute", "Ydieresis", "Zcaron", "aacute", "acircumflex",
-    "adieresis", "agrave", "aring", "atilde", "ccedilla", "eacute", "ecircumflex", "edieresis", "egrave",
-    "iacute", "icircumflex", "idieresis", "igrave", "ntilde", "oacute", "ocircumflex", "odieresis", "ograve",
-    "otilde", "scaron", "uacute", "ucircumflex", "udieresis", "ugrave", "yacute", "ydieresis", "zcaron",
-    "exclamsmall", "Hungarumlautsmall", "dollaroldstyle", "dollarsuperior", "ampersandsmall", "Acutesmall",
-    "parenleftsuperior", "parenrightsuperior", "twodotenleader", "onedotenleader", "zerooldstyle",
-    "oneoldstyle", "twooldstyle", "threeoldstyle", "fouroldstyle", "fiveoldstyle", "sixoldstyle",
-    "sevenoldstyle", "eightoldstyle", "nineoldstyle", "commasuperior", "threequartersemdash", "periodsuperior",
-    "questionsmall", "asuperior", "bsuperior", "centsuperior", "dsuperior", "esuperior", "isuperior",
-    "lsuperior", "msuperior", "nsuperior", "osuperior", "rsuperior", "ssuperior", "tsuperior", "ff", "ffi",
-    "ffl", "parenleftinferior", "parenrightinferior", "Circumflexsmall", "hyphensuperior", "Gravesmall",
-    "Asmall", "Bsmall", "Csmall", "Dsmall", "Esmall", "Fsmall", "Gsmall", "Hsmall", "Ismall", "Jsmall",
-    "Ksmall", "Lsmall", "Msmall", "Nsmall", "Osmall", "Psmall", "Qsmall", "Rsmall", "Ssmall", "Tsmall",
-    "Usmall", "Vsmall", "Wsmall", "Xsmall", "Ysmall", "Zsmall", "colonmonetary", "onefitted", "rupiah",
-    "Tildesmall", "exclamdownsmall", "centoldstyle", "Lslashsmall", "Scaronsmall", "Zcaronsmall",
-    "Dieresissmall", "Brevesmall", "Caronsmall", "Dotaccentsmall", "Macronsmall", "figuredash",
-    "hypheninferior", "Ogoneksmall", "Ringsmall", "Cedillasmall", "questiondownsmall", "oneeighth",
-    "threeeighths", "fiveeighths", "seveneighths", "onethird", "twothirds", "zerosuperior", "foursuperior",
-    "fivesuperior", "sixsuperior", "sevensuperior", "eightsuperior", "ninesuperior", "zeroinferior",
-    "oneinferior", "twoinferior", "threeinferior", "fourinferior", "fiveinferior", "sixinferior",
-    "seveninferior", "eightinferior", "nineinferior", "centinferior", "dollarinferior", "periodinferior",
-    "commainferior", "Agravesmall", "Aacutesmall", "Acircumflexsmall", "Atildesmall", "Adieresissmall",
-    "Aringsmall", "AEsmall", "Ccedillasmall", "Egravesmall", "Eacutesmall", "Ecircumflexsmall",
-    "Edieresissmall", "Igravesmall", "Iacutesmall", "Icircumflexsmall", "Idieresissmall", "Ethsmall",
-    "Ntildesmall", "Ogravesmall", "Oacutesmall", "Ocircumflexsmall", "Otildesmall", "Odieresissmall",
-    "OEsmall", "Oslashsmall", "Ugravesmall", "Uacutesmall", "Ucircumflexsmall", "Udieresissmall",
-    "Yacutesmall", "Thornsmall", "Ydieresissmall", "001.000", "001.001", "001.002", "001.003", "Black", "Bold",
-    "Book", "Light", "Medium", "Regular", "Roman", "Semibold",
+    ".notdef",
+    "space",
+    "exclam",
+    "quotedbl",
+    "numbersign",
+    "dollar",
+    "percent",
+    "ampersand",
+    "quoteright",
+    "parenleft",
+    "parenright",
+    "asterisk",
+    "plus",
+    "comma",
+    "hyphen",
+    "period",
+    "slash",
+    "zero",
+    "one",
+    "two",
+    "three",
+    "four",
+    "five",
+    "six",
+    "seven",
+    "eight",
+    "nine",
+    "colon",
+    "semicolon",
+    "less",
+    "equal",
+    "greater",
+    "question",
+    "at",
+    "A",
+    "B",
+    "C",
+    "D",
+    "E",
+    "F",
+    "G",
+    "H",
+    "I",
+    "J",
+    "K",
+    "L",
+    "M",
+    "N",
+    "O",
+    "P",
+    "Q",
+    "R",
+    "S",
+    "T",
+    "U",
+    "V",
+    "W",
+    "X",
+    "Y",
+    "Z",
+    "bracketleft",
+    "backslash",
+    "bracketright",
+    "asciicircum",
+    "underscore",
+    "quoteleft",
+    "a",
+    "b",
+    "c",
+    "d",
+    "e",
+    "f",
+    "g",
+    "h",
+    "i",
+    "j",
+    "k",
+    "l",
+    "m",
+    "n",
+    "o",
+    "p",
+    "q",
+    "r",
+    "s",
+    "t",
+    "u",
+    "v",
+    "w",
+    "x",
+    "y",
+    "z",
+    "braceleft",
+    "bar",
+    "braceright",
+    "asciitilde",
+    "exclamdown",
+    "cent",
+    "sterling",
+    "fraction",
+    "yen",
+    "florin",
+    "section",
+    "currency",
+    "quotesingle",
+    "quotedblleft",
+    "guillemotleft",
+    "guilsinglleft",
+    "guilsinglright",
+    "fi",
+    "fl",
+    "endash",
+    "dagger",
+    "daggerdbl",
+    "periodcentered",
+    "paragraph",
+    "bullet",
+    "quotesinglbase",
+    "quotedblbase",
+    "quotedblright",
+    "guillemotright",
+    "ellipsis",
+    "perthousand",
+    "questiondown",
+    "grave",
+    "acute",
+    "circumflex",
+    "tilde",
+    "macron",
+    "breve",
+    "dotaccent",
+    "dieresis",
+    "ring",
+    "cedilla",
+    "hungarumlaut",
+    "ogonek",
+    "caron",
+    "emdash",
+    "AE",
+    "ordfeminine",
+    "Lslash",
+    "Oslash",
+    "OE",
+    "ordmasculine",
+    "ae",
+    "dotlessi",
+    "lslash",
+    "oslash",
+    "oe",
+    "germandbls",
+    "onesuperior",
+    "logicalnot",
+    "mu",
+    "trademark",
+    "Eth",
+    "onehalf",
+    "plusminus",
+    "Thorn",
+    "onequarter",
+    "divide",
+    "brokenbar",
+    "degree",
+    "thorn",
+    "threequarters",
+    "twosuperior",
+    "registered",
+    "minus",
+    "eth",
+    "multiply",
+    "threesuperior",
+    "copyright",
+    "Aacute",
+    "Acircumflex",
+    "Adieresis",
+    "Agrave",
+    "Aring",
+    "Atilde",
+    "Ccedilla",
+    "Eacute",
+    "Ecircumflex",
+    "Edieresis",
+    "Egrave",
+    "Iacute",
+    "Icircumflex",
+    "Idieresis",
+    "Igrave",
+    "Ntilde",
+    "Oacute",
+    "Ocircumflex",
+    "Odieresis",
+    "Ograve",
+    "Otilde",
+    "Scaron",
+    "Uacute",
+    "Ucircumflex",
+    "Udieresis",
+    "Ugrave",
+    "Yacute",
+    "Ydieresis",
+    "Zcaron",
+    "aacute",
+    "acircumflex",
+    "adieresis",
+    "agrave",
+    "aring",
+    "atilde",
+    "ccedilla",
+    "eacute",
+    "ecircumflex",
+    "edieresis",
+    "egrave",
+    "iacute",
+    "icircumflex",
+    "idieresis",
+    "igrave",
+    "ntilde",
+    "oacute",
+    "ocircumflex",
+    "odieresis",
+    "ograve",
+    "otilde",
+    "scaron",
+    "uacute",
+    "ucircumflex",
+    "udieresis",
+    "ugrave",
+    "yacute",
+    "ydieresis",
+    "zcaron",
+    "exclamsmall",
+    "Hungarumlautsmall",
+    "dollaroldstyle",
+    "dollarsuperior",
+    "ampersandsmall",
+    "Acutesmall",
+    "parenleftsuperior",
+    "parenrightsuperior",
+    "twodotenleader",
+    "onedotenleader",
+    "zerooldstyle",
+    "oneoldstyle",
+    "twooldstyle",
+    "threeoldstyle",
+    "fouroldstyle",
+    "fiveoldstyle",
+    "sixoldstyle",
+    "sevenoldstyle",
+    "eightoldstyle",
+    "nineoldstyle",
+    "commasuperior",
+    "threequartersemdash",
+    "periodsuperior",
+    "questionsmall",
+    "asuperior",
+    "bsuperior",
+    "centsuperior",
+    "dsuperior",
+    "esuperior",
+    "isuperior",
+    "lsuperior",
+    "msuperior",
+    "nsuperior",
+    "osuperior",
+    "rsuperior",
+    "ssuperior",
+    "tsuperior",
+    "ff",
+    "ffi",
+    "ffl",
+    "parenleftinferior",
+    "parenrightinferior",
+    "Circumflexsmall",
+    "hyphensuperior",
+    "Gravesmall",
+    "Asmall",
+    "Bsmall",
+    "Csmall",
+    "Dsmall",
+    "Esmall",
+    "Fsmall",
+    "Gsmall",
+    "Hsmall",
+    "Ismall",
+    "Jsmall",
+    "Ksmall",
+    "Lsmall",
+    "Msmall",
+    "Nsmall",
+    "Osmall",
+    "Psmall",
+    "Qsmall",
+    "Rsmall",
+    "Ssmall",
+    "Tsmall",
+    "Usmall",
+    "Vsmall",
+    "Wsmall",
+    "Xsmall",
+    "Ysmall",
+    "Zsmall",
+    "colonmonetary",
+    "onefitted",
+    "rupiah",
+    "Tildesmall",
+    "exclamdownsmall",
+    "centoldstyle",
+    "Lslashsmall",
+    "Scaronsmall",
+    "Zcaronsmall",
+    "Dieresissmall",
+    "Brevesmall",
+    "Caronsmall",
+    "Dotaccentsmall",
+    "Macronsmall",
+    "figuredash",
+    "hypheninferior",
+    "Ogoneksmall",
+    "Ringsmall",
+    "Cedillasmall",
+    "questiondownsmall",
+    "oneeighth",
+    "threeeighths",
+    "fiveeighths",
+    "seveneighths",
+    "onethird",
+    "twothirds",
+    "zerosuperior",
+    "foursuperior",
+    "fivesuperior",
+    "sixsuperior",
+    "sevensuperior",
+    "eightsuperior",
+    "ninesuperior",
+    "zeroinferior",
+    "oneinferior",
+    "twoinferior",
+    "threeinferior",
+    "fourinferior",
+    "fiveinferior",
+    "sixinferior",
+    "seveninferior",
+    "eightinferior",
+    "nineinferior",
+    "centinferior",
+    "dollarinferior",
+    "periodinferior",
+    "commainferior",
+    "Agravesmall",
+    "Aacutesmall",
+    "Acircumflexsmall",
+    "Atildesmall",
+    "Adieresissmall",
+    "Aringsmall",
+    "AEsmall",
+    "Ccedillasmall",
+    "Egravesmall",
+    "Eacutesmall",
+    "Ecircumflexsmall",
+    "Edieresissmall",
+    "Igravesmall",
+    "Iacutesmall",
+    "Icircumflexsmall",
+    "Idieresissmall",
+    "Ethsmall",
+    "Ntildesmall",
+    "Ogravesmall",
+    "Oacutesmall",
+    "Ocircumflexsmall",
+    "Otildesmall",
+    "Odieresissmall",
+    "OEsmall",
+    "Oslashsmall",
+    "Ugravesmall",
+    "Uacutesmall",
+    "Ucircumflexsmall",
+    "Udieresissmall",
+    "Yacutesmall",
+    "Thornsmall",
+    "Ydieresissmall",
+    "001.000",
+    "001.001",
+    "001.002",
+    "001.003",
+    "Black",
+    "Bold",
+    "Book",
+    "Light",
+    "Medium",
+    "Regular",
+    "Roman",
+    "Semibold",
 };
 
 constexpr int kMaxType2Depth = 10;
@@ -97,11 +442,16 @@ double ReadReal(base::TByteReader& in) {
   for (bool done = false; !done;) {
     const std::uint8_t b = in.U8();
     for (const int nibble : {b >> 4, b & 0xF}) {
-      if (nibble <= 9) text.push_back(static_cast<char>('0' + nibble));
-      else if (nibble == 0xA) text.push_back('.');
-      else if (nibble == 0xB) text.push_back('E');
-      else if (nibble == 0xC) text += "E-";
-      else if (nibble == 0xE) text.push_back('-');
+      if (nibble <= 9)
+        text.push_back(static_cast<char>('0' + nibble));
+      else if (nibble == 0xA)
+        text.push_back('.');
+      else if (nibble == 0xB)
+        text.push_back('E');
+      else if (nibble == 0xC)
+        text += "E-";
+      else if (nibble == 0xE)
+        text.push_back('-');
       else if (nibble == 0xF) {
         done = true;
         break;
@@ -207,9 +557,8 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
     if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
     const double size = it->second[0], offset = it->second[1];
     if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
-    const TDict privateDict = ParseDict(std::string_view(reinterpret_cast<const char*>(cff.data()) +
-                                                             static_cast<std::size_t>(offset),
-                                                         static_cast<std::size_t>(size)));
+    const TDict privateDict = ParseDict(std::string_view(
+        reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
     readSubrs(privateDict, offset, subrs);
   };
   for (std::string_view topBytes : topDicts) {
@@ -250,7 +599,8 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
       for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
     }
     for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
-      std::string name = FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : sidName(sids[glyph]));
+      std::string name =
+          FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : sidName(sids[glyph]));
       FNameIndex.emplace(name, static_cast<int>(glyph));
       FGlyphNames.push_back(std::move(name));
       FCharStrings.emplace_back(charStrings[glyph]);
@@ -350,7 +700,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
       if (st.size() >= 513) st.erase(st.begin());  // a hostile charstring cannot grow the stack without end
       if (b == 28) {
         if (i + 2 > cs.size()) return;
-        st.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(cs[i]) << 8 | static_cast<std::uint8_t>(cs[i + 1])));
+        st.push_back(
+            static_cast<std::int16_t>(static_cast<std::uint8_t>(cs[i]) << 8 | static_cast<std::uint8_t>(cs[i + 1])));
         i += 2;
       } else if (b <= 246) {
         st.push_back(b - 139);
@@ -360,18 +711,24 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         st.push_back(b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108);
       } else {
         if (i + 4 > cs.size()) return;
-        const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint8_t>(cs[i])) << 24 |
-                                                         static_cast<std::uint8_t>(cs[i + 1]) << 16 |
-                                                         static_cast<std::uint8_t>(cs[i + 2]) << 8 |
-                                                         static_cast<std::uint8_t>(cs[i + 3]));
+        const std::int32_t v =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint8_t>(cs[i])) << 24 |
+                                      static_cast<std::uint8_t>(cs[i + 1]) << 16 |
+                                      static_cast<std::uint8_t>(cs[i + 2]) << 8 | static_cast<std::uint8_t>(cs[i + 3]));
         st.push_back(v / 65536.0);
         i += 4;
       }
       continue;
     }
     switch (b) {
-      case 1: case 3: case 18: case 23: stems(); break;
-      case 19: case 20: {
+      case 1:
+      case 3:
+      case 18:
+      case 23:
+        stems();
+        break;
+      case 19:
+      case 20: {
         stems();
         const std::size_t bytes = static_cast<std::size_t>((s.Stems + 7) / 8);
         i += b == 19 ? std::max<std::size_t>(bytes, 1) : bytes;
@@ -396,7 +753,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         for (std::size_t k = 0; k + 1 < st.size(); k += 2) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
         st.clear();
         break;
-      case 6: case 7: {
+      case 6:
+      case 7: {
         bool horizontal = b == 6;
         for (double d : st) {
           out.push_back({TGlyphOp::RLineTo, horizontal ? std::vector<double>{d, 0} : std::vector<double>{0, d}});
@@ -406,7 +764,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         break;
       }
       case 8:
-        for (std::size_t k = 0; k + 5 < st.size(); k += 6) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
+        for (std::size_t k = 0; k + 5 < st.size(); k += 6)
+          curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
         st.clear();
         break;
       case 24: {
@@ -423,34 +782,42 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         st.clear();
         break;
       }
-      case 26: case 27: {
+      case 26:
+      case 27: {
         std::size_t k = 0;
         double extra = 0;
         if (st.size() % 2 == 1) extra = st[k++];
         for (; k + 3 < st.size(); k += 4, extra = 0) {
-          if (b == 26) curve(extra, st[k], st[k + 1], st[k + 2], 0, st[k + 3]);
-          else curve(st[k], extra, st[k + 1], st[k + 2], st[k + 3], 0);
+          if (b == 26)
+            curve(extra, st[k], st[k + 1], st[k + 2], 0, st[k + 3]);
+          else
+            curve(st[k], extra, st[k + 1], st[k + 2], st[k + 3], 0);
         }
         st.clear();
         break;
       }
-      case 30: case 31: {
+      case 30:
+      case 31: {
         bool vertical = b == 30;
         for (std::size_t k = 0; k + 3 < st.size(); k += 4) {
           const double last = st.size() - k == 5 ? st[k + 4] : 0;
-          if (vertical) curve(0, st[k], st[k + 1], st[k + 2], st[k + 3], last);
-          else curve(st[k], 0, st[k + 1], st[k + 2], last, st[k + 3]);
+          if (vertical)
+            curve(0, st[k], st[k + 1], st[k + 2], st[k + 3], last);
+          else
+            curve(st[k], 0, st[k + 1], st[k + 2], last, st[k + 3]);
           vertical = !vertical;
         }
         st.clear();
         break;
       }
-      case 10: case 29: {
+      case 10:
+      case 29: {
         if (st.empty()) break;
         const std::vector<std::string>* subrs = &FGlobalSubrs;
         if (b == 10) {
-          subrs = FCIDKeyed && FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDSubrs.size() ? &FFDSubrs[FGlyphFD]
-                                                                                                    : &FLocalSubrs;
+          subrs = FCIDKeyed && FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDSubrs.size()
+                      ? &FFDSubrs[FGlyphFD]
+                      : &FLocalSubrs;
         }
         const double number = st.back() + Bias(subrs->size());
         st.pop_back();
@@ -458,7 +825,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
           DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
         break;
       }
-      case 11: return;
+      case 11:
+        return;
       case 14: {
         if (st.size() >= 4 && s.AccentDepth < kMaxAccentDepth) {
           width(false);
@@ -494,24 +862,82 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
           return v;
         };
         switch (op) {
-          case 3: { const double b2 = pop(), a = pop(); st.push_back(a != 0 && b2 != 0); break; }
-          case 4: { const double b2 = pop(), a = pop(); st.push_back(a != 0 || b2 != 0); break; }
-          case 5: st.push_back(pop() == 0); break;
-          case 15: st.push_back(pop() == pop()); break;
-          case 9: st.push_back(std::fabs(pop())); break;
-          case 10: st.push_back(pop() + pop()); break;
-          case 11: { const double b2 = pop(), a = pop(); st.push_back(a - b2); break; }
-          case 12: { const double b2 = pop(), a = pop(); st.push_back(b2 == 0 ? 0 : a / b2); break; }
-          case 14: st.push_back(-pop()); break;
-          case 24: st.push_back(pop() * pop()); break;
-          case 26: { const double a = pop(); st.push_back(a < 0 ? 0 : std::sqrt(a)); break; }
-          case 18: pop(); break;
-          case 27: { const double a = pop(); st.push_back(a); st.push_back(a); break; }
-          case 28: { const double b2 = pop(), a = pop(); st.push_back(b2); st.push_back(a); break; }
-          case 20: { const double index = pop(), value = pop(); if (index >= 0 && index <= 32) s.Transient[static_cast<std::size_t>(index)] = value; break; }
-          case 21: { const double index = pop(); st.push_back(index >= 0 && index <= 32 ? s.Transient[static_cast<std::size_t>(index)] : 0); break; }
-          case 22: { const double v2 = pop(), v1 = pop(), s2 = pop(), s1 = pop(); st.push_back(v1 <= v2 ? s1 : s2); break; }
-          case 23: st.push_back(0.5); break;
+          case 3: {
+            const double b2 = pop(), a = pop();
+            st.push_back(a != 0 && b2 != 0);
+            break;
+          }
+          case 4: {
+            const double b2 = pop(), a = pop();
+            st.push_back(a != 0 || b2 != 0);
+            break;
+          }
+          case 5:
+            st.push_back(pop() == 0);
+            break;
+          case 15:
+            st.push_back(pop() == pop());
+            break;
+          case 9:
+            st.push_back(std::fabs(pop()));
+            break;
+          case 10:
+            st.push_back(pop() + pop());
+            break;
+          case 11: {
+            const double b2 = pop(), a = pop();
+            st.push_back(a - b2);
+            break;
+          }
+          case 12: {
+            const double b2 = pop(), a = pop();
+            st.push_back(b2 == 0 ? 0 : a / b2);
+            break;
+          }
+          case 14:
+            st.push_back(-pop());
+            break;
+          case 24:
+            st.push_back(pop() * pop());
+            break;
+          case 26: {
+            const double a = pop();
+            st.push_back(a < 0 ? 0 : std::sqrt(a));
+            break;
+          }
+          case 18:
+            pop();
+            break;
+          case 27: {
+            const double a = pop();
+            st.push_back(a);
+            st.push_back(a);
+            break;
+          }
+          case 28: {
+            const double b2 = pop(), a = pop();
+            st.push_back(b2);
+            st.push_back(a);
+            break;
+          }
+          case 20: {
+            const double index = pop(), value = pop();
+            if (index >= 0 && index <= 32) s.Transient[static_cast<std::size_t>(index)] = value;
+            break;
+          }
+          case 21: {
+            const double index = pop();
+            st.push_back(index >= 0 && index <= 32 ? s.Transient[static_cast<std::size_t>(index)] : 0);
+            break;
+          }
+          case 22: {
+            const double v2 = pop(), v1 = pop(), s2 = pop(), s1 = pop();
+            st.push_back(v1 <= v2 ? s1 : s2);
+            break;
+          }
+          case 23:
+            st.push_back(0.5);
+            break;
           case 29: {
             const double index = pop();
             const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
@@ -528,16 +954,20 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
             break;
           }
           case 35:
-            out.push_back({TGlyphOp::T2Flex, {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9), arg(10), arg(11), arg(12)}});
+            out.push_back({TGlyphOp::T2Flex,
+                           {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9), arg(10),
+                            arg(11), arg(12)}});
             st.clear();
             break;
           case 34:
-            out.push_back({TGlyphOp::T2Flex, {arg(0), 0, arg(1), arg(2), arg(3), 0, arg(4), 0, arg(5), -arg(2), arg(6), 0, 50}});
+            out.push_back(
+                {TGlyphOp::T2Flex, {arg(0), 0, arg(1), arg(2), arg(3), 0, arg(4), 0, arg(5), -arg(2), arg(6), 0, 50}});
             st.clear();
             break;
           case 36:
-            out.push_back({TGlyphOp::T2Flex, {arg(0), arg(1), arg(2), arg(3), arg(4), 0, arg(5), 0, arg(6), arg(7), arg(8),
-                                              -(arg(1) + arg(3) + arg(7)), 50}});
+            out.push_back({TGlyphOp::T2Flex,
+                           {arg(0), arg(1), arg(2), arg(3), arg(4), 0, arg(5), 0, arg(6), arg(7), arg(8),
+                            -(arg(1) + arg(3) + arg(7)), 50}});
             st.clear();
             break;
           case 37: {
@@ -545,18 +975,24 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
             for (int k = 0; k < 5; ++k) dx += arg(2 * k), dy += arg(2 * k + 1);
             std::vector<double> v;
             for (int k = 0; k < 10; ++k) v.push_back(arg(k));
-            if (std::fabs(dx) > std::fabs(dy)) v.push_back(arg(10)), v.push_back(-dy);
-            else v.push_back(-dx), v.push_back(arg(10));
+            if (std::fabs(dx) > std::fabs(dy))
+              v.push_back(arg(10)), v.push_back(-dy);
+            else
+              v.push_back(-dx), v.push_back(arg(10));
             v.push_back(50);
             out.push_back({TGlyphOp::T2Flex, v});
             st.clear();
             break;
           }
-          default: st.clear(); break;
+          default:
+            st.clear();
+            break;
         }
         break;
       }
-      default: st.clear(); break;
+      default:
+        st.clear();
+        break;
     }
   }
 }

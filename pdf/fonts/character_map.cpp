@@ -51,9 +51,7 @@ bool ParseDecimal(const std::string& token, std::int64_t& value) {
 
 }  // namespace
 
-bool IsHexToken(const std::string& token) {
-  return token.size() >= 2 && token.front() == '<' && token.back() == '>';
-}
+bool IsHexToken(const std::string& token) { return token.size() >= 2 && token.front() == '<' && token.back() == '>'; }
 
 bool IsCMapNumber(const std::string& token) {
   if (IsHexToken(token)) {
@@ -145,9 +143,12 @@ std::int64_t TPDFCharacterMap::Lookup(const std::vector<TCodeRange>& ranges, TIn
 std::int64_t TPDFCharacterMap::MapCode(std::uint32_t code) const {
   if (Identity) return code;
   switch (Type) {
-    case TCMapType::CIDs: return Lookup(FCIDRanges, FCIDIndex, code);
-    case TCMapType::Destinations: return Lookup(FDestinationRanges, FDestinationIndex, code);
-    default: return -1;
+    case TCMapType::CIDs:
+      return Lookup(FCIDRanges, FCIDIndex, code);
+    case TCMapType::Destinations:
+      return Lookup(FDestinationRanges, FDestinationIndex, code);
+    default:
+      return -1;
   }
 }
 
@@ -202,8 +203,8 @@ std::string TPDFCharacterMapParser::NextEntryToken(TPDFByteBuffer& buffer) {
 
 void TPDFCharacterMapParser::DestinationEntry(const std::string& low, const std::string& high,
                                               const std::string& destination, TPDFCharacterMap& map) {
-  const bool numbers = low.size() == high.size() && IsCMapNumber(low) && IsCMapNumber(high) &&
-                       IsCMapNumber(destination);
+  const bool numbers =
+      low.size() == high.size() && IsCMapNumber(low) && IsCMapNumber(high) && IsCMapNumber(destination);
   if (!numbers) {
     // Outside number positions only malformed tokens get here; a name raises.
     CMapNumber(low), CMapNumber(high), CMapNumber(destination);

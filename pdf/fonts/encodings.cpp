@@ -89,28 +89,99 @@ struct TExpertGlyph {
 
 // The MacExpertEncoding glyphs that the Latin fonts' small caps and figures use.
 constexpr TExpertGlyph kMacExpert[] = {
-    {"AEsmall", 190}, {"Aacutesmall", 135}, {"Acircumflexsmall", 137}, {"Acutesmall", 39},
-    {"Adieresissmall", 138}, {"Agravesmall", 136}, {"Aringsmall", 140}, {"Asmall", 97},
-    {"Atildesmall", 139}, {"Brevesmall", 243}, {"Bsmall", 98}, {"Caronsmall", 174},
-    {"Ccedillasmall", 141}, {"Cedillasmall", 201}, {"Circumflexsmall", 94}, {"Csmall", 99},
-    {"Dieresissmall", 172}, {"Dotaccentsmall", 250}, {"Dsmall", 100}, {"Eacutesmall", 142},
-    {"Ecircumflexsmall", 144}, {"Edieresissmall", 145}, {"Egravesmall", 143}, {"Esmall", 101},
-    {"Ethsmall", 68}, {"Fsmall", 102}, {"Gravesmall", 96}, {"Gsmall", 103}, {"Hsmall", 104},
-    {"Hungarumlautsmall", 34}, {"Iacutesmall", 146}, {"Icircumflexsmall", 148}, {"Idieresissmall", 149},
-    {"Igravesmall", 147}, {"Ismall", 105}, {"Jsmall", 106}, {"Ksmall", 107}, {"Lslashsmall", 194},
-    {"Lsmall", 108}, {"Macronsmall", 244}, {"Msmall", 109}, {"Nsmall", 110}, {"Ntildesmall", 150},
-    {"OEsmall", 207}, {"Oacutesmall", 151}, {"Ocircumflexsmall", 153}, {"Odieresissmall", 154},
-    {"Ogoneksmall", 242}, {"Ogravesmall", 152}, {"Oslashsmall", 191}, {"Osmall", 111},
-    {"Otildesmall", 155}, {"Psmall", 112}, {"Qsmall", 113}, {"Ringsmall", 251}, {"Rsmall", 114},
-    {"Scaronsmall", 167}, {"Ssmall", 115}, {"Thornsmall", 185}, {"Tildesmall", 126}, {"Tsmall", 116},
-    {"Uacutesmall", 156}, {"Ucircumflexsmall", 158}, {"Udieresissmall", 159}, {"Ugravesmall", 157},
-    {"Usmall", 117}, {"Vsmall", 118}, {"Wsmall", 119}, {"Xsmall", 120}, {"Yacutesmall", 180},
-    {"seveninferior", 166}, {"sevenoldstyle", 55}, {"sevensuperior", 224}, {"sixinferior", 164},
-    {"sixoldstyle", 54}, {"sixsuperior", 223}, {"space", 32}, {"ssuperior", 234}, {"threeeighths", 75},
-    {"threeinferior", 163}, {"threeoldstyle", 51}, {"threequarters", 73}, {"threequartersemdash", 61},
-    {"threesuperior", 220}, {"tsuperior", 230}, {"twodotenleader", 42}, {"twoinferior", 170},
-    {"twooldstyle", 50}, {"twosuperior", 219}, {"twothirds", 79}, {"zeroinferior", 188},
-    {"zerooldstyle", 48}, {"zerosuperior", 226},
+    {"AEsmall", 190},
+    {"Aacutesmall", 135},
+    {"Acircumflexsmall", 137},
+    {"Acutesmall", 39},
+    {"Adieresissmall", 138},
+    {"Agravesmall", 136},
+    {"Aringsmall", 140},
+    {"Asmall", 97},
+    {"Atildesmall", 139},
+    {"Brevesmall", 243},
+    {"Bsmall", 98},
+    {"Caronsmall", 174},
+    {"Ccedillasmall", 141},
+    {"Cedillasmall", 201},
+    {"Circumflexsmall", 94},
+    {"Csmall", 99},
+    {"Dieresissmall", 172},
+    {"Dotaccentsmall", 250},
+    {"Dsmall", 100},
+    {"Eacutesmall", 142},
+    {"Ecircumflexsmall", 144},
+    {"Edieresissmall", 145},
+    {"Egravesmall", 143},
+    {"Esmall", 101},
+    {"Ethsmall", 68},
+    {"Fsmall", 102},
+    {"Gravesmall", 96},
+    {"Gsmall", 103},
+    {"Hsmall", 104},
+    {"Hungarumlautsmall", 34},
+    {"Iacutesmall", 146},
+    {"Icircumflexsmall", 148},
+    {"Idieresissmall", 149},
+    {"Igravesmall", 147},
+    {"Ismall", 105},
+    {"Jsmall", 106},
+    {"Ksmall", 107},
+    {"Lslashsmall", 194},
+    {"Lsmall", 108},
+    {"Macronsmall", 244},
+    {"Msmall", 109},
+    {"Nsmall", 110},
+    {"Ntildesmall", 150},
+    {"OEsmall", 207},
+    {"Oacutesmall", 151},
+    {"Ocircumflexsmall", 153},
+    {"Odieresissmall", 154},
+    {"Ogoneksmall", 242},
+    {"Ogravesmall", 152},
+    {"Oslashsmall", 191},
+    {"Osmall", 111},
+    {"Otildesmall", 155},
+    {"Psmall", 112},
+    {"Qsmall", 113},
+    {"Ringsmall", 251},
+    {"Rsmall", 114},
+    {"Scaronsmall", 167},
+    {"Ssmall", 115},
+    {"Thornsmall", 185},
+    {"Tildesmall", 126},
+    {"Tsmall", 116},
+    {"Uacutesmall", 156},
+    {"Ucircumflexsmall", 158},
+    {"Udieresissmall", 159},
+    {"Ugravesmall", 157},
+    {"Usmall", 117},
+    {"Vsmall", 118},
+    {"Wsmall", 119},
+    {"Xsmall", 120},
+    {"Yacutesmall", 180},
+    {"seveninferior", 166},
+    {"sevenoldstyle", 55},
+    {"sevensuperior", 224},
+    {"sixinferior", 164},
+    {"sixoldstyle", 54},
+    {"sixsuperior", 223},
+    {"space", 32},
+    {"ssuperior", 234},
+    {"threeeighths", 75},
+    {"threeinferior", 163},
+    {"threeoldstyle", 51},
+    {"threequarters", 73},
+    {"threequartersemdash", 61},
+    {"threesuperior", 220},
+    {"tsuperior", 230},
+    {"twodotenleader", 42},
+    {"twoinferior", 170},
+    {"twooldstyle", 50},
+    {"twosuperior", 219},
+    {"twothirds", 79},
+    {"zeroinferior", 188},
+    {"zerooldstyle", 48},
+    {"zerosuperior", 226},
 };
 
 constexpr std::uint16_t kPDFDocHigh[] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
@@ -144,7 +215,10 @@ void BuildEncodingNames(int kind, TGlyphNames& names) {
   const TMetricsTables& t = Tables();
   names.fill(".notdef");
   switch (kind) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       for (const TLatinGlyph& glyph : t.Latin)
         if (const int code = glyph.Codes[kind]; code >= 0 && code < 256 && names[code] == ".notdef")
           names[code] = glyph.Name;
@@ -262,6 +336,37 @@ void GetStandardWidths(int k, const TGlyphNames& names, TWidths& widths) {
     for (std::size_t code = 32; code <= 254; ++code) widths[code] = t.Dingbats[code - 32];
   }
 }
+
+std::string LatinGlyphAtCode(int kind, int code) {
+  if (kind < 0 || kind > 3) return {};
+  for (const TLatinGlyph& glyph : Tables().Latin)
+    if (glyph.Codes[kind] == code) return glyph.Name;
+  return {};
+}
+
+std::optional<int> StandardGlyphWidth(int k, std::string_view name) {
+  const TMetricsTables& t = Tables();
+  if (k >= 1 && k <= kLatinFonts) {
+    if (auto it = t.LatinIndex.find(name); it != t.LatinIndex.end()) return t.Latin[it->second].Widths[k - 1];
+  } else if (k == kSymbolFont) {
+    if (auto it = t.SymbolIndex.find(name); it != t.SymbolIndex.end()) return t.Symbol[it->second].Width;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<int, std::uint16_t>> SymbolCodes() {
+  std::vector<std::pair<int, std::uint16_t>> codes;
+  for (const TSymbolGlyph& glyph : Tables().Symbol) codes.emplace_back(glyph.Code, glyph.Unicode);
+  return codes;
+}
+
+int SymbolWidthAtCode(int code) {
+  for (const TSymbolGlyph& glyph : Tables().Symbol)
+    if (glyph.Code == code) return glyph.Width;
+  return 0;
+}
+
+int DingbatsWidthAtCode(int code) { return code >= 32 && code <= 254 ? Tables().Dingbats[code - 32] : 0; }
 
 TStandardFontMetrics StandardFontMetrics(int k) {
   return k >= 1 && k <= 14 ? Tables().Fonts[k - 1] : TStandardFontMetrics{};

@@ -31,7 +31,8 @@ std::string TPDFFontCollection::ReadStream(const TFontObjectPtr& stream, int ref
 }
 
 int TPDFFontCollection::FindFontIndex(int id) const {
-  auto it = std::lower_bound(FIds.begin(), FIds.end(), id, [](const auto& entry, int key) { return entry.first < key; });
+  auto it =
+      std::lower_bound(FIds.begin(), FIds.end(), id, [](const auto& entry, int key) { return entry.first < key; });
   return it != FIds.end() && it->first == id ? it->second : -1;
 }
 
@@ -60,6 +61,11 @@ void TPDFFontCollection::SelectFontById(int id) {
   if (const int found = FindFontIndex(id); found >= 0) FCurrent = FFonts[found].get();
 }
 
+void TPDFFontCollection::SelectRecord(TPDFFontCollectionData* record) {
+  for (const auto& font : FFonts)
+    if (font.get() == record) FCurrent = record;
+}
+
 void TPDFFontCollection::LoadFont(const TFontObjectPtr& dictionary) {
   const std::size_t before = FFonts.size();
   LoadFontDictionary(dictionary, nullptr);
@@ -74,7 +80,8 @@ void TPDFFontCollection::TextToCodes(std::string_view bytes, TPDFCodeList& codes
     return;
   }
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    codes.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1])));
+    codes.push_back(
+        static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1])));
 }
 
 std::u16string TPDFFontCollection::GetUnicodeText(std::uint32_t code) const {

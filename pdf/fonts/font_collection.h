@@ -71,6 +71,9 @@ class TPDFFontCollection {
   void LoadFontDictionary(const TFontObjectPtr& font, const TFontObjectPtr& parent);
   void SelectFontResource(int objectNumber);
   void SelectFontById(int id);
+  // Makes a record of this collection current again (after a Type 3 glyph,
+  // whose procedure may select other fonts); fonts given directly share id 0.
+  void SelectRecord(TPDFFontCollectionData* record);
   void LoadFont(const TFontObjectPtr& dictionary);
 
   TPDFFontCollectionData* CurrentFont() const { return FCurrent; }
@@ -80,7 +83,8 @@ class TPDFFontCollection {
   void TextToCodes(std::string_view bytes, TPDFCodeList& codes) const;
   std::u16string GetUnicodeText(std::uint32_t code) const;
 
-  static TCIDWidths ParseCIDWidths(const TFontObjectPtr& w, int dw, const std::function<TFontObjectPtr(const TFontObjectPtr&)>& resolve);
+  static TCIDWidths ParseCIDWidths(const TFontObjectPtr& w, int dw,
+                                   const std::function<TFontObjectPtr(const TFontObjectPtr&)>& resolve);
   static TCIDWidths LoadBuiltInCIDWidths(int dw);
   static std::unique_ptr<TPDFWordPairList> LoadCIDToGIDMap(std::string_view bytes);
 

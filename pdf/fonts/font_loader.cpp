@@ -98,8 +98,10 @@ void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, co
           load.HasDifferences = true;
           for (const TFontObjectPtr& item : differences->Items) {
             const TFontObjectPtr value = resolve(item);
-            if (auto number = NumberOf(value)) load.Differences.emplace_back(static_cast<std::int64_t>(std::nearbyint(*number)));
-            else if (auto name = NameOf(value)) load.Differences.emplace_back(*name);
+            if (auto number = NumberOf(value))
+              load.Differences.emplace_back(static_cast<std::int64_t>(std::nearbyint(*number)));
+            else if (auto name = NameOf(value))
+              load.Differences.emplace_back(*name);
           }
         }
       }
@@ -136,7 +138,8 @@ void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, co
             if (auto name = NameOf(resolve(encoding->Get("CMapName")))) {
               load.EncodingCMapName = *name;
               // Embedded CMaps are told apart by their stream, not by a name two files may share.
-              const std::string key = raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
+              const std::string key =
+                  raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
               if (!name->empty()) {
                 load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
                 if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
@@ -149,7 +152,8 @@ void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, co
         load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
       if (load.Descriptor)
         if (auto style = resolve(load.Descriptor->Get("Style")); style && style->Is(TKind::Dictionary))
-          if (auto panose = resolve(style->Get("Panose")); panose && panose->Is(TKind::String)) load.Panose = panose->Text;
+          if (auto panose = resolve(style->Get("Panose")); panose && panose->Is(TKind::String))
+            load.Panose = panose->Text;
     }
 
     const std::string& subtype = load.Subtype;
@@ -270,7 +274,8 @@ void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& lo
     ApplyDifferences(names, load.SetAsideDifferences);
   }
   TUnicodeTexts texts;
-  for (std::size_t code = 0; code < 256; ++code) texts[code] = std::u16string(1, static_cast<char16_t>(GlyphNameToUnicode(names[code])));
+  for (std::size_t code = 0; code < 256; ++code)
+    texts[code] = std::u16string(1, static_cast<char16_t>(GlyphNameToUnicode(names[code])));
   if (!toUnicode.empty()) {
     bool oneByte = false;
     record.ToUnicodeRanges = ParseToUnicodeRanges(toUnicode, oneByte);
@@ -288,7 +293,9 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     const TFontObjectPtr& fontFileRef = load.Descriptor->Get("FontFile");
     if (auto fontFile = resolve(fontFileRef); fontFile && fontFile->Is(TKind::Stream) && LoadFontPrograms) {
       auto decoder = std::make_unique<TPDFType1Decoder>();
-      auto length = [&](const char* key) { return static_cast<std::int64_t>(NumberOf(resolve(fontFile->Get(key))).value_or(0)); };
+      auto length = [&](const char* key) {
+        return static_cast<std::int64_t>(NumberOf(resolve(fontFile->Get(key))).value_or(0));
+      };
       const std::string data = ReadStream(fontFile, fontFileRef->Is(TKind::Reference) ? fontFileRef->ObjectNumber : 0);
       decoder->LoadFontFileStream(BytesOf(data), length("Length1"), length("Length2"), length("Length3"));
       decoder->ParseClearText();
@@ -300,7 +307,8 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     const TFontObjectPtr& fontFile3Ref = load.Descriptor->Get("FontFile3");
     if (auto fontFile3 = resolve(fontFile3Ref); fontFile3 && fontFile3->Is(TKind::Stream)) {
       auto decoder = std::make_unique<TPDFType1Decoder>();
-      const std::string data = ReadStream(fontFile3, fontFile3Ref->Is(TKind::Reference) ? fontFile3Ref->ObjectNumber : 0);
+      const std::string data =
+          ReadStream(fontFile3, fontFile3Ref->Is(TKind::Reference) ? fontFile3Ref->ObjectNumber : 0);
       decoder->LoadCFF(BytesOf(data));
       if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
       load.Rasterizer = std::move(decoder);  // replaces (and frees) one built from /FontFile
@@ -326,7 +334,8 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
   } else {
     load.FontName = StandardFontRow(k).Substitute;
     if (!FInstalled) return;
-    truetype->LoadSystemFontData(*FInstalled, SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
+    truetype->LoadSystemFontData(*FInstalled,
+                                 SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
   }
   load.Rasterizer = std::move(truetype);
 }
@@ -400,7 +409,8 @@ void TPDFFontCollection::SubstituteCJK(TLoad& load, bool trueTypeTable) {
 void TPDFFontCollection::SubstituteLastResort(TLoad& load) {
   if (!LoadFontPrograms || load.Rasterizer || !FInstalled) return;
   auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
-  truetype->LoadSystemFontData(*FInstalled, SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
+  truetype->LoadSystemFontData(*FInstalled,
+                               SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
   if (truetype->IsCFF()) {
     auto decoder = std::make_unique<TPDFType1Decoder>();
     decoder->LoadCFF(truetype->CFFBytes());

@@ -10,24 +10,29 @@ namespace {
 constexpr TStandardFontRow kStandardFonts[14] = {
     {"Courier*CourierNew*CourierNewPSMT*CourierNewPS*", "CourierNew", 629, -157},
     {"Courier-Bold*Courier,Bold*CourierNew-Bold*CourierNew,Bold*CourierNewPS,BoldMT*CourierNewPS,Bold*"
-     "CourierNewPS,BoldMT,Bold*", "CourierNew,Bold", 626, -142},
+     "CourierNewPS,BoldMT,Bold*",
+     "CourierNew,Bold", 626, -142},
     {"Courier-BoldOblique*Courier,BoldItalic*CourierNew-BoldItalic*CourierNew,BoldItalic*CourierNewPS-BoldItalicMT*",
      "CourierNew,BoldItalic", 626, -142},
     {"Courier-Oblique*Courier,Italic*CourierNew-Italic*CourierNew,Italic*CourierNewPS-ItalicMT*"
-     "CourierNewPS,ItalicMT,Italic*", "CourierNew,Italic", 629, -157},
+     "CourierNewPS,ItalicMT,Italic*",
+     "CourierNew,Italic", 629, -157},
     {"Helvetica*Arial*ArialMT*HelveticaNeue-Roman*HelveticaNeue-UltraLight*Arial,BoldMT,Bold*", "Arial", 718, -207},
     {"Helvetica-Bold*Helvetica,Bold*Arial-Bold*Arial,Bold*Arial-BoldMT*HelveticaNeue,Bold*", "Arial,Bold", 718, -207},
     {"Helvetica-BoldOblique*Helvetica-BoldItalic*Helvetica,BoldItalic*Arial-BoldItalic*Arial,BoldItalic*"
-     "Arial-BoldItalicMT*", "Arial,BoldItalic", 718, -207},
+     "Arial-BoldItalicMT*",
+     "Arial,BoldItalic", 718, -207},
     {"Helvetica-Oblique*Helvetica-Italic*Helvetica,Italic*Arial-Italic*Arial,Italic*Arial-ItalicMT*", "Arial,Italic",
      718, -207},
     {"Times-Roman*TimesNewRoman*TimesNewRomanPS*TimesNewRomanPSMT*", "TimesNewRoman", 683, -217},
     {"Times-Bold*TimesNewRoman-Bold*TimesNewRoman,Bold*TimesNewRomanPS-Bold*TimesNewRomanPS-BoldMT*"
-     "TimesNewRomanPS,Bold*TimesNewRomanPS,BoldMT*", "TimesNewRoman,Bold", 676, -205},
+     "TimesNewRomanPS,Bold*TimesNewRomanPS,BoldMT*",
+     "TimesNewRoman,Bold", 676, -205},
     {"Times-Italic*TimesNewRoman-Italic*TimesNewRoman,Italic*TimesNewRomanPS-Italic*TimesNewRomanPS-ItalicMT*",
      "TimesNewRoman,Italic", 683, -205},
     {"Times-BoldItalic*TimesNewRoman-BoldItalic*TimesNewRoman,BoldItalic*TimesNewRomanPS-BoldItalic*"
-     "TimesNewRomanPS-BoldItalicMT*", "TimesNewRoman,BoldItalic", 699, -205},
+     "TimesNewRomanPS-BoldItalicMT*",
+     "TimesNewRoman,BoldItalic", 699, -205},
     {"Symbol*", "Symbol", 699, -205},
     {"ZapfDingbats*", "ZapfDingbats", 699, -205},
 };
@@ -57,27 +62,45 @@ struct TPrefixRow {
 };
 
 constexpr TPrefixRow kType1Table[] = {
-    {"HeiseiKakuGo-W5", "MS Gothic"}, {"HYGoThic-Medium", "Dotum"}, {"STSongStd-Light-Acro", "MS Mincho"},
-    {"AdobeMingStd-Light", "MS Mincho"}, {"KozMinPr6N", "MS PMincho"}, {"KozGoPr6N", "MS PGothic"},
-    {"GothicBBB", "MS PGothic"}, {"Ryumin-Light", "MS Mincho"}, {"RodinPlus-DB", "MS PGothic"},
-    {"MatissePlus-DB", "MS PMincho"}, {"MatissePlus-M", "MS PMincho"}, {"MatissePlus-B", "MS Mincho"},
+    {"HeiseiKakuGo-W5", "MS Gothic"},    {"HYGoThic-Medium", "Dotum"},    {"STSongStd-Light-Acro", "MS Mincho"},
+    {"AdobeMingStd-Light", "MS Mincho"}, {"KozMinPr6N", "MS PMincho"},    {"KozGoPr6N", "MS PGothic"},
+    {"GothicBBB", "MS PGothic"},         {"Ryumin-Light", "MS Mincho"},   {"RodinPlus-DB", "MS PGothic"},
+    {"MatissePlus-DB", "MS PMincho"},    {"MatissePlus-M", "MS PMincho"}, {"MatissePlus-B", "MS Mincho"},
 };
 
 constexpr const char* kSoeiRow = "";  // family decided by the flags
 constexpr TPrefixRow kTrueTypeTable[] = {
-    {"HGPGothicE", "MS PGothic"}, {"HGPSoeiKakugothicUB", kSoeiRow}, {"HGSSoeiKakugothicUB", kSoeiRow},
-    {"HGSSoeiKakupoptai", "MS PGothic"}, {"SimSun", "SimSun"}, {"HYSMyeongJo-Medium", "SimSun"},
-    {"HGPSoeiKakupoptai", "MS PMincho"}, {"YentiEGP-Medium-SJIS", "MS PGothic"}, {"HGPSoeiPresenceEB", "MS PMincho"},
-    {"MS-Mincho", "MS Mincho"}, {"MS-PGothic", "MS PGothic"}, {"MS-Gothic", "MS Gothic"}, {"Century", "MS Gothic"},
-    {"\x82\x6C\x82\x72\x82\x6F\x96\xBE\x92\xA9", "MS PMincho"}, {"\x82\x6C\x82\x72\x96\xBE\x92\xA9", "MS Mincho"},
+    {"HGPGothicE", "MS PGothic"},
+    {"HGPSoeiKakugothicUB", kSoeiRow},
+    {"HGSSoeiKakugothicUB", kSoeiRow},
+    {"HGSSoeiKakupoptai", "MS PGothic"},
+    {"SimSun", "SimSun"},
+    {"HYSMyeongJo-Medium", "SimSun"},
+    {"HGPSoeiKakupoptai", "MS PMincho"},
+    {"YentiEGP-Medium-SJIS", "MS PGothic"},
+    {"HGPSoeiPresenceEB", "MS PMincho"},
+    {"MS-Mincho", "MS Mincho"},
+    {"MS-PGothic", "MS PGothic"},
+    {"MS-Gothic", "MS Gothic"},
+    {"Century", "MS Gothic"},
+    {"\x82\x6C\x82\x72\x82\x6F\x96\xBE\x92\xA9", "MS PMincho"},
+    {"\x82\x6C\x82\x72\x96\xBE\x92\xA9", "MS Mincho"},
     {"\x82\x6C\x82\x72\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", "MS PGothic"},
-    {"\x82\x6C\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4E", "MS Gothic"}, {"Meiryo", "MS PGothic"},
-    {"\x8D\xD7\x96\xBE\xE9\x93", "MingLiu"}, {"\x90\x56\x8D\xD7\x96\xBE\xE9\x93", "PMingLiu"},
-    {"\x95\x57\x9E\xB2\xE9\x93", "DFKai-SB"}, {"\x91\x76\xE9\x93", "SimSun"},
+    {"\x82\x6C\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4E", "MS Gothic"},
+    {"Meiryo", "MS PGothic"},
+    {"\x8D\xD7\x96\xBE\xE9\x93", "MingLiu"},
+    {"\x90\x56\x8D\xD7\x96\xBE\xE9\x93", "PMingLiu"},
+    {"\x95\x57\x9E\xB2\xE9\x93", "DFKai-SB"},
+    {"\x91\x76\xE9\x93", "SimSun"},
     {"\xCB\xCE\xCC\xE5", "SimSun"},  // 宋体 in GBK
-    {"\x90\x56\x91\x76\xE9\x93", "NSimSun"}, {"RodinPlus-DB", "MS PGothic"}, {"MatissePlus-DB", "MS PGothic"},
-    {"MatissePlus-M", "MS PGothic"}, {"MatissePlus-B", "MS PGothic"}, {"HGMaruGothicMPRO", "MS PMincho"},
-    {"DFKaiShu-SB-Estd-BF", "DFKai-SB"}, {"PMingLiU", "PMingLiU"},
+    {"\x90\x56\x91\x76\xE9\x93", "NSimSun"},
+    {"RodinPlus-DB", "MS PGothic"},
+    {"MatissePlus-DB", "MS PGothic"},
+    {"MatissePlus-M", "MS PGothic"},
+    {"MatissePlus-B", "MS PGothic"},
+    {"HGMaruGothicMPRO", "MS PMincho"},
+    {"DFKaiShu-SB-Estd-BF", "DFKai-SB"},
+    {"PMingLiU", "PMingLiU"},
 };
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -116,8 +139,7 @@ TInstalledFontRequest SubstituteInstalledFont(const std::string& fontName, int f
   std::string n = fontName;
   if (EndsWith(n, "MT")) n.resize(n.size() - 2);
   if (const std::size_t at = n.find("MT-"); at != std::string::npos) n.erase(at, 3);
-  if (n.size() > 7 && n[6] == '+' &&
-      std::all_of(n.begin(), n.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+  if (n.size() > 7 && n[6] == '+' && std::all_of(n.begin(), n.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
     n.erase(0, 7);
   if (const std::size_t plus = n.find('+'); plus != std::string::npos) n.resize(plus);
   ReplaceAll(n, "-BoldItalic", ",BoldItalic");
@@ -199,8 +221,8 @@ TCMapCharset ChooseCMapCharset(const std::string& m, const std::string& s) {
   return {0, 0};
 }
 
-std::string ChooseCJKFamily(TCJKFamilyTable table, const std::string& baseName, const std::string& panose,
-                            int flags, int& charSet) {
+std::string ChooseCJKFamily(TCJKFamilyTable table, const std::string& baseName, const std::string& panose, int flags,
+                            int& charSet) {
   const bool serif = flags & kSerif, symbolic = flags & kSymbolic, script = flags & kScript;
   const bool allThree = (flags & 14) == 14;
   if (table == TCJKFamilyTable::Type1) {

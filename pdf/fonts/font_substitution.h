@@ -31,8 +31,8 @@ TCMapCharset ChooseCMapCharset(const std::string& cmapName, const std::string& c
 
 enum class TCJKFamilyTable { Type1, TrueType };
 // The CJK family for a CID font without a program: base-name table, Panose, flags.
-std::string ChooseCJKFamily(TCJKFamilyTable table, const std::string& baseName, const std::string& panose,
-                            int flags, int& charSet);
+std::string ChooseCJKFamily(TCJKFamilyTable table, const std::string& baseName, const std::string& panose, int flags,
+                            int& charSet);
 // The installed font that draws a CJK family for a character set.
 TInstalledFontRequest SelectCJKFont(const std::string& loaderFontName, int charSet, const std::string& family,
                                     const std::vector<std::string>& installed);

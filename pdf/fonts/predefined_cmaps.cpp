@@ -69,11 +69,21 @@ const TPDFWordPairList& GetCIDToUnicodeTable(int codePage) {
   if (slot) return *slot;
   std::span<const std::uint8_t> data;
   switch (codePage) {
-    case 932: data = embedded::font_cid_to_unicode_932(); break;
-    case 936: data = embedded::font_cid_to_unicode_936(); break;
-    case 949: data = embedded::font_cid_to_unicode_949(); break;
-    case 950: data = embedded::font_cid_to_unicode_950(); break;
-    default: tables.erase(codePage); throw std::invalid_argument("no CID table for this code page");
+    case 932:
+      data = embedded::font_cid_to_unicode_932();
+      break;
+    case 936:
+      data = embedded::font_cid_to_unicode_936();
+      break;
+    case 949:
+      data = embedded::font_cid_to_unicode_949();
+      break;
+    case 950:
+      data = embedded::font_cid_to_unicode_950();
+      break;
+    default:
+      tables.erase(codePage);
+      throw std::invalid_argument("no CID table for this code page");
   }
   const std::string values = InflateData(data);
   auto list = std::make_unique<TPDFWordPairList>();
@@ -87,8 +97,8 @@ const TPDFWordPairList& GetCIDToUnicodeTable(int codePage) {
 }
 
 std::uint16_t LookupWordPair(const TPDFWordPairList& list, std::uint32_t key) {
-  auto it = std::lower_bound(list.begin(), list.end(), key,
-                             [](const auto& pair, std::uint32_t k) { return pair.first < k; });
+  auto it =
+      std::lower_bound(list.begin(), list.end(), key, [](const auto& pair, std::uint32_t k) { return pair.first < k; });
   return it != list.end() && it->first == key ? it->second : 0;
 }
 

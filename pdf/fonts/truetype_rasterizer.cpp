@@ -68,7 +68,8 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
     if (text.size() > 4 && ParseDecimal(text, 4, n)) {
       for (auto [platform, encoding] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
         if (g != 0) break;
-        const int index = FParser.FindSubtable(static_cast<std::uint16_t>(platform), static_cast<std::uint16_t>(encoding));
+        const int index =
+            FParser.FindSubtable(static_cast<std::uint16_t>(platform), static_cast<std::uint16_t>(encoding));
         if (index >= 0) g = FirstGlyphWithLowByte(FParser.Subtable(index), n);
       }
     }
@@ -134,8 +135,10 @@ TPDFMatrix TPDFTrueTypeRasterizer2::ComponentMatrix(const TPDFTTComponent& c,
                                                     const std::vector<std::pair<double, double>>& parentPoints,
                                                     const std::vector<std::pair<double, double>>& componentPoints) {
   TPDFMatrix m;
-  if (c.Flags & kHaveTwoByTwo) m.a = c.XScale, m.b = c.Scale01, m.c = c.Scale10, m.d = c.YScale;
-  else if (c.Flags & (kHaveXYScale | kHaveScale)) m.a = c.XScale, m.d = c.YScale;
+  if (c.Flags & kHaveTwoByTwo)
+    m.a = c.XScale, m.b = c.Scale01, m.c = c.Scale10, m.d = c.YScale;
+  else if (c.Flags & (kHaveXYScale | kHaveScale))
+    m.a = c.XScale, m.d = c.YScale;
   if (c.Flags & kArgsAreXYValues) {
     m.e = c.Argument1, m.f = c.Argument2;
   } else if (c.Argument1 >= 0 && static_cast<std::size_t>(c.Argument1) < parentPoints.size() && c.Argument2 >= 0 &&
@@ -160,7 +163,8 @@ void TPDFTrueTypeRasterizer2::BuildShape(int glyphIndex, const TPDFMatrix& matri
   std::vector<std::pair<double, double>> points;
   for (const TPDFTTComponent& c : glyph.Components) {
     const bool matching = !(c.Flags & kArgsAreXYValues);
-    const auto componentPoints = matching ? GlyphPoints(c.GlyphIndex, depth + 1) : std::vector<std::pair<double, double>>{};
+    const auto componentPoints =
+        matching ? GlyphPoints(c.GlyphIndex, depth + 1) : std::vector<std::pair<double, double>>{};
     const TPDFMatrix component = ComponentMatrix(c, points, componentPoints);
     BuildShape(c.GlyphIndex, MultiplyMatrix(component, matrix), shape, depth + 1);
     if (&c != &glyph.Components.back()) {
@@ -223,8 +227,8 @@ void TPDFTrueTypeRasterizer2::SimpleOutline(const TPDFTTglyfTable& glyph, const 
   }
 }
 
-bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(double x, double y, const std::string& glyph,
-                                             const TPDFMatrix& textMatrix, TPDFGenericCanvas* canvas) {
+bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
+                                             TPDFGenericCanvas* canvas) {
   long n = 0;
   if (!(glyph.starts_with("CID:") || glyph.starts_with("GID:")) || !ParseDecimal(glyph, 4, n) || n <= 0) return false;
   const TPDFMatrix m = MultiplyMatrix({1, 0, 0, 1, x, y}, textMatrix);

@@ -52,7 +52,8 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 // n being the character to draw.
 class TPDFSimpleTrueTypeRasterizer : public TPDFFontRasterizer {
  public:
-  TPDFSimpleTrueTypeRasterizer(TInstalledFonts& fonts, TInstalledFontRequest font) : FFonts(fonts), FFont(std::move(font)) {}
+  TPDFSimpleTrueTypeRasterizer(TInstalledFonts& fonts, TInstalledFontRequest font)
+      : FFonts(fonts), FFont(std::move(font)) {}
   const TInstalledFontRequest& Font() const { return FFont; }
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;

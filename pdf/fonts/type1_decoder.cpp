@@ -114,7 +114,8 @@ std::string FromHex(std::string_view text) {
 }  // namespace
 
 std::string TPDFType1Decoder::Decrypt(std::uint16_t key, std::size_t skip, std::string_view bytes) {
-  if (const std::size_t at = bytes.find("eexec"); at != std::string_view::npos) bytes.remove_prefix(std::min(bytes.size(), at + 6));
+  if (const std::size_t at = bytes.find("eexec"); at != std::string_view::npos)
+    bytes.remove_prefix(std::min(bytes.size(), at + 6));
   std::string plain;
   std::uint16_t r = key;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -148,8 +149,8 @@ bool TPDFType1Decoder::LoadSegmentedText(std::span<const std::uint8_t> data) {
     const std::uint8_t type = data[at + 1];
     if (type == 3) break;
     if (at + 6 > data.size()) return false;
-    const std::uint32_t length = data[at + 2] | data[at + 3] << 8 | data[at + 4] << 16 |
-                                 static_cast<std::uint32_t>(data[at + 5]) << 24;
+    const std::uint32_t length =
+        data[at + 2] | data[at + 3] << 8 | data[at + 4] << 16 | static_cast<std::uint32_t>(data[at + 5]) << 24;
     at += 6;
     const std::size_t take = std::min<std::size_t>(length, data.size() - at);
     if (segment < 3) parts[segment]->assign(reinterpret_cast<const char*>(data.data() + at), take);
@@ -215,7 +216,14 @@ bool TPDFType1Decoder::ParseClearText() {
 }
 
 bool TPDFType1Decoder::ParsePrivate() {
-  const std::string plain = Decrypt(kEexecKey, 4, FEncrypted);
+  // An encrypted part written in hexadecimal starts with four hex digits.
+  std::string_view encrypted = FEncrypted;
+  if (const std::size_t at = encrypted.find("eexec"); at != std::string_view::npos) encrypted.remove_prefix(at + 5);
+  while (!encrypted.empty() && IsBlank(encrypted.front())) encrypted.remove_prefix(1);
+  const bool hex = encrypted.size() >= 4 && std::all_of(encrypted.begin(), encrypted.begin() + 4, [](char c) {
+                     return std::isxdigit(static_cast<unsigned char>(c));
+                   });
+  const std::string plain = Decrypt(kEexecKey, 4, hex ? FromHex(encrypted) : FEncrypted);
   TProgramReader reader{plain};
   FGlyphNames.clear();
   FCharStrings.clear();
@@ -293,7 +301,8 @@ bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands
   return true;
 }
 
-void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack) {
+void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth,
+                                        std::vector<double>& stack) {
   if (depth > kMaxSubrDepth) return;
   std::vector<double>& othersubrResults = FOthersubrResults;
   std::vector<double>& flexPoints = FFlexPoints;
@@ -334,11 +343,25 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
       continue;
     }
     switch (v) {
-      case 13: out.push_back({TGlyphOp::Hsbw, take(2)}); stack.clear(); break;
-      case 9: out.push_back({TGlyphOp::ClosePath, {}}); stack.clear(); break;
-      case 14: out.push_back({TGlyphOp::EndChar, {}}); stack.clear(); return;
-      case 1: case 3: stack.clear(); break;  // hints are not used
-      case 21: case 22: case 4: {
+      case 13:
+        out.push_back({TGlyphOp::Hsbw, take(2)});
+        stack.clear();
+        break;
+      case 9:
+        out.push_back({TGlyphOp::ClosePath, {}});
+        stack.clear();
+        break;
+      case 14:
+        out.push_back({TGlyphOp::EndChar, {}});
+        stack.clear();
+        return;
+      case 1:
+      case 3:
+        stack.clear();
+        break;  // hints are not used
+      case 21:
+      case 22:
+      case 4: {
         std::vector<double> d = v == 21 ? take(2) : std::vector<double>{0, 0};
         if (v == 22) d[0] = pop();
         if (v == 4) d[1] = pop();
@@ -351,10 +374,22 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
         }
         break;
       }
-      case 5: out.push_back({TGlyphOp::RLineTo, take(2)}); stack.clear(); break;
-      case 6: out.push_back({TGlyphOp::RLineTo, {take(1)[0], 0}}); stack.clear(); break;
-      case 7: out.push_back({TGlyphOp::RLineTo, {0, take(1)[0]}}); stack.clear(); break;
-      case 8: out.push_back({TGlyphOp::RRCurveTo, take(6)}); stack.clear(); break;
+      case 5:
+        out.push_back({TGlyphOp::RLineTo, take(2)});
+        stack.clear();
+        break;
+      case 6:
+        out.push_back({TGlyphOp::RLineTo, {take(1)[0], 0}});
+        stack.clear();
+        break;
+      case 7:
+        out.push_back({TGlyphOp::RLineTo, {0, take(1)[0]}});
+        stack.clear();
+        break;
+      case 8:
+        out.push_back({TGlyphOp::RRCurveTo, take(6)});
+        stack.clear();
+        break;
       case 30: {
         const auto d = take(4);
         out.push_back({TGlyphOp::RRCurveTo, {0, d[0], d[1], d[2], d[3], 0}});
@@ -375,7 +410,8 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
         }
         break;
       }
-      case 11: return;
+      case 11:
+        return;
       case 12: {
         if (i >= cs.size()) return;
         const int op = static_cast<std::uint8_t>(cs[i++]);
@@ -435,8 +471,9 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
           out.push_back({TGlyphOp::Seac, {d[0], d[1], d[2]}});
           if (accent >= 0) {
             std::vector<double> inner;
-            DecodeCharString(Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[accent]),
-                             out, 0, inner);
+            DecodeCharString(
+                Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[accent]), out, 0,
+                inner);
           }
           --FAccentDepth;
         } else if (op == 1 || op == 2 || op == 0) {
@@ -444,7 +481,8 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }

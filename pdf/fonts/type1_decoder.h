@@ -13,8 +13,19 @@
 namespace pdf::fonts {
 
 // One decoded drawing command of a Type 1 or Type 2 charstring, in glyph units.
-enum class TGlyphOp : std::uint8_t { Hsbw, Sbw, RMoveTo, RLineTo, RRCurveTo, ClosePath, Flex, T2Flex,
-                                     SetCurrentPoint, Seac, EndChar };
+enum class TGlyphOp : std::uint8_t {
+  Hsbw,
+  Sbw,
+  RMoveTo,
+  RLineTo,
+  RRCurveTo,
+  ClosePath,
+  Flex,
+  T2Flex,
+  SetCurrentPoint,
+  Seac,
+  EndChar
+};
 struct TGlyphCommand {
   TGlyphOp Op;
   std::vector<double> Values;
@@ -91,7 +102,6 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::vector<double> FOthersubrResults, FFlexPoints;
   bool FFlex = false;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;
-
 };
 
 }  // namespace pdf::fonts

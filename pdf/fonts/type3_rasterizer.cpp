@@ -15,9 +15,12 @@ std::string_view NextToken(std::string_view text, std::size_t& at) {
   const char c = text[at];
   if (c == '(') {
     for (int depth = 0; at < text.size(); ++at) {
-      if (text[at] == '\\') ++at;
-      else if (text[at] == '(') ++depth;
-      else if (text[at] == ')' && --depth == 0) break;
+      if (text[at] == '\\')
+        ++at;
+      else if (text[at] == '(')
+        ++depth;
+      else if (text[at] == ')' && --depth == 0)
+        break;
     }
     at = std::min(at + 1, text.size());
   } else if (c == '<') {
@@ -40,9 +43,10 @@ void TPDFType3Rasterizer::Load(const TFontObjectPtr& font, const TResolve& resol
   FFontMatrix = {};
   FProcedures.clear();
   if (!font) return;
-  if (const TFontObjectPtr matrix = resolve(font->Get("FontMatrix")); matrix && matrix->Is(TFontObject::TKind::Array) &&
-                                                                      matrix->Items.size() == 6) {
-    double* entries[6] = {&FFontMatrix.a, &FFontMatrix.b, &FFontMatrix.c, &FFontMatrix.d, &FFontMatrix.e, &FFontMatrix.f};
+  if (const TFontObjectPtr matrix = resolve(font->Get("FontMatrix"));
+      matrix && matrix->Is(TFontObject::TKind::Array) && matrix->Items.size() == 6) {
+    double* entries[6] = {&FFontMatrix.a, &FFontMatrix.b, &FFontMatrix.c,
+                          &FFontMatrix.d, &FFontMatrix.e, &FFontMatrix.f};
     for (std::size_t i = 0; i < 6; ++i)
       if (const TFontObjectPtr item = resolve(matrix->Items[i]); item && item->Is(TFontObject::TKind::Number))
         *entries[i] = item->Number;

@@ -20,9 +20,50 @@ namespace pdf::paint {
 namespace {
 
 enum class TOp : std::uint8_t {
-  Number, Proc, Add, Sub, Mul, Div, Idiv, Mod, Neg, Abs, Sqrt, Ceiling, Floor, Round, Truncate, Cvi, Cvr,
-  Sin, Cos, Atan, Exp, Ln, Log, Eq, Ne, Gt, Ge, Lt, Le, And, Or, Xor, Not, Bitshift, True, False, If,
-  IfElse, Pop, Exch, Dup, Copy, Index, Roll,
+  Number,
+  Proc,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Idiv,
+  Mod,
+  Neg,
+  Abs,
+  Sqrt,
+  Ceiling,
+  Floor,
+  Round,
+  Truncate,
+  Cvi,
+  Cvr,
+  Sin,
+  Cos,
+  Atan,
+  Exp,
+  Ln,
+  Log,
+  Eq,
+  Ne,
+  Gt,
+  Ge,
+  Lt,
+  Le,
+  And,
+  Or,
+  Xor,
+  Not,
+  Bitshift,
+  True,
+  False,
+  If,
+  IfElse,
+  Pop,
+  Exch,
+  Dup,
+  Copy,
+  Index,
+  Roll,
 };
 
 struct TOpName {
@@ -31,17 +72,48 @@ struct TOpName {
 };
 
 constexpr TOpName kOperators[] = {
-    {"add", TOp::Add},       {"sub", TOp::Sub},         {"mul", TOp::Mul},     {"div", TOp::Div},
-    {"idiv", TOp::Idiv},     {"mod", TOp::Mod},         {"neg", TOp::Neg},     {"abs", TOp::Abs},
-    {"sqrt", TOp::Sqrt},     {"ceiling", TOp::Ceiling}, {"floor", TOp::Floor}, {"round", TOp::Round},
-    {"truncate", TOp::Truncate}, {"cvi", TOp::Cvi},     {"cvr", TOp::Cvr},     {"sin", TOp::Sin},
-    {"cos", TOp::Cos},       {"atan", TOp::Atan},       {"exp", TOp::Exp},     {"ln", TOp::Ln},
-    {"log", TOp::Log},       {"eq", TOp::Eq},           {"ne", TOp::Ne},       {"gt", TOp::Gt},
-    {"ge", TOp::Ge},         {"lt", TOp::Lt},           {"le", TOp::Le},       {"and", TOp::And},
-    {"or", TOp::Or},         {"xor", TOp::Xor},         {"not", TOp::Not},     {"bitshift", TOp::Bitshift},
-    {"true", TOp::True},     {"false", TOp::False},     {"if", TOp::If},       {"ifelse", TOp::IfElse},
-    {"pop", TOp::Pop},       {"exch", TOp::Exch},       {"dup", TOp::Dup},     {"copy", TOp::Copy},
-    {"index", TOp::Index},   {"roll", TOp::Roll},
+    {"add", TOp::Add},
+    {"sub", TOp::Sub},
+    {"mul", TOp::Mul},
+    {"div", TOp::Div},
+    {"idiv", TOp::Idiv},
+    {"mod", TOp::Mod},
+    {"neg", TOp::Neg},
+    {"abs", TOp::Abs},
+    {"sqrt", TOp::Sqrt},
+    {"ceiling", TOp::Ceiling},
+    {"floor", TOp::Floor},
+    {"round", TOp::Round},
+    {"truncate", TOp::Truncate},
+    {"cvi", TOp::Cvi},
+    {"cvr", TOp::Cvr},
+    {"sin", TOp::Sin},
+    {"cos", TOp::Cos},
+    {"atan", TOp::Atan},
+    {"exp", TOp::Exp},
+    {"ln", TOp::Ln},
+    {"log", TOp::Log},
+    {"eq", TOp::Eq},
+    {"ne", TOp::Ne},
+    {"gt", TOp::Gt},
+    {"ge", TOp::Ge},
+    {"lt", TOp::Lt},
+    {"le", TOp::Le},
+    {"and", TOp::And},
+    {"or", TOp::Or},
+    {"xor", TOp::Xor},
+    {"not", TOp::Not},
+    {"bitshift", TOp::Bitshift},
+    {"true", TOp::True},
+    {"false", TOp::False},
+    {"if", TOp::If},
+    {"ifelse", TOp::IfElse},
+    {"pop", TOp::Pop},
+    {"exch", TOp::Exch},
+    {"dup", TOp::Dup},
+    {"copy", TOp::Copy},
+    {"index", TOp::Index},
+    {"roll", TOp::Roll},
 };
 
 struct TInstruction {
@@ -145,7 +217,8 @@ class TCalculatorProgram {
 
   static std::int32_t ToInteger(double v) {
     double r = static_cast<double>(base::RoundHalfEven(std::isfinite(v) ? v : 0));
-    if (!std::isfinite(v) || r < -2147483648.0 || r > 2147483647.0) throw EFunctionError("integer operand out of range");
+    if (!std::isfinite(v) || r < -2147483648.0 || r > 2147483647.0)
+      throw EFunctionError("integer operand out of range");
     return static_cast<std::int32_t>(r);
   }
   static double Checked(double v) {
@@ -166,12 +239,14 @@ class TCalculatorProgram {
     auto number = [&](double v) { Push(s, {v, false}); };
     auto boolean = [&](bool v) { Push(s, {v ? 1.0 : 0.0, true}); };
     switch (ins.Op) {
-      case TOp::Number: return number(ins.Value);
+      case TOp::Number:
+        return number(ins.Value);
       case TOp::Proc:
         if (s.PendingCount < 2) s.Pending[s.PendingCount] = static_cast<int>(ins.Value);
         ++s.PendingCount;
         return;
-      case TOp::If: case TOp::IfElse: {
+      case TOp::If:
+      case TOp::IfElse: {
         TValue condition = Pop(s);
         bool on = base::RoundHalfEven(std::isfinite(condition.Number) ? condition.Number : 0) == 1;
         int chosen = -1;
@@ -181,11 +256,25 @@ class TCalculatorProgram {
         if (chosen >= 0) Execute(s, static_cast<std::size_t>(chosen));
         return;
       }
-      case TOp::True: return boolean(true);
-      case TOp::False: return boolean(false);
-      case TOp::Pop: Pop(s); return;
-      case TOp::Dup: { TValue v = Pop(s); Push(s, v); Push(s, v); return; }
-      case TOp::Exch: { TValue b = Pop(s), a = Pop(s); Push(s, b); Push(s, a); return; }
+      case TOp::True:
+        return boolean(true);
+      case TOp::False:
+        return boolean(false);
+      case TOp::Pop:
+        Pop(s);
+        return;
+      case TOp::Dup: {
+        TValue v = Pop(s);
+        Push(s, v);
+        Push(s, v);
+        return;
+      }
+      case TOp::Exch: {
+        TValue b = Pop(s), a = Pop(s);
+        Push(s, b);
+        Push(s, a);
+        return;
+      }
       case TOp::Copy: {
         int n = CountOperand(s, Pop(s).Number);
         int from = s.Count - n;
@@ -209,20 +298,33 @@ class TCalculatorProgram {
         for (int i = 0; i < n; ++i) base[i] = copy[i];
         return;
       }
-      default: break;
+      default:
+        break;
     }
     switch (ins.Op) {  // one operand
-      case TOp::Neg: return number(-Pop(s).Number);
-      case TOp::Abs: return number(std::abs(Pop(s).Number));
-      case TOp::Sqrt: return number(Checked(std::sqrt(Pop(s).Number)));
-      case TOp::Ceiling: return number(std::ceil(Pop(s).Number));
-      case TOp::Floor: return number(std::floor(Pop(s).Number));
-      case TOp::Round: return number(std::floor(Pop(s).Number + 0.5));
-      case TOp::Truncate: case TOp::Cvi: return number(std::trunc(Pop(s).Number));
-      case TOp::Cvr: return number(Pop(s).Number);
-      case TOp::Sin: return number(std::sin(Pop(s).Number * std::numbers::pi / 180));
-      case TOp::Cos: return number(std::cos(Pop(s).Number * std::numbers::pi / 180));
-      case TOp::Ln: case TOp::Log: {
+      case TOp::Neg:
+        return number(-Pop(s).Number);
+      case TOp::Abs:
+        return number(std::abs(Pop(s).Number));
+      case TOp::Sqrt:
+        return number(Checked(std::sqrt(Pop(s).Number)));
+      case TOp::Ceiling:
+        return number(std::ceil(Pop(s).Number));
+      case TOp::Floor:
+        return number(std::floor(Pop(s).Number));
+      case TOp::Round:
+        return number(std::floor(Pop(s).Number + 0.5));
+      case TOp::Truncate:
+      case TOp::Cvi:
+        return number(std::trunc(Pop(s).Number));
+      case TOp::Cvr:
+        return number(Pop(s).Number);
+      case TOp::Sin:
+        return number(std::sin(Pop(s).Number * std::numbers::pi / 180));
+      case TOp::Cos:
+        return number(std::cos(Pop(s).Number * std::numbers::pi / 180));
+      case TOp::Ln:
+      case TOp::Log: {
         double x = Pop(s).Number;
         if (!(x > 0)) throw EFunctionError("logarithm of a number that is not positive");
         return number(ins.Op == TOp::Ln ? std::log(x) : std::log10(x));
@@ -232,17 +334,22 @@ class TCalculatorProgram {
         if (v.Boolean) return boolean(v.Number == 0);
         return number(static_cast<double>(~ToInteger(v.Number)));
       }
-      default: break;
+      default:
+        break;
     }
     TValue b = Pop(s), a = Pop(s);  // two operands: a was pushed first
     switch (ins.Op) {
-      case TOp::Add: return number(a.Number + b.Number);
-      case TOp::Sub: return number(a.Number - b.Number);
-      case TOp::Mul: return number(a.Number * b.Number);
+      case TOp::Add:
+        return number(a.Number + b.Number);
+      case TOp::Sub:
+        return number(a.Number - b.Number);
+      case TOp::Mul:
+        return number(a.Number * b.Number);
       case TOp::Div:
         if (b.Number == 0) throw EFunctionError("division by zero");
         return number(a.Number / b.Number);
-      case TOp::Idiv: case TOp::Mod: {
+      case TOp::Idiv:
+      case TOp::Mod: {
         std::int64_t x = ToInteger(a.Number), y = ToInteger(b.Number);
         if (y == 0) throw EFunctionError("division by zero");
         return number(static_cast<double>(ins.Op == TOp::Idiv ? x / y : x % y));
@@ -252,14 +359,23 @@ class TCalculatorProgram {
         double angle = std::atan2(a.Number, b.Number) * 180 / std::numbers::pi;
         return number(angle < 0 ? angle + 360 : angle);
       }
-      case TOp::Exp: return number(Checked(std::pow(a.Number, b.Number)));
-      case TOp::Eq: return boolean(a.Number == b.Number);
-      case TOp::Ne: return boolean(a.Number != b.Number);
-      case TOp::Gt: return boolean(a.Number > b.Number);
-      case TOp::Ge: return boolean(a.Number >= b.Number);
-      case TOp::Lt: return boolean(a.Number < b.Number);
-      case TOp::Le: return boolean(a.Number <= b.Number);
-      case TOp::And: case TOp::Or: case TOp::Xor: {
+      case TOp::Exp:
+        return number(Checked(std::pow(a.Number, b.Number)));
+      case TOp::Eq:
+        return boolean(a.Number == b.Number);
+      case TOp::Ne:
+        return boolean(a.Number != b.Number);
+      case TOp::Gt:
+        return boolean(a.Number > b.Number);
+      case TOp::Ge:
+        return boolean(a.Number >= b.Number);
+      case TOp::Lt:
+        return boolean(a.Number < b.Number);
+      case TOp::Le:
+        return boolean(a.Number <= b.Number);
+      case TOp::And:
+      case TOp::Or:
+      case TOp::Xor: {
         std::int32_t x = ToInteger(a.Number), y = ToInteger(b.Number);
         std::int32_t r = ins.Op == TOp::And ? (x & y) : ins.Op == TOp::Or ? (x | y) : (x ^ y);
         if (a.Boolean && b.Boolean) return boolean(r != 0);
@@ -271,7 +387,8 @@ class TCalculatorProgram {
         std::uint32_t r = by >= 32 || by <= -32 ? 0 : by >= 0 ? x << by : x >> -by;
         return number(static_cast<double>(static_cast<std::int32_t>(r)));
       }
-      default: return;
+      default:
+        return;
     }
   }
 

@@ -18,9 +18,9 @@ TColor GrayToColor(double gray) { return static_cast<TColor>(UnitToByte(gray)) *
 TPDFRGBValue TPDFSimpleColorManager::CMYKToRGB(const TPDFCMYKValue& v) const {
   const double C = v.c, M = v.m, Y = v.y, K = v.k;
   TPDFRGBValue out;
-  out.r = 1 - C - 0.0745 * M - 0.8627 * K + 0.2549 * C * M + 0.8627 * C * K + 0.0784 * M * K -
-          0.0275 * Y * K + 0.0039 * M * Y - 0.2588 * C * M * K + 0.0275 * C * Y * K + 0.0275 * C * M * Y +
-          0.0157 * M * Y * K - 0.0471 * C * M * Y * K;
+  out.r = 1 - C - 0.0745 * M - 0.8627 * K + 0.2549 * C * M + 0.8627 * C * K + 0.0784 * M * K - 0.0275 * Y * K +
+          0.0039 * M * Y - 0.2588 * C * M * K + 0.0275 * C * Y * K + 0.0275 * C * M * Y + 0.0157 * M * Y * K -
+          0.0471 * C * M * Y * K;
   out.g = 1 - 0.3216 * C - M - 0.051 * Y - 0.8784 * K + 0.2588 * C * K + 0.5138 * C * M + 0.8784 * M * K +
           0.0236 * C * Y + 0.0314 * Y * K + 0.1608 * M * Y - 0.451 * C * M * K + 0.0117 * C * Y * K -
           0.1137 * C * M * Y - 0.1412 * M * Y * K + 0.0784 * C * M * Y * K;

@@ -36,7 +36,11 @@ std::unique_ptr<TPDFFunction> Create(TPDFObject* object, int& depth) {
   std::vector<double> domain = ReadNumberArray(*dictionary, "Domain");
   std::vector<double> range = ReadNumberArray(*dictionary, "Range");
   std::string data = stream ? stream->GetDecodedData() : std::string();
-  switch (type->GetValue() == 0 ? 0 : type->GetValue() == 2 ? 2 : type->GetValue() == 3 ? 3 : type->GetValue() == 4 ? 4 : -1) {
+  switch (type->GetValue() == 0   ? 0
+          : type->GetValue() == 2 ? 2
+          : type->GetValue() == 3 ? 3
+          : type->GetValue() == 4 ? 4
+                                  : -1) {
     case 0: {
       auto f = std::make_unique<TPDFType0Function>();
       f->SetDomainAndRange(std::move(domain), std::move(range));

@@ -30,8 +30,7 @@ void DrawShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const T
         break;
       }
       case TShapeCommandKind::CurveTo: {
-        TPDFPoint p1 = map(command.x1, command.y1), p2 = map(command.x2, command.y2),
-                  p3 = map(command.x3, command.y3);
+        TPDFPoint p1 = map(command.x1, command.y1), p2 = map(command.x2, command.y2), p3 = map(command.x3, command.y3);
         canvas.CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         break;
       }

@@ -79,9 +79,12 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
     jpeg_destroy_decompress(&info);
     return true;
   }
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) info.out_color_space = JCS_CMYK;
-  else if (info.num_components == 1) info.out_color_space = JCS_GRAYSCALE;
-  else info.out_color_space = JCS_RGB;
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+    info.out_color_space = JCS_CMYK;
+  else if (info.num_components == 1)
+    info.out_color_space = JCS_GRAYSCALE;
+  else
+    info.out_color_space = JCS_RGB;
   info.buffered_image = target.Progressive;
   jpeg_start_decompress(&info);
   target.Components = info.output_components;
@@ -146,7 +149,8 @@ bool EncodeWithLibjpeg(const TPixelView& view, int quality, int density, std::ui
   jpeg_start_compress(&info, TRUE);
   for (int y = 0; y < view.Height; ++y) {
     const std::uint8_t* in = view.Row(y);
-    for (int x = 0; x < view.Width; ++x) row[3 * x] = in[3 * x + 2], row[3 * x + 1] = in[3 * x + 1], row[3 * x + 2] = in[3 * x];
+    for (int x = 0; x < view.Width; ++x)
+      row[3 * x] = in[3 * x + 2], row[3 * x + 1] = in[3 * x + 1], row[3 * x + 2] = in[3 * x];
     JSAMPROW rows[1] = {row};
     jpeg_write_scanlines(&info, rows, 1);
   }
@@ -180,7 +184,8 @@ void TPDFJPEGImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
 void TPDFJPEGImage::AssignBitmap(const TPixelView& bitmap) {
   FData = std::make_shared<TJPEGData>();
   TPixelImage copy(bitmap.Width, bitmap.Height);
-  for (int y = 0; y < bitmap.Height; ++y) std::memcpy(copy.Row(y), bitmap.Row(y), static_cast<std::size_t>(bitmap.Width) * 3);
+  for (int y = 0; y < bitmap.Height; ++y)
+    std::memcpy(copy.Row(y), bitmap.Row(y), static_cast<std::size_t>(bitmap.Width) * 3);
   FSource = std::move(copy);
   FBitmap.reset();
 }
@@ -234,7 +239,9 @@ std::vector<std::uint8_t> TPDFJPEGImage::SaveAsBitmap() const { return EncodeBmp
 
 int TPDFJPEGImage::Width() const { return FBitmap ? FBitmap->Width() : FSource ? FSource->Width() : FData->Width; }
 int TPDFJPEGImage::Height() const { return FBitmap ? FBitmap->Height() : FSource ? FSource->Height() : FData->Height; }
-bool TPDFJPEGImage::Empty() const { return FData->Bytes.empty() && (!FSource || FSource->Width() == 0) && (!FBitmap || FBitmap->Width() == 0); }
+bool TPDFJPEGImage::Empty() const {
+  return FData->Bytes.empty() && (!FSource || FSource->Width() == 0) && (!FBitmap || FBitmap->Width() == 0);
+}
 
 void TPDFJPEGImage::SetInverted() {
   if (FInverted) return;

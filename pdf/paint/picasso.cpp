@@ -35,8 +35,8 @@ class TLoadedImage {
     auto stream = std::make_shared<TMemoryStream>(std::move(bytes));
     TAdapterHolder adapter(TImageBytesStreamAdapter::Create(stream));
     IStream* com = adapter.get();  // GDI+ takes its own reference while it needs one
-    GpStatus status = colorManaged ? Api.GdipLoadImageFromStreamICM(com, &FImage)
-                                   : Api.GdipLoadImageFromStream(com, &FImage);
+    GpStatus status =
+        colorManaged ? Api.GdipLoadImageFromStreamICM(com, &FImage) : Api.GdipLoadImageFromStream(com, &FImage);
     if (status != Ok) FImage = nullptr;
   }
   ~TLoadedImage() {
@@ -152,13 +152,16 @@ void TPDFPicasso::NewPath() {
 }
 
 void TPDFPicasso::MoveTo(double x, double y) {
-  if (FMode == TPainterMode::Gdi) MoveToEx(FCanvas, RoundInt(x), RoundInt(y), nullptr);
-  else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipStartPathFigure(FPath);
-  FCurrent = {x, y};
+  if (FMode == TPainterMode::Gdi)
+    MoveToEx(FCanvas, RoundInt(x), RoundInt(y), nullptr);
+  else if (FMode == TPainterMode::GdiPlus && FPath)
+    Api.GdipStartPathFigure(FPath);
+  FCurrent = FSubpathStart = {x, y};
 }
 
 void TPDFPicasso::LineTo(double x, double y) {
-  if (FMode == TPainterMode::Gdi) ::LineTo(FCanvas, RoundInt(x), RoundInt(y));
+  if (FMode == TPainterMode::Gdi)
+    ::LineTo(FCanvas, RoundInt(x), RoundInt(y));
   else if (FMode == TPainterMode::GdiPlus && FPath)
     Api.GdipAddPathLine(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(x), Single(y));
   FCurrent = {x, y};
@@ -169,8 +172,8 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
     POINT points[3] = {{RoundInt(x1), RoundInt(y1)}, {RoundInt(x2), RoundInt(y2)}, {RoundInt(x3), RoundInt(y3)}};
     PolyBezierTo(FCanvas, points, 3);
   } else if (FMode == TPainterMode::GdiPlus && FPath) {
-    Api.GdipAddPathBezier(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(x1), Single(y1), Single(x2),
-                          Single(y2), Single(x3), Single(y3));
+    Api.GdipAddPathBezier(FPath, Single(FCurrent.x), Single(FCurrent.y), Single(x1), Single(y1), Single(x2), Single(y2),
+                          Single(x3), Single(y3));
   }
   FCurrent = {x3, y3};
 }
@@ -181,8 +184,12 @@ void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
 }
 
 void TPDFPicasso::ClosePath() {
-  if (FMode == TPainterMode::Gdi) CloseFigure(FCanvas);
-  else if (FMode == TPainterMode::GdiPlus && FPath) Api.GdipClosePathFigure(FPath);
+  if (FMode == TPainterMode::Gdi)
+    CloseFigure(FCanvas);
+  else if (FMode == TPainterMode::GdiPlus && FPath)
+    Api.GdipClosePathFigure(FPath);
+  // A closed subpath ends where it began; the next segment starts there.
+  FCurrent = FSubpathStart;
 }
 
 void TPDFPicasso::DeletePath() {
@@ -212,9 +219,12 @@ void TPDFPicasso::PaintGdi(bool fill, bool stroke) {
   HGDIOBJ oldPen = SelectObject(FCanvas, pen);
   HGDIOBJ oldBrush = SelectObject(FCanvas, brush);
   ::EndPath(FCanvas);
-  if (fill && stroke) StrokeAndFillPath(FCanvas);
-  else if (fill) ::FillPath(FCanvas);
-  else ::StrokePath(FCanvas);
+  if (fill && stroke)
+    StrokeAndFillPath(FCanvas);
+  else if (fill)
+    ::FillPath(FCanvas);
+  else
+    ::StrokePath(FCanvas);
   SelectObject(FCanvas, oldPen);
   SelectObject(FCanvas, oldBrush);
   if (stroke) DeleteObject(pen);
@@ -282,11 +292,13 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
     double e = p.e, f = p.f;
     if (FPageHeight > 0) e = p.e * FPatternMatrix.a, f = (p.f - FPageHeight) * FPatternMatrix.d;
     GpMatrix* matrix = nullptr;
-    if (Api.GdipCreateMatrix2(Single(p.a), Single(p.b), Single(p.c), Single(p.d), Single(e), Single(f), &matrix) == Ok) {
+    if (Api.GdipCreateMatrix2(Single(p.a), Single(p.b), Single(p.c), Single(p.d), Single(e), Single(f), &matrix) ==
+        Ok) {
       Api.GdipSetTextureTransform(brush, matrix);
       Api.GdipDeleteMatrix(matrix);
     }
-    if (pattern.CellScale != 1) Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScale), MatrixOrderPrepend);
+    if (pattern.CellScale != 1)
+      Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScale), MatrixOrderPrepend);
     return brush;
   }
   return nullptr;

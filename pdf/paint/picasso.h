@@ -43,7 +43,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void SetLineJoin(int join) { FLineJoin = join; }
   void SetMiterLimit(double limit) { FMiterLimit = limit; }
   // Lengths and phase in multiples of the line width; empty is solid.
-  void SetDash(std::span<const float> dashes, double phase) { FDash.assign(dashes.begin(), dashes.end()), FDashPhase = phase; }
+  void SetDash(std::span<const float> dashes, double phase) {
+    FDash.assign(dashes.begin(), dashes.end()), FDashPhase = phase;
+  }
   void SetFillPattern(const TPDFPattern* pattern) { FFillPattern = pattern; }
   void SetStrokePattern(const TPDFPattern* pattern) { FStrokePattern = pattern; }
   void SetPatternMatrix(const TPDFMatrix& matrix) { FPatternMatrix = matrix; }
@@ -76,8 +78,8 @@ class TPDFPicasso : public TPDFGenericCanvas {
 
   // Images.
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);
-  void DrawImageStream(std::vector<std::uint8_t> encoded, int page, bool colorManaged, double x, double y,
-                       double width, double height);
+  void DrawImageStream(std::vector<std::uint8_t> encoded, int page, bool colorManaged, double x, double y, double width,
+                       double height);
   void DrawImageStreamTransformed(std::vector<std::uint8_t> encoded, double x1, double y1, double x2, double y2,
                                   double x3, double y3);
   void DrawImageStreamColorKeyed(std::vector<std::uint8_t> encoded, int width, int height, TColor low, TColor high,
@@ -107,6 +109,7 @@ class TPDFPicasso : public TPDFGenericCanvas {
   HDC FCanvas = nullptr;
   TGDIPlusSettings FSettings;
   TPDFPoint FCurrent;
+  TPDFPoint FSubpathStart;
   TColor FFillColor = 0, FStrokeColor = 0;
   double FFillAlpha = 1.0, FStrokeAlpha = 1.0;
   double FLineWidth = 0;

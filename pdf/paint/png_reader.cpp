@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Decoded planes larger than this are refused: a PDF image of that size is
 // beyond what the renderer draws anyway.
-constexpr std::size_t kMaxDecodedBytes = 256u << 20;
+constexpr std::size_t kMaxDecodedBytes = 64u << 20;
 
 struct TPass {
   int Row, Column, RowStep, ColumnStep;
@@ -114,11 +114,21 @@ void TPNGReader::Read(std::span<const std::uint8_t> png) {
 void TPNGReader::Decode() {
   int colorComponents = 0, alphaComponents = 0;
   switch (ColorType) {
-    case 0: case 3: colorComponents = 1; break;
-    case 2: colorComponents = 3; break;
-    case 4: colorComponents = 1, alphaComponents = 1; break;
-    case 6: colorComponents = 3, alphaComponents = 1; break;
-    default: return;
+    case 0:
+    case 3:
+      colorComponents = 1;
+      break;
+    case 2:
+      colorComponents = 3;
+      break;
+    case 4:
+      colorComponents = 1, alphaComponents = 1;
+      break;
+    case 6:
+      colorComponents = 3, alphaComponents = 1;
+      break;
+    default:
+      return;
   }
   const int bits = BitDepth;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return;
@@ -160,13 +170,18 @@ void TPNGReader::Decode() {
         int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
         int up = previous[i];
         int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-        int add = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2 : filter == 4 ? Paeth(left, up, upLeft) : 0;
+        int add = filter == 1   ? left
+                  : filter == 2 ? up
+                  : filter == 3 ? (left + up) / 2
+                  : filter == 4 ? Paeth(left, up, upLeft)
+                                : 0;
         current[i] = static_cast<std::uint8_t>(current[i] + add);
       }
       for (std::size_t i = 0; i < passWidth; ++i) {
         std::size_t x = pass.Column + i * pass.ColumnStep;
         for (int c = 0; c < colorComponents; ++c)
-          PutSample(color.data() + y * colorRow, x * colorComponents + c, bits, GetSample(current.data(), i * components + c, bits));
+          PutSample(color.data() + y * colorRow, x * colorComponents + c, bits,
+                    GetSample(current.data(), i * components + c, bits));
         for (int c = 0; c < alphaComponents; ++c)
           PutSample(alpha.data() + y * alphaRow, x * alphaComponents + c, bits,
                     GetSample(current.data(), i * components + colorComponents + c, bits));

@@ -37,7 +37,8 @@ int MaskIndex(int index, int imageExtent, int maskExtent) {
 }  // namespace
 
 TPNGWriter::TPNGWriter(const TPixelView& image) : FImage(image.Width, image.Height) {
-  for (int y = 0; y < image.Height; ++y) std::memcpy(FImage.Row(y), image.Row(y), static_cast<std::size_t>(image.Width) * 3);
+  for (int y = 0; y < image.Height; ++y)
+    std::memcpy(FImage.Row(y), image.Row(y), static_cast<std::size_t>(image.Width) * 3);
 }
 
 void TPNGWriter::SetAlphaMask(const TPixelView& mask, bool invert) {
@@ -89,8 +90,7 @@ std::vector<std::uint8_t> TPNGWriter::Save() const {
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
     const std::uint8_t* row = FImage.Row(y);
-    const std::vector<std::uint8_t>* alphaRow =
-        FHasAlpha ? &FAlphaRows[MaskIndex(y, height, FMaskHeight)] : nullptr;
+    const std::vector<std::uint8_t>* alphaRow = FHasAlpha ? &FAlphaRows[MaskIndex(y, height, FMaskHeight)] : nullptr;
     for (int x = 0; x < width; ++x) {
       raw.insert(raw.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
       if (alphaRow) raw.push_back((*alphaRow)[MaskIndex(x, width, FMaskWidth)]);

@@ -136,8 +136,7 @@ TPDFDocument::TLoadResult TPDFDocument::Parse() {
 void TPDFDocument::SetTrailerFrom(std::string_view text) {
   auto* dictionary = As<TPDFDictionary>(FStructure->ParseObject(text));
   if (!dictionary) return;
-  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
-    dictionary->RemoveEntry(key);
+  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) dictionary->RemoveEntry(key);
   FTrailer = dictionary;
   FHaveTrailer = true;
 }
@@ -181,8 +180,8 @@ void TPDFDocument::ReadCrossReference() {
     auto* size = As<TPDFNumeric>(FTrailer->GetValue("Size"));
     if (first.ObjectNumber == 2 && !first.Compressed && size &&
         size->GetRoundedValue() == static_cast<std::int64_t>(FEntries.size()) + 1 && first.Offset >= 0 &&
-        std::string_view(FFile).substr(static_cast<std::size_t>(std::min<std::int64_t>(first.Offset, FFile.size())), 7) ==
-            "1 0 obj") {
+        std::string_view(FFile).substr(static_cast<std::size_t>(std::min<std::int64_t>(first.Offset, FFile.size())),
+                                       7) == "1 0 obj") {
       for (TXRefEntry& entry : FEntries) --entry.ObjectNumber;
     }
   }

@@ -14,9 +14,7 @@ constexpr int kLastCode = 4095;
 
 class TCodeReader {
  public:
-  TCodeReader(std::string_view data, bool msbFirst) : FData(data), FMsbFirst(msbFirst) {
-    FData.append(3, '\0');
-  }
+  TCodeReader(std::string_view data, bool msbFirst) : FData(data), FMsbFirst(msbFirst) { FData.append(3, '\0'); }
 
   int Next(int size) {
     const std::size_t end = FData.size() - (FMsbFirst ? 2 : 1);

@@ -98,7 +98,9 @@ TPDFObjectStream* TPDFDocument::ObjectStreamHolder(TPDFStream& stream) {
   if (auto* count = As<TPDFNumeric>(dictionary.GetValue("N"))) raw->Count = count->GetRoundedValue();
   raw->Data = stream.GetDecodedData();
   if (raw->First > 0) {
-    std::string indexText = "[ " + raw->Data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(raw->First, raw->Data.size()))) + " ]";
+    std::string indexText =
+        "[ " + raw->Data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(raw->First, raw->Data.size()))) +
+        " ]";
     raw->Index = As<TPDFArray>(FStructure->ParseObject(indexText));
   }
   return raw;
@@ -112,7 +114,8 @@ std::string TPDFDocument::ObjectText(TPDFIndObj& entry) {
     return text;
   }
   if (entry.Offset <= 0 || entry.Offset >= static_cast<std::int64_t>(FFile.size())) return {};
-  return FFile.substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(std::max<std::int64_t>(entry.Length, 0)));
+  return FFile.substr(static_cast<std::size_t>(entry.Offset),
+                      static_cast<std::size_t>(std::max<std::int64_t>(entry.Length, 0)));
 }
 
 std::optional<std::int64_t> TPDFDocument::StreamLength(TPDFDictionary& dictionary) {
@@ -163,8 +166,9 @@ TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
       std::optional<std::size_t> end;
       std::optional<std::int64_t> length = StreamLength(*dictionary);
       if (length) {
-        std::size_t e = *length > static_cast<std::int64_t>(body.size() - *start) ? std::string_view::npos
-                                                                                  : *start + static_cast<std::size_t>(*length);
+        std::size_t e = *length > static_cast<std::int64_t>(body.size() - *start)
+                            ? std::string_view::npos
+                            : *start + static_cast<std::size_t>(*length);
         if (e == std::string_view::npos) {
           std::size_t tailStart = body.size() > kEndSearchTail ? body.size() - kEndSearchTail : 0;
           std::size_t last = body.rfind(kEndStream);
@@ -173,7 +177,8 @@ TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
         if (e != std::string_view::npos) {
           std::size_t probe = e;
           if (probe < body.size() && IsSkippedBeforeEol(body[probe])) ++probe;
-          if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0) --probe;
+          if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0)
+            --probe;
           if (probe < body.size() && body[probe] == '\r') ++probe;
           if (probe < body.size() && body[probe] == '\n') ++probe;
           if (body.substr(probe, kEndStream.size()) == kEndStream) {

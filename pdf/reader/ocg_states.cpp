@@ -33,9 +33,8 @@ int TPDFDocument::IsOCGVisible(TPDFObject* group, std::string_view event) {
   const std::string groupText = group->ToText();
   auto* base = As<TPDFName>(defaults->GetValue("BaseState", true));
   bool baseOn = !base || base->GetValue() != "OFF";
-  int result = (baseOn && !ListHolds(*defaults, "OFF", groupText)) || (!baseOn && ListHolds(*defaults, "ON", groupText))
-                   ? 1
-                   : 0;
+  int result =
+      (baseOn && !ListHolds(*defaults, "OFF", groupText)) || (!baseOn && ListHolds(*defaults, "ON", groupText)) ? 1 : 0;
 
   auto* groupDictionary = As<TPDFDictionary>(Resolved(group));
   const std::string name = groupDictionary ? groupDictionary->GetString("Name") : std::string();

@@ -22,7 +22,8 @@ std::uint8_t Paeth(int left, int above, int upperLeft) {
 // Undoes TIFF predictor 2 on one row of bit-packed samples.
 void UndoTiffRow(std::uint8_t* row, std::int64_t pixels, int colors, int bits) {
   if (bits == 8) {
-    for (std::int64_t i = colors; i < pixels * colors; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - colors]);
+    for (std::int64_t i = colors; i < pixels * colors; ++i)
+      row[i] = static_cast<std::uint8_t>(row[i] + row[i - colors]);
     return;
   }
   if (bits == 16) {
@@ -90,11 +91,20 @@ std::string UndoPredictor(std::string_view data, const TPDFFlateParms& parameter
       int up = r > 0 ? above[i] : 0;
       int upperLeft = (r > 0 && i >= bytesPerPixel) ? above[i - bytesPerPixel] : 0;
       switch (filter) {
-        case kSub: current[i] = static_cast<std::uint8_t>(current[i] + left); break;
-        case kUp: current[i] = static_cast<std::uint8_t>(current[i] + up); break;
-        case kAverage: current[i] = static_cast<std::uint8_t>(current[i] + (left + up) / 2); break;
-        case kPaeth: current[i] = static_cast<std::uint8_t>(current[i] + Paeth(left, up, upperLeft)); break;
-        default: break;
+        case kSub:
+          current[i] = static_cast<std::uint8_t>(current[i] + left);
+          break;
+        case kUp:
+          current[i] = static_cast<std::uint8_t>(current[i] + up);
+          break;
+        case kAverage:
+          current[i] = static_cast<std::uint8_t>(current[i] + (left + up) / 2);
+          break;
+        case kPaeth:
+          current[i] = static_cast<std::uint8_t>(current[i] + Paeth(left, up, upperLeft));
+          break;
+        default:
+          break;
       }
     }
     out += row;

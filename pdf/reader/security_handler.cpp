@@ -2,9 +2,9 @@
 // decryption of objects on first use.
 #include <algorithm>
 
-#include "platform/code_page.h"
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/document.h"
+#include "platform/code_page.h"
 
 namespace pdf::reader {
 namespace {
@@ -69,9 +69,15 @@ std::string ModernHash(int revision, std::string_view password, std::string_view
     unsigned sum = 0;
     for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(e[static_cast<std::size_t>(i)]);
     switch (sum % 3) {
-      case 0: k = Sha256(e); break;
-      case 1: k = Sha384(e); break;
-      default: k = Sha512(e); break;
+      case 0:
+        k = Sha256(e);
+        break;
+      case 1:
+        k = Sha384(e);
+        break;
+      default:
+        k = Sha512(e);
+        break;
     }
     ++rounds;
   } while (rounds < 64 || static_cast<unsigned char>(e.back()) > static_cast<unsigned>(rounds - 32));
@@ -313,7 +319,8 @@ void TPDFDocument::DecryptTree(TPDFObject* object, const std::string& key, int d
       for (auto* item : static_cast<TPDFArray*>(object)->Items()) DecryptTree(item, key, depth + 1);
       break;
     case TPDFKind::Dictionary:
-      for (const auto& entry : static_cast<TPDFDictionary*>(object)->Entries()) DecryptTree(entry.Value, key, depth + 1);
+      for (const auto& entry : static_cast<TPDFDictionary*>(object)->Entries())
+        DecryptTree(entry.Value, key, depth + 1);
       break;
     case TPDFKind::Stream: {
       auto* stream = static_cast<TPDFStream*>(object);

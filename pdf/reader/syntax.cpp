@@ -21,13 +21,28 @@ char ReadOctal(std::string_view text, std::size_t& at) {
 
 bool SimpleEscape(char c, char& out) {
   switch (c) {
-    case 'b': out = 8; return true;
-    case 't': out = 9; return true;
-    case 'n': out = 10; return true;
-    case 'f': out = 12; return true;
-    case 'r': out = 13; return true;
-    case '(': case ')': case '\\': out = c; return true;
-    default: return false;
+    case 'b':
+      out = 8;
+      return true;
+    case 't':
+      out = 9;
+      return true;
+    case 'n':
+      out = 10;
+      return true;
+    case 'f':
+      out = 12;
+      return true;
+    case 'r':
+      out = 13;
+      return true;
+    case '(':
+    case ')':
+    case '\\':
+      out = c;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -7,13 +7,20 @@ namespace pdf::reader {
 // Character classes and escapes of PDF syntax.
 
 // NUL, tab, LF, form feed, CR and blank.
-inline bool IsPDFWhiteSpace(char c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
+inline bool IsPDFWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 // ( ) < > [ ] { } / %
 inline bool IsPDFDelimiter(char c) {
   switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
       return true;
     default:
       return false;

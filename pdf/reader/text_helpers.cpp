@@ -9,9 +9,7 @@ namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsNonCharacter(char32_t code) {
-  return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
-}
+bool IsNonCharacter(char32_t code) { return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE; }
 
 void AppendUtf16(std::u16string& out, char32_t code) {
   if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
@@ -205,8 +203,8 @@ std::string PDFDateNow() {
   if (dayDelta > 1) dayDelta = -1;
   if (dayDelta < -1) dayDelta = 1;
   int zone = dayDelta * 24 * 60 + (local.tm_hour - universal.tm_hour) * 60 + (local.tm_min - universal.tm_min);
-  return FormatPDFDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                       local.tm_sec, zone);
+  return FormatPDFDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                       zone);
 }
 
 const std::array<char16_t, 256>& PDFDocEncodingTable() {

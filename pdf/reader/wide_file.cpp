@@ -124,7 +124,8 @@ std::u16string GetWideTempPath() {
   std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error) return {};
   std::u16string text = folder.u16string();
-  if (text.empty() || !IsSeparator(text.back())) text += static_cast<char16_t>(std::filesystem::path::preferred_separator);
+  if (text.empty() || !IsSeparator(text.back()))
+    text += static_cast<char16_t>(std::filesystem::path::preferred_separator);
   return text;
 }
 

@@ -119,7 +119,8 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadClassicTable(std::int64_t p, std::i
     std::int64_t begin = at;
     while (at < size && IsDigit(FSource[static_cast<std::size_t>(at)])) ++at;
     if (at == begin) return fallback;
-    return TextToInt64Def(FSource.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(at - begin)), fallback);
+    return TextToInt64Def(FSource.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(at - begin)),
+                          fallback);
   };
   while (true) {
     std::string_view header = ReadBlock(kEntryLength, p);
@@ -225,7 +226,8 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadXRefStream(std::int64_t p, std::int
     if (lineEnd) {
       std::int64_t length = std::max<std::int64_t>(DirectNumber(*dictionary, "Length").value_or(0), 0);
       std::size_t available = rest.size() - std::min(at, rest.size());
-      data = std::string(rest.substr(std::min(at, rest.size()), static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(available)))));
+      data = std::string(rest.substr(std::min(at, rest.size()), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                                    length, static_cast<std::int64_t>(available)))));
     }
   }
 
@@ -251,10 +253,18 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadXRefStream(std::int64_t p, std::int
         std::uint32_t third = field(widths[2]);
         if (number < 0 || number > std::numeric_limits<int>::max()) continue;
         switch (kind) {
-          case 0: Entry(number, third, 'f', second); break;
-          case 1: Entry(number, widths[2] == 0 ? 0 : third, 'n', second); break;
-          case 2: Entry(number, third, 'c', second); break;
-          default: Entry(number, 0, ' ', 0); break;
+          case 0:
+            Entry(number, third, 'f', second);
+            break;
+          case 1:
+            Entry(number, widths[2] == 0 ? 0 : third, 'n', second);
+            break;
+          case 2:
+            Entry(number, third, 'c', second);
+            break;
+          default:
+            Entry(number, 0, ' ', 0);
+            break;
         }
       }
     }

@@ -13,7 +13,8 @@ class TPDFXRefReader {
  public:
   // (object number, generation or index, type, offset or object-stream
   // number). Types: 'n' in use, 'c' compressed, 'f' free, ' ' unknown.
-  using TEntryEvent = std::function<void(std::int64_t objectNumber, std::int64_t second, char type, std::int64_t offset)>;
+  using TEntryEvent =
+      std::function<void(std::int64_t objectNumber, std::int64_t second, char type, std::int64_t offset)>;
   // A trailer dictionary (or a cross-reference stream's) as PDF text.
   using TTrailerEvent = std::function<void(const std::string& trailer)>;
   // A section's offset when it is entered, its negation when it fails.

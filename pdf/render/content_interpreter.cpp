@@ -27,9 +27,69 @@ namespace {
 constexpr int kNestingLimit = 28;
 
 enum class TOp : std::uint8_t {
-  q, Q, cm, w, J, j, M, d, gs, m, l, c, v, y, re, h, S, s, f, fStar, B, BStar, b, bStar, n, W, WStar,
-  CS, cs, SC, SCN, sc, scn, G, RG, K, g, rg, k, sh, Do, BI, BMC, BDC, EMC, BT, Tf, Tc, Tw, Tz, TL, Ts, Tr,
-  Td, TD, Tm, TStar, Tj, TJ, Quote, DoubleQuote, ArrayStart, d1,
+  q,
+  Q,
+  cm,
+  w,
+  J,
+  j,
+  M,
+  d,
+  gs,
+  m,
+  l,
+  c,
+  v,
+  y,
+  re,
+  h,
+  S,
+  s,
+  f,
+  fStar,
+  B,
+  BStar,
+  b,
+  bStar,
+  n,
+  W,
+  WStar,
+  CS,
+  cs,
+  SC,
+  SCN,
+  sc,
+  scn,
+  G,
+  RG,
+  K,
+  g,
+  rg,
+  k,
+  sh,
+  Do,
+  BI,
+  BMC,
+  BDC,
+  EMC,
+  BT,
+  Tf,
+  Tc,
+  Tw,
+  Tz,
+  TL,
+  Ts,
+  Tr,
+  Td,
+  TD,
+  Tm,
+  TStar,
+  Tj,
+  TJ,
+  Quote,
+  DoubleQuote,
+  ArrayStart,
+  d1,
 };
 
 struct TOpName {
@@ -39,19 +99,70 @@ struct TOpName {
 
 // Sorted by name for the binary search.
 constexpr std::array kOperators = std::to_array<TOpName>({
-    {"\"", TOp::DoubleQuote}, {"'", TOp::Quote}, {"B", TOp::B},     {"B*", TOp::BStar}, {"BDC", TOp::BDC},
-    {"BI", TOp::BI},          {"BMC", TOp::BMC}, {"BT", TOp::BT},   {"CS", TOp::CS},    {"Do", TOp::Do},
-    {"EMC", TOp::EMC},        {"F", TOp::f},     {"G", TOp::G},     {"J", TOp::J},      {"K", TOp::K},
-    {"M", TOp::M},            {"Q", TOp::Q},     {"RG", TOp::RG},   {"S", TOp::S},      {"SC", TOp::SC},
-    {"SCN", TOp::SCN},        {"T*", TOp::TStar}, {"TD", TOp::TD},  {"TJ", TOp::TJ},    {"TL", TOp::TL},
-    {"Tc", TOp::Tc},          {"Td", TOp::Td},   {"Tf", TOp::Tf},   {"Tj", TOp::Tj},    {"Tm", TOp::Tm},
-    {"Tr", TOp::Tr},          {"Ts", TOp::Ts},   {"Tw", TOp::Tw},   {"Tz", TOp::Tz},    {"W", TOp::W},
-    {"W*", TOp::WStar},       {"[", TOp::ArrayStart}, {"b", TOp::b}, {"b*", TOp::bStar}, {"c", TOp::c},
-    {"cm", TOp::cm},          {"cs", TOp::cs},   {"d", TOp::d},     {"d1", TOp::d1},    {"f", TOp::f},
-    {"f*", TOp::fStar},       {"g", TOp::g},     {"gs", TOp::gs},   {"h", TOp::h},      {"j", TOp::j},
-    {"k", TOp::k},            {"l", TOp::l},     {"m", TOp::m},     {"n", TOp::n},      {"q", TOp::q},
-    {"re", TOp::re},          {"rg", TOp::rg},   {"s", TOp::s},     {"sc", TOp::sc},    {"scn", TOp::scn},
-    {"sh", TOp::sh},          {"v", TOp::v},     {"w", TOp::w},     {"y", TOp::y},
+    {"\"", TOp::DoubleQuote},
+    {"'", TOp::Quote},
+    {"B", TOp::B},
+    {"B*", TOp::BStar},
+    {"BDC", TOp::BDC},
+    {"BI", TOp::BI},
+    {"BMC", TOp::BMC},
+    {"BT", TOp::BT},
+    {"CS", TOp::CS},
+    {"Do", TOp::Do},
+    {"EMC", TOp::EMC},
+    {"F", TOp::f},
+    {"G", TOp::G},
+    {"J", TOp::J},
+    {"K", TOp::K},
+    {"M", TOp::M},
+    {"Q", TOp::Q},
+    {"RG", TOp::RG},
+    {"S", TOp::S},
+    {"SC", TOp::SC},
+    {"SCN", TOp::SCN},
+    {"T*", TOp::TStar},
+    {"TD", TOp::TD},
+    {"TJ", TOp::TJ},
+    {"TL", TOp::TL},
+    {"Tc", TOp::Tc},
+    {"Td", TOp::Td},
+    {"Tf", TOp::Tf},
+    {"Tj", TOp::Tj},
+    {"Tm", TOp::Tm},
+    {"Tr", TOp::Tr},
+    {"Ts", TOp::Ts},
+    {"Tw", TOp::Tw},
+    {"Tz", TOp::Tz},
+    {"W", TOp::W},
+    {"W*", TOp::WStar},
+    {"[", TOp::ArrayStart},
+    {"b", TOp::b},
+    {"b*", TOp::bStar},
+    {"c", TOp::c},
+    {"cm", TOp::cm},
+    {"cs", TOp::cs},
+    {"d", TOp::d},
+    {"d1", TOp::d1},
+    {"f", TOp::f},
+    {"f*", TOp::fStar},
+    {"g", TOp::g},
+    {"gs", TOp::gs},
+    {"h", TOp::h},
+    {"j", TOp::j},
+    {"k", TOp::k},
+    {"l", TOp::l},
+    {"m", TOp::m},
+    {"n", TOp::n},
+    {"q", TOp::q},
+    {"re", TOp::re},
+    {"rg", TOp::rg},
+    {"s", TOp::s},
+    {"sc", TOp::sc},
+    {"scn", TOp::scn},
+    {"sh", TOp::sh},
+    {"v", TOp::v},
+    {"w", TOp::w},
+    {"y", TOp::y},
 });
 
 bool FindOperator(std::string_view token, TOp& op) {
@@ -153,7 +264,12 @@ void TPDFRenderer::DrawAnnotations(TPDFDictionary& page) {
     int flags = flagValue ? flagValue->GetIntValue() : 0;
     FCTM = FBaseMatrix;
     if (flags & (2 | 32)) continue;  // Hidden, NoView
-    XObjects->DrawAnnotation(*this, *annotation);
+    try {
+      XObjects->DrawAnnotation(*this, *annotation);
+    } catch (const std::exception& error) {
+      // One broken annotation does not keep the others from drawing.
+      FErrorText = std::string("Rendering exception: ") + error.what();
+    }
   }
 }
 
@@ -166,8 +282,10 @@ void TPDFRenderer::RunOperators(TInterpretation& c) {
 }
 
 void TPDFRenderer::PaintPath(TInterpretation& c, void (TPDFPicasso::*paint)()) {
-  if (c.Visible) (FPainter->*paint)();
-  else FPainter->EndPath();
+  if (c.Visible)
+    (FPainter->*paint)();
+  else
+    FPainter->EndPath();
   c.PathOpen = false;
 }
 
@@ -211,8 +329,10 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
     }
   };
   switch (op) {
-    case TOp::q: return PushGraphicsState(c);
-    case TOp::Q: return PopGraphicsState(c, true);
+    case TOp::q:
+      return PushGraphicsState(c);
+    case TOp::Q:
+      return PopGraphicsState(c, true);
     case TOp::cm:
       paint::MultiplyMatrix(FCTM, PopMatrix(o), FCTM);
       s.CTM = FCTM;
@@ -222,9 +342,15 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       s.LineWidth = width == 0 ? 72 / Resolution : width;
       return;
     }
-    case TOp::J: s.LineCap = RoundOperand(o.PopNumber()); return;
-    case TOp::j: s.LineJoin = RoundOperand(o.PopNumber()); return;
-    case TOp::M: s.MiterLimit = o.PopNumber(); return;
+    case TOp::J:
+      s.LineCap = RoundOperand(o.PopNumber());
+      return;
+    case TOp::j:
+      s.LineJoin = RoundOperand(o.PopNumber());
+      return;
+    case TOp::M:
+      s.MiterLimit = o.PopNumber();
+      return;
     case TOp::d: {
       s.DashPhase = o.PopNumber();
       std::size_t n = static_cast<std::size_t>(std::max(c.ItemCount, 0));
@@ -235,7 +361,8 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       c.ItemCount = 0;
       return;
     }
-    case TOp::gs: return ApplyExtGState(c, o.PopText());
+    case TOp::gs:
+      return ApplyExtGState(c, o.PopText());
     case TOp::m: {
       double y0 = o.PopNumber(), x0 = o.PopNumber();
       beginPath();
@@ -248,8 +375,10 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       double y0 = o.PopNumber(), x0 = o.PopNumber();
       TPDFPoint p = point(x0, y0);
       // A zero-length segment is nudged so that round caps still paint a dot.
-      if (p.x != s.CurrentPoint.x || p.y != s.CurrentPoint.y) FPainter->LineTo(p.x, p.y);
-      else FPainter->LineTo(p.x - s.LineWidth / 100, p.y - s.LineWidth / 100);
+      if (p.x != s.CurrentPoint.x || p.y != s.CurrentPoint.y)
+        FPainter->LineTo(p.x, p.y);
+      else
+        FPainter->LineTo(p.x - s.LineWidth / 100, p.y - s.LineWidth / 100);
       s.CurrentPoint = p;
       return;
     }
@@ -287,13 +416,31 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       s.CurrentPoint = a;
       return;
     }
-    case TOp::h: return FPainter->ClosePath();
-    case TOp::S: PrepareStroke(s); return PaintPath(c, &TPDFPicasso::StrokePath);
-    case TOp::s: PrepareStroke(s); FPainter->ClosePath(); return PaintPath(c, &TPDFPicasso::StrokePath);
-    case TOp::f: PrepareFill(s, 1); return PaintPath(c, &TPDFPicasso::FillPath);
-    case TOp::fStar: PrepareFill(s, 2); return PaintPath(c, &TPDFPicasso::FillPath);
-    case TOp::B: PrepareStroke(s); PrepareFill(s, 1); return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
-    case TOp::BStar: PrepareStroke(s); PrepareFill(s, 2); return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
+    case TOp::h:
+      FPainter->ClosePath();
+      s.CurrentPoint = FPainter->CurrentPoint();
+      return;
+    case TOp::S:
+      PrepareStroke(s);
+      return PaintPath(c, &TPDFPicasso::StrokePath);
+    case TOp::s:
+      PrepareStroke(s);
+      FPainter->ClosePath();
+      return PaintPath(c, &TPDFPicasso::StrokePath);
+    case TOp::f:
+      PrepareFill(s, 1);
+      return PaintPath(c, &TPDFPicasso::FillPath);
+    case TOp::fStar:
+      PrepareFill(s, 2);
+      return PaintPath(c, &TPDFPicasso::FillPath);
+    case TOp::B:
+      PrepareStroke(s);
+      PrepareFill(s, 1);
+      return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
+    case TOp::BStar:
+      PrepareStroke(s);
+      PrepareFill(s, 2);
+      return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::b:
       PrepareStroke(s);
       PrepareFill(s, 1);
@@ -308,12 +455,22 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       FPainter->EndPath();
       c.PathOpen = false;
       return;
-    case TOp::W: FPainter->RequestClip(1); return;
-    case TOp::WStar: FPainter->RequestClip(2); return;
-    case TOp::CS: s.StrokeColorSpace = ResolveColorSpace(c, o.PopText()); return;
-    case TOp::cs: s.FillColorSpace = ResolveColorSpace(c, o.PopText()); return;
-    case TOp::SC: return ApplyStrokeColor(c);
-    case TOp::sc: return ApplyFillColor(c);
+    case TOp::W:
+      FPainter->RequestClip(1);
+      return;
+    case TOp::WStar:
+      FPainter->RequestClip(2);
+      return;
+    case TOp::CS:
+      s.StrokeColorSpace = ResolveColorSpace(c, o.PopText());
+      return;
+    case TOp::cs:
+      s.FillColorSpace = ResolveColorSpace(c, o.PopText());
+      return;
+    case TOp::SC:
+      return ApplyStrokeColor(c);
+    case TOp::sc:
+      return ApplyFillColor(c);
     case TOp::SCN:
       if (c.UncolouredGlyph) return;
       // Each SCN in a Pattern space selects its own pattern.
@@ -329,12 +486,24 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
         s.FillColorSpace = "Pattern:" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
       }
       return ApplyFillColor(c);
-    case TOp::G: if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceGray"; return ApplyStrokeColor(c);
-    case TOp::RG: if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceRGB"; return ApplyStrokeColor(c);
-    case TOp::K: if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceCMYK"; return ApplyStrokeColor(c);
-    case TOp::g: if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceGray"; return ApplyFillColor(c);
-    case TOp::rg: if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceRGB"; return ApplyFillColor(c);
-    case TOp::k: if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceCMYK"; return ApplyFillColor(c);
+    case TOp::G:
+      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceGray";
+      return ApplyStrokeColor(c);
+    case TOp::RG:
+      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceRGB";
+      return ApplyStrokeColor(c);
+    case TOp::K:
+      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceCMYK";
+      return ApplyStrokeColor(c);
+    case TOp::g:
+      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceGray";
+      return ApplyFillColor(c);
+    case TOp::rg:
+      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceRGB";
+      return ApplyFillColor(c);
+    case TOp::k:
+      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceCMYK";
+      return ApplyFillColor(c);
     case TOp::sh: {
       // The shading paints the clip area; the fill state stays as it was.
       std::string_view name = o.PopText();
@@ -356,38 +525,60 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
         o.PopText();
       }
       return;
-    case TOp::BI: return SkipInlineImage(c);
-    case TOp::BMC: return BeginMarkedContent(c, o.PopText(), {});
+    case TOp::BI:
+      return SkipInlineImage(c);
+    case TOp::BMC:
+      return BeginMarkedContent(c, o.PopText(), {});
     case TOp::BDC: {
       std::string_view properties = o.PopText();
       return BeginMarkedContent(c, o.PopText(), properties);
     }
-    case TOp::EMC: return EndMarkedContent(c);
-    case TOp::BT: s.TextMatrix = s.TextLineMatrix = paint::kIdentityMatrix; return;
+    case TOp::EMC:
+      return EndMarkedContent(c);
+    case TOp::BT:
+      s.TextMatrix = s.TextLineMatrix = paint::kIdentityMatrix;
+      return;
     case TOp::Tf:
       s.FontSize = o.PopNumber();
       s.FontName = std::string(o.PopText());
       if (Text) Text->SelectFont(*this, c);
       return;
-    case TOp::Tc: s.CharSpacing = o.PopNumber(); return;
-    case TOp::Tw: s.WordSpacing = o.PopNumber(); return;
-    case TOp::Tz: s.HorizontalScaling = o.PopNumber(); return;
-    case TOp::TL: s.Leading = o.PopNumber(); return;
-    case TOp::Ts: s.Rise = o.PopNumber(); return;
-    case TOp::Tr: s.RenderMode = RoundOperand(o.PopNumber()); return;
-    case TOp::Td: case TOp::TD: {
+    case TOp::Tc:
+      s.CharSpacing = o.PopNumber();
+      return;
+    case TOp::Tw:
+      s.WordSpacing = o.PopNumber();
+      return;
+    case TOp::Tz:
+      s.HorizontalScaling = o.PopNumber();
+      return;
+    case TOp::TL:
+      s.Leading = o.PopNumber();
+      return;
+    case TOp::Ts:
+      s.Rise = o.PopNumber();
+      return;
+    case TOp::Tr:
+      s.RenderMode = RoundOperand(o.PopNumber());
+      return;
+    case TOp::Td:
+    case TOp::TD: {
       double ty = o.PopNumber(), tx = o.PopNumber();
       if (op == TOp::TD) s.Leading = -ty;
       paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, tx, ty}, s.TextLineMatrix);
       s.TextMatrix = s.TextLineMatrix;
       return;
     }
-    case TOp::Tm: s.TextMatrix = s.TextLineMatrix = PopMatrix(o); return;
+    case TOp::Tm:
+      s.TextMatrix = s.TextLineMatrix = PopMatrix(o);
+      return;
     case TOp::TStar:
       paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, 0, -s.Leading}, s.TextLineMatrix);
       s.TextMatrix = s.TextLineMatrix;
       return;
-    case TOp::Tj: case TOp::Quote: case TOp::DoubleQuote: {
+    case TOp::Tj:
+    case TOp::Quote:
+    case TOp::DoubleQuote: {
       if (op != TOp::Tj) {
         paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, 0, -s.Leading}, s.TextLineMatrix);
         s.TextMatrix = s.TextLineMatrix;
@@ -416,7 +607,9 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
         ++c.ItemCount;
       }
     }
-    case TOp::d1: c.UncolouredGlyph = true; return;
+    case TOp::d1:
+      c.UncolouredGlyph = true;
+      return;
   }
 }
 

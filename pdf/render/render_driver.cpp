@@ -25,10 +25,7 @@ int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader:
   renderer.Resolution = dpi;
   renderer.PageBoxIndex = pageBox;
   renderer.OCGStates = states;
-  std::unique_ptr<TTextHandler> text = extensions.MakeText ? extensions.MakeText(renderer) : nullptr;
-  std::unique_ptr<TXObjectHandler> xobjects = extensions.MakeXObjects ? extensions.MakeXObjects(renderer) : nullptr;
-  renderer.Text = text.get();
-  renderer.XObjects = xobjects.get();
+  renderer.UseExtensions(extensions);
   renderer.Page = pages.FindPage(page);
   renderer.RenderPage();
   errorText = renderer.ErrorText();
@@ -39,9 +36,8 @@ int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader:
   }
   if (stream.Size() >= kBmpHeadersSize) {
     double perMetre = std::trunc(dpi * 1000 / 25.4);
-    std::uint32_t value = std::isfinite(perMetre) && perMetre >= 0 && perMetre < 4294967295.0
-                              ? static_cast<std::uint32_t>(perMetre)
-                              : 0;
+    std::uint32_t value =
+        std::isfinite(perMetre) && perMetre >= 0 && perMetre < 4294967295.0 ? static_cast<std::uint32_t>(perMetre) : 0;
     stream.Seek(kPixelsPerMetreOffset);
     PutU32(stream, value);
     PutU32(stream, value);

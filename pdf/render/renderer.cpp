@@ -90,8 +90,8 @@ void TPDFRenderer::RenderPage() {
   if (rotate == 90 || rotate == 270) std::swap(w, h);
 
   const double scaledW = w * Resolution / 72, scaledH = h * Resolution / 72;
-  if (!std::isfinite(scaledW) || !std::isfinite(scaledH) || scaledW > kMaxBitmapExtent ||
-      scaledH > kMaxBitmapExtent || scaledW * scaledH > kMaxBitmapPixels)
+  if (!std::isfinite(scaledW) || !std::isfinite(scaledH) || scaledW > kMaxBitmapExtent || scaledH > kMaxBitmapExtent ||
+      scaledW * scaledH > kMaxBitmapPixels)
     throw ERenderError("page too large for a bitmap at this resolution");
   int width = RoundToInt(scaledW), height = RoundToInt(scaledH);
   if (width * 72.0 < w * Resolution) ++width;
@@ -111,8 +111,10 @@ void TPDFRenderer::RenderPage() {
   FOwnPainter = std::make_unique<TPDFPicasso>();
   FPainter = FOwnPainter.get();
   FPainter->SetPageHeight(h);
-  if (Settings.UseGDIPlus) FPainter->AttachCanvasGDIPlus(FBitmap.Canvas(), Settings);
-  else FPainter->AttachCanvasGDI(FBitmap.Canvas());
+  if (Settings.UseGDIPlus)
+    FPainter->AttachCanvasGDIPlus(FBitmap.Canvas(), Settings);
+  else
+    FPainter->AttachCanvasGDI(FBitmap.Canvas());
   FPainterMode = FPainter->Mode();
   FBaseMatrix = FCTM;
   InterpretContent(Page, TContentKind::Page);
@@ -183,8 +185,8 @@ void TPDFRenderer::ApplyExtGState(TInterpretation& c, std::string_view name) {
   }
   if (auto* blend = gs->Get<TPDFName>("BM")) {
     static constexpr std::pair<std::string_view, int> kModes[] = {
-        {"Normal", 0},    {"Compatible", 0}, {"Multiply", 1},   {"Screen", 2},    {"Overlay", 3},
-        {"Darken", 4},    {"Lighten", 5},    {"ColorDodge", 6}, {"ColorBurn", 7}, {"HardLight", 8},
+        {"Normal", 0},    {"Compatible", 0},  {"Multiply", 1},   {"Screen", 2},    {"Overlay", 3},
+        {"Darken", 4},    {"Lighten", 5},     {"ColorDodge", 6}, {"ColorBurn", 7}, {"HardLight", 8},
         {"SoftLight", 9}, {"Difference", 10}, {"Exclusion", 11}};
     for (const auto& [modeName, mode] : kModes)
       if (blend->GetValue() == modeName) s.BlendMode = mode;
@@ -233,10 +235,14 @@ std::string TPDFRenderer::ResolveColorSpace(TInterpretation& c, std::string_view
     if (auto* profile = As<TPDFStream>(array->GetResolvedItem(1))) {
       if (auto* alternate = profile->Dictionary().Get<TPDFName>("Alternate")) return alternate->GetValue();
       switch (profile->Dictionary().GetInteger("N", 0)) {
-        case 1: return "DeviceGray";
-        case 3: return "DeviceRGB";
-        case 4: return "DeviceCMYK";
-        default: break;
+        case 1:
+          return "DeviceGray";
+        case 3:
+          return "DeviceRGB";
+        case 4:
+          return "DeviceCMYK";
+        default:
+          break;
       }
     }
     return "DeviceRGB";
@@ -383,8 +389,15 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
     if (pattern->Dictionary == dictionary) return pattern.get();
   auto pattern = std::make_unique<paint::TPDFPattern>();
   paint::LoadPattern(*pattern, dictionary, FColorManager);
-  if (pattern->Kind == paint::TPatternKind::Tiling && XObjects && FPainter->Mode() == paint::TPainterMode::GdiPlus)
-    XObjects->PrepareTilingCell(*this, *pattern, *dictionary);
+  auto* stream = As<TPDFStream>(object);
+  if (pattern->Kind == paint::TPatternKind::Tiling && stream && FPainter->Mode() == paint::TPainterMode::GdiPlus) {
+    // The cell is one step, or the box where that is smaller.
+    double tw = std::min(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
+    double th = std::min(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
+    double scale = 1.0;
+    RenderPatternTile(*stream, scale, th, tw, pattern->GetBBox(1), pattern->GetBBox(0), pattern->CellImage);
+    pattern->CellScale = scale;
+  }
   FPatterns.push_back(std::move(pattern));
   return FPatterns.back().get();
 }

@@ -47,7 +47,8 @@ TEST(MsgGenerator, PostsErrorsAndTextsThroughTheOneBuffer) {
   EXPECT_EQ(posts[0].Message, 1035u);
   EXPECT_EQ(posts[0].WParam, 1u);
   EXPECT_EQ(reinterpret_cast<const char*>(posts[0].LParam), messages.TextBuffer());
-  EXPECT_EQ(std::string(messages.TextBuffer()), platform::Utf8ToGbk("方法名:setVerifyData  错误代码:XX05 描述:无效的PIN码长度"));
+  EXPECT_EQ(std::string(messages.TextBuffer()),
+            platform::Utf8ToGbk("方法名:setVerifyData  错误代码:XX05 描述:无效的PIN码长度"));
 
   messages.PostText("0011223344556677");
   EXPECT_EQ(posts[1].WParam, 2u);

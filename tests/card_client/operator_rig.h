@@ -56,8 +56,8 @@ class TPlainPackager : public card_client::TCardPackager {
   std::string DigestHex(std::string_view text) override { return "DIGEST" + std::to_string(text.size()); }
   std::uint64_t GenDataFile(std::string_view modulus, std::string_view text,
                             const std::filesystem::path& path) override;
-  void ParseUpdateData(std::string_view package, std::vector<std::string>& list3F01,
-                       std::vector<std::string>& list3F02, std::string_view modulus) override;
+  void ParseUpdateData(std::string_view package, std::vector<std::string>& list3F01, std::vector<std::string>& list3F02,
+                       std::string_view modulus) override;
 };
 
 class TNoCompanion : public card_client::TCompanionLauncher {

@@ -76,8 +76,8 @@ TEST(GenData, ReadsTheCardAndWritesXmlAndPackageOnBothReaders) {
     EXPECT_NE(xml.find(">CAFEBABE</DATA>"), std::string::npos) << "second record of EF 5 in DF 3F01";
     EXPECT_NE(xml.find(">06060606060606</DATA>"), std::string::npos) << "DF 3F02";
     EXPECT_NE(xml.find("<OBJECT FID=\"3F01\" Type=\"TypeDirectory\" ItemCount=\"5\">"), std::string::npos);
-    EXPECT_EQ(rig.ProgressEvents(), (std::vector<std::string>{"show 0", "max 23", "show 1", "show 2", "show 3",
-                                                              "hide 0", "destroy"}));
+    EXPECT_EQ(rig.ProgressEvents(),
+              (std::vector<std::string>{"show 0", "max 23", "show 1", "show 2", "show 3", "hide 0", "destroy"}));
   }
 }
 
@@ -87,8 +87,8 @@ TEST(GenData, ReadsTheMasterFileInChunksAndItems) {
   std::vector<std::string> binaryReads;
   for (const std::string& command : rig.CardCommands())
     if (command.starts_with("00B0")) binaryReads.push_back(command);
-  EXPECT_EQ(binaryReads, (std::vector<std::string>{"00B000003C", "00B0003C3C", "00B000780C", "00B0008402",
-                                                   "00B000862D", "00B000B32D", "00B000E02D"}));
+  EXPECT_EQ(binaryReads, (std::vector<std::string>{"00B000003C", "00B0003C3C", "00B000780C", "00B0008402", "00B000862D",
+                                                   "00B000B32D", "00B000E02D"}));
   const std::string commands = [&] {
     std::string all;
     for (const std::string& c : rig.CardCommands()) all += c + " ";
@@ -109,10 +109,20 @@ TEST(UserInfo, SetsTheTaxpayerNumberAfterTheFirstDirectory) {
   for (const std::string& command : rig.CardCommands()) EXPECT_FALSE(command.starts_with("00B0")) << command;
 }
 
+TEST(UserInfo, RepeatedAuthenticationKeepsTheTaxpayerNumber) {
+  TOperatorRig rig;
+  rig.Operator().startGetUserInfo("STAND");
+  DriveDialogue(rig);
+  rig.Operator().setVerifyData(kPin);
+  rig.Operator().setAuthenData(rig.AnswerChallenge(0x3F01, 0x3D));
+  EXPECT_EQ(rig.Posted().back().Event, 6u);
+  EXPECT_EQ(rig.Operator().TaxpayerNumber(), "110108700000123");
+}
+
 TEST(UserInfo, ShortTaxpayerRecordLeavesTheNumberEmpty) {
-  TOperatorRig rig(std::string(standins::TSimCard::DefaultScript()).replace(
-      std::string(standins::TSimCard::DefaultScript()).find("record 3F01 1 "), 54,
-      "record 3F01 1 313131313131313131313131313131"));
+  TOperatorRig rig(std::string(standins::TSimCard::DefaultScript())
+                       .replace(std::string(standins::TSimCard::DefaultScript()).find("record 3F01 1 "), 54,
+                                "record 3F01 1 313131313131313131313131313131"));
   rig.Operator().startGetUserInfo("STAND");
   EXPECT_EQ(Events(DriveDialogue(rig)).back(), 6u);
   EXPECT_EQ(rig.Operator().TaxpayerNumber(), "");
@@ -121,8 +131,7 @@ TEST(UserInfo, ShortTaxpayerRecordLeavesTheNumberEmpty) {
 
 TEST(UpdateCard, SendsEachDirectorysCommandsAfterItsAuthentication) {
   TOperatorRig rig;
-  rig.Operator().StartUpdateCard("FT SCR400 0", "3F02:00D2010C0199;3F01:00D2010C02ABCD;3F01:00D2020C0177",
-                                 kModulus);
+  rig.Operator().StartUpdateCard("FT SCR400 0", "3F02:00D2010C0199;3F01:00D2010C02ABCD;3F01:00D2020C0177", kModulus);
   const std::vector<TPosted> posted = DriveDialogue(rig);
   EXPECT_EQ(Events(posted), (std::vector<std::uint32_t>{3, 2, 2, 4}));
   EXPECT_EQ(posted.back().Value, 1);
@@ -132,8 +141,9 @@ TEST(UpdateCard, SendsEachDirectorysCommandsAfterItsAuthentication) {
 }
 
 TEST(UpdateCard, FailingCommandEndsTheUpdateAndIsNotRetried) {
-  TOperatorRig rig("atr 3B6D00\npin 12345678FFFFFFFF\nkey 3F01 3D 0123456789ABCDEF\n"
-                   "key 3F02 25 FEDCBA9876543210\nemptyrecords 3F01 1\nemptyrecords 3F02 1\n");
+  TOperatorRig rig(
+      "atr 3B6D00\npin 12345678FFFFFFFF\nkey 3F01 3D 0123456789ABCDEF\n"
+      "key 3F02 25 FEDCBA9876543210\nemptyrecords 3F01 1\nemptyrecords 3F02 1\n");
   rig.Operator().StartUpdateCard("STAND", "3F01:00D2050C0101;3F02:00D2010C0102", kModulus);
   const std::vector<TPosted> posted = DriveDialogue(rig);
   EXPECT_EQ(Events(posted), (std::vector<std::uint32_t>{3, 2, 1, 4}));
@@ -312,6 +322,14 @@ TEST(ReadMF, ShortAnswersAreErrors) {
   shortHeader.Operator().startGenData("STAND", (shortHeader.Folder() / "p").string(), kModulus);
   EXPECT_EQ(shortHeader.Errors(), (std::vector<std::string>{"方法名:setMFBinData  错误代码:6282 描述:已到达文件末尾"}));
 
+  // Fewer bytes than asked for, with a status word of success.
+  for (const char* answer : {"answer 00B0003C3C 00119000", "answer 00B000862D 00119000"}) {
+    TOperatorRig rig(std::string(standins::TSimCard::DefaultScript()) + answer + "\n");
+    rig.Operator().startGenData("STAND", (rig.Folder() / "p").string(), kModulus);
+    ASSERT_EQ(rig.Errors().size(), 1u) << answer;
+    EXPECT_NE(rig.Errors()[0].find("错误代码:XX10 描述:卡片返回的数据有误"), std::string::npos) << rig.Errors()[0];
+  }
+
   // A count the card refuses without code.cfg accepting it.
   TOperatorRig noCount("atr 3B6D00\nrecord 3F00 1 00\nbinary 3F00 2 " + std::string(264, '1') + "\n");
   noCount.Operator().startGenData("STAND", (noCount.Folder() / "p").string(), kModulus);
@@ -366,8 +384,9 @@ TEST(Connection, UnknownReaderAndAbsentCard) {
   EXPECT_EQ(missing.Operator().isCardConnected("STAND", "x"), -2);
   EXPECT_EQ(rig.Errors(), (std::vector<std::string>{"方法名:startGenData  错误代码:XX07 描述:读卡器种类错误",
                                                     "方法名:startGenData  错误代码:XX07 描述:读卡器种类错误"}));
-  EXPECT_EQ(missing.Errors(),
-            (std::vector<std::string>{"方法名:startGenData  错误代码:XX08 描述:请连接好读卡器,并把企业税控卡插入读卡器内!"}));
+  EXPECT_EQ(
+      missing.Errors(),
+      (std::vector<std::string>{"方法名:startGenData  错误代码:XX08 描述:请连接好读卡器,并把企业税控卡插入读卡器内!"}));
 }
 
 TEST(Connection, IsCardConnectedReadsTheMasterFileOnly) {

@@ -22,8 +22,8 @@ std::string Fixture(const char* name) {
 TEST(UpdatePackage, OpensWhatTheServerSealed) {
   card_client::TUpdateLists lists;
   lists.Update3F01.push_back("kept");
-  card_client::MakeCardPackager()->ParseUpdateData(Fixture("update_package.txt"), lists.Update3F01,
-                                                   lists.Update3F02, Fixture("test_server_modulus.txt"));
+  card_client::MakeCardPackager()->ParseUpdateData(Fixture("update_package.txt"), lists.Update3F01, lists.Update3F02,
+                                                   Fixture("test_server_modulus.txt"));
   EXPECT_EQ(lists.Update3F01, (std::vector<std::string>{"kept", "00D2010C04AABBCCDD", "00D2010C0455667788"}));
   EXPECT_EQ(lists.Update3F02, (std::vector<std::string>{"00D2010C021122", "00D2020C0133"}));
 }
@@ -45,9 +45,9 @@ TEST(UpdatePackage, DamagedOrForeignPackagesAreRefused) {
   std::string damaged = Fixture("update_package.txt");
   damaged[100] = damaged[100] == 'A' ? 'B' : 'A';
   const std::string wrongModulus = "9" + Fixture("test_server_modulus.txt").substr(1);
-  for (const auto& [package, modulus] : {std::pair{damaged, Fixture("test_server_modulus.txt")},
-                                         std::pair{Fixture("update_package.txt"), wrongModulus},
-                                         std::pair{std::string("not a package"), Fixture("test_server_modulus.txt")}}) {
+  for (const auto& [package, modulus] :
+       {std::pair{damaged, Fixture("test_server_modulus.txt")}, std::pair{Fixture("update_package.txt"), wrongModulus},
+        std::pair{std::string("not a package"), Fixture("test_server_modulus.txt")}}) {
     TOperatorRig rig(standins::TSimCard::DefaultScript(), true, card_client::MakeCardPackager());
     rig.Operator().StartUpdateCard("STAND", package, modulus);
     EXPECT_EQ(rig.TakeEvents(), (std::vector<std::uint32_t>{4}));

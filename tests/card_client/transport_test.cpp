@@ -91,8 +91,7 @@ TEST(PcscTransport, AlcoReaderWithRepowerAnswerIsPoweredTwice) {
   TPcscRig rig("atr 3B6D00\nvendor Alcor Micro\nescape 6A95\n");  // (0x6A + 256 * 0x95) & FFF0 = 0x9560
   ASSERT_EQ(rig.Reader.Connect(), 0);
   EXPECT_EQ(rig.Reader.EscapeAnswerWord(), 0x9560);
-  EXPECT_EQ(Controls(rig.Card),
-            (std::vector<std::string>{"003136B0", "00310004", "003136B0", "00310004", "00310030"}));
+  EXPECT_EQ(Controls(rig.Card), (std::vector<std::string>{"003136B0", "00310004", "003136B0", "00310004", "00310030"}));
   EXPECT_EQ(rig.Waits, (std::vector<int>{50, 350, 50, 300}));
 
   TPcscRig other("atr 3B6D00\nvendor Alcor Micro\nescape 0000\n");

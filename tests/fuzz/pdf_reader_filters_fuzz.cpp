@@ -18,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parameters.Columns = (data[3] >> 3) * 3;
   std::string bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   switch (choice % 6) {
-    case 0: FlateDecodePredicted(bytes, parameters); break;
-    case 1: ASCII85DecodeText(bytes); break;
+    case 0:
+      FlateDecodePredicted(bytes, parameters);
+      break;
+    case 1:
+      ASCII85DecodeText(bytes);
+      break;
     case 2: {
       TPDFLZWDecompressor decoder;
       decoder.EarlyChange = choice & 0x80;
@@ -27,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoder.DecodeWithParms(bytes, parameters);
       break;
     }
-    case 3: UndoPredictor(bytes, parameters); break;
+    case 3:
+      UndoPredictor(bytes, parameters);
+      break;
     case 4: {
       TPDFStructure structure;
       TPDFObject* object = structure.ParseObject(bytes);

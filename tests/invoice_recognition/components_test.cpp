@@ -28,7 +28,7 @@ std::vector<Component> Analyse(const MImage& image) {
 TEST(Components, DropsSpecksAndOnePixelLines) {
   MImage image = Blank(40, 20);
   image.SetBlack(2, 2, true);
-  Fill(image, 5, 5, 30, 6);   // one pixel high
+  Fill(image, 5, 5, 30, 6);    // one pixel high
   Fill(image, 35, 1, 36, 19);  // one pixel wide
   EXPECT_TRUE(Analyse(image).empty());
 }
@@ -40,7 +40,7 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
   ASSERT_EQ(Analyse(diagonal).size(), 1u);
 
   MImage u = Blank(20, 20);
-  Fill(u, 2, 2, 4, 12);   // left arm, found first
+  Fill(u, 2, 2, 4, 12);    // left arm, found first
   Fill(u, 10, 4, 12, 12);  // right arm starts lower
   Fill(u, 2, 12, 12, 14);  // the bottom joins them
   const auto components = Analyse(u);

@@ -32,7 +32,8 @@ class ScanwortDll : public ::testing::Test {
     }
   }
   int FromFile(const std::filesystem::path& path, TBuffers& buffers) {
-    return FFile(path.wstring().c_str(), 0, reinterpret_cast<wchar_t*>(buffers.Result()), reinterpret_cast<wchar_t*>(buffers.Extra()));
+    return FFile(path.wstring().c_str(), 0, reinterpret_cast<wchar_t*>(buffers.Result()),
+                 reinterpret_cast<wchar_t*>(buffers.Extra()));
   }
   platform::TModule FLibrary;
   TInit* FInit = nullptr;
@@ -46,13 +47,14 @@ TEST_F(ScanwortDll, ReadsAllTenFieldsFromFileAndMemory) {
     TBuffers fromFile, fromMemory;
     ASSERT_EQ(FromFile(Page(std::string(page) + ".bmp"), fromFile), 0) << page;
     const auto got = ReadSlots(fromFile);
-    for (const auto& [field, value] : ExpectedSlots(Page(std::string(page) + ".json"))) EXPECT_EQ(got.at(field), value) << page << " " << field;
+    for (const auto& [field, value] : ExpectedSlots(Page(std::string(page) + ".json")))
+      EXPECT_EQ(got.at(field), value) << page << " " << field;
     EXPECT_EQ(std::to_string(fromFile.Status()), ExpectedStatus(Page(std::string(page) + ".json"))) << page;
 
     auto image = invoice_recognition::LoadFromFile(Page(std::string(page) + ".bmp"));
     ASSERT_TRUE(image);
-    ASSERT_EQ(FMemory(image->Rows(), image->Width(), image->Height(), image->BitsPerPixel(), 0, reinterpret_cast<wchar_t*>(fromMemory.Result()),
-                      reinterpret_cast<wchar_t*>(fromMemory.Extra())),
+    ASSERT_EQ(FMemory(image->Rows(), image->Width(), image->Height(), image->BitsPerPixel(), 0,
+                      reinterpret_cast<wchar_t*>(fromMemory.Result()), reinterpret_cast<wchar_t*>(fromMemory.Extra())),
               0);
     EXPECT_EQ(fromFile.result, fromMemory.result) << page;
     EXPECT_TRUE(fromFile.GuardsIntact() && fromMemory.GuardsIntact()) << page;
@@ -70,11 +72,16 @@ TEST_F(ScanwortDll, ReadsPngLikeBmp) {
 TEST_F(ScanwortDll, RefusesMissingFilesAndBadMemory) {
   TBuffers buffers;
   EXPECT_EQ(FromFile(Page("no_such_page.bmp"), buffers), 1);
-  EXPECT_EQ(FFile(nullptr, 0, reinterpret_cast<wchar_t*>(buffers.Result()), reinterpret_cast<wchar_t*>(buffers.Extra())), 1);
+  EXPECT_EQ(
+      FFile(nullptr, 0, reinterpret_cast<wchar_t*>(buffers.Result()), reinterpret_cast<wchar_t*>(buffers.Extra())), 1);
   const unsigned char row[64] = {};
   const unsigned char* rows[1] = {row};
-  EXPECT_EQ(FMemory(rows, 8, 1, 32, 0, reinterpret_cast<wchar_t*>(buffers.Result()), reinterpret_cast<wchar_t*>(buffers.Extra())), 1);
-  EXPECT_EQ(FMemory(nullptr, 8, 1, 8, 0, reinterpret_cast<wchar_t*>(buffers.Result()), reinterpret_cast<wchar_t*>(buffers.Extra())), 1);
+  EXPECT_EQ(FMemory(rows, 8, 1, 32, 0, reinterpret_cast<wchar_t*>(buffers.Result()),
+                    reinterpret_cast<wchar_t*>(buffers.Extra())),
+            1);
+  EXPECT_EQ(FMemory(nullptr, 8, 1, 8, 0, reinterpret_cast<wchar_t*>(buffers.Result()),
+                    reinterpret_cast<wchar_t*>(buffers.Extra())),
+            1);
   EXPECT_EQ(buffers.Slot(0, 1201), "");
   EXPECT_TRUE(buffers.GuardsIntact());
 }

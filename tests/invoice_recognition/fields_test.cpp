@@ -76,7 +76,7 @@ TEST(WriteResult, PrefersTheQrValuesByItsRules) {
     std::string expected;
   };
   const TCase cases[] = {
-      {1, "123456789", "9876543210", "", "", "", 0, "9876543210"},    // short code: the QR's
+      {1, "123456789", "9876543210", "", "", "", 0, "9876543210"},   // short code: the QR's
       {1, "7234567890", "1234567890", "", "", "", 0, "1234567890"},  // only the first wrong
       {1, "7934567890", "1234567890", "", "", "", 0, "7934567890"},  // two differ: kept
       {2, "11111111", "", "22222222", "", "", 16, "22222222"},

@@ -49,7 +49,8 @@ TEST(MImage, CropClipsToTheImageAndRefusesInvertedRectangles) {
 }
 
 TEST(MImage, LoadFromMemoryEnlargesNarrowPagesOnce) {
-  for (const auto& [width, expected] : std::initializer_list<std::pair<int, int>>{{1240, 2480}, {1650, 3300}, {1651, 2476}, {2499, 3748}, {2500, 2500}}) {
+  for (const auto& [width, expected] : std::initializer_list<std::pair<int, int>>{
+           {1240, 2480}, {1650, 3300}, {1651, 2476}, {2499, 3748}, {2500, 2500}}) {
     MImage page = Gray(width, 3, 200), gray;
     ASSERT_TRUE(LoadFromMemory(page.Rows(), width, 3, 8, gray)) << width;
     EXPECT_EQ(gray.Width(), expected) << width;
@@ -115,9 +116,12 @@ TEST(ImageFile, ReadsWhatPillowWrote) {
     EXPECT_EQ(image->Width(), 12) << name;
     EXPECT_EQ(image->Height(), 9) << name;
     MImage gray;
-    if (image->BitsPerPixel() == 24) ConvertToGray(*image, gray);
-    else if (image->BitsPerPixel() == 1) ExpandBits(*image, gray);
-    else gray.CopyFrom(*image);
+    if (image->BitsPerPixel() == 24)
+      ConvertToGray(*image, gray);
+    else if (image->BitsPerPixel() == 1)
+      ExpandBits(*image, gray);
+    else
+      gray.CopyFrom(*image);
     // Pillow's 1-bit palette has black at index 0: stored bits are taken as
     // they are, so that page comes out inverted.
     const bool inverted = image->BitsPerPixel() == 1;

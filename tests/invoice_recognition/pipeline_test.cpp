@@ -69,9 +69,10 @@ TEST_F(RecognitionTest, FileAndMemoryGiveTheSameSlots) {
     }
     invoice_recognition::QrInvoiceInfo qr;
     invoice_recognition::TRecognitionState state{FEngine, qr, {}};
-    ASSERT_EQ(invoice_recognition::RecognizeInvoice(pointers.data(), image->Width(), image->Height(), image->BitsPerPixel(), fromMemory.Result(),
-                                                    fromMemory.Extra(), state),
-              0);
+    ASSERT_EQ(
+        invoice_recognition::RecognizeInvoice(pointers.data(), image->Width(), image->Height(), image->BitsPerPixel(),
+                                              fromMemory.Result(), fromMemory.Extra(), state),
+        0);
     EXPECT_EQ(fromFile.result, fromMemory.result) << page;
     EXPECT_EQ(fromFile.extra, fromMemory.extra) << page;
   }
@@ -84,7 +85,8 @@ TEST_F(RecognitionTest, DegradesAsEachEngineGoesMissing) {
   const auto got = Read("qr_page", &status);
   const auto want = ExpectedSlots(Page("qr_page.json"));
   // The QR code's values come through whatever is missing.
-  for (const char* field : {"code", "number", "date", "amount"}) EXPECT_EQ(got.at(field), want.at(field)) << set << " " << field;
+  for (const char* field : {"code", "number", "date", "amount"})
+    EXPECT_EQ(got.at(field), want.at(field)) << set << " " << field;
   const bool gray = set == "all" || set == "without_knn" || set == "without_form";
   const bool knn = set == "all" || set == "without_gray" || set == "without_form";
   // The machine number needs the gray engine and the status that the
@@ -92,7 +94,8 @@ TEST_F(RecognitionTest, DegradesAsEachEngineGoesMissing) {
   EXPECT_EQ(got.at("machine"), gray && knn ? want.at("machine") : "") << set;
   EXPECT_EQ(status, knn ? 2 : 1) << set;
   // The cipher, tax and total need the nearest-neighbour recogniser.
-  for (const char* field : {"cipher", "tax", "total"}) EXPECT_EQ(got.at(field), knn ? want.at(field) : "") << set << " " << field;
+  for (const char* field : {"cipher", "tax", "total"})
+    EXPECT_EQ(got.at(field), knn ? want.at(field) : "") << set << " " << field;
   // Taxpayer numbers are judged by the gray engine's confidence; without it
   // every character is unsure and the band above is tried instead.
   if (gray) {
@@ -107,12 +110,18 @@ TEST_F(RecognitionTest, SurvivesDegeneratePages) {
     int width, height, bits;
     int fill;  // -1 random
   };
-  for (const TCase& c : std::initializer_list<TCase>{{"one pixel", 1, 1, 8, 0}, {"tiny", 3, 2, 24, 255}, {"thin", 2600, 1, 1, -1}, {"black", 900, 600, 8, 0},
-                                                     {"noise", 1300, 900, 8, -1}, {"noise bilevel", 2600, 1700, 1, -1}, {"white", 2800, 1660, 24, 255}}) {
+  for (const TCase& c : std::initializer_list<TCase>{{"one pixel", 1, 1, 8, 0},
+                                                     {"tiny", 3, 2, 24, 255},
+                                                     {"thin", 2600, 1, 1, -1},
+                                                     {"black", 900, 600, 8, 0},
+                                                     {"noise", 1300, 900, 8, -1},
+                                                     {"noise bilevel", 2600, 1700, 1, -1},
+                                                     {"white", 2800, 1660, 24, 255}}) {
     MImage image;
     ASSERT_TRUE(image.Create(c.bits, c.width, c.height)) << c.name;
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < image.Stride(); ++x) image.Row(y)[x] = static_cast<std::uint8_t>(c.fill < 0 ? random() : static_cast<unsigned>(c.fill));
+      for (int x = 0; x < image.Stride(); ++x)
+        image.Row(y)[x] = static_cast<std::uint8_t>(c.fill < 0 ? random() : static_cast<unsigned>(c.fill));
     TBuffers buffers;
     EXPECT_EQ(Recognize(image, FEngine, buffers), 0) << c.name;
     EXPECT_TRUE(buffers.GuardsIntact()) << c.name;
@@ -128,7 +137,8 @@ TEST_F(RecognitionTest, RefusesWhatIsNoImage) {
     TBuffers buffers;
     invoice_recognition::QrInvoiceInfo qr;
     invoice_recognition::TRecognitionState state{FEngine, qr, {}};
-    EXPECT_EQ(invoice_recognition::RecognizeInvoice(rows, 4, 1, bits, buffers.Result(), buffers.Extra(), state), 1) << bits;
+    EXPECT_EQ(invoice_recognition::RecognizeInvoice(rows, 4, 1, bits, buffers.Result(), buffers.Extra(), state), 1)
+        << bits;
     EXPECT_EQ(buffers.Slot(0, 1201), "") << bits;
     EXPECT_EQ(buffers.Status(), 0) << bits;
   }

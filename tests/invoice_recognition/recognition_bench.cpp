@@ -36,9 +36,12 @@ void RecognizeSyntheticInvoices(benchmark::State& state) {
   const std::string pages = bin + "/bench_pages";
   std::mt19937 random(2026);
   for (int i = 0; i < kPages; ++i) {
-    const std::string command = std::string("/usr/bin/python3 ") + VAT_PAGE_TOOL + " " + pages + " page" + std::to_string(i) + " --no-qr --seed " +
-                                std::to_string(1000 + i) + " --status " + std::to_string(i % 3) + " --shift=" + std::to_string(static_cast<int>(random() % 61) - 30) +
-                                "," + std::to_string(static_cast<int>(random() % 41) - 20) + " --skew=" + std::to_string((static_cast<int>(random() % 61) - 30) / 100.0) +
+    const std::string command = std::string("/usr/bin/python3 ") + VAT_PAGE_TOOL + " " + pages + " page" +
+                                std::to_string(i) + " --no-qr --seed " + std::to_string(1000 + i) + " --status " +
+                                std::to_string(i % 3) +
+                                " --shift=" + std::to_string(static_cast<int>(random() % 61) - 30) + "," +
+                                std::to_string(static_cast<int>(random() % 41) - 20) +
+                                " --skew=" + std::to_string((static_cast<int>(random() % 61) - 30) / 100.0) +
                                 " --noise " + std::to_string(i % 4 == 0 ? 0.001 : 0.0) + " > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("the test-page tool failed");
@@ -47,7 +50,8 @@ void RecognizeSyntheticInvoices(benchmark::State& state) {
   }
   // Held open so that the engines' busy counters survive their unloading.
   std::vector<platform::TModule> engines;
-  for (const char* name : {"Quillmere.dll", "Dimquarry.dll", "Form.dll"}) engines.push_back(platform::TModule::Load(name));
+  for (const char* name : {"Quillmere.dll", "Dimquarry.dll", "Form.dll"})
+    engines.push_back(platform::TModule::Load(name));
   engines.push_back(platform::TModule::Load(platform::ProgramPath().parent_path() / "checkqlv.dll"));
   auto busy = [&] {
     long long total = 0;
@@ -78,8 +82,11 @@ void RecognizeSyntheticInvoices(benchmark::State& state) {
       const auto got = recognition_tests::ReadSlots(buffers);
       for (const auto& [field, value] : recognition_tests::ExpectedSlots(name + ".json")) {
         ++fields;
-        if (got.at(field) == value) ++correct;
-        else std::fprintf(stderr, "page%d %s: read \"%s\", printed \"%s\"\n", i, field.c_str(), got.at(field).c_str(), value.c_str());
+        if (got.at(field) == value)
+          ++correct;
+        else
+          std::fprintf(stderr, "page%d %s: read \"%s\", printed \"%s\"\n", i, field.c_str(), got.at(field).c_str(),
+                       value.c_str());
       }
     }
   }

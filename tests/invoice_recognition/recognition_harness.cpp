@@ -18,20 +18,24 @@ TBuffers::TBuffers() {
 
 bool TBuffers::GuardsIntact() const {
   for (std::size_t i = 0; i < kGuard; ++i)
-    if (result[i] != kGuardWord || result[result.size() - 1 - i] != kGuardWord || extra[i] != kGuardWord || extra[extra.size() - 1 - i] != kGuardWord)
+    if (result[i] != kGuardWord || result[result.size() - 1 - i] != kGuardWord || extra[i] != kGuardWord ||
+        extra[extra.size() - 1 - i] != kGuardWord)
       return false;
   return true;
 }
 
 std::string TBuffers::Slot(std::size_t first, std::size_t width) const {
   std::string text;
-  for (std::size_t i = 0; i < width && result[kGuard + first + i] != 0; ++i) text.push_back(static_cast<char>(result[kGuard + first + i]));
+  for (std::size_t i = 0; i < width && result[kGuard + first + i] != 0; ++i)
+    text.push_back(static_cast<char>(result[kGuard + first + i]));
   return text;
 }
 
 std::map<std::string, std::string> ReadSlots(const TBuffers& b) {
-  return {{"code", b.Slot(0, 16)},     {"number", b.Slot(16, 16)}, {"date", b.Slot(32, 16)},  {"buyer", b.Slot(48, 32)},     {"seller", b.Slot(80, 32)},
-          {"total", b.Slot(112, 16)},  {"amount", b.Slot(128, 16)}, {"tax", b.Slot(144, 16)}, {"machine", b.Slot(160, 16)}, {"cipher", b.Slot(176, 1024)}};
+  return {{"code", b.Slot(0, 16)},      {"number", b.Slot(16, 16)}, {"date", b.Slot(32, 16)},
+          {"buyer", b.Slot(48, 32)},    {"seller", b.Slot(80, 32)}, {"total", b.Slot(112, 16)},
+          {"amount", b.Slot(128, 16)},  {"tax", b.Slot(144, 16)},   {"machine", b.Slot(160, 16)},
+          {"cipher", b.Slot(176, 1024)}};
 }
 
 std::map<std::string, std::string> ExpectedSlots(const std::filesystem::path& truthJson) {
@@ -61,12 +65,15 @@ std::string ExpectedStatus(const std::filesystem::path& truthJson) {
   return std::regex_search(json, m, std::regex("\"status\": ([0-9])")) ? m[1].str() : std::string();
 }
 
-int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine, TBuffers& buffers) {
+int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine,
+              TBuffers& buffers) {
   invoice_recognition::QrInvoiceInfo qr;
   // Debug images only where a developer asks for them.
   const char* folder = std::getenv("RECOGNITION_DEBUG_FOLDER");
-  invoice_recognition::TRecognitionState state{engine, qr, folder ? std::filesystem::path(folder) : std::filesystem::path()};
-  return invoice_recognition::RecognizeInvoice(image.Rows(), image.Width(), image.Height(), image.BitsPerPixel(), buffers.Result(), buffers.Extra(), state);
+  invoice_recognition::TRecognitionState state{engine, qr,
+                                               folder ? std::filesystem::path(folder) : std::filesystem::path()};
+  return invoice_recognition::RecognizeInvoice(image.Rows(), image.Width(), image.Height(), image.BitsPerPixel(),
+                                               buffers.Result(), buffers.Extra(), state);
 }
 
 std::filesystem::path Page(const std::string& name) { return test_support::BinaryFolder() / "invoice_pages" / name; }

@@ -33,7 +33,8 @@ std::map<std::string, std::string> ExpectedSlots(const std::filesystem::path& tr
 std::string ExpectedStatus(const std::filesystem::path& truthJson);
 
 // Runs the pipeline on an image in memory.
-int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine, TBuffers& buffers);
+int Recognize(const invoice_recognition::MImage& image, invoice_recognition::CGrayCoreEngine& engine,
+              TBuffers& buffers);
 
 // A page drawn by the test-page tool, made at build time.
 std::filesystem::path Page(const std::string& name);

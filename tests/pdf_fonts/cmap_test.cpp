@@ -73,8 +73,7 @@ TEST(CMapParser, RejectsANameInANumberPositionAndBoundsHugeRanges) {
 TEST(PredefinedCMaps, EveryOneParses) {
   ASSERT_EQ(PredefinedCMapNames().size(), 165u);
   TPDFCMapList list;
-  for (std::string_view name : PredefinedCMapNames())
-    EXPECT_GE(list.LoadPredefinedCMap(std::string(name)), 0) << name;
+  for (std::string_view name : PredefinedCMapNames()) EXPECT_GE(list.LoadPredefinedCMap(std::string(name)), 0) << name;
   EXPECT_EQ(list.LoadPredefinedCMap("NoSuchCMap"), -1);
 }
 
@@ -97,7 +96,10 @@ TEST(PredefinedCMaps, GbkSplitsOneAndTwoByteCodesAlsoVertically) {
   for (const char* name : {"GBK-EUC-H", "GBK-EUC-V"}) {
     const int index = list.LoadPredefinedCMap(name);
     TPDFCodeList codes;
-    ASSERT_TRUE(list.SplitCodesByCMap(index, "A\xD6\xD0" "B\xB9", codes));
+    ASSERT_TRUE(list.SplitCodesByCMap(index,
+                                      "A\xD6\xD0"
+                                      "B\xB9",
+                                      codes));
     EXPECT_EQ(codes, (TPDFCodeList{0x41, 0xD6D0, 0x42, 0xB9})) << name;
   }
   TPDFCodeList codes;
@@ -134,7 +136,8 @@ TEST(PredefinedCMaps, GbkThroughCidToUnicodeAgreesWithPythonsCodec) {
   const std::map<unsigned, std::pair<unsigned, unsigned>> known{{0xA1A4, {0x00B7, 0x30FB}}, {0xA1AA, {0x2014, 0x2015}}};
   auto isVerticalForm = [](unsigned u) { return u >= 0xFE30 && u <= 0xFE4F; };
   for (const auto& [code, values] : differences)
-    EXPECT_TRUE(known.contains(code) || isVerticalForm(values.first)) << std::hex << code << " python " << values.first << " ours " << values.second;
+    EXPECT_TRUE(known.contains(code) || isVerticalForm(values.first))
+        << std::hex << code << " python " << values.first << " ours " << values.second;
 }
 
 TEST(CidToUnicode, TablesOfTheFourCollections) {

@@ -93,7 +93,7 @@ TEST(Encodings, DingbatsFontDrawsTheDingbatOfEachStandardName) {
   const std::string data = GetDingbatsFontData();
   font.LoadFontData(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   EXPECT_GT(font.Parser().GetGlyphCount(), 100);
-  EXPECT_NE(font.ChooseGlyph("exclam"), 0);      // code 33, the scissors dingbat
+  EXPECT_NE(font.ChooseGlyph("exclam"), 0);  // code 33, the scissors dingbat
   EXPECT_NE(font.ChooseGlyph("a"), font.ChooseGlyph("b"));
 }
 
@@ -168,7 +168,8 @@ TEST(Substitution, ChineseInvoiceFontsFindTheirCharsetAndFamily) {
   EXPECT_EQ(ChooseCJKFamily(TCJKFamilyTable::TrueType, "MS-Mincho", "", 0, charSet), "MS Mincho");
   EXPECT_EQ(charSet, 128);
   // SimSun as a Chinese system lists it, and the first family of the set when it is missing.
-  EXPECT_EQ(SelectCJKFont("SimSun", 134, "SimSun", {"AR PL SungtiL GB", "\xCB\xCE\xCC\xE5"}).Family, "\xCB\xCE\xCC\xE5");
+  EXPECT_EQ(SelectCJKFont("SimSun", 134, "SimSun", {"AR PL SungtiL GB", "\xCB\xCE\xCC\xE5"}).Family,
+            "\xCB\xCE\xCC\xE5");
   EXPECT_EQ(SelectCJKFont("SimSun", 134, "SimSun", {"AR PL SungtiL GB"}).Family, "AR PL SungtiL GB");
   EXPECT_TRUE(SelectCJKFont("X,Bold", 134, "MS Mincho", {"simsun"}).Bold);
 }

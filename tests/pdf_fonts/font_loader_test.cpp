@@ -55,7 +55,8 @@ class TFileFonts : public TInstalledFonts {
   }
   std::vector<TOutlineContour> GlyphOutline(const TInstalledFontRequest& font, std::uint32_t character) override {
     OutlineRequests.emplace_back(font.Family, character);
-    return {TOutlineContour{0, 0, {TOutlineSegment{false, 0, 0, 0, 0, 500, 0}, TOutlineSegment{false, 0, 0, 0, 0, 500, 500}}}};
+    return {TOutlineContour{
+        0, 0, {TOutlineSegment{false, 0, 0, 0, 0, 500, 0}, TOutlineSegment{false, 0, 0, 0, 0, 500, 500}}}};
   }
 };
 
@@ -94,12 +95,15 @@ TEST(FontCollection, FontsSelectedByReferenceLoadOnceInAnyOrder) {
 
 TEST(FontCollection, Type0SharesItsDescendantsRecordAndCannotLoop) {
   TObjects objects;
-  objects.Objects[5] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("Identity-H")},
-                             {"DescendantFonts", Array({Ref(6)})}});
-  objects.Objects[6] = Dict({{"Subtype", Name("CIDFontType2")}, {"BaseFont", Name("ABCDEF+Foo")},
-                             {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("Identity")},
-                                                     {"Supplement", N(0)}})},
-                             {"W", Array({N(1), Array({N(500), N(600)}), N(10), N(20), N(700)})}, {"DW", N(900)}});
+  objects.Objects[5] =
+      Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("Identity-H")}, {"DescendantFonts", Array({Ref(6)})}});
+  objects.Objects[6] = Dict(
+      {{"Subtype", Name("CIDFontType2")},
+       {"BaseFont", Name("ABCDEF+Foo")},
+       {"CIDSystemInfo",
+        Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("Identity")}, {"Supplement", N(0)}})},
+       {"W", Array({N(1), Array({N(500), N(600)}), N(10), N(20), N(700)})},
+       {"DW", N(900)}});
   objects.Objects[8] = Dict({{"Subtype", Name("Type0")}, {"DescendantFonts", Array({Ref(8)})}});
   objects.Objects[9] = Dict({{"Subtype", Name("Type0")}});
   TPDFFontCollection fonts(&objects, nullptr);
@@ -137,10 +141,14 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
   fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Symbol")}}));
   EXPECT_EQ(fonts.CurrentFont()->GlyphNames['a'], "U+03B1");
   EXPECT_EQ(fonts.CurrentFont()->Widths['a'], 631);
-  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")}, {"BaseFont", Name("Foo")}, {"FirstChar", N(65)}, {"LastChar", N(300)},
-                       {"Widths", Array({N(100), N(200.5), Name("x")})},
-                       {"FontDescriptor", Dict({{"MissingWidth", N(42)}, {"Ascent", N(-200)}, {"Descent", N(800)},
-                                                {"CapHeight", N(700)}})}}));
+  fonts.LoadFont(
+      Dict({{"Subtype", Name("TrueType")},
+            {"BaseFont", Name("Foo")},
+            {"FirstChar", N(65)},
+            {"LastChar", N(300)},
+            {"Widths", Array({N(100), N(200.5), Name("x")})},
+            {"FontDescriptor",
+             Dict({{"MissingWidth", N(42)}, {"Ascent", N(-200)}, {"Descent", N(800)}, {"CapHeight", N(700)}})}}));
   const TPDFFontCollectionData& font = *fonts.CurrentFont();
   EXPECT_EQ(font.Widths[64], 42);
   EXPECT_EQ(font.Widths[65], 100);
@@ -153,9 +161,11 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
 
 TEST(FontCollection, HeiseiWidthsComeBuiltInAndYieldToTheFontsOwn) {
   TObjects objects;
-  objects.Objects[2] = Dict({{"Subtype", Name("CIDFontType0")}, {"BaseFont", Name("HeiseiKakuGo-W5")},
+  objects.Objects[2] = Dict({{"Subtype", Name("CIDFontType0")},
+                             {"BaseFont", Name("HeiseiKakuGo-W5")},
                              {"W", Array({N(34), Array({N(111)})})}});
-  objects.Objects[1] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("UniJIS-UCS2-H")}, {"DescendantFonts", Array({Ref(2)})}});
+  objects.Objects[1] =
+      Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("UniJIS-UCS2-H")}, {"DescendantFonts", Array({Ref(2)})}});
   TPDFFontCollection fonts(&objects, nullptr);
   fonts.SelectFontResource(1);
   const auto& widths = *fonts.CurrentFont()->CIDWidths;
@@ -168,7 +178,8 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   const std::string pfa = Fixture("seed.pfa");
   const std::size_t clear = pfa.find("eexec") + 6;
   TObjects objects;
-  objects.Objects[11] = O::MakeStream({{"Length1", N(double(clear))}, {"Length2", N(double(pfa.size() - clear))}, {"Length3", N(0)}}, pfa);
+  objects.Objects[11] = O::MakeStream(
+      {{"Length1", N(double(clear))}, {"Length2", N(double(pfa.size() - clear))}, {"Length3", N(0)}}, pfa);
   objects.Objects[12] = O::MakeStream({}, Fixture("nimbus-subset.otf"));
   objects.Objects[13] = O::MakeStream({}, Fixture("dejavu-subset.ttf"));
   TPDFFontCollection fonts(&objects, nullptr);
@@ -177,22 +188,25 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   fonts.OnBeforeStreamRead = [&](const TFontObject&, int reference) { reads += reference > 0; };
   TCountingCanvas canvas;
 
-  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Seed")},
-                       {"FontDescriptor", Dict({{"FontFile", Ref(11)}})}}));
+  fonts.LoadFont(Dict(
+      {{"Subtype", Name("Type1")}, {"BaseFont", Name("Seed")}, {"FontDescriptor", Dict({{"FontFile", Ref(11)}})}}));
   ASSERT_NE(fonts.CurrentFont()->Rasterizer, nullptr);
-  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[65], "A");       // the program's own encoding
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[65], "A");  // the program's own encoding
   EXPECT_EQ(fonts.CurrentFont()->GlyphNames[194], "acute");
   EXPECT_TRUE(fonts.CurrentFont()->Rasterizer->DrawGlyph(0, 0, "Aacute", {}, &canvas));
   EXPECT_EQ(canvas.Moves, 2);  // the base square and the accent
 
-  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Nimbus")}, {"Encoding", Name("WinAnsiEncoding")},
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("Nimbus")},
+                       {"Encoding", Name("WinAnsiEncoding")},
                        {"FontDescriptor", Dict({{"FontFile3", Ref(12)}})}}));
   EXPECT_EQ(fonts.CurrentFont()->GlyphNames[0xC5], "Aring");
   canvas = {};
   EXPECT_TRUE(fonts.CurrentFont()->Rasterizer->DrawGlyph(0, 0, "Aring", {}, &canvas));
   EXPECT_GE(canvas.Moves, 2);
 
-  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")}, {"BaseFont", Name("DejaVu")},
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                       {"BaseFont", Name("DejaVu")},
                        {"Encoding", Dict({{"Differences", Array({N(65), Name("eacute")})}})},
                        {"FontDescriptor", Dict({{"FontFile2", Ref(13)}, {"Flags", N(4)}})}}));
   const TPDFFontCollectionData& symbolic = *fonts.CurrentFont();
@@ -209,7 +223,8 @@ TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   objects.Objects[21] = O::MakeStream({}, "100 0 d0 0 0 m 100 0 l 100 100 l h f 0 0 10 10 re f");
   TPDFFontCollection fonts(&objects, nullptr);
   fonts.LoadFontPrograms = true;
-  fonts.LoadFont(Dict({{"Subtype", Name("Type3")}, {"FontMatrix", Array({N(0.001), N(0), N(0), N(0.001), N(0), N(0)})},
+  fonts.LoadFont(Dict({{"Subtype", Name("Type3")},
+                       {"FontMatrix", Array({N(0.001), N(0), N(0), N(0.001), N(0), N(0)})},
                        {"CharProcs", Dict({{"tri", Ref(21)}, {"direct", O::MakeStream({}, "0 0 m")}})},
                        {"Encoding", Dict({{"Differences", Array({N(65), Name("tri")})}})}}));
   auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.CurrentFont()->Rasterizer.get());
@@ -230,16 +245,23 @@ TEST(FontCollection, Type3ProceduresAndFontMatrix) {
 // with GBK-EUC-H draw with an installed Chinese font, character by character.
 TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
   TObjects objects;
-  objects.Objects[41] = Dict({{"Subtype", Name("Type0")}, {"BaseFont", Name("STSong-Light-UniGB-UCS2-H")},
-                              {"Encoding", Name("UniGB-UCS2-H")}, {"DescendantFonts", Array({Ref(42)})}});
-  objects.Objects[42] = Dict({{"Subtype", Name("CIDFontType0")}, {"BaseFont", Name("STSong-Light")},
-                              {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")},
-                                                      {"Supplement", N(2)}})},
-                              {"FontDescriptor", Dict({{"Flags", N(6)}})}});
-  objects.Objects[43] = Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("GBK-EUC-H")}, {"DescendantFonts", Array({Ref(44)})}});
-  objects.Objects[44] = Dict({{"Subtype", Name("CIDFontType2")}, {"BaseFont", Name("SimSun")},
-                              {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")},
-                                                      {"Supplement", N(2)}})}});
+  objects.Objects[41] = Dict({{"Subtype", Name("Type0")},
+                              {"BaseFont", Name("STSong-Light-UniGB-UCS2-H")},
+                              {"Encoding", Name("UniGB-UCS2-H")},
+                              {"DescendantFonts", Array({Ref(42)})}});
+  objects.Objects[42] =
+      Dict({{"Subtype", Name("CIDFontType0")},
+            {"BaseFont", Name("STSong-Light")},
+            {"CIDSystemInfo",
+             Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")}, {"Supplement", N(2)}})},
+            {"FontDescriptor", Dict({{"Flags", N(6)}})}});
+  objects.Objects[43] =
+      Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("GBK-EUC-H")}, {"DescendantFonts", Array({Ref(44)})}});
+  objects.Objects[44] =
+      Dict({{"Subtype", Name("CIDFontType2")},
+            {"BaseFont", Name("SimSun")},
+            {"CIDSystemInfo",
+             Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("GB1")}, {"Supplement", N(2)}})}});
   TFileFonts installed;
   installed.FamiliesBySet[134] = {"AR PL SungtiL GB", "\xCB\xCE\xCC\xE5"};
   TPDFFontCollection fonts(&objects, &installed);
@@ -252,7 +274,10 @@ TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
   EXPECT_EQ(rasterizer->Font().Family, "\xCB\xCE\xCC\xE5");
   EXPECT_EQ(rasterizer->Font().CharSet, 134);
   TPDFCodeList codes;
-  fonts.TextToCodes("\xD6\xD0" "A", codes);
+  fonts.TextToCodes(
+      "\xD6\xD0"
+      "A",
+      codes);
   ASSERT_EQ(codes, (TPDFCodeList{0xD6D0, 0x41}));
   const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0]);
   ASSERT_NE(simsun.CodeMap, nullptr);
@@ -273,13 +298,17 @@ TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
 
 TEST(FontCollection, ToUnicodeOfACompositeFontAndCidToGidMap) {
   TObjects objects;
-  objects.Objects[51] = O::MakeStream({}, "1 begincodespacerange <0000> <FFFF> endcodespacerange "
-                                          "1 beginbfchar <0003> <4E2D> endbfchar");
+  objects.Objects[51] = O::MakeStream({},
+                                      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                      "1 beginbfchar <0003> <4E2D> endbfchar");
   objects.Objects[52] = O::MakeStream({}, std::string("\x00\x00\x00\x07\x00\x09", 6));
-  objects.Objects[50] = Dict({{"Subtype", Name("CIDFontType2")}, {"CIDToGIDMap", Ref(52)},
+  objects.Objects[50] = Dict({{"Subtype", Name("CIDFontType2")},
+                              {"CIDToGIDMap", Ref(52)},
                               {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}})}});
   TPDFFontCollection fonts(&objects, nullptr);
-  fonts.LoadFont(Dict({{"Subtype", Name("Type0")}, {"Encoding", Name("Identity-H")}, {"ToUnicode", Ref(51)},
+  fonts.LoadFont(Dict({{"Subtype", Name("Type0")},
+                       {"Encoding", Name("Identity-H")},
+                       {"ToUnicode", Ref(51)},
                        {"DescendantFonts", Array({Ref(50)})}}));
   const TPDFFontCollectionData& font = *fonts.CurrentFont();
   EXPECT_EQ(fonts.GetUnicodeText(3), u"中");

@@ -107,8 +107,8 @@ TEST(CalculatorFunction, PublishedOperatorResults) {
       {"{ 90 sin 180 cos }", {}, {1, -1}},
       {"{ 1 2 3 2 copy }", {}, {2, 3, 2, 3}},
       {"{ 1 2 3 2 index }", {}, {1}},
-      {"{ 1 2 lt not }", {}, {0}},           // logical for booleans
-      {"{ 5 not }", {}, {-6}},               // bitwise for integers
+      {"{ 1 2 lt not }", {}, {0}},  // logical for booleans
+      {"{ 5 not }", {}, {-6}},      // bitwise for integers
       {"{ true false or }", {}, {1}},
       {"{ 1 2 3 3 -1 roll }", {}, {2, 3, 1}},
       {"{ dup mul exch pop }", {3, 4}, {16}},

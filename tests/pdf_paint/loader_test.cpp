@@ -29,8 +29,9 @@ TEST(FunctionLoader, BuildsEachTypeFromItsDictionary) {
   auto calculator = CreatePDFFunction(book.Parse("6 0 R"));
   ASSERT_TRUE(calculator);
   EXPECT_EQ(Evaluated(*calculator, 0.25), (std::vector<double>{0.75}));
-  auto stitched = CreatePDFFunction(book.Parse("<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Encode [0 1 1 0] "
-                                               "/Functions [7 0 R 7 0 R] >>"));
+  auto stitched =
+      CreatePDFFunction(book.Parse("<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Encode [0 1 1 0] "
+                                   "/Functions [7 0 R 7 0 R] >>"));
   ASSERT_TRUE(stitched);
   EXPECT_EQ(Evaluated(*stitched, 1.5), (std::vector<double>{0.5}));
   EXPECT_EQ(Evaluated(*stitched, 2), (std::vector<double>{0}));
@@ -107,9 +108,11 @@ TEST(PatternLoader, ReadsTilingAndAxialShadings) {
 
   const std::string exponential = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
   TPDFPattern axial;
-  LoadPattern(axial, book.ParseAs<reader::TPDFDictionary>(
-                         "<< /PatternType 2 /Matrix [2 0 0 2 5 5] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
-                         "/Coords [0 0 100 0] /Extend [true false] " + exponential + " >> >>"),
+  LoadPattern(axial,
+              book.ParseAs<reader::TPDFDictionary>(
+                  "<< /PatternType 2 /Matrix [2 0 0 2 5 5] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                  "/Coords [0 0 100 0] /Extend [true false] " +
+                  exponential + " >> >>"),
               manager);
   ASSERT_EQ(axial.Kind, TPatternKind::Axial);
   EXPECT_EQ(axial.Matrix.a, 2);
@@ -121,15 +124,17 @@ TEST(PatternLoader, ReadsTilingAndAxialShadings) {
   book.AddStream(8, "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [64] /BitsPerSample 8 >>",
                  std::string(192, '\x80'));
   TPDFPattern sampled;
-  LoadPattern(sampled, book.ParseAs<reader::TPDFDictionary>(
-                           "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function 8 0 R >>"),
+  LoadPattern(sampled,
+              book.ParseAs<reader::TPDFDictionary>(
+                  "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function 8 0 R >>"),
               manager);
   EXPECT_EQ(sampled.GetRampCount(), 64);
 
   TPDFPattern ten;  // the ramp samples the whole Domain
-  LoadPattern(ten, book.ParseAs<reader::TPDFDictionary>(
-                       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Domain [0 10] "
-                       "/Function << /FunctionType 2 /Domain [0 10] /C0 [0 0 0] /C1 [0.1 0 0] /N 1 >> >>"),
+  LoadPattern(ten,
+              book.ParseAs<reader::TPDFDictionary>(
+                  "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Domain [0 10] "
+                  "/Function << /FunctionType 2 /Domain [0 10] /C0 [0 0 0] /C1 [0.1 0 0] /N 1 >> >>"),
               manager);
   ASSERT_EQ(ten.GetRampCount(), 2);
   EXPECT_DOUBLE_EQ(ten.Ramp[1].r, 1);
@@ -151,8 +156,9 @@ TEST(PatternLoader, UnsupportedShadingsPaintNothing) {
   }
   book.AddStream(2, "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [100000000] /BitsPerSample 8 >>", "");
   TPDFPattern huge;
-  EXPECT_THROW(LoadPattern(huge, book.ParseAs<reader::TPDFDictionary>(
-                                     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function 2 0 R >>"),
+  EXPECT_THROW(LoadPattern(huge,
+                           book.ParseAs<reader::TPDFDictionary>(
+                               "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function 2 0 R >>"),
                            manager),
                EPatternError);
 }

@@ -5,6 +5,7 @@
 #include "base/hex.h"
 #include "pdf/reader/filters.h"
 #include "pdf/reader/structure.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::reader {
 namespace {
@@ -53,10 +54,19 @@ TEST(Flate, InflatesWhatZlibDeflatedAndKeepsACutOffPrefix) {
 
 TEST(Predictors, UndoPngAndTiffRows) {
   // Rows of 4 bytes with filter bytes None, Up, Sub, Average, Paeth.
-  std::string rows = Bytes("0001020304" "0201010101" "0101010101" "0301010101" "0401010101");
+  std::string rows = Bytes(
+      "0001020304"
+      "0201010101"
+      "0101010101"
+      "0301010101"
+      "0401010101");
   TPDFFlateParms png{12, 1, 8, 4};
   std::string undone = UndoPredictor(rows, png);
-  EXPECT_EQ(undone, Bytes("01020304" "02030405" "01020304" "01020304" "02030405"));
+  EXPECT_EQ(undone, Bytes("01020304"
+                          "02030405"
+                          "01020304"
+                          "01020304"
+                          "02030405"));
   // Predictor 12 through the stream filter, with /DecodeParms and with /DP.
   std::string packed = Deflate(rows);
   EXPECT_EQ(DecodeStream("<</Filter /FlateDecode /DecodeParms <</Predictor 12 /Columns 4>>>>", packed), undone);
@@ -89,10 +99,32 @@ TEST(LZW, DecodesTheStandardsExampleAndStopsOnGarbage) {
   EXPECT_LE(decoder.Decode(noise).size(), kMaxDecodedSize);
 }
 
+TEST(LZW, DecodesWhatATiffWriterCoded) {
+  auto strip = test_support::ReadTestData("pdf_reader/lzw-strip.bin");
+  auto pixels = test_support::ReadTestData("pdf_reader/lzw-pixels.bin");
+  std::string data(strip.begin(), strip.end());
+  EXPECT_EQ(DecodeStream("<</Filter /LZWDecode>>", data), std::string(pixels.begin(), pixels.end()));
+  EXPECT_NE(DecodeStream("<</Filter /LZWDecode /DecodeParms <</EarlyChange 0>>>>", data),
+            std::string(pixels.begin(), pixels.end()));
+  // With predictor 2, each row of 64 samples becomes its running sums.
+  TPDFLZWDecompressor decoder;
+  decoder.EarlyChange = true;
+  std::string predicted = decoder.DecodeWithParms(data, {2, 1, 8, 64});
+  ASSERT_EQ(predicted.size(), pixels.size());
+  for (std::size_t row = 0; row < 64; ++row) {
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      sum = static_cast<unsigned char>(sum + pixels[row * 64 + i]);
+      EXPECT_EQ(static_cast<unsigned char>(predicted[row * 64 + i]), sum);
+    }
+  }
+}
+
 TEST(StreamFilters, RunTheChainAndLeaveImageFiltersAlone) {
   std::string text = "The quick brown fox";
   std::string packed = Deflate(text);
-  std::string hex = base::BytesToHex(std::vector<std::uint8_t>(packed.begin(), packed.end()), base::THexCase::Lower) + ">";
+  std::string hex =
+      base::BytesToHex(std::vector<std::uint8_t>(packed.begin(), packed.end()), base::THexCase::Lower) + ">";
   EXPECT_EQ(DecodeStream("<</Filter [/ASCIIHexDecode /FlateDecode]>>", hex), text);
   EXPECT_EQ(DecodeStream("<</Filter /AHx>>", "41>"), "41>");
   EXPECT_EQ(DecodeStream("<</Filter /DCTDecode>>", "\xFF\xD8raw"), "\xFF\xD8raw");

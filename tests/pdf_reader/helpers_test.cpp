@@ -60,7 +60,9 @@ TEST(TextStrings, EncodeThroughPdfDocEncodingOrUtf16) {
   EXPECT_EQ(EncodePDFTextString(u"A\u4E2D", false), std::string("\xFE\xFF\x00\x41\x4E\x2D", 6));
   EXPECT_EQ(EncodePDFTextString(u"A", true), std::string("\xFE\xFF\x00\x41", 4));
   EXPECT_EQ(EncodePDFTextString(u"\xE703\xF800XYZW", false), "XYZ");
-  EXPECT_EQ(UTF8ToWideText("\xEF\xBB\xBF" "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u00E9\u4E2D\U0001F600");
+  EXPECT_EQ(UTF8ToWideText("\xEF\xBB\xBF"
+                           "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"),
+            u"a\u00E9\u4E2D\U0001F600");
   EXPECT_EQ(UTF8ToWideText("\xC0\xAF\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDx");
   EXPECT_EQ(FormatPDFDate(2026, 1, 2, 3, 4, 5, -300), "D:20260102030405-05'00'");
   EXPECT_EQ(FormatPDFDate(2026, 1, 2, 3, 4, 5, 480), "D:20260102030405+08'00'");

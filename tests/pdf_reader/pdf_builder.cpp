@@ -12,10 +12,10 @@ TPdfBuilder TPdfBuilder::WithPages(const std::vector<std::string>& texts) {
     int page = 3 + static_cast<int>(i);
     int content = 10 + static_cast<int>(i);
     kids += std::to_string(page) + " 0 R ";
-    builder.Objects[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
-                            std::to_string(content) + " 0 R >>";
-    builder.Objects[content] = "<< /Length " + std::to_string(texts[i].size()) + " >>\nstream\n" + texts[i] +
-                               "\nendstream";
+    builder.Objects[page] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(content) + " 0 R >>";
+    builder.Objects[content] =
+        "<< /Length " + std::to_string(texts[i].size()) + " >>\nstream\n" + texts[i] + "\nendstream";
   }
   builder.Objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(texts.size()) + " >>";
   return builder;

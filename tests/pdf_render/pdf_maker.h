@@ -20,7 +20,9 @@ class TPdfMaker {
     return static_cast<int>(FObjects.size());
   }
   bool Empty() const { return FObjects.empty(); }
-  void AppendTo(TPdfMaker& other) const { other.FObjects.insert(other.FObjects.end(), FObjects.begin(), FObjects.end()); }
+  void AppendTo(TPdfMaker& other) const {
+    other.FObjects.insert(other.FObjects.end(), FObjects.begin(), FObjects.end());
+  }
   // The catalog must be object `root`.
   std::string Build(int root) const {
     std::string out = "%PDF-1.5\n";
@@ -68,7 +70,9 @@ class TOnePage {
   TPdfMaker Extra;
 
   int Add(std::string object) { return 4 + Extra.Add(std::move(object)); }
-  int AddStream(std::string dictionary, std::string data) { return 4 + Extra.AddStream(std::move(dictionary), std::move(data)); }
+  int AddStream(std::string dictionary, std::string data) {
+    return 4 + Extra.AddStream(std::move(dictionary), std::move(data));
+  }
 
   std::string Build() const {
     TPdfMaker maker;

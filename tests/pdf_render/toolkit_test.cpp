@@ -135,9 +135,10 @@ int FreeGdiHandles() {
 
 TEST(Toolkit, RepeatedRenderingLeaksNeitherMemoryNorHandles) {
   TOnePage page;
-  page.Resources = "<< /ExtGState << /H << /ca 0.5 >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB "
-                   "/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> "
-                   ">> >> >>";
+  page.Resources =
+      "<< /ExtGState << /H << /ca 0.5 >> >> /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB "
+      "/Coords [0 0 100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> "
+      ">> >> >>";
   page.Content = "q 10 10 50 50 re W n /Sh sh Q /H gs 1 0 0 rg 0 0 100 100 re f 0 0 1 RG 5 w 0 0 m 100 100 l S";
   TPDFToolkitCore toolkit;
   ASSERT_EQ(toolkit.OpenStream(page.Build(), u""), 1);

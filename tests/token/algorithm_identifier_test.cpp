@@ -60,9 +60,10 @@ TEST(AlgorithmIdentifier, PssParameters) {
   pss.SaltLength = 32;
   pss.DigestAlgorithm = pss.MaskDigestAlgorithm = alg::SHA256;
   const TBytes sha256 = EncodeASN1Sequence({O("2.16.840.1.101.3.4.2.1"), Null});
-  const TBytes expected = EncodeASN1Sequence(
-      {EncodeASN1Element(0xA0, sha256), EncodeASN1Element(0xA1, EncodeASN1Sequence({O("1.2.840.113549.1.1.8"), sha256})),
-       EncodeASN1Element(0xA2, EncodeASN1Unsigned(32))});
+  const TBytes expected =
+      EncodeASN1Sequence({EncodeASN1Element(0xA0, sha256),
+                          EncodeASN1Element(0xA1, EncodeASN1Sequence({O("1.2.840.113549.1.1.8"), sha256})),
+                          EncodeASN1Element(0xA2, EncodeASN1Unsigned(32))});
   EXPECT_EQ(Hex(pss.GetParametersDER()), Hex(expected));
   const auto loaded = Load(pss.Save());
   const auto& back = dynamic_cast<TRSAPSSAlgorithmIdentifier&>(*loaded);
@@ -72,16 +73,16 @@ TEST(AlgorithmIdentifier, PssParameters) {
   const auto wrap = [](TBytes parameters) { return EncodeASN1Sequence({O("1.2.840.113549.1.1.10"), parameters}); };
   EXPECT_EQ(LoadError(wrap(EncodeASN1Sequence({EncodeASN1Element(0xA3, EncodeASN1Unsigned(2))}))),
             "Unsupported algorithm parameters");
-  EXPECT_EQ(LoadError(wrap(EncodeASN1Sequence(
-                {EncodeASN1Element(0xA2, EncodeASN1Unsigned(2)), EncodeASN1Element(0xA0, sha256)}))),
+  EXPECT_EQ(LoadError(wrap(
+                EncodeASN1Sequence({EncodeASN1Element(0xA2, EncodeASN1Unsigned(2)), EncodeASN1Element(0xA0, sha256)}))),
             "Invalid algorithm identifier parameters");
 }
 
 TEST(AlgorithmIdentifier, OaepLabelAndDomainParameters) {
   TRSAOAEPAlgorithmIdentifier oaep;
   oaep.LabelValue = Unhex("0102");
-  const TBytes label = EncodeASN1Element(
-      0xA2, EncodeASN1Sequence({O("1.2.840.113549.1.1.9"), EncodeASN1OctetString(Unhex("0102"))}));
+  const TBytes label =
+      EncodeASN1Element(0xA2, EncodeASN1Sequence({O("1.2.840.113549.1.1.9"), EncodeASN1OctetString(Unhex("0102"))}));
   EXPECT_EQ(Hex(oaep.GetParametersDER()), Hex(EncodeASN1Sequence({label})));
   const auto loaded = Load(oaep.Save());
   EXPECT_EQ(Hex(dynamic_cast<TRSAOAEPAlgorithmIdentifier&>(*loaded).LabelValue), "0102");
@@ -97,7 +98,9 @@ TEST(AlgorithmIdentifier, OaepLabelAndDomainParameters) {
   dsa.PrimeP = Unhex("8f"), dsa.SubprimeQ = Unhex("0b"), dsa.BaseG = Unhex("02");
   const auto dsaBack = Load(dsa.Save());
   EXPECT_EQ(Hex(dynamic_cast<TDSAAlgorithmIdentifier&>(*dsaBack).PrimeP), "8f");
-  EXPECT_EQ(Hex(dsa.GetParametersDER()), "300a020200" "8f02010b020102");
+  EXPECT_EQ(Hex(dsa.GetParametersDER()),
+            "300a020200"
+            "8f02010b020102");
 }
 
 TEST(EcAlgorithmIdentifier, NamedAndSpecifiedCurves) {
@@ -129,7 +132,9 @@ TEST(EcAlgorithmIdentifier, NamedAndSpecifiedCurves) {
   EXPECT_EQ(Hex(saved), Hex(expected));
 
   TECAlgorithmIdentifier fresh;
-  EXPECT_EQ(Hex(fresh.GetParametersDER()), "3007020101" "30020600");
+  EXPECT_EQ(Hex(fresh.GetParametersDER()),
+            "3007020101"
+            "30020600");
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ struct TCipherRun {
   TBytes IV;
   std::int32_t Padding = 0;
   TPropertyList Params;
+  TBuiltInCryptoProvider* Provider = nullptr;  // none: the plain built-in provider
 };
 
 // Runs a whole message through the built-in provider, fed in pieces whose
 // lengths follow `pieces` in turn (none: one update). A wrong tag comes back
 // as nullopt.
 std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TBytes& data,
-                                const std::vector<std::size_t>& pieces = {},
-                                const TBytes& associated = {});
+                                const std::vector<std::size_t>& pieces = {}, const TBytes& associated = {});
 
 }  // namespace token::crypto::testing

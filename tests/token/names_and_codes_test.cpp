@@ -55,14 +55,16 @@ TEST(AlgorithmCodes, LookUpBothWays) {
   EXPECT_EQ(HashAlgorithmOfMAC(alg::HMACSHA256), alg::SHA256);
   const struct {
     std::int32_t Code, Bits;
-  } digests[] = {{alg::MD2, 128}, {alg::SHA1, 160}, {alg::SHA224, 224}, {alg::SHA512, 512},
+  } digests[] = {{alg::MD2, 128},        {alg::SHA1, 160},     {alg::SHA224, 224}, {alg::SHA512, 512},
                  {alg::HMACSHA384, 384}, {alg::GOST3411, 256}, {alg::AES128, -1}};
   for (const auto& d : digests) EXPECT_EQ(HashAlgorithmDigestBits(d.Code), d.Bits) << d.Code;
 }
 
 // SEQUENCE { SET { C=CN, O=X }, SET { CN=Test User } }
 TBytes SampleName() {
-  const auto attribute = [](const char* oid, TBytes value) { return EncodeASN1Sequence({EncodeASN1OID(O(oid)), value}); };
+  const auto attribute = [](const char* oid, TBytes value) {
+    return EncodeASN1Sequence({EncodeASN1OID(O(oid)), value});
+  };
   return EncodeASN1Sequence({EncodeASN1Set({attribute("2.5.4.6", EncodeASN1PrintableString("CN")),
                                             attribute("2.5.4.10", EncodeASN1UTF8String("X"))}),
                              EncodeASN1Set({attribute("2.5.4.3", EncodeASN1UTF8String("Test User"))})});

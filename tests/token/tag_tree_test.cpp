@@ -52,7 +52,16 @@ TEST(TagTree, StoresPrimitiveContentsAsRead) {
 }
 
 TEST(TagTree, OffsetsSelectTheInputBytesAtEveryLevel) {
-  const auto input = Unhex("3010" "300a" "0201" "07" "a005" "0403" "616263" "0500" "0400");
+  const auto input = Unhex(
+      "3010"
+      "300a"
+      "0201"
+      "07"
+      "a005"
+      "0403"
+      "616263"
+      "0500"
+      "0400");
   TASN1ConstrainedTag root;
   ASSERT_TRUE(root.LoadFromBuffer(input));
   const TASN1ConstrainedTag& outer = *root.GetConstrained(0);
@@ -103,13 +112,18 @@ TEST(TagTree, ElementCutShortKeepsWhatWasReadAndIsMarked) {
   // A fault inside a nested element leaves the outer load successful but
   // the tree incomplete.
   TASN1ConstrainedTag nested;
-  EXPECT_TRUE(nested.LoadFromBuffer(Unhex("3004" "0480" "0000")));
+  EXPECT_TRUE(
+      nested.LoadFromBuffer(Unhex("3004"
+                                  "0480"
+                                  "0000")));
   EXPECT_FALSE(nested.IsComplete());
 }
 
 TEST(TagTree, HighTagNumbersKeepTheirNumber) {
   TASN1ConstrainedTag root;
-  ASSERT_TRUE(root.LoadFromBuffer(Unhex("9f2201aa" "8201bb")));
+  ASSERT_TRUE(
+      root.LoadFromBuffer(Unhex("9f2201aa"
+                                "8201bb")));
   ASSERT_EQ(root.GetCount(), 2);
   EXPECT_NE(root.GetField(0)->TagByte, root.GetField(1)->TagByte);
   EXPECT_EQ(root.GetField(0)->HighTagNumber, 0x22u);
@@ -133,7 +147,10 @@ TEST(TagTree, ReadFirstElementStopsAfterIt) {
 
 TEST(TagTree, SizeQueriesAndJoins) {
   TASN1ConstrainedTag root;
-  ASSERT_TRUE(root.LoadFromBuffer(Unhex("2408" "0402aabb" "0402ccdd")));
+  ASSERT_TRUE(
+      root.LoadFromBuffer(Unhex("2408"
+                                "0402aabb"
+                                "0402ccdd")));
   const TASN1ConstrainedTag& pieces = *root.GetConstrained(0);
   std::int32_t size = 0;
   EXPECT_FALSE(pieces.JoinChildContents(nullptr, size));
@@ -170,11 +187,15 @@ TEST(TagTree, WritesLengthsAndChunks) {
   std::ostringstream stream;
   chunked.SaveToStream(stream);
   const std::string written = stream.str();
-  EXPECT_EQ(Hex({written.begin(), written.end()}), "248004030102030402040500" "00");
+  EXPECT_EQ(Hex({written.begin(), written.end()}),
+            "248004030102030402040500"
+            "00");
 }
 
 TEST(TagTree, StreamLoadsUseStreamPositions) {
-  const auto bytes = Unhex("ffff" "3003020107");
+  const auto bytes = Unhex(
+      "ffff"
+      "3003020107");
   std::istringstream stream(std::string(bytes.begin(), bytes.end()));
   stream.seekg(2);
   TASN1ConstrainedTag root;
@@ -231,9 +252,12 @@ TEST(Asn1Parser, RefusesMalformedHeaders) {
     const char* Input;
     const char* Message;
   } cases[] = {
-      {"0480", "Invalid ASN1 sequence"},       {"0001", "Invalid ASN1 Sequence"},
-      {"0489000000000000000000", "Block size too large"}, {"03000500", "Invalid size"},
-      {"030200", "Invalid ASN1 sequence"},     {"04847fffffff0000", "Invalid size"},
+      {"0480", "Invalid ASN1 sequence"},
+      {"0001", "Invalid ASN1 Sequence"},
+      {"0489000000000000000000", "Block size too large"},
+      {"03000500", "Invalid size"},
+      {"030200", "Invalid ASN1 sequence"},
+      {"04847fffffff0000", "Invalid size"},
   };
   for (const auto& c : cases) {
     const auto input = Unhex(c.Input);

@@ -102,9 +102,9 @@ TEST_F(SealmoorExports, AFailedCallKeepsTheEarlierStrings) {
 TEST_F(SealmoorExports, DecryptsWhatOpenSslSealed) {
   TTokenSettings settings;
   const std::string plain = Hex(test_support::ReadTestData("token_pki/plain.txt"));
-  for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes192.der",
-                           "sealed_aes256.der", "sealed_rc4.der", "sealed_two_recipients.der",
-                           "sealed_aes128_keyid.der"}) {
+  for (const char* name :
+       {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes192.der", "sealed_aes256.der",
+        "sealed_rc4.der", "sealed_two_recipients.der", "sealed_aes128_keyid.der"}) {
     FOutput = nullptr;
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
     EXPECT_EQ(std::string(FOutput), plain) << name;
@@ -118,7 +118,7 @@ TEST_F(SealmoorExports, DecryptsWhatOpenSslSealed) {
 
 TEST_F(SealmoorExports, DecryptionTouchesTheKeyOnlyOnTheToken) {
   TTokenSettings settings;
-  ASSERT_EQ(Decrypt("12345678", SealedHex("sealed_aes128.der")), 1) ;
+  ASSERT_EQ(Decrypt("12345678", SealedHex("sealed_aes128.der")), 1);
   std::vector<std::string> calls = settings.TracedCalls();
   EXPECT_EQ(Count(calls, "C_Login"), 1);
   EXPECT_EQ(Count(calls, "C_DecryptInit"), 1);
@@ -138,13 +138,15 @@ TEST_F(SealmoorExports, DecryptionFailuresHaveTheirCodes) {
   std::string cut = sealed.substr(0, sealed.size() - 40);
   const TCase cases[] = {
       {{{"HARROWKEY_PROFILE", "empty"}}, sealed, -6},
-      {{}, "A", -7},                                 // one digit: an empty message
-      {{}, SealedHex("signed.der"), -7},              // not enveloped
-      {{}, cut, -7},                                  // cut short: unreadable, never a shorter plaintext
-      {{}, sealed + "G0", -5},                        // not hexadecimal
-      {{}, SealedHex("sealed_other.der"), -8},        // no recipient on the token
+      {{}, "A", -7},                                   // one digit: an empty message
+      {{}, SealedHex("signed.der"), -7},               // not enveloped
+      {{}, cut, -7},                                   // cut short: unreadable, never a shorter plaintext
+      {{}, sealed + "G0", -5},                         // not hexadecimal
+      {{}, SealedHex("sealed_other.der"), -8},         // no recipient on the token
       {{{"HARROWKEY_PROFILE", "nokey"}}, sealed, -8},  // the certificate has no key on the token
       {{{"HARROWKEY_FAIL", "C_DecryptInit=0x68"}}, sealed, -8},
+      // OAEP key transport is refused, never run as PKCS#1 v1.5.
+      {{}, SealedHex("sealed_oaep.der"), -8},
   };
   for (const TCase& c : cases) {
     TTokenSettings settings(c.Settings);

@@ -139,9 +139,10 @@ TEST(Objects, PrivateKeysAppearOnlyAfterLogin) {
   EXPECT_TRUE(key.Bool(CKA_SENSITIVE));
   // The token never lets the secret part out.
   std::int64_t code = 0;
-  EXPECT_EQ(ErrorOf([&] { TPKCS11Utils::GetAttribute(open.Module, session.Handle(), key.Handle(), CKA_PRIVATE_EXPONENT); },
-                    &code),
-            "PKCS#11 error CKR_ATTRIBUTE_SENSITIVE in function C_GetAttributeValue");
+  EXPECT_EQ(
+      ErrorOf([&] { TPKCS11Utils::GetAttribute(open.Module, session.Handle(), key.Handle(), CKA_PRIVATE_EXPONENT); },
+              &code),
+      "PKCS#11 error CKR_ATTRIBUTE_SENSITIVE in function C_GetAttributeValue");
   EXPECT_EQ(code, 0x11);
 }
 
@@ -156,8 +157,8 @@ TEST(Objects, ReadsTheCertificateAsTheTokenHoldsIt) {
   EXPECT_EQ(certificate.ULong(CKA_CERTIFICATE_TYPE), CKC_X_509);
   EXPECT_TRUE(certificate.Token());
   EXPECT_FALSE(certificate.Private());
-  EXPECT_EQ(certificate.Label(), TBytes({'H', 'a', 'r', 'r', 'o', 'w', 'k', 'e', 'y', ' ', 'c', 'e', 'r', 't', 'i',
-                                         'f', 'i', 'c', 'a', 't', 'e'}));
+  EXPECT_EQ(certificate.Label(), TBytes({'H', 'a', 'r', 'r', 'o', 'w', 'k', 'e', 'y', ' ', 'c',
+                                         'e', 'r', 't', 'i', 'f', 'i', 'c', 'a', 't', 'e'}));
   certificate.LoadAttributes();
   EXPECT_TRUE(certificate.Cached());
   EXPECT_EQ(certificate.Id(), TBytes({'h', 'a', 'r', 'r', 'o', 'w', 'k', 'e', 'y', '-', '1'}));

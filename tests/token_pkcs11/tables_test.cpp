@@ -52,8 +52,8 @@ TEST(AttributeValues, ShortValuesReadAsTheDefault) {
 
 TEST(KeyTypes, MapToAlgorithmCodes) {
   const std::pair<CK_KEY_TYPE, int> cases[] = {
-      {0x00, 0x7401}, {0x01, 0x7402}, {0x02, 0x7407}, {0x03, 0x7406}, {0x04, 0x7407}, {0x10, 0x7022},
-      {0x11, 0x7004}, {0x12, 0x7001}, {0x13, 0x7002}, {0x15, 0x7003}, {0x18, 0x7013}, {0x1A, 0x7014},
+      {0x00, 0x7401}, {0x01, 0x7402}, {0x02, 0x7407}, {0x03, 0x7406}, {0x04, 0x7407},      {0x10, 0x7022},
+      {0x11, 0x7004}, {0x12, 0x7001}, {0x13, 0x7002}, {0x15, 0x7003}, {0x18, 0x7013},      {0x1A, 0x7014},
       {0x1F, 0x7005}, {0x20, 0x7010}, {0x21, 0x7011}, {0x14, 0x7FFF}, {0x80000000, 0x7FFF}};
   for (auto [keyType, algorithm] : cases) EXPECT_EQ(TPKCS11Utils::KeyTypeToAlgorithm(keyType), algorithm) << keyType;
 }
@@ -65,20 +65,20 @@ TEST(MechanismTable, ChoosesByAlgorithmModePaddingAndOperation) {
     long Mechanism;  // -1: none
   };
   const TCase cases[] = {
-      {0x7401, 0, 0, 2, 0x01},     // RSA decryption: CKM_RSA_PKCS
-      {0x7401, 0, 0, 8, 0x00},     // RSA key generation
-      {0x7401, 0, 0, 4, 0x01},     // signing takes the first signing row
-      {0x7005, 2, 1, 2, 0x1085},   // AES-CBC with padding
-      {0x7005, 2, 0, 1, 0x1082},   // AES-CBC
-      {0x7005, 5, 1, 1, 0x1081},   // ECB ignores the padding
-      {0x7005, 0, 0, 1, 0x1082},   // mode 0 takes CBC
-      {0x7003, 0, 1, 2, 0x136},    // 3DES-CBC-PAD
-      {0x7005, 0, 0, 8, 0x1080},   // AES key generation
-      {0x7001, 0, 0, 1, 0x111},    // RC4
-      {0x7101, 0, 0, 7, 0x220},    // SHA-1 digest
-      {0x7303, 0, 0, 7, 0x251},    // HMAC-SHA-256
-      {0x7407, 0, 0, 9, 0x21},     // DH derive
-      {0x7002, 4, 0, 2, -1},       // no DES in the GOST mode
+      {0x7401, 0, 0, 2, 0x01},    // RSA decryption: CKM_RSA_PKCS
+      {0x7401, 0, 0, 8, 0x00},    // RSA key generation
+      {0x7401, 0, 0, 4, 0x01},    // signing takes the first signing row
+      {0x7005, 2, 1, 2, 0x1085},  // AES-CBC with padding
+      {0x7005, 2, 0, 1, 0x1082},  // AES-CBC
+      {0x7005, 5, 1, 1, 0x1081},  // ECB ignores the padding
+      {0x7005, 0, 0, 1, 0x1082},  // mode 0 takes CBC
+      {0x7003, 0, 1, 2, 0x136},   // 3DES-CBC-PAD
+      {0x7005, 0, 0, 8, 0x1080},  // AES key generation
+      {0x7001, 0, 0, 1, 0x111},   // RC4
+      {0x7101, 0, 0, 7, 0x220},   // SHA-1 digest
+      {0x7303, 0, 0, 7, 0x251},   // HMAC-SHA-256
+      {0x7407, 0, 0, 9, 0x21},    // DH derive
+      {0x7002, 4, 0, 2, -1},      // no DES in the GOST mode
       {0x7FFF, 0, 0, 2, -1},
   };
   for (const TCase& c : cases) {

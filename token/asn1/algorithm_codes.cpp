@@ -25,7 +25,9 @@ TTable MakeTable(std::initializer_list<TTextEntry> entries) {
   return table;
 }
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 std::int32_t CodeOf(const TTable& table, std::span<const std::uint8_t> oid) {
   for (const auto& entry : table)
@@ -41,10 +43,17 @@ TBytes FirstOidOf(const TTable& table, std::int32_t code) {
 
 const TTable& KeyTable() {
   static const TTable table = MakeTable({
-      {0, "1.2.840.113549.1.1.1"}, {0, "2.5.8.1.1"}, {0, "1.3.36.3.4.3.2.2"},
-      {4, "1.2.840.10040.4.1"}, {4, "1.3.14.3.2.12"}, {6, "1.2.840.10046.2.1"},
-      {11, "1.2.840.113549.1.1.10"}, {12, "1.2.840.113549.1.1.7"}, {21, "1.2.840.10045.2.1"},
-      {23, "1.2.643.2.2.20"}, {24, "1.2.643.2.2.19"},
+      {0, "1.2.840.113549.1.1.1"},
+      {0, "2.5.8.1.1"},
+      {0, "1.3.36.3.4.3.2.2"},
+      {4, "1.2.840.10040.4.1"},
+      {4, "1.3.14.3.2.12"},
+      {6, "1.2.840.10046.2.1"},
+      {11, "1.2.840.113549.1.1.10"},
+      {12, "1.2.840.113549.1.1.7"},
+      {21, "1.2.840.10045.2.1"},
+      {23, "1.2.643.2.2.20"},
+      {24, "1.2.643.2.2.19"},
   });
   return table;
 }
@@ -104,10 +113,16 @@ const TTable& SignatureLookupTable() {
 
 const TTable& HashTable() {
   static const TTable table = MakeTable({
-      {alg::SHA1, "1.3.14.3.2.26"}, {alg::MD5, "1.2.840.113549.2.5"}, {alg::MD2, "1.2.840.113549.2.2"},
-      {alg::SHA256, "2.16.840.1.101.3.4.2.1"}, {alg::SHA384, "2.16.840.1.101.3.4.2.2"},
-      {alg::SHA512, "2.16.840.1.101.3.4.2.3"}, {alg::SHA224, "2.16.840.1.101.3.4.2.4"},
-      {alg::MD4, "1.2.840.113549.2.4"}, {alg::RIPEMD160, "1.3.36.3.2.1"}, {alg::GOST3411, "1.2.643.2.2.9"},
+      {alg::SHA1, "1.3.14.3.2.26"},
+      {alg::MD5, "1.2.840.113549.2.5"},
+      {alg::MD2, "1.2.840.113549.2.2"},
+      {alg::SHA256, "2.16.840.1.101.3.4.2.1"},
+      {alg::SHA384, "2.16.840.1.101.3.4.2.2"},
+      {alg::SHA512, "2.16.840.1.101.3.4.2.3"},
+      {alg::SHA224, "2.16.840.1.101.3.4.2.4"},
+      {alg::MD4, "1.2.840.113549.2.4"},
+      {alg::RIPEMD160, "1.3.36.3.2.1"},
+      {alg::GOST3411, "1.2.643.2.2.9"},
   });
   return table;
 }
@@ -116,33 +131,62 @@ const TTable& HashTable() {
 const TTable& GeneralTable() {
   static const TTable table = [] {
     TTable t = MakeTable({
-        {0, "1.2.840.113549.1.1.1"}, {2, "1.2.840.113549.1.1.4"}, {3, "1.2.840.113549.1.1.5"},
-        {3, "1.3.14.3.2.29"}, {7, "1.2.840.113549.1.1.14"}, {8, "1.2.840.113549.1.1.11"},
-        {9, "1.2.840.113549.1.1.12"}, {10, "1.2.840.113549.1.1.13"}, {13, "1.3.36.3.3.1.2"},
-        {13, "1.3.36.3.4.3.2.2"}, {4, "1.2.840.10040.4.1"}, {5, "1.2.840.10040.4.3"},
-        {15, "1.2.840.10045.4.1"}, {16, "1.2.840.10045.4.2"}, {17, "1.2.840.10045.4.3.1"},
-        {18, "1.2.840.10045.4.3.2"}, {19, "1.2.840.10045.4.3.3"}, {20, "1.2.840.10045.4.3.4"},
-        {27, "0.4.0.127.0.7.1.1.4.1.1"}, {28, "0.4.0.127.0.7.1.1.4.1.2"}, {29, "0.4.0.127.0.7.1.1.4.1.3"},
-        {30, "0.4.0.127.0.7.1.1.4.1.4"}, {31, "0.4.0.127.0.7.1.1.4.1.5"}, {32, "0.4.0.127.0.7.1.1.4.1.6"},
-        {11, "1.2.840.113549.1.1.10"}, {6, "1.2.840.10046.2.1"}, {alg::MGF1, "1.2.840.113549.1.1.8"},
-        {alg::RC4, "1.2.840.113549.3.4"}, {alg::TripleDES, "1.2.840.113549.3.7"}, {alg::RC2, "1.2.840.113549.3.2"},
-        {alg::DES, "1.3.14.3.2.7"}, {alg::AES128, "2.16.840.1.101.3.4.1.2"},
-        {alg::AES192, "2.16.840.1.101.3.4.1.22"}, {alg::AES256, "2.16.840.1.101.3.4.1.42"},
-        {alg::Serpent128, "1.3.6.1.4.1.11591.13.2.2"}, {alg::Serpent192, "1.3.6.1.4.1.11591.13.2.22"},
-        {alg::Serpent256, "1.3.6.1.4.1.11591.13.2.42"}, {alg::Camellia128, "1.2.392.200011.61.1.1.1.2"},
-        {alg::Camellia192, "1.2.392.200011.61.1.1.1.3"}, {alg::Camellia256, "1.2.392.200011.61.1.1.1.4"},
-        {alg::CAST128, "1.2.840.113533.7.66.10"}, {alg::Blowfish, "1.3.6.1.4.1.3029.1.1.2"},
+        {0, "1.2.840.113549.1.1.1"},
+        {2, "1.2.840.113549.1.1.4"},
+        {3, "1.2.840.113549.1.1.5"},
+        {3, "1.3.14.3.2.29"},
+        {7, "1.2.840.113549.1.1.14"},
+        {8, "1.2.840.113549.1.1.11"},
+        {9, "1.2.840.113549.1.1.12"},
+        {10, "1.2.840.113549.1.1.13"},
+        {13, "1.3.36.3.3.1.2"},
+        {13, "1.3.36.3.4.3.2.2"},
+        {4, "1.2.840.10040.4.1"},
+        {5, "1.2.840.10040.4.3"},
+        {15, "1.2.840.10045.4.1"},
+        {16, "1.2.840.10045.4.2"},
+        {17, "1.2.840.10045.4.3.1"},
+        {18, "1.2.840.10045.4.3.2"},
+        {19, "1.2.840.10045.4.3.3"},
+        {20, "1.2.840.10045.4.3.4"},
+        {27, "0.4.0.127.0.7.1.1.4.1.1"},
+        {28, "0.4.0.127.0.7.1.1.4.1.2"},
+        {29, "0.4.0.127.0.7.1.1.4.1.3"},
+        {30, "0.4.0.127.0.7.1.1.4.1.4"},
+        {31, "0.4.0.127.0.7.1.1.4.1.5"},
+        {32, "0.4.0.127.0.7.1.1.4.1.6"},
+        {11, "1.2.840.113549.1.1.10"},
+        {6, "1.2.840.10046.2.1"},
+        {alg::MGF1, "1.2.840.113549.1.1.8"},
+        {alg::RC4, "1.2.840.113549.3.4"},
+        {alg::TripleDES, "1.2.840.113549.3.7"},
+        {alg::RC2, "1.2.840.113549.3.2"},
+        {alg::DES, "1.3.14.3.2.7"},
+        {alg::AES128, "2.16.840.1.101.3.4.1.2"},
+        {alg::AES192, "2.16.840.1.101.3.4.1.22"},
+        {alg::AES256, "2.16.840.1.101.3.4.1.42"},
+        {alg::Serpent128, "1.3.6.1.4.1.11591.13.2.2"},
+        {alg::Serpent192, "1.3.6.1.4.1.11591.13.2.22"},
+        {alg::Serpent256, "1.3.6.1.4.1.11591.13.2.42"},
+        {alg::Camellia128, "1.2.392.200011.61.1.1.1.2"},
+        {alg::Camellia192, "1.2.392.200011.61.1.1.1.3"},
+        {alg::Camellia256, "1.2.392.200011.61.1.1.1.4"},
+        {alg::CAST128, "1.2.840.113533.7.66.10"},
+        {alg::Blowfish, "1.3.6.1.4.1.3029.1.1.2"},
     });
     t.push_back({alg::Rabbit, RabbitOID});
     t.push_back({alg::SEED, OidFromText("1.2.410.200004.1.4")});
     t.push_back({alg::Identity, IdentityCipherOID});
-    for (std::int32_t hash : {alg::SHA1, alg::MD2, alg::MD4, alg::MD5, alg::SHA224, alg::SHA256, alg::SHA384,
-                              alg::SHA512, alg::RIPEMD160})
+    for (std::int32_t hash :
+         {alg::SHA1, alg::MD2, alg::MD4, alg::MD5, alg::SHA224, alg::SHA256, alg::SHA384, alg::SHA512, alg::RIPEMD160})
       t.push_back({hash, FirstOidOf(HashTable(), hash)});
     const TTable macs = MakeTable({
-        {alg::HMACSHA1, "1.3.6.1.5.5.8.1.2"}, {alg::HMACSHA1, "1.2.840.113549.2.7"},
-        {alg::HMACSHA224, "1.3.6.1.5.5.8.1.8"}, {alg::HMACSHA256, "1.3.6.1.5.5.8.1.9"},
-        {alg::HMACSHA384, "1.3.6.1.5.5.8.1.10"}, {alg::HMACSHA512, "1.3.6.1.5.5.8.1.11"},
+        {alg::HMACSHA1, "1.3.6.1.5.5.8.1.2"},
+        {alg::HMACSHA1, "1.2.840.113549.2.7"},
+        {alg::HMACSHA224, "1.3.6.1.5.5.8.1.8"},
+        {alg::HMACSHA256, "1.3.6.1.5.5.8.1.9"},
+        {alg::HMACSHA384, "1.3.6.1.5.5.8.1.10"},
+        {alg::HMACSHA512, "1.3.6.1.5.5.8.1.11"},
     });
     t.insert(t.end(), macs.begin(), macs.end());
     t.push_back({alg::SSLHash, SSLHashPseudoOID});
@@ -151,8 +195,13 @@ const TTable& GeneralTable() {
     t.push_back({alg::UMAC96, UMAC96PseudoOID});
     t.push_back({alg::UMAC128, UMAC128PseudoOID});
     const TTable gost = MakeTable({
-        {alg::GOST28147MAC, "1.2.643.2.2.22"}, {alg::GOST28147, "1.2.643.2.2.21"}, {alg::GOST3411, "1.2.643.2.2.9"},
-        {23, "1.2.643.2.2.20"}, {24, "1.2.643.2.2.19"}, {25, "1.2.643.2.2.4"}, {26, "1.2.643.2.2.3"},
+        {alg::GOST28147MAC, "1.2.643.2.2.22"},
+        {alg::GOST28147, "1.2.643.2.2.21"},
+        {alg::GOST3411, "1.2.643.2.2.9"},
+        {23, "1.2.643.2.2.20"},
+        {24, "1.2.643.2.2.19"},
+        {25, "1.2.643.2.2.4"},
+        {26, "1.2.643.2.2.3"},
     });
     t.insert(t.end(), gost.begin(), gost.end());
     return t;
@@ -162,20 +211,31 @@ const TTable& GeneralTable() {
 
 const TTable& KeyClassTable() {
   static const TTable table = MakeTable({
-      {alg::RSA, "1.2.840.113549.1.1.1"}, {alg::DSA, "1.2.840.10040.4.1"}, {alg::GOST3410_94, "1.2.643.2.2.20"},
-      {alg::ECDSA, "1.2.840.10045.4.2"}, {alg::DH, "1.2.840.10046.2.1"}, {alg::GOST3410_2001, "1.2.643.2.2.19"},
+      {alg::RSA, "1.2.840.113549.1.1.1"},
+      {alg::DSA, "1.2.840.10040.4.1"},
+      {alg::GOST3410_94, "1.2.643.2.2.20"},
+      {alg::ECDSA, "1.2.840.10045.4.2"},
+      {alg::DH, "1.2.840.10046.2.1"},
+      {alg::GOST3410_2001, "1.2.643.2.2.19"},
   });
   return table;
 }
 
 const TTable& PBETable() {
   static const TTable table = MakeTable({
-      {0x7201, "1.2.840.113549.1.12.1.1"}, {0x7202, "1.2.840.113549.1.12.1.2"},
-      {0x7203, "1.2.840.113549.1.12.1.3"}, {0x7204, "1.2.840.113549.1.12.1.5"},
-      {0x7205, "1.2.840.113549.1.12.1.6"}, {0x7221, "1.2.840.113549.1.5.1"},
-      {0x7222, "1.2.840.113549.1.5.4"}, {0x7223, "1.2.840.113549.1.5.3"}, {0x7224, "1.2.840.113549.1.5.3"},
-      {0x7225, "1.2.840.113549.1.5.10"}, {0x7226, "1.2.840.113549.1.5.11"},
-      {0x7242, "1.2.840.113549.1.5.13"}, {0x7252, "1.2.840.113549.1.5.12"},
+      {0x7201, "1.2.840.113549.1.12.1.1"},
+      {0x7202, "1.2.840.113549.1.12.1.2"},
+      {0x7203, "1.2.840.113549.1.12.1.3"},
+      {0x7204, "1.2.840.113549.1.12.1.5"},
+      {0x7205, "1.2.840.113549.1.12.1.6"},
+      {0x7221, "1.2.840.113549.1.5.1"},
+      {0x7222, "1.2.840.113549.1.5.4"},
+      {0x7223, "1.2.840.113549.1.5.3"},
+      {0x7224, "1.2.840.113549.1.5.3"},
+      {0x7225, "1.2.840.113549.1.5.10"},
+      {0x7226, "1.2.840.113549.1.5.11"},
+      {0x7242, "1.2.840.113549.1.5.13"},
+      {0x7252, "1.2.840.113549.1.5.12"},
   });
   return table;
 }
@@ -186,17 +246,22 @@ std::int32_t PublicKeyAlgorithmByOID(std::span<const std::uint8_t> oid) { return
 
 TBytes OIDByPublicKeyAlgorithm(std::int32_t code) {
   switch (code) {
-    case alg::RSA: code = 0; break;
-    case alg::DSA: code = 4; break;
-    case alg::DH: code = 6; break;
-    default: break;
+    case alg::RSA:
+      code = 0;
+      break;
+    case alg::DSA:
+      code = 4;
+      break;
+    case alg::DH:
+      code = 6;
+      break;
+    default:
+      break;
   }
   return FirstOidOf(KeyTable(), code);
 }
 
-std::int32_t SignatureAlgorithmByOID(std::span<const std::uint8_t> oid) {
-  return CodeOf(SignatureLookupTable(), oid);
-}
+std::int32_t SignatureAlgorithmByOID(std::span<const std::uint8_t> oid) { return CodeOf(SignatureLookupTable(), oid); }
 
 TBytes OIDBySignatureAlgorithm(std::int32_t code) {
   for (const auto& row : SignatureRows())
@@ -236,37 +301,63 @@ TBytes OIDByHashAlgorithm(std::int32_t code) { return FirstOidOf(HashTable(), co
 
 std::int32_t HashAlgorithmOfMAC(std::int32_t code) {
   switch (code) {
-    case alg::HMACSHA1: return alg::SHA1;
-    case alg::HMACSHA224: return alg::SHA224;
-    case alg::HMACSHA256: return alg::SHA256;
-    case alg::HMACSHA384: return alg::SHA384;
-    case alg::HMACSHA512: return alg::SHA512;
-    case alg::HMACMD5: return alg::MD5;
-    case alg::HMACRIPEMD160: return alg::RIPEMD160;
-    default: return alg::Unknown;
+    case alg::HMACSHA1:
+      return alg::SHA1;
+    case alg::HMACSHA224:
+      return alg::SHA224;
+    case alg::HMACSHA256:
+      return alg::SHA256;
+    case alg::HMACSHA384:
+      return alg::SHA384;
+    case alg::HMACSHA512:
+      return alg::SHA512;
+    case alg::HMACMD5:
+      return alg::MD5;
+    case alg::HMACRIPEMD160:
+      return alg::RIPEMD160;
+    default:
+      return alg::Unknown;
   }
 }
 
 std::int32_t HashAlgorithmDigestBits(std::int32_t code) {
   if (IsMACAlgorithm(code)) {
     switch (code) {
-      case alg::UMAC32: return 32;
-      case alg::UMAC64: return 64;
-      case alg::UMAC96: return 96;
-      case alg::UMAC128: return 128;
-      case alg::GOST28147MAC: return 32;
-      default: code = HashAlgorithmOfMAC(code);
+      case alg::UMAC32:
+        return 32;
+      case alg::UMAC64:
+        return 64;
+      case alg::UMAC96:
+        return 96;
+      case alg::UMAC128:
+        return 128;
+      case alg::GOST28147MAC:
+        return 32;
+      default:
+        code = HashAlgorithmOfMAC(code);
     }
   }
   switch (code) {
-    case alg::MD2: case alg::MD4: case alg::MD5: return 128;
-    case alg::SHA1: case alg::RIPEMD160: return 160;
-    case alg::SHA224: return 224;
-    case alg::SHA256: case alg::GOST3411: return 256;
-    case alg::SSLHash: return 288;  // MD5 and SHA-1 side by side
-    case alg::SHA384: return 384;
-    case alg::SHA512: return 512;
-    default: return -1;
+    case alg::MD2:
+    case alg::MD4:
+    case alg::MD5:
+      return 128;
+    case alg::SHA1:
+    case alg::RIPEMD160:
+      return 160;
+    case alg::SHA224:
+      return 224;
+    case alg::SHA256:
+    case alg::GOST3411:
+      return 256;
+    case alg::SSLHash:
+      return 288;  // MD5 and SHA-1 side by side
+    case alg::SHA384:
+      return 384;
+    case alg::SHA512:
+      return 512;
+    default:
+      return -1;
   }
 }
 

@@ -29,12 +29,20 @@ bool IsOneOf(std::span<const std::uint8_t> oid, std::initializer_list<std::strin
   });
 }
 
-const std::initializer_list<std::string_view> RsaOids = {
-    "1.2.840.113549.1.1.1",  "1.3.36.3.3.1.2",        "1.2.840.113549.1.1.2",  "1.2.840.113549.1.1.4",
-    "1.2.840.113549.1.1.5",  "1.3.14.3.2.29",         "1.2.840.113549.1.1.14", "1.2.840.113549.1.1.11",
-    "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13", "2.5.8.1.1",             "1.2.840.113549.2.5"};
-const std::initializer_list<std::string_view> DsaOids = {"1.2.840.10040.4.1", "1.3.14.3.2.12",
-                                                             "1.2.840.10040.4.3", "1.3.14.3.2.13"};
+const std::initializer_list<std::string_view> RsaOids = {"1.2.840.113549.1.1.1",
+                                                         "1.3.36.3.3.1.2",
+                                                         "1.2.840.113549.1.1.2",
+                                                         "1.2.840.113549.1.1.4",
+                                                         "1.2.840.113549.1.1.5",
+                                                         "1.3.14.3.2.29",
+                                                         "1.2.840.113549.1.1.14",
+                                                         "1.2.840.113549.1.1.11",
+                                                         "1.2.840.113549.1.1.12",
+                                                         "1.2.840.113549.1.1.13",
+                                                         "2.5.8.1.1",
+                                                         "1.2.840.113549.2.5"};
+const std::initializer_list<std::string_view> DsaOids = {"1.2.840.10040.4.1", "1.3.14.3.2.12", "1.2.840.10040.4.3",
+                                                         "1.3.14.3.2.13"};
 const std::initializer_list<std::string_view> EcdsaOids = {
     "1.2.840.10045.4.1",   "1.2.840.10045.4.3.1", "1.2.840.10045.4.3.2", "1.2.840.10045.4.3.3",
     "1.2.840.10045.4.3.4", "1.2.840.10045.4.2",   "1.2.840.10045.4.3"};
@@ -238,15 +246,33 @@ bool TRSAAlgorithmIdentifier::IsAlgorithmSupported(std::span<const std::uint8_t>
 void TRSAAlgorithmIdentifier::SetAlgorithmOID(std::span<const std::uint8_t> oid) {
   TAlgorithmIdentifier::SetAlgorithmOID(oid);
   switch (AlgorithmCode) {
-    case 1: DigestAlgorithm = alg::MD2; break;
-    case 2: DigestAlgorithm = alg::MD5; break;
-    case 3: DigestAlgorithm = alg::SHA1; break;
-    case 7: DigestAlgorithm = alg::SHA224; break;
-    case 8: DigestAlgorithm = alg::SHA256; break;
-    case 9: DigestAlgorithm = alg::SHA384; break;
-    case 10: DigestAlgorithm = alg::SHA512; break;
-    case 13: DigestAlgorithm = alg::RIPEMD160; break;
-    default: DigestAlgorithm = alg::Unknown; break;
+    case 1:
+      DigestAlgorithm = alg::MD2;
+      break;
+    case 2:
+      DigestAlgorithm = alg::MD5;
+      break;
+    case 3:
+      DigestAlgorithm = alg::SHA1;
+      break;
+    case 7:
+      DigestAlgorithm = alg::SHA224;
+      break;
+    case 8:
+      DigestAlgorithm = alg::SHA256;
+      break;
+    case 9:
+      DigestAlgorithm = alg::SHA384;
+      break;
+    case 10:
+      DigestAlgorithm = alg::SHA512;
+      break;
+    case 13:
+      DigestAlgorithm = alg::RIPEMD160;
+      break;
+    default:
+      DigestAlgorithm = alg::Unknown;
+      break;
   }
 }
 
@@ -263,7 +289,7 @@ void TRSAAlgorithmIdentifier::Assign(const TAlgorithmIdentifier* source) {
 
 void TRSAAlgorithmIdentifier::SetHashAlgorithm(std::int32_t hash) {
   static const std::pair<std::int32_t, std::int32_t> signatures[] = {
-      {alg::SHA1, 3},   {alg::MD5, 2},    {alg::MD2, 1},    {alg::SHA256, 8},
+      {alg::SHA1, 3},   {alg::MD5, 2},     {alg::MD2, 1},    {alg::SHA256, 8},
       {alg::SHA384, 9}, {alg::SHA512, 10}, {alg::SHA224, 7}, {alg::RIPEMD160, 13}};
   for (const auto& [digest, signature] : signatures)
     if (digest == hash) {
@@ -309,8 +335,12 @@ void TRSAPSSAlgorithmIdentifier::LoadParameters(const TASN1ConstrainedTag& node)
     next = tag + 1;
     const TASN1CustomTag* inner = Explicit(*element);
     switch (tag) {
-      case 0: DigestAlgorithm = ReadHashSequence(inner); break;
-      case 1: MaskDigestAlgorithm = ReadMaskGen(inner); break;
+      case 0:
+        DigestAlgorithm = ReadHashSequence(inner);
+        break;
+      case 1:
+        MaskDigestAlgorithm = ReadMaskGen(inner);
+        break;
       case 2:
         if (!inner->CheckType(0x02, false)) tree::InvalidParameters();
         SaltLength = ReadASN1Integer(*inner->AsSimple());
@@ -517,12 +547,25 @@ bool TECDSAAlgorithmIdentifier::IsAlgorithmSupported(std::span<const std::uint8_
 void TECDSAAlgorithmIdentifier::SetAlgorithmOID(std::span<const std::uint8_t> oid) {
   TAlgorithmIdentifier::SetAlgorithmOID(oid);
   switch (AlgorithmCode) {
-    case 15: case 22: DigestAlgorithm = alg::SHA1; break;
-    case 17: DigestAlgorithm = alg::SHA224; break;
-    case 18: DigestAlgorithm = alg::SHA256; break;
-    case 19: DigestAlgorithm = alg::SHA384; break;
-    case 20: DigestAlgorithm = alg::SHA512; break;
-    default: DigestAlgorithm = alg::Unknown; break;
+    case 15:
+    case 22:
+      DigestAlgorithm = alg::SHA1;
+      break;
+    case 17:
+      DigestAlgorithm = alg::SHA224;
+      break;
+    case 18:
+      DigestAlgorithm = alg::SHA256;
+      break;
+    case 19:
+      DigestAlgorithm = alg::SHA384;
+      break;
+    case 20:
+      DigestAlgorithm = alg::SHA512;
+      break;
+    default:
+      DigestAlgorithm = alg::Unknown;
+      break;
   }
 }
 

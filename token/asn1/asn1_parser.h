@@ -18,7 +18,7 @@ struct TASN1Element {
   // The tag number; for the high-tag-number form the full number.
   std::uint32_t TagNumber = 0;
   bool HighTagNumber = false;
-  std::int64_t Length = 0;  // content length (for a BIT STRING without its unused-bits octet)
+  std::int64_t Length = 0;                // content length (for a BIT STRING without its unused-bits octet)
   std::span<const std::uint8_t> Content;  // primitive elements only, valid during the callback
   std::uint8_t UnusedBits = 0;
 };

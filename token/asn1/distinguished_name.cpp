@@ -44,8 +44,8 @@ void TRelativeDistinguishedName::SetCount(std::int32_t count) {
 
 std::int32_t TRelativeDistinguishedName::Add(std::span<const std::uint8_t> oid, std::span<const std::uint8_t> value,
                                              std::uint8_t tag) {
-  FEntries.push_back({TBytes(oid.begin(), oid.end()), TBytes(value.begin(), value.end()),
-                      tag ? tag : DefaultStringTag, NextGroup()});
+  FEntries.push_back(
+      {TBytes(oid.begin(), oid.end()), TBytes(value.begin(), value.end()), tag ? tag : DefaultStringTag, NextGroup()});
   return GetCount() - 1;
 }
 
@@ -131,12 +131,22 @@ bool RDNEquals(const TRelativeDistinguishedName& name1, const TRelativeDistingui
 
 void TRDNConverter::LoadDefaultPrefixes() {
   static const std::pair<const char*, const char*> defaults[] = {
-      {"C", "2.5.4.6"},   {"ST", "2.5.4.8"},  {"L", "2.5.4.7"},
-      {"O", "2.5.4.10"},  {"OU", "2.5.4.11"}, {"CN", "2.5.4.3"},
-      {"N", "2.5.4.41"},  {"G", "2.5.4.42"},  {"S", "2.5.4.4"},
-      {"I", "2.5.4.43"},  {"T", "2.5.4.12"},  {"E", "1.2.840.113549.1.9.1"},
-      {"Email", "1.2.840.113549.1.9.1"}, {"emailAddress", "1.2.840.113549.1.9.1"},
-      {"SN", "2.5.4.5"},  {"serialNumber", "2.5.4.5"},
+      {"C", "2.5.4.6"},
+      {"ST", "2.5.4.8"},
+      {"L", "2.5.4.7"},
+      {"O", "2.5.4.10"},
+      {"OU", "2.5.4.11"},
+      {"CN", "2.5.4.3"},
+      {"N", "2.5.4.41"},
+      {"G", "2.5.4.42"},
+      {"S", "2.5.4.4"},
+      {"I", "2.5.4.43"},
+      {"T", "2.5.4.12"},
+      {"E", "1.2.840.113549.1.9.1"},
+      {"Email", "1.2.840.113549.1.9.1"},
+      {"emailAddress", "1.2.840.113549.1.9.1"},
+      {"SN", "2.5.4.5"},
+      {"serialNumber", "2.5.4.5"},
   };
   FPrefixes.clear();
   FOids.clear();

@@ -35,7 +35,9 @@ void AddUnsigned(TASN1ConstrainedTag& parent, const TBytes& bytes) {
   WriteASN1UnsignedBytes(AddPrimitive(parent, 0x02, {}), bytes);
 }
 
-void AddSmall(TASN1ConstrainedTag& parent, std::int32_t value) { WriteASN1Integer(AddPrimitive(parent, 0x02, {}), value); }
+void AddSmall(TASN1ConstrainedTag& parent, std::int32_t value) {
+  WriteASN1Integer(AddPrimitive(parent, 0x02, {}), value);
+}
 
 }  // namespace
 
@@ -131,8 +133,7 @@ void TECAlgorithmIdentifier::LoadSpecifiedCurve(const TASN1ConstrainedTag& curve
     if (IsInteger(element)) {
       Cofactor = ReadASN1Integer(*element->AsSimple());
     } else if (const TASN1ConstrainedTag* sequence = Sequence(element)) {
-      if (IsOid(sequence->GetField(0)))
-        CurveDigestAlgorithm = HashAlgorithmByOID(sequence->GetSimple(0)->GetContent());
+      if (IsOid(sequence->GetField(0))) CurveDigestAlgorithm = HashAlgorithmByOID(sequence->GetSimple(0)->GetContent());
     } else {
       InvalidParameters();
     }

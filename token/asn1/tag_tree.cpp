@@ -125,8 +125,7 @@ class TTreeLoader {
       }
       const std::size_t available = FInput.size() - FPosition;
       const bool cutShort = static_cast<std::uint64_t>(element.Length) > available;
-      const auto content =
-          FInput.subspan(FPosition, cutShort ? available : static_cast<std::size_t>(element.Length));
+      const auto content = FInput.subspan(FPosition, cutShort ? available : static_cast<std::size_t>(element.Length));
       if (!constructed.Load(content, child.HeaderOffset + FHeaderLength, false, nullptr) || cutShort)
         constructed.Incomplete = true;
       if (cutShort) throw EASN1ReadError("Invalid ASN1 sequence");
@@ -412,7 +411,8 @@ void WriteASN1Integer(TASN1SimpleTag& node, std::int32_t value) {
   const auto unsignedValue = static_cast<std::uint32_t>(value);
   TBytes bytes;
   for (int shift = 24; shift >= 0; shift -= 8)
-    if (!bytes.empty() || (unsignedValue >> shift) & 0xFF) bytes.push_back(static_cast<std::uint8_t>(unsignedValue >> shift));
+    if (!bytes.empty() || (unsignedValue >> shift) & 0xFF)
+      bytes.push_back(static_cast<std::uint8_t>(unsignedValue >> shift));
   if (bytes.empty() || bytes.front() >= 0x80) bytes.insert(bytes.begin(), 0);
   node.SetContent(bytes);
 }

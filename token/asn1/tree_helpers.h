@@ -10,7 +10,8 @@ namespace token::asn1::tree {
 inline bool IsNull(const TASN1CustomTag* node) { return node && node->CheckType(0x05, false); }
 inline bool IsOid(const TASN1CustomTag* node) { return node && node->CheckType(0x06, false); }
 
-inline TASN1SimpleTag& AddPrimitive(TASN1ConstrainedTag& parent, std::uint8_t tag, std::span<const std::uint8_t> content) {
+inline TASN1SimpleTag& AddPrimitive(TASN1ConstrainedTag& parent, std::uint8_t tag,
+                                    std::span<const std::uint8_t> content) {
   TASN1SimpleTag& node = *parent.GetSimple(parent.AddField(false));
   node.TagByte = tag;
   node.SetContent(content);

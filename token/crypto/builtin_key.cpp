@@ -9,9 +9,7 @@
 
 namespace token::crypto {
 
-void TBuiltInCryptoKey::ChangeAlgorithm(std::int32_t) {
-  throw ECryptoProviderError("The algorithm cannot be changed");
-}
+void TBuiltInCryptoKey::ChangeAlgorithm(std::int32_t) { throw ECryptoProviderError("The algorithm cannot be changed"); }
 
 void TBuiltInCryptoKey::PrepareForEncryption(bool) { throw EBuiltInCryptoProviderError("Unsupported operation"); }
 

@@ -60,8 +60,8 @@ void TBuiltInSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   if (FKeySize != 0 && static_cast<std::int32_t>(value.size()) != FKeySize) InvalidKeyMaterial();
   if (!StreamCipher()) {
     const std::size_t iv = key->GetIV().size();
-    const bool needsVector = FMode == builtin_mode::CBC || FMode == builtin_mode::CTR ||
-                             FMode == builtin_mode::CFB || FMode > builtin_mode::GCM;
+    const bool needsVector = FMode == builtin_mode::CBC || FMode == builtin_mode::CTR || FMode == builtin_mode::CFB ||
+                             FMode > builtin_mode::GCM;
     if ((iv != 0 && iv != static_cast<std::size_t>(FBlockSize)) || (iv == 0 && needsVector))
       throw EBuiltInSymmetricCryptoError("Required IV not set in key material");
   }
@@ -85,7 +85,10 @@ void TBuiltInSymmetricCrypto::StartRun(bool encrypting) {
   }
   const bool block8 = FBlockSize == 8, block16 = FBlockSize == 16;
   switch (FMode) {
-    case builtin_mode::ECB: case builtin_mode::CBC: case builtin_mode::CTR: case builtin_mode::CFB:
+    case builtin_mode::ECB:
+    case builtin_mode::CBC:
+    case builtin_mode::CTR:
+    case builtin_mode::CFB:
       if (!block8 && !block16) InvalidMode();
       break;
     case builtin_mode::GCM:
@@ -215,9 +218,14 @@ void TBuiltInSymmetricCrypto::AuthenticatedBlock(const std::uint8_t* input, std:
 void TBuiltInSymmetricCrypto::RunEncrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t size) {
   const auto block = static_cast<std::size_t>(FBlockSize);
   switch (FMode) {
-    case builtin_mode::CTR: RunCtr(input, output, size); return;
-    case builtin_mode::CFB: RunCfb(input, output, size, true); return;
-    case builtin_mode::GCM: case builtin_mode::CCM:
+    case builtin_mode::CTR:
+      RunCtr(input, output, size);
+      return;
+    case builtin_mode::CFB:
+      RunCfb(input, output, size, true);
+      return;
+    case builtin_mode::GCM:
+    case builtin_mode::CCM:
       for (std::size_t at = 0; at < size; at += block) AuthenticatedBlock(input + at, output + at, true);
       return;
     case builtin_mode::CBC:
@@ -241,9 +249,14 @@ void TBuiltInSymmetricCrypto::RunEncrypt(const std::uint8_t* input, std::uint8_t
 void TBuiltInSymmetricCrypto::RunDecrypt(const std::uint8_t* input, std::uint8_t* output, std::size_t size) {
   const auto block = static_cast<std::size_t>(FBlockSize);
   switch (FMode) {
-    case builtin_mode::CTR: RunCtr(input, output, size); return;
-    case builtin_mode::CFB: RunCfb(input, output, size, false); return;
-    case builtin_mode::GCM: case builtin_mode::CCM:
+    case builtin_mode::CTR:
+      RunCtr(input, output, size);
+      return;
+    case builtin_mode::CFB:
+      RunCfb(input, output, size, false);
+      return;
+    case builtin_mode::GCM:
+    case builtin_mode::CCM:
       for (std::size_t at = 0; at < size; at += block) AuthenticatedBlock(input + at, output + at, false);
       return;
     case builtin_mode::CBC: {

@@ -102,11 +102,11 @@ class TBuiltInSymmetricCrypto {
   TCustomCryptoKey* FKey = nullptr;
   std::string FOidText;
 
-  TBytes FVector;          // chaining value, counter block or shift register
-  TBytes FKeyStream;       // CTR and CFB: the key stream of the current block
+  TBytes FVector;     // chaining value, counter block or shift register
+  TBytes FKeyStream;  // CTR and CFB: the key stream of the current block
   std::size_t FKeyStreamPosition = 0;
-  TBytes FPending;         // less than one block of input
-  TBytes FHeldBack;        // the last decrypted block while padding is on
+  TBytes FPending;   // less than one block of input
+  TBytes FHeldBack;  // the last decrypted block while padding is on
 
   // GCM and CCM.
   bool FAssociatedPhase = false;

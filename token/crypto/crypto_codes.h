@@ -6,9 +6,8 @@ namespace token::crypto {
 
 // Operation codes of IsOperationSupported and GetSuitableProvider.
 namespace op {
-constexpr std::int32_t None = 0, Encrypt = 1, Decrypt = 2, Sign = 3, SignDetached = 4, Verify = 5,
-                       VerifyDetached = 6, Hash = 7, KeyOperation = 8, DecryptKey = 9, AlgorithmFree = 10, MAC = 11,
-                       Refused = 12;
+constexpr std::int32_t None = 0, Encrypt = 1, Decrypt = 2, Sign = 3, SignDetached = 4, Verify = 5, VerifyDetached = 6,
+                       Hash = 7, KeyOperation = 8, DecryptKey = 9, AlgorithmFree = 10, MAC = 11, Refused = 12;
 constexpr bool NeedsKey(std::int32_t operation) {
   return (operation >= Encrypt && operation <= VerifyDetached) || operation == KeyOperation || operation == DecryptKey;
 }

@@ -35,8 +35,7 @@ bool TCustomCryptoKey::Equals(const TCustomCryptoKey&, bool, const TPropertyList
 
 TCustomCryptoProvider::TCustomCryptoProvider() : FOptions(std::make_unique<TCustomCryptoProviderOptions>()) {}
 
-TCustomCryptoProvider::TCustomCryptoProvider(const TCustomCryptoProviderOptions& options)
-    : TCustomCryptoProvider() {
+TCustomCryptoProvider::TCustomCryptoProvider(const TCustomCryptoProviderOptions& options) : TCustomCryptoProvider() {
   FOptions->Assign(options);
 }
 
@@ -52,8 +51,8 @@ bool TCustomCryptoProvider::IsOperationSupported(std::int32_t, std::int32_t, std
                                                  const TPropertyList*) {
   return false;
 }
-bool TCustomCryptoProvider::IsOperationSupportedByOID(std::int32_t, TSpan, TSpan, std::int32_t,
-                                                      const TCustomCryptoKey*, const TPropertyList*) {
+bool TCustomCryptoProvider::IsOperationSupportedByOID(std::int32_t, TSpan, TSpan, std::int32_t, const TCustomCryptoKey*,
+                                                      const TPropertyList*) {
   return false;
 }
 
@@ -66,11 +65,13 @@ TBytes TCustomCryptoProvider::GetAlgorithmPropertyByOID(TSpan oid, TSpan, std::i
 }
 
 TBytes TCustomCryptoProvider::GetProviderProp(TSpan propertyId, const TBytes&) {
-  throw ECryptoProviderError(FormatMessage("Unsupported property (%s)", std::string(propertyId.begin(), propertyId.end())));
+  throw ECryptoProviderError(
+      FormatMessage("Unsupported property (%s)", std::string(propertyId.begin(), propertyId.end())));
 }
 
 void TCustomCryptoProvider::SetProviderProp(TSpan propertyId, TSpan) {
-  throw ECryptoProviderError(FormatMessage("Unsupported property (%s)", std::string(propertyId.begin(), propertyId.end())));
+  throw ECryptoProviderError(
+      FormatMessage("Unsupported property (%s)", std::string(propertyId.begin(), propertyId.end())));
 }
 
 template <typename TInit, typename TUpdate, typename TFinal>
@@ -92,65 +93,66 @@ void TCustomCryptoProvider::RunOneShot(TInit init, TUpdate update, TFinal final,
 void TCustomCryptoProvider::Encrypt(std::int32_t algorithm, std::int32_t mode, TCustomCryptoKey* key, TSpan input,
                                     std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
                                     const TProgressFunc& progress) {
-  RunOneShot([&] { return EncryptInit(algorithm, mode, key, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { EncryptUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { EncryptFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return EncryptInit(algorithm, mode, key, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { EncryptUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { EncryptFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 void TCustomCryptoProvider::EncryptByOID(TSpan oid, TSpan parameters, std::int32_t mode, TCustomCryptoKey* key,
                                          TSpan input, std::uint8_t* output, std::int32_t& outputSize,
                                          const TPropertyList* params, const TProgressFunc& progress) {
-  RunOneShot([&] { return EncryptInitByOID(oid, parameters, mode, key, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { EncryptUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { EncryptFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return EncryptInitByOID(oid, parameters, mode, key, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { EncryptUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { EncryptFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 void TCustomCryptoProvider::Decrypt(std::int32_t algorithm, std::int32_t mode, TCustomCryptoKey* key, TSpan input,
                                     std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
                                     const TProgressFunc& progress) {
-  RunOneShot([&] { return DecryptInit(algorithm, mode, key, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { DecryptUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { DecryptFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return DecryptInit(algorithm, mode, key, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { DecryptUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { DecryptFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 void TCustomCryptoProvider::DecryptByOID(TSpan oid, TSpan parameters, std::int32_t mode, TCustomCryptoKey* key,
                                          TSpan input, std::uint8_t* output, std::int32_t& outputSize,
                                          const TPropertyList* params, const TProgressFunc& progress) {
-  RunOneShot([&] { return DecryptInitByOID(oid, parameters, mode, key, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { DecryptUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { DecryptFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return DecryptInitByOID(oid, parameters, mode, key, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { DecryptUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { DecryptFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 void TCustomCryptoProvider::Sign(std::int32_t algorithm, TCustomCryptoKey* key, bool detached, TSpan input,
                                  std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
                                  const TProgressFunc& progress) {
-  RunOneShot([&] { return SignInit(algorithm, key, detached, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { SignUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { SignFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return SignInit(algorithm, key, detached, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { SignUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { SignFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 void TCustomCryptoProvider::SignByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, bool detached, TSpan input,
                                       std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
                                       const TProgressFunc& progress) {
-  RunOneShot([&] { return SignInitByOID(oid, parameters, key, detached, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { SignUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { SignFinal(c, out, size, params, progress); }, input, output,
-             outputSize);
+  RunOneShot(
+      [&] { return SignInitByOID(oid, parameters, key, detached, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { SignUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { SignFinal(c, out, size, params, progress); }, input, output, outputSize);
 }
 
 std::int32_t TCustomCryptoProvider::Verify(std::int32_t algorithm, TCustomCryptoKey* key, TSpan input,
                                            std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
                                            const TProgressFunc& progress) {
   std::int32_t result = verdict::NoVerdict;
-  RunOneShot([&] { return VerifyInit(algorithm, key, {}, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { VerifyUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { result = VerifyFinal(c, out, size, params, progress); }, input,
-             output, outputSize);
+  RunOneShot(
+      [&] { return VerifyInit(algorithm, key, {}, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { VerifyUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { result = VerifyFinal(c, out, size, params, progress); }, input, output,
+      outputSize);
   return result;
 }
 
@@ -158,10 +160,11 @@ std::int32_t TCustomCryptoProvider::VerifyByOID(TSpan oid, TSpan parameters, TCu
                                                 std::uint8_t* output, std::int32_t& outputSize,
                                                 const TPropertyList* params, const TProgressFunc& progress) {
   std::int32_t result = verdict::NoVerdict;
-  RunOneShot([&] { return VerifyInitByOID(oid, parameters, key, {}, params, {}); },
-             [&](auto* c, auto* in, auto n, auto* out, auto& size) { VerifyUpdate(c, in, n, out, size, params, progress); },
-             [&](auto* c, auto* out, auto& size) { result = VerifyFinal(c, out, size, params, progress); }, input,
-             output, outputSize);
+  RunOneShot(
+      [&] { return VerifyInitByOID(oid, parameters, key, {}, params, {}); },
+      [&](auto* c, auto* in, auto n, auto* out, auto& size) { VerifyUpdate(c, in, n, out, size, params, progress); },
+      [&](auto* c, auto* out, auto& size) { result = VerifyFinal(c, out, size, params, progress); }, input, output,
+      outputSize);
   return result;
 }
 
@@ -193,8 +196,8 @@ std::int32_t TCustomCryptoProvider::VerifyDetached(std::int32_t algorithm, TCust
   return RunDetachedVerify(*this, VerifyInit(algorithm, key, signature, params, {}), input, params, progress);
 }
 
-std::int32_t TCustomCryptoProvider::VerifyDetachedByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key,
-                                                        TSpan input, TSpan signature, const TPropertyList* params,
+std::int32_t TCustomCryptoProvider::VerifyDetachedByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, TSpan input,
+                                                        TSpan signature, const TPropertyList* params,
                                                         const TProgressFunc& progress) {
   return RunDetachedVerify(*this, VerifyInitByOID(oid, parameters, key, signature, params, {}), input, params,
                            progress);

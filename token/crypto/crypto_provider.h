@@ -75,14 +75,12 @@ class TCustomCryptoProvider {
 
   virtual TCustomCryptoContext* EncryptInit(std::int32_t algorithm, std::int32_t mode, TCustomCryptoKey* key,
                                             const TPropertyList* params, const TProgressFunc& progress) = 0;
-  virtual TCustomCryptoContext* EncryptInitByOID(TSpan oid, TSpan parameters, std::int32_t mode,
-                                                 TCustomCryptoKey* key, const TPropertyList* params,
-                                                 const TProgressFunc& progress) = 0;
+  virtual TCustomCryptoContext* EncryptInitByOID(TSpan oid, TSpan parameters, std::int32_t mode, TCustomCryptoKey* key,
+                                                 const TPropertyList* params, const TProgressFunc& progress) = 0;
   virtual TCustomCryptoContext* DecryptInit(std::int32_t algorithm, std::int32_t mode, TCustomCryptoKey* key,
                                             const TPropertyList* params, const TProgressFunc& progress) = 0;
-  virtual TCustomCryptoContext* DecryptInitByOID(TSpan oid, TSpan parameters, std::int32_t mode,
-                                                 TCustomCryptoKey* key, const TPropertyList* params,
-                                                 const TProgressFunc& progress) = 0;
+  virtual TCustomCryptoContext* DecryptInitByOID(TSpan oid, TSpan parameters, std::int32_t mode, TCustomCryptoKey* key,
+                                                 const TPropertyList* params, const TProgressFunc& progress) = 0;
   virtual TCustomCryptoContext* SignInit(std::int32_t algorithm, TCustomCryptoKey* key, bool detached,
                                          const TPropertyList* params, const TProgressFunc& progress) = 0;
   virtual TCustomCryptoContext* SignInitByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, bool detached,
@@ -129,9 +127,8 @@ class TCustomCryptoProvider {
                     const TProgressFunc& progress = {});
   void Sign(std::int32_t algorithm, TCustomCryptoKey* key, bool detached, TSpan input, std::uint8_t* output,
             std::int32_t& outputSize, const TPropertyList* params, const TProgressFunc& progress = {});
-  void SignByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, bool detached, TSpan input,
-                 std::uint8_t* output, std::int32_t& outputSize, const TPropertyList* params,
-                 const TProgressFunc& progress = {});
+  void SignByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, bool detached, TSpan input, std::uint8_t* output,
+                 std::int32_t& outputSize, const TPropertyList* params, const TProgressFunc& progress = {});
   std::int32_t Verify(std::int32_t algorithm, TCustomCryptoKey* key, TSpan input, std::uint8_t* output,
                       std::int32_t& outputSize, const TPropertyList* params, const TProgressFunc& progress = {});
   std::int32_t VerifyByOID(TSpan oid, TSpan parameters, TCustomCryptoKey* key, TSpan input, std::uint8_t* output,

@@ -68,9 +68,8 @@ std::string Unsupported(std::int32_t operation, const std::string& algorithm, st
 
 }  // namespace
 
-TCustomCryptoProvider& TCustomCryptoProviderManager::GetSuitableProvider(std::int32_t operation,
-                                                                         std::int32_t algorithm, std::int32_t mode,
-                                                                         const TCustomCryptoKey* key,
+TCustomCryptoProvider& TCustomCryptoProviderManager::GetSuitableProvider(std::int32_t operation, std::int32_t algorithm,
+                                                                         std::int32_t mode, const TCustomCryptoKey* key,
                                                                          const TPropertyList* params) {
   TCustomCryptoProvider* chosen = Choose([&](TCustomCryptoProvider& provider) {
     return provider.IsOperationSupported(operation, algorithm, mode, key, params);
@@ -92,9 +91,9 @@ TCustomCryptoProvider& TCustomCryptoProviderManager::GetSuitableProviderByOID(TS
   TCustomCryptoProvider* chosen = Choose(
       [&](TCustomCryptoProvider& provider) { return provider.IsAlgorithmSupportedByOID(oid, parameters, mode); });
   if (!chosen)
-    throw ECryptoProviderManagerError("Unsupported cryptographic operation. Operation: 0, Algorithm: " +
-                                      asn1::OidToText(oid) + ", Params: " + base::BytesToHex(parameters) +
-                                      ", Mode: " + std::to_string(mode) + ".");
+    throw ECryptoProviderManagerError(
+        "Unsupported cryptographic operation. Operation: 0, Algorithm: " + asn1::OidToText(oid) +
+        ", Params: " + base::BytesToHex(parameters) + ", Mode: " + std::to_string(mode) + ".");
   return *chosen;
 }
 
@@ -106,8 +105,7 @@ bool TCustomCryptoProviderManager::IsAlgorithmSupportedByOID(TSpan oid, TSpan pa
   return FirstSupporting([&](TCustomCryptoProvider& p) { return p.IsAlgorithmSupportedByOID(oid, parameters, mode); });
 }
 
-TBytes TCustomCryptoProviderManager::GetAlgorithmProperty(std::int32_t algorithm, std::int32_t mode,
-                                                          TSpan propertyId) {
+TBytes TCustomCryptoProviderManager::GetAlgorithmProperty(std::int32_t algorithm, std::int32_t mode, TSpan propertyId) {
   TCustomCryptoProvider* provider =
       FirstSupporting([&](TCustomCryptoProvider& p) { return p.IsAlgorithmSupported(algorithm, mode); });
   return provider ? provider->GetAlgorithmProperty(algorithm, mode, propertyId) : TBytes{};
@@ -115,8 +113,8 @@ TBytes TCustomCryptoProviderManager::GetAlgorithmProperty(std::int32_t algorithm
 
 TBytes TCustomCryptoProviderManager::GetAlgorithmPropertyByOID(TSpan oid, TSpan parameters, std::int32_t mode,
                                                                TSpan propertyId) {
-  TCustomCryptoProvider* provider = FirstSupporting(
-      [&](TCustomCryptoProvider& p) { return p.IsAlgorithmSupportedByOID(oid, parameters, mode); });
+  TCustomCryptoProvider* provider =
+      FirstSupporting([&](TCustomCryptoProvider& p) { return p.IsAlgorithmSupportedByOID(oid, parameters, mode); });
   return provider ? provider->GetAlgorithmPropertyByOID(oid, parameters, mode, propertyId) : TBytes{};
 }
 

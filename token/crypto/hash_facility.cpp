@@ -1,42 +1,42 @@
 #include "token/crypto/hash_facility.h"
 
-#include <gcrypt.h>
-
 #include <algorithm>
-#include <mutex>
 
 #include "crypto/md2.h"
 #include "platform/random.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/gcrypt_support.h"
 
 namespace token::crypto {
 namespace {
 
 namespace alg = asn1::alg;
 
-void EnsureGcrypt() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-  });
-}
-
 int GcryptHash(std::int32_t algorithm) {
   switch (algorithm) {
-    case alg::SHA1: return GCRY_MD_SHA1;
-    case alg::MD5: return GCRY_MD_MD5;
-    case alg::SHA256: return GCRY_MD_SHA256;
-    case alg::SHA384: return GCRY_MD_SHA384;
-    case alg::SHA512: return GCRY_MD_SHA512;
-    case alg::SHA224: return GCRY_MD_SHA224;
-    case alg::MD4: return GCRY_MD_MD4;
-    case alg::RIPEMD160: return GCRY_MD_RMD160;
+    case alg::SHA1:
+      return GCRY_MD_SHA1;
+    case alg::MD5:
+      return GCRY_MD_MD5;
+    case alg::SHA256:
+      return GCRY_MD_SHA256;
+    case alg::SHA384:
+      return GCRY_MD_SHA384;
+    case alg::SHA512:
+      return GCRY_MD_SHA512;
+    case alg::SHA224:
+      return GCRY_MD_SHA224;
+    case alg::MD4:
+      return GCRY_MD_MD4;
+    case alg::RIPEMD160:
+      return GCRY_MD_RMD160;
     // The hash of 1.2.643.2.2.9 with the CryptoPro parameters.
-    case alg::GOST3411: return GCRY_MD_GOSTR3411_CP;
-    default: return GCRY_MD_NONE;
+    case alg::GOST3411:
+      return GCRY_MD_GOSTR3411_CP;
+    default:
+      return GCRY_MD_NONE;
   }
 }
 

@@ -80,13 +80,14 @@ void RabbitIVSetup(TRabbitState& s, std::span<const std::uint8_t> iv) {
 }
 
 void RabbitCrypt(TRabbitState& s, std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-  if (input.size() != output.size()) throw EPrimitiveError("Source and Destination data vectors must have the same size!");
+  if (input.size() != output.size())
+    throw EPrimitiveError("Source and Destination data vectors must have the same size!");
   if (input.size() % 16) throw EPrimitiveError("Destination data vector must have length based on 16!");
   for (std::size_t at = 0; at < input.size(); at += 16) {
     NextState(s);
-    const std::uint32_t stream[4] = {
-        s.X[0] ^ (s.X[5] >> 16) ^ (s.X[3] << 16), s.X[2] ^ (s.X[7] >> 16) ^ (s.X[5] << 16),
-        s.X[4] ^ (s.X[1] >> 16) ^ (s.X[7] << 16), s.X[6] ^ (s.X[3] >> 16) ^ (s.X[1] << 16)};
+    const std::uint32_t stream[4] = {s.X[0] ^ (s.X[5] >> 16) ^ (s.X[3] << 16), s.X[2] ^ (s.X[7] >> 16) ^ (s.X[5] << 16),
+                                     s.X[4] ^ (s.X[1] >> 16) ^ (s.X[7] << 16),
+                                     s.X[6] ^ (s.X[3] >> 16) ^ (s.X[1] << 16)};
     for (int i = 0; i < 16; ++i)
       output[at + i] = input[at + i] ^ static_cast<std::uint8_t>(stream[i / 4] >> (8 * (i % 4)));
   }

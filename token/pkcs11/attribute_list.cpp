@@ -28,9 +28,7 @@ void TPKCS11AttributeList::AddULong(CK_ATTRIBUTE_TYPE type, CK_ULONG value) {
 void TPKCS11AttributeList::AddBool(CK_ATTRIBUTE_TYPE type, bool value) { Add(type, {std::uint8_t(value ? 1 : 0)}); }
 void TPKCS11AttributeList::AddByte(CK_ATTRIBUTE_TYPE type, std::uint8_t value) { Add(type, {value}); }
 void TPKCS11AttributeList::AddWord(CK_ATTRIBUTE_TYPE type, std::uint16_t value) { Add(type, LittleEndian(value, 2)); }
-void TPKCS11AttributeList::Add3Bytes(CK_ATTRIBUTE_TYPE type, std::uint32_t value) {
-  Add(type, LittleEndian(value, 3));
-}
+void TPKCS11AttributeList::Add3Bytes(CK_ATTRIBUTE_TYPE type, std::uint32_t value) { Add(type, LittleEndian(value, 3)); }
 void TPKCS11AttributeList::AddInteger(CK_ATTRIBUTE_TYPE type, std::uint32_t value) {
   int length = value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;
   Add(type, LittleEndian(value, length));
@@ -80,8 +78,7 @@ TPKCS11Template TPKCS11AttributeList::BuildTemplate() const {
   result.FEntries.reserve(FTypes.size());
   for (std::size_t i = 0; i < FTypes.size(); ++i) {
     TBytes& value = result.FValues[i];
-    result.FEntries.push_back(
-        {FTypes[i], value.empty() ? nullptr : value.data(), static_cast<CK_ULONG>(value.size())});
+    result.FEntries.push_back({FTypes[i], value.empty() ? nullptr : value.data(), static_cast<CK_ULONG>(value.size())});
   }
   return result;
 }

@@ -83,22 +83,37 @@ TPKCS11Date GetDateAttribute(const TPKCS11Module& module, CK_SESSION_HANDLE sess
 
 int KeyTypeToAlgorithm(CK_KEY_TYPE keyType) {
   switch (keyType) {
-    case CKK_RSA: return alg::RSA;
-    case CKK_DSA: return alg::DSA;
+    case CKK_RSA:
+      return alg::RSA;
+    case CKK_DSA:
+      return alg::DSA;
     case CKK_DH:
-    case CKK_X9_42_DH: return alg::DH;
-    case CKK_EC: return alg::ECDSA;
-    case CKK_GENERIC_SECRET: return alg::GenericSecret;
-    case CKK_RC2: return alg::RC2;
-    case CKK_RC4: return alg::RC4;
-    case CKK_DES: return alg::DES;
-    case CKK_DES3: return alg::TripleDES;
-    case CKK_CAST128: return alg::CAST128;
-    case CKK_IDEA: return alg::IDEA;
-    case CKK_AES: return alg::AES128;
-    case CKK_BLOWFISH: return alg::Blowfish;
-    case CKK_TWOFISH: return alg::Twofish;
-    default: return alg::Unknown;
+    case CKK_X9_42_DH:
+      return alg::DH;
+    case CKK_EC:
+      return alg::ECDSA;
+    case CKK_GENERIC_SECRET:
+      return alg::GenericSecret;
+    case CKK_RC2:
+      return alg::RC2;
+    case CKK_RC4:
+      return alg::RC4;
+    case CKK_DES:
+      return alg::DES;
+    case CKK_DES3:
+      return alg::TripleDES;
+    case CKK_CAST128:
+      return alg::CAST128;
+    case CKK_IDEA:
+      return alg::IDEA;
+    case CKK_AES:
+      return alg::AES128;
+    case CKK_BLOWFISH:
+      return alg::Blowfish;
+    case CKK_TWOFISH:
+      return alg::Twofish;
+    default:
+      return alg::Unknown;
   }
 }
 

@@ -122,9 +122,8 @@ TPKCS11SessionInfo& TPKCS11CertStorage::OpenSession(int slotIndex, bool readOnly
   CheckOpen();
   if ((PKCS11Options & pcsoOnDemandMode) && FModule->SessionCount() > 0)
     throw ECertStorageError("Only one session allowed");
-  TPKCS11SessionInfo& session =
-      FModule->OpenSession(slotIndex, readOnly, (PKCS11Options & pcsoNoSessionLevelNotifications) == 0,
-                           FListener.get());
+  TPKCS11SessionInfo& session = FModule->OpenSession(
+      slotIndex, readOnly, (PKCS11Options & pcsoNoSessionLevelNotifications) == 0, FListener.get());
   session.SetTokenAccessMode(TokenAccessMode);
   FSessions.push_back(&session);
   session.Slot().AddListener(*FListener);

@@ -137,8 +137,8 @@ CK_RV TPKCS11Module::CheckInfo(CK_RV rv) {
 
 std::vector<CK_SLOT_ID> TPKCS11Module::ReadSlotIdentifiers() const {
   CK_ULONG count = 0;
-  RaisePKCS11Error(fnGetSlotList, Call<FnGetSlotList>(fnGetSlotList, CK_BBOOL{0}, static_cast<CK_SLOT_ID*>(nullptr),
-                                                      &count));
+  RaisePKCS11Error(fnGetSlotList,
+                   Call<FnGetSlotList>(fnGetSlotList, CK_BBOOL{0}, static_cast<CK_SLOT_ID*>(nullptr), &count));
   std::vector<CK_SLOT_ID> identifiers(count);
   if (count > 0) {
     RaisePKCS11Error(fnGetSlotList, Call<FnGetSlotList>(fnGetSlotList, CK_BBOOL{0}, identifiers.data(), &count));

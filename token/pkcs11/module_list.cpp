@@ -46,8 +46,7 @@ TPKCS11Module& TPKCS11ModuleList::AcquireModule(const std::string& path, const T
   }
 
   platform::TModule library = platform::TModule::Load(path);
-  if (!library)
-    throw EPKCS11ModuleError("PKCS#11 provider DLL could not be found or loaded", LastSystemError());
+  if (!library) throw EPKCS11ModuleError("PKCS#11 provider DLL could not be found or loaded", LastSystemError());
   std::unique_ptr<TPKCS11Module> module(new TPKCS11Module(std::move(library), options));
   module->FPath = path;
   module->FReferenceCount = 1;

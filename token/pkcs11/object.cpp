@@ -19,16 +19,23 @@ namespace {
 
 CK_OBJECT_CLASS ClassOfKind(TObjectKind kind) {
   switch (kind) {
-    case TObjectKind::Data: return CKO_DATA;
+    case TObjectKind::Data:
+      return CKO_DATA;
     case TObjectKind::Certificate:
     case TObjectKind::X509Certificate:
     case TObjectKind::WTLSCertificate:
-    case TObjectKind::X509AttributeCertificate: return CKO_CERTIFICATE;
-    case TObjectKind::PublicKey: return CKO_PUBLIC_KEY;
-    case TObjectKind::PrivateKey: return CKO_PRIVATE_KEY;
-    case TObjectKind::SecretKey: return CKO_SECRET_KEY;
-    case TObjectKind::DomainParameters: return CKO_DOMAIN_PARAMETERS;
-    case TObjectKind::Object: break;
+    case TObjectKind::X509AttributeCertificate:
+      return CKO_CERTIFICATE;
+    case TObjectKind::PublicKey:
+      return CKO_PUBLIC_KEY;
+    case TObjectKind::PrivateKey:
+      return CKO_PRIVATE_KEY;
+    case TObjectKind::SecretKey:
+      return CKO_SECRET_KEY;
+    case TObjectKind::DomainParameters:
+      return CKO_DOMAIN_PARAMETERS;
+    case TObjectKind::Object:
+      break;
   }
   return static_cast<CK_OBJECT_CLASS>(-1);
 }
@@ -37,53 +44,90 @@ CK_OBJECT_CLASS ClassOfKind(TObjectKind kind) {
 
 std::vector<TPKCS11Object::TAttributeSpec> TPKCS11Object::Specs(TObjectKind kind) {
   using K = TValueKind;
-  std::vector<TAttributeSpec> specs = {
-      {CKA_TOKEN, K::Bool, false}, {CKA_PRIVATE, K::Bool, false}, {CKA_MODIFIABLE, K::Bool, false},
-      {CKA_LABEL, K::Bytes, false}};
+  std::vector<TAttributeSpec> specs = {{CKA_TOKEN, K::Bool, false},
+                                       {CKA_PRIVATE, K::Bool, false},
+                                       {CKA_MODIFIABLE, K::Bool, false},
+                                       {CKA_LABEL, K::Bytes, false}};
   auto add = [&](std::initializer_list<TAttributeSpec> more) { specs.insert(specs.end(), more); };
   if (IsCertificateKind(kind))
-    add({{CKA_CERTIFICATE_TYPE, K::ULong, false}, {CKA_TRUSTED, K::Bool, true},
-         {CKA_CERTIFICATE_CATEGORY, K::ULong, true}, {CKA_CHECK_VALUE, K::Bytes, true},
-         {CKA_START_DATE, K::Date, true}, {CKA_END_DATE, K::Date, true}});
+    add({{CKA_CERTIFICATE_TYPE, K::ULong, false},
+         {CKA_TRUSTED, K::Bool, true},
+         {CKA_CERTIFICATE_CATEGORY, K::ULong, true},
+         {CKA_CHECK_VALUE, K::Bytes, true},
+         {CKA_START_DATE, K::Date, true},
+         {CKA_END_DATE, K::Date, true}});
   if (IsKeyKind(kind))
-    add({{CKA_KEY_TYPE, K::ULong, false}, {CKA_ID, K::Bytes, false}, {CKA_DERIVE, K::Bool, false},
-         {CKA_LOCAL, K::Bool, false}, {CKA_START_DATE, K::Date, true}, {CKA_END_DATE, K::Date, true}});
+    add({{CKA_KEY_TYPE, K::ULong, false},
+         {CKA_ID, K::Bytes, false},
+         {CKA_DERIVE, K::Bool, false},
+         {CKA_LOCAL, K::Bool, false},
+         {CKA_START_DATE, K::Date, true},
+         {CKA_END_DATE, K::Date, true}});
   switch (kind) {
     case TObjectKind::Data:
       add({{CKA_APPLICATION, K::Bytes, false}, {CKA_OBJECT_ID, K::Bytes, false}, {CKA_VALUE, K::Bytes, false}});
       break;
     case TObjectKind::X509Certificate:
-      add({{CKA_SUBJECT, K::Bytes, false}, {CKA_ID, K::Bytes, false}, {CKA_ISSUER, K::Bytes, false},
-           {CKA_SERIAL_NUMBER, K::Bytes, false}, {CKA_VALUE, K::Bytes, false}, {CKA_URL, K::Bytes, true},
-           {CKA_HASH_OF_SUBJECT_PUBLIC_KEY, K::Bytes, true}, {CKA_HASH_OF_ISSUER_PUBLIC_KEY, K::Bytes, true},
+      add({{CKA_SUBJECT, K::Bytes, false},
+           {CKA_ID, K::Bytes, false},
+           {CKA_ISSUER, K::Bytes, false},
+           {CKA_SERIAL_NUMBER, K::Bytes, false},
+           {CKA_VALUE, K::Bytes, false},
+           {CKA_URL, K::Bytes, true},
+           {CKA_HASH_OF_SUBJECT_PUBLIC_KEY, K::Bytes, true},
+           {CKA_HASH_OF_ISSUER_PUBLIC_KEY, K::Bytes, true},
            {CKA_JAVA_MIDP_SECURITY_DOMAIN, K::ULong, true}});
       break;
     case TObjectKind::WTLSCertificate:
-      add({{CKA_SUBJECT, K::Bytes, false}, {CKA_ISSUER, K::Bytes, false}, {CKA_VALUE, K::Bytes, false},
-           {CKA_URL, K::Bytes, false}, {CKA_HASH_OF_SUBJECT_PUBLIC_KEY, K::Bytes, false},
+      add({{CKA_SUBJECT, K::Bytes, false},
+           {CKA_ISSUER, K::Bytes, false},
+           {CKA_VALUE, K::Bytes, false},
+           {CKA_URL, K::Bytes, false},
+           {CKA_HASH_OF_SUBJECT_PUBLIC_KEY, K::Bytes, false},
            {CKA_HASH_OF_ISSUER_PUBLIC_KEY, K::Bytes, false}});
       break;
     case TObjectKind::X509AttributeCertificate:
-      add({{CKA_OWNER, K::Bytes, false}, {CKA_AC_ISSUER, K::Bytes, false}, {CKA_SERIAL_NUMBER, K::Bytes, false},
-           {CKA_ATTR_TYPES, K::Bytes, false}, {CKA_VALUE, K::Bytes, false}});
+      add({{CKA_OWNER, K::Bytes, false},
+           {CKA_AC_ISSUER, K::Bytes, false},
+           {CKA_SERIAL_NUMBER, K::Bytes, false},
+           {CKA_ATTR_TYPES, K::Bytes, false},
+           {CKA_VALUE, K::Bytes, false}});
       break;
     case TObjectKind::PublicKey:
-      add({{CKA_SUBJECT, K::Bytes, false}, {CKA_ENCRYPT, K::Bool, false}, {CKA_VERIFY_RECOVER, K::Bool, false},
-           {CKA_VERIFY, K::Bool, false}, {CKA_WRAP, K::Bool, false}, {CKA_TRUSTED, K::Bool, true}});
+      add({{CKA_SUBJECT, K::Bytes, false},
+           {CKA_ENCRYPT, K::Bool, false},
+           {CKA_VERIFY_RECOVER, K::Bool, false},
+           {CKA_VERIFY, K::Bool, false},
+           {CKA_WRAP, K::Bool, false},
+           {CKA_TRUSTED, K::Bool, true}});
       break;
     case TObjectKind::PrivateKey:
-      add({{CKA_SUBJECT, K::Bytes, false}, {CKA_SENSITIVE, K::Bool, false}, {CKA_DECRYPT, K::Bool, false},
-           {CKA_SIGN_RECOVER, K::Bool, false}, {CKA_SIGN, K::Bool, false}, {CKA_UNWRAP, K::Bool, false},
-           {CKA_EXTRACTABLE, K::Bool, false}, {CKA_ALWAYS_SENSITIVE, K::Bool, false},
-           {CKA_NEVER_EXTRACTABLE, K::Bool, false}, {CKA_WRAP_WITH_TRUSTED, K::Bool, true},
+      add({{CKA_SUBJECT, K::Bytes, false},
+           {CKA_SENSITIVE, K::Bool, false},
+           {CKA_DECRYPT, K::Bool, false},
+           {CKA_SIGN_RECOVER, K::Bool, false},
+           {CKA_SIGN, K::Bool, false},
+           {CKA_UNWRAP, K::Bool, false},
+           {CKA_EXTRACTABLE, K::Bool, false},
+           {CKA_ALWAYS_SENSITIVE, K::Bool, false},
+           {CKA_NEVER_EXTRACTABLE, K::Bool, false},
+           {CKA_WRAP_WITH_TRUSTED, K::Bool, true},
            {CKA_ALWAYS_AUTHENTICATE, K::Bool, true}});
       break;
     case TObjectKind::SecretKey:
-      add({{CKA_SENSITIVE, K::Bool, false}, {CKA_ENCRYPT, K::Bool, false}, {CKA_DECRYPT, K::Bool, false},
-           {CKA_SIGN, K::Bool, false}, {CKA_VERIFY, K::Bool, false}, {CKA_WRAP, K::Bool, false},
-           {CKA_UNWRAP, K::Bool, false}, {CKA_EXTRACTABLE, K::Bool, false}, {CKA_ALWAYS_SENSITIVE, K::Bool, false},
-           {CKA_NEVER_EXTRACTABLE, K::Bool, false}, {CKA_CHECK_VALUE, K::Bytes, true},
-           {CKA_WRAP_WITH_TRUSTED, K::Bool, true}, {CKA_TRUSTED, K::Bool, true}});
+      add({{CKA_SENSITIVE, K::Bool, false},
+           {CKA_ENCRYPT, K::Bool, false},
+           {CKA_DECRYPT, K::Bool, false},
+           {CKA_SIGN, K::Bool, false},
+           {CKA_VERIFY, K::Bool, false},
+           {CKA_WRAP, K::Bool, false},
+           {CKA_UNWRAP, K::Bool, false},
+           {CKA_EXTRACTABLE, K::Bool, false},
+           {CKA_ALWAYS_SENSITIVE, K::Bool, false},
+           {CKA_NEVER_EXTRACTABLE, K::Bool, false},
+           {CKA_CHECK_VALUE, K::Bytes, true},
+           {CKA_WRAP_WITH_TRUSTED, K::Bool, true},
+           {CKA_TRUSTED, K::Bool, true}});
       break;
     case TObjectKind::DomainParameters:
       add({{CKA_KEY_TYPE, K::ULong, false}});
@@ -94,9 +138,12 @@ std::vector<TPKCS11Object::TAttributeSpec> TPKCS11Object::Specs(TObjectKind kind
   return specs;
 }
 
-TPKCS11Object::TPKCS11Object(TObjectKind kind, TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle,
-                             bool compatible)
-    : FKind(kind), FObjectClass(ClassOfKind(kind)), FSession(session), FHandle(handle), FCompatible(compatible),
+TPKCS11Object::TPKCS11Object(TObjectKind kind, TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle, bool compatible)
+    : FKind(kind),
+      FObjectClass(ClassOfKind(kind)),
+      FSession(session),
+      FHandle(handle),
+      FCompatible(compatible),
       FSpecs(Specs(kind)) {}
 
 TPKCS11Module& TPKCS11Object::Module() const { return FSession.Module(); }
@@ -150,9 +197,7 @@ void TPKCS11Object::LoadAttributes() {
 TBytes TPKCS11Object::Bytes(CK_ATTRIBUTE_TYPE type) const { return Raw(type); }
 bool TPKCS11Object::Bool(CK_ATTRIBUTE_TYPE type) const { return TPKCS11Utils::BoolFromBytes(Raw(type), false); }
 CK_ULONG TPKCS11Object::ULong(CK_ATTRIBUTE_TYPE type) const { return TPKCS11Utils::ULongFromBytes(Raw(type), 0); }
-TPKCS11Date TPKCS11Object::Date(CK_ATTRIBUTE_TYPE type) const {
-  return TPKCS11Utils::DateFromBytes(Raw(type), {});
-}
+TPKCS11Date TPKCS11Object::Date(CK_ATTRIBUTE_TYPE type) const { return TPKCS11Utils::DateFromBytes(Raw(type), {}); }
 
 int TPKCS11Object::Algorithm() const {
   if (!IsKeyKind(FKind) && FKind != TObjectKind::DomainParameters) return TPKCS11Utils::KeyTypeToAlgorithm(~0UL);

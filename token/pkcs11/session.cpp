@@ -29,8 +29,7 @@ TPKCS11SessionInfo::~TPKCS11SessionInfo() { ClearObjects(); }
 
 void TPKCS11SessionInfo::DetectQuirks() {
   FQuirks = {};
-  if (FSlot.TokenModel().find("eToken CardOS") != std::string::npos)
-    FQuirks = {true, true, true, true};
+  if (FSlot.TokenModel().find("eToken CardOS") != std::string::npos) FQuirks = {true, true, true, true};
 }
 
 void TPKCS11SessionInfo::Open(bool readOnly, bool notify) {
@@ -76,8 +75,7 @@ void TPKCS11SessionInfo::CallLogin(CK_USER_TYPE userType, const std::string& pin
   CK_ULONG length = usePinPad ? 0 : static_cast<CK_ULONG>(copy.size());
   CK_RV rv = FModule.Call<FnLogin>(fnLogin, FHandle, userType, pinBytes, length);
   std::fill(copy.begin(), copy.end(), '\0');
-  if (!(rv == CKR_OK || (alreadyLoggedInIsSuccess && rv == CKR_USER_ALREADY_LOGGED_IN)))
-    RaisePKCS11Error(fnLogin, rv);
+  if (!(rv == CKR_OK || (alreadyLoggedInIsSuccess && rv == CKR_USER_ALREADY_LOGGED_IN))) RaisePKCS11Error(fnLogin, rv);
   CK_SESSION_INFO info{};
   RaisePKCS11Error(fnGetSessionInfo, FModule.Call<FnGetSessionInfo>(fnGetSessionInfo, FHandle, &info));
 }
@@ -173,8 +171,8 @@ void TPKCS11SessionInfo::Leave() {
 
 std::vector<CK_OBJECT_HANDLE> TPKCS11SessionInfo::CollectHandles() {
   std::vector<CK_OBJECT_HANDLE> handles;
-  CK_RV rv = FModule.Call<FnFindObjectsInit>(fnFindObjectsInit, FHandle, static_cast<CK_ATTRIBUTE*>(nullptr),
-                                             CK_ULONG{0});
+  CK_RV rv =
+      FModule.Call<FnFindObjectsInit>(fnFindObjectsInit, FHandle, static_cast<CK_ATTRIBUTE*>(nullptr), CK_ULONG{0});
   if (rv == CKR_ATTRIBUTE_TYPE_INVALID || rv == CKR_ATTRIBUTE_VALUE_INVALID) return handles;
   RaisePKCS11Error(fnFindObjectsInit, rv);
   constexpr CK_ULONG kBatch = 16;
@@ -193,22 +191,39 @@ std::vector<CK_OBJECT_HANDLE> TPKCS11SessionInfo::CollectHandles() {
 std::unique_ptr<TPKCS11Object> TPKCS11SessionInfo::Wrap(CK_OBJECT_HANDLE handle, CK_OBJECT_CLASS objectClass) {
   TObjectKind kind = TObjectKind::Object;
   switch (objectClass) {
-    case CKO_DATA: kind = TObjectKind::Data; break;
+    case CKO_DATA:
+      kind = TObjectKind::Data;
+      break;
     case CKO_CERTIFICATE:
       switch (TPKCS11Utils::GetULongAttribute(FModule, FHandle, handle, CKA_CERTIFICATE_TYPE, CKC_X_509)) {
-        case CKC_X_509: kind = TObjectKind::X509Certificate; break;
-        case CKC_X_509_ATTR_CERT: kind = TObjectKind::X509AttributeCertificate; break;
-        case CKC_WTLS: kind = TObjectKind::WTLSCertificate; break;
-        default: kind = TObjectKind::Certificate; break;
+        case CKC_X_509:
+          kind = TObjectKind::X509Certificate;
+          break;
+        case CKC_X_509_ATTR_CERT:
+          kind = TObjectKind::X509AttributeCertificate;
+          break;
+        case CKC_WTLS:
+          kind = TObjectKind::WTLSCertificate;
+          break;
+        default:
+          kind = TObjectKind::Certificate;
+          break;
       }
       break;
-    case CKO_PUBLIC_KEY: kind = TObjectKind::PublicKey; break;
-    case CKO_PRIVATE_KEY: kind = TObjectKind::PrivateKey; break;
-    case CKO_SECRET_KEY: kind = TObjectKind::SecretKey; break;
-    default: break;
+    case CKO_PUBLIC_KEY:
+      kind = TObjectKind::PublicKey;
+      break;
+    case CKO_PRIVATE_KEY:
+      kind = TObjectKind::PrivateKey;
+      break;
+    case CKO_SECRET_KEY:
+      kind = TObjectKind::SecretKey;
+      break;
+    default:
+      break;
   }
-  auto object = std::make_unique<TPKCS11Object>(kind, *this, handle,
-                                                FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
+  auto object =
+      std::make_unique<TPKCS11Object>(kind, *this, handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
   object->SetObjectClass(objectClass);
   return object;
 }
@@ -265,8 +280,10 @@ TBytes SubjectOf(const TPKCS11Object& object) {
     case TObjectKind::X509Certificate:
     case TObjectKind::WTLSCertificate:
     case TObjectKind::PublicKey:
-    case TObjectKind::PrivateKey: break;
-    default: return {};
+    case TObjectKind::PrivateKey:
+      break;
+    default:
+      return {};
   }
   TBytes subject = object.Subject();
   // A lone zero byte or an empty SEQUENCE is how some tokens store "none".
@@ -301,19 +318,36 @@ int TPKCS11SessionInfo::CreateObject(TObjectKind kind, bool tokenObject, bool mo
   CK_OBJECT_CLASS objectClass = 0;
   int certificateType = -1;
   switch (kind) {
-    case TObjectKind::Data: objectClass = CKO_DATA; break;
+    case TObjectKind::Data:
+      objectClass = CKO_DATA;
+      break;
     case TObjectKind::Certificate:
-    case TObjectKind::X509Certificate: objectClass = CKO_CERTIFICATE; certificateType = CKC_X_509; break;
-    case TObjectKind::WTLSCertificate: objectClass = CKO_CERTIFICATE; certificateType = CKC_WTLS; break;
+    case TObjectKind::X509Certificate:
+      objectClass = CKO_CERTIFICATE;
+      certificateType = CKC_X_509;
+      break;
+    case TObjectKind::WTLSCertificate:
+      objectClass = CKO_CERTIFICATE;
+      certificateType = CKC_WTLS;
+      break;
     case TObjectKind::X509AttributeCertificate:
       objectClass = CKO_CERTIFICATE;
       certificateType = CKC_X_509_ATTR_CERT;
       break;
-    case TObjectKind::PublicKey: objectClass = CKO_PUBLIC_KEY; break;
-    case TObjectKind::PrivateKey: objectClass = CKO_PRIVATE_KEY; break;
-    case TObjectKind::SecretKey: objectClass = CKO_SECRET_KEY; break;
-    case TObjectKind::DomainParameters: objectClass = CKO_DOMAIN_PARAMETERS; break;
-    default: throw EPKCS11ModuleError("Unsupported object type");
+    case TObjectKind::PublicKey:
+      objectClass = CKO_PUBLIC_KEY;
+      break;
+    case TObjectKind::PrivateKey:
+      objectClass = CKO_PRIVATE_KEY;
+      break;
+    case TObjectKind::SecretKey:
+      objectClass = CKO_SECRET_KEY;
+      break;
+    case TObjectKind::DomainParameters:
+      objectClass = CKO_DOMAIN_PARAMETERS;
+      break;
+    default:
+      throw EPKCS11ModuleError("Unsupported object type");
   }
   TPKCS11AttributeList list;
   if (attributes) list = *attributes;
@@ -336,8 +370,8 @@ int TPKCS11SessionInfo::CreateObject(TObjectKind kind, bool tokenObject, bool mo
   return ObjectCount() - 1;
 }
 
-int TPKCS11SessionInfo::CopyObject(const TPKCS11Object& object, bool tokenObject, bool privateObject,
-                                   bool modifiable, const TPKCS11AttributeList* attributes) {
+int TPKCS11SessionInfo::CopyObject(const TPKCS11Object& object, bool tokenObject, bool privateObject, bool modifiable,
+                                   const TPKCS11AttributeList* attributes) {
   auto found = std::find_if(FObjects.begin(), FObjects.end(), [&](const auto& o) { return o.get() == &object; });
   if (found == FObjects.end()) throw EPKCS11ModuleError("Object not found");
   TPKCS11AttributeList list;

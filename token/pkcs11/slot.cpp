@@ -10,8 +10,8 @@ namespace {
 
 // Answers that mean "no usable token here" rather than a failure.
 bool MeansNoToken(CK_RV rv) {
-  return rv == CKR_SLOT_ID_INVALID || rv == CKR_FUNCTION_FAILED || rv == CKR_DEVICE_ERROR ||
-         rv == CKR_DEVICE_REMOVED || rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_TOKEN_NOT_RECOGNIZED;
+  return rv == CKR_SLOT_ID_INVALID || rv == CKR_FUNCTION_FAILED || rv == CKR_DEVICE_ERROR || rv == CKR_DEVICE_REMOVED ||
+         rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_TOKEN_NOT_RECOGNIZED;
 }
 
 }  // namespace

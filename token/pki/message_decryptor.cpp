@@ -27,8 +27,7 @@ TBytes SubjectKeyIdentifier(const TX509Certificate& certificate) {
 bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient) {
   switch (recipient.Kind) {
     case TRecipient::TKind::IssuerAndSerialNumber:
-      return RDNEquals(certificate.IssuerName(), recipient.Issuer) &&
-             certificate.SerialNumberEquals(recipient.Serial);
+      return RDNEquals(certificate.IssuerName(), recipient.Issuer) && certificate.SerialNumberEquals(recipient.Serial);
     case TRecipient::TKind::SubjectKeyIdentifier: {
       TBytes identifier = SubjectKeyIdentifier(certificate);
       return !identifier.empty() && identifier == recipient.KeyIdentifier;

@@ -20,7 +20,8 @@ class TCertificateSource {
 
 // Unwraps a recipient's content-encryption key with the private key that
 // belongs to the certificate; nothing when that fails.
-using TKeyUnwrap = std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TRecipient& recipient)>;
+using TKeyUnwrap =
+    std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TRecipient& recipient)>;
 
 enum TDecryptStatus : int {
   dsOk = 0,

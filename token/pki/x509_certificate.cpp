@@ -103,13 +103,20 @@ std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
   for (const TNameEntry& entry : entries) {
     std::string text = entry.Tag == kTagBmpString ? Utf16BigEndianToUtf8(entry.Value)
                                                   : std::string(entry.Value.begin(), entry.Value.end());
-    if (entry.Oid == kOidCountry) fields.Country = text;
-    else if (entry.Oid == kOidState) fields.StateOrProvince = text;
-    else if (entry.Oid == kOidLocality) fields.Locality = text;
-    else if (entry.Oid == kOidOrganization) fields.Organization = text;
-    else if (entry.Oid == kOidUnit) fields.OrganizationUnit = text;
-    else if (entry.Oid == kOidCommonName) fields.CommonName = text;
-    else if (entry.Oid == kOidEmail) fields.EMail = text;
+    if (entry.Oid == kOidCountry)
+      fields.Country = text;
+    else if (entry.Oid == kOidState)
+      fields.StateOrProvince = text;
+    else if (entry.Oid == kOidLocality)
+      fields.Locality = text;
+    else if (entry.Oid == kOidOrganization)
+      fields.Organization = text;
+    else if (entry.Oid == kOidUnit)
+      fields.OrganizationUnit = text;
+    else if (entry.Oid == kOidCommonName)
+      fields.CommonName = text;
+    else if (entry.Oid == kOidEmail)
+      fields.EMail = text;
   }
   return entries;
 }
@@ -119,8 +126,8 @@ TBytes WriteName(const std::vector<TNameEntry>& entries, const char* emptyMessag
   std::vector<TBytes> sets;
   for (const TNameEntry& entry : entries) {
     std::uint8_t tag = entry.Tag != 0 ? entry.Tag : entry.Oid == kOidEmail ? kTagIA5String : kTagPrintableString;
-    sets.push_back(EncodeDerSequence({EncodeDerSequence({EncodeDer(kTagOid, entry.Oid), EncodeDer(tag, entry.Value)})},
-                                     kTagSet));
+    sets.push_back(
+        EncodeDerSequence({EncodeDerSequence({EncodeDer(kTagOid, entry.Oid), EncodeDer(tag, entry.Value)})}, kTagSet));
   }
   return EncodeDerSequence(sets);
 }
@@ -169,8 +176,8 @@ double DecodeAsn1Time(std::uint8_t tag, std::span<const std::uint8_t> text) {
   int hour = number(at + 4, 2, 0), minute = number(at + 6, 2, 0), second = number(at + 8, 2, 0);
   int milliseconds = 0;
   if (tag == kTagGeneralizedTime && s.size() > 17 && s[14] == '.') milliseconds = number(15, 3, 0);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59)
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
     throw ECertificateError(kInvalid);
   return static_cast<double>(DaysFromCivil(year, month, day)) +
          (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + milliseconds) / 86400000.0;

@@ -39,8 +39,8 @@ LONG WINAPI FTSCardListReadersA(SCARDCONTEXT context, LPCSTR, LPSTR, LPDWORD len
   return result;
 }
 
-LONG WINAPI FTSCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode, DWORD protocols,
-                            SCARDHANDLE* card, LPDWORD activeProtocol) {
+LONG WINAPI FTSCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode, DWORD protocols, SCARDHANDLE* card,
+                            LPDWORD activeProtocol) {
   card_client::TScr400Api::THandle handle = 0;
   std::uint32_t protocol = 0;
   const LONG result = Library().Connect(context, reader, shareMode, protocols, handle, protocol);
@@ -49,8 +49,8 @@ LONG WINAPI FTSCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode
   return result;
 }
 
-LONG WINAPI FTSCardStatusA(SCARDHANDLE card, LPSTR readerName, LPDWORD readerLength, LPDWORD state,
-                           LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
+LONG WINAPI FTSCardStatusA(SCARDHANDLE card, LPSTR readerName, LPDWORD readerLength, LPDWORD state, LPDWORD protocol,
+                           LPBYTE atr, LPDWORD atrLength) {
   if (readerName && readerLength && *readerLength > 0) readerName[0] = '\0';
   if (state) *state = SCARD_SPECIFIC;
   if (protocol) *protocol = SCARD_PROTOCOL_T1;
@@ -60,8 +60,8 @@ LONG WINAPI FTSCardStatusA(SCARDHANDLE card, LPSTR readerName, LPDWORD readerLen
   return result;
 }
 
-LONG WINAPI FTSCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST, LPCBYTE send, DWORD sendLength,
-                            LPSCARD_IO_REQUEST, LPBYTE received, LPDWORD receivedLength) {
+LONG WINAPI FTSCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST, LPCBYTE send, DWORD sendLength, LPSCARD_IO_REQUEST,
+                            LPBYTE received, LPDWORD receivedLength) {
   // The vendor library fills the caller's 1025-byte buffer whatever length
   // it is given.
   std::uint32_t size = 0;

@@ -13,9 +13,7 @@ namespace {
 constexpr card_client::TPcscApi::THandle kContextHandle = 0x1001;
 constexpr card_client::TPcscApi::THandle kCardHandle = 0x2002;
 
-std::string Hex(const std::uint8_t* bytes, std::uint32_t length) {
-  return base::BytesToHex(std::span(bytes, length));
-}
+std::string Hex(const std::uint8_t* bytes, std::uint32_t length) { return base::BytesToHex(std::span(bytes, length)); }
 
 std::uint32_t CopyOut(const std::vector<std::uint8_t>& from, std::uint8_t* to, std::uint32_t size) {
   const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(from.size(), size));
@@ -57,8 +55,7 @@ std::int32_t TSimPcsc::Connect(THandle context, const char* reader, std::uint32_
   return 0;
 }
 
-std::int32_t TSimPcsc::GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer,
-                                 std::uint32_t& length) {
+std::int32_t TSimPcsc::GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer, std::uint32_t& length) {
   if (card != kCardHandle || !FConnected) return scard::kInvalidHandle;
   std::vector<std::uint8_t> value;
   if (attribute == card_client::pcsc::kAttrVendorName) {
@@ -150,8 +147,8 @@ std::int32_t TSimScr400::ListReadersLength(THandle context, std::uint32_t& lengt
   return 0;
 }
 
-std::int32_t TSimScr400::Connect(THandle context, const char* reader, std::uint32_t shareMode,
-                                 std::uint32_t protocols, THandle& card, std::uint32_t& activeProtocol) {
+std::int32_t TSimScr400::Connect(THandle context, const char* reader, std::uint32_t shareMode, std::uint32_t protocols,
+                                 THandle& card, std::uint32_t& activeProtocol) {
   if (context != kContextHandle) return scard::kInvalidHandle;
   if (!reader || std::strcmp(reader, card_client::kVendorReaderName) != 0) return scard::kUnknownReader;
   if (!FCard.Reader().ReaderPresent || !FCard.Present()) return scard::kRemovedCard;

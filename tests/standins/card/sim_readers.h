@@ -32,14 +32,13 @@ class TSimPcsc : public card_client::TPcscApi {
 
   std::int32_t EstablishContext(std::uint32_t scope, THandle& context) override;
   std::int32_t ListReaders(THandle context, char* buffer, std::uint32_t& length) override;
-  std::int32_t Connect(THandle context, const char* reader, std::uint32_t shareMode,
-                       std::uint32_t preferredProtocols, THandle& card, std::uint32_t& activeProtocol) override;
-  std::int32_t GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer,
-                         std::uint32_t& length) override;
+  std::int32_t Connect(THandle context, const char* reader, std::uint32_t shareMode, std::uint32_t preferredProtocols,
+                       THandle& card, std::uint32_t& activeProtocol) override;
+  std::int32_t GetAttrib(THandle card, std::uint32_t attribute, std::uint8_t* buffer, std::uint32_t& length) override;
   std::int32_t Control(THandle card, std::uint32_t code, const std::uint8_t* in, std::uint32_t inLength,
                        std::uint8_t* out, std::uint32_t outSize, std::uint32_t& returned) override;
-  std::int32_t Transmit(THandle card, std::uint32_t headerProtocol, const std::uint8_t* send,
-                        std::uint32_t sendLength, std::uint8_t* received, std::uint32_t& receivedLength) override;
+  std::int32_t Transmit(THandle card, std::uint32_t headerProtocol, const std::uint8_t* send, std::uint32_t sendLength,
+                        std::uint8_t* received, std::uint32_t& receivedLength) override;
   std::int32_t Disconnect(THandle card, std::uint32_t disposition) override;
   std::int32_t ReleaseContext(THandle context) override;
 

@@ -130,10 +130,12 @@ std::vector<Tlv> Children(const Bytes& der, const Tlv& parent) {
 }
 
 Bytes Whole(const Bytes& der, const Tlv& tlv) {
-  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Start), der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
+  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Start),
+               der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
 }
 Bytes Content(const Bytes& der, const Tlv& tlv) {
-  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Body), der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
+  return Bytes(der.begin() + static_cast<std::ptrdiff_t>(tlv.Body),
+               der.begin() + static_cast<std::ptrdiff_t>(tlv.End()));
 }
 
 struct CertificateParts {
@@ -255,17 +257,17 @@ void AddObject(Token& token, std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes, CK_S
 
 // Session objects go with their session.
 void DropSessionObjects(Token& token, std::optional<CK_SESSION_HANDLE> session) {
-  token.Objects.erase(std::remove_if(token.Objects.begin(), token.Objects.end(),
-                                     [&](const Object& o) {
-                                       return o.Owner != 0 && (!session || o.Owner == *session);
-                                     }),
-                      token.Objects.end());
+  token.Objects.erase(
+      std::remove_if(token.Objects.begin(), token.Objects.end(),
+                     [&](const Object& o) { return o.Owner != 0 && (!session || o.Owner == *session); }),
+      token.Objects.end());
 }
 
 void MakeObjects(Token& token) {
   std::string certPem = Env("HARROWKEY_CERT");
   std::string keyPem = Env("HARROWKEY_KEY");
-  std::optional<CertificateParts> parts = SplitCertificate(PemBody(certPem.empty() ? kBuiltInCertificate : ReadFile(certPem)));
+  std::optional<CertificateParts> parts =
+      SplitCertificate(PemBody(certPem.empty() ? kBuiltInCertificate : ReadFile(certPem)));
   std::optional<RsaKey> rsa = SplitKey(PemBody(keyPem.empty() ? kBuiltInKey : ReadFile(keyPem)));
   if (!parts || !rsa) return;
   token.Key = *rsa;
@@ -274,24 +276,50 @@ void MakeObjects(Token& token) {
   if (token.Profile.rfind("data:", 0) == 0) {
     int count = std::atoi(token.Profile.c_str() + 5);
     for (int i = 0; i < count; ++i)
-      AddObject(token, {{CKA_CLASS, Ulong(CKO_DATA)}, {CKA_TOKEN, Bool(true)}, {CKA_PRIVATE, Bool(false)},
-                        {CKA_LABEL, Text("data " + std::to_string(i))}, {CKA_VALUE, Ulong(static_cast<CK_ULONG>(i))}});
+      AddObject(token, {{CKA_CLASS, Ulong(CKO_DATA)},
+                        {CKA_TOKEN, Bool(true)},
+                        {CKA_PRIVATE, Bool(false)},
+                        {CKA_LABEL, Text("data " + std::to_string(i))},
+                        {CKA_VALUE, Ulong(static_cast<CK_ULONG>(i))}});
   }
-  AddObject(token, {{CKA_CLASS, Ulong(CKO_CERTIFICATE)}, {CKA_CERTIFICATE_TYPE, Ulong(CKC_X_509)},
-                    {CKA_TOKEN, Bool(true)}, {CKA_PRIVATE, Bool(false)}, {CKA_MODIFIABLE, Bool(true)},
-                    {CKA_LABEL, Text("Harrowkey certificate")}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
-                    {CKA_ISSUER, parts->Issuer}, {CKA_SERIAL_NUMBER, parts->Serial}, {CKA_VALUE, parts->Der}});
-  AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)}, {CKA_KEY_TYPE, Ulong(CKK_RSA)}, {CKA_TOKEN, Bool(true)},
-                    {CKA_PRIVATE, Bool(false)}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
-                    {CKA_ENCRYPT, Bool(true)}, {CKA_VERIFY, Bool(true)}, {CKA_MODULUS, rsa->N},
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_CERTIFICATE)},
+                    {CKA_CERTIFICATE_TYPE, Ulong(CKC_X_509)},
+                    {CKA_TOKEN, Bool(true)},
+                    {CKA_PRIVATE, Bool(false)},
+                    {CKA_MODIFIABLE, Bool(true)},
+                    {CKA_LABEL, Text("Harrowkey certificate")},
+                    {CKA_ID, id},
+                    {CKA_SUBJECT, parts->Subject},
+                    {CKA_ISSUER, parts->Issuer},
+                    {CKA_SERIAL_NUMBER, parts->Serial},
+                    {CKA_VALUE, parts->Der}});
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)},
+                    {CKA_KEY_TYPE, Ulong(CKK_RSA)},
+                    {CKA_TOKEN, Bool(true)},
+                    {CKA_PRIVATE, Bool(false)},
+                    {CKA_ID, id},
+                    {CKA_SUBJECT, parts->Subject},
+                    {CKA_ENCRYPT, Bool(true)},
+                    {CKA_VERIFY, Bool(true)},
+                    {CKA_MODULUS, rsa->N},
                     {CKA_PUBLIC_EXPONENT, rsa->E}});
   if (token.Profile == "nokey") return;
   // The private key's modulus and exponent are public; the rest stays inside.
-  AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)}, {CKA_KEY_TYPE, Ulong(CKK_RSA)}, {CKA_TOKEN, Bool(true)},
-                    {CKA_PRIVATE, Bool(true)}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject},
-                    {CKA_SENSITIVE, Bool(true)}, {CKA_EXTRACTABLE, Bool(false)}, {CKA_DECRYPT, Bool(true)},
-                    {CKA_SIGN, Bool(true)}, {CKA_UNWRAP, Bool(true)}, {CKA_MODULUS, rsa->N},
-                    {CKA_PUBLIC_EXPONENT, rsa->E}, {CKA_PRIVATE_EXPONENT, {}}, {CKA_PRIME_1, {}},
+  AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)},
+                    {CKA_KEY_TYPE, Ulong(CKK_RSA)},
+                    {CKA_TOKEN, Bool(true)},
+                    {CKA_PRIVATE, Bool(true)},
+                    {CKA_ID, id},
+                    {CKA_SUBJECT, parts->Subject},
+                    {CKA_SENSITIVE, Bool(true)},
+                    {CKA_EXTRACTABLE, Bool(false)},
+                    {CKA_DECRYPT, Bool(true)},
+                    {CKA_SIGN, Bool(true)},
+                    {CKA_UNWRAP, Bool(true)},
+                    {CKA_MODULUS, rsa->N},
+                    {CKA_PUBLIC_EXPONENT, rsa->E},
+                    {CKA_PRIVATE_EXPONENT, {}},
+                    {CKA_PRIME_1, {}},
                     {CKA_PRIME_2, {}}});
 }
 
@@ -414,7 +442,10 @@ CK_RV RsaDecrypt(const RsaKey& key, const Bytes& input, Bytes& plain) {
   gcry_sexp_t secret = PrivateKeySexp(key);
   gcry_mpi_t c = Mpi(input);
   gcry_sexp_t data = nullptr, result = nullptr;
-  gcry_sexp_build(&data, nullptr, "(enc-val(flags raw)(rsa(a%m)))", c);
+  // No blinding: a stand-in needs no shield against timing, and so it never
+  // starts the library's random pool, which is not given back when the
+  // module is unloaded.
+  gcry_sexp_build(&data, nullptr, "(enc-val(flags raw no-blinding)(rsa(a%m)))", c);
   gcry_error_t error = gcry_pk_decrypt(&result, data, secret);
   CK_RV rv = CKR_ENCRYPTED_DATA_INVALID;
   if (!error) {
@@ -496,9 +527,12 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
   } else if (initArgs) {
     auto* args = static_cast<CK_C_INITIALIZE_ARGS*>(initArgs);
     bool callbacks = args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex;
-    if (args->pReserved) rv = CKR_ARGUMENTS_BAD;
-    else if (callbacks && token.Locking == "os") rv = CKR_CANT_LOCK;
-    else if (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK))) rv = CKR_CANT_LOCK;
+    if (args->pReserved)
+      rv = CKR_ARGUMENTS_BAD;
+    else if (callbacks && token.Locking == "os")
+      rv = CKR_CANT_LOCK;
+    else if (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK)))
+      rv = CKR_CANT_LOCK;
     else if (callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex))
       rv = CKR_ARGUMENTS_BAD;
   }
@@ -761,9 +795,9 @@ CK_RV C_DestroyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
     if (!FindObject(token, object)) return CKR_OBJECT_HANDLE_INVALID;
-    token.Objects.erase(std::remove_if(token.Objects.begin(), token.Objects.end(),
-                                       [&](const Object& o) { return o.Handle == object; }),
-                        token.Objects.end());
+    token.Objects.erase(
+        std::remove_if(token.Objects.begin(), token.Objects.end(), [&](const Object& o) { return o.Handle == object; }),
+        token.Objects.end());
     return CKR_OK;
   });
 }
@@ -781,8 +815,7 @@ CK_RV C_GetObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULON
   });
 }
 
-CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ,
-                          CK_ULONG count) {
+CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
   return Run("C_GetAttributeValue", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
@@ -812,8 +845,7 @@ CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_
   });
 }
 
-CK_RV C_SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ,
-                          CK_ULONG count) {
+CK_RV C_SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
   return Run("C_SetAttributeValue", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
@@ -869,9 +901,8 @@ CK_RV C_FindObjectsFinal(CK_SESSION_HANDLE handle) {
 
 // Starts an operation with the token's own RSA key: only that key, only
 // CKM_RSA_PKCS, only after login.
-static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism,
-                               CK_OBJECT_HANDLE key, CK_ATTRIBUTE_TYPE permission,
-                               std::optional<CK_OBJECT_HANDLE> Session::*slot) {
+static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
+                               CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot) {
   if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
   Session* session = FindSession(token, handle);
   if (!session) return CKR_SESSION_HANDLE_INVALID;
@@ -956,15 +987,17 @@ CK_RV C_GenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG leng
   });
 }
 
-#define HARROWKEY_UNSUPPORTED(name, args) \
-  CK_RV name args { return Run(#name, [](Token&) -> CK_RV { return CKR_FUNCTION_NOT_SUPPORTED; }); }
+#define HARROWKEY_UNSUPPORTED(name, args)                                          \
+  CK_RV name args {                                                                \
+    return Run(#name, [](Token&) -> CK_RV { return CKR_FUNCTION_NOT_SUPPORTED; }); \
+  }
 
 HARROWKEY_UNSUPPORTED(C_InitToken, (CK_SLOT_ID, CK_UTF8CHAR_PTR, CK_ULONG, CK_UTF8CHAR_PTR))
 HARROWKEY_UNSUPPORTED(C_InitPIN, (CK_SESSION_HANDLE, CK_UTF8CHAR_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_SetPIN, (CK_SESSION_HANDLE, CK_UTF8CHAR_PTR, CK_ULONG, CK_UTF8CHAR_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_GetOperationState, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_SetOperationState, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_OBJECT_HANDLE,
-                                            CK_OBJECT_HANDLE))
+HARROWKEY_UNSUPPORTED(C_SetOperationState,
+                      (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_EncryptInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_Encrypt, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_EncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
@@ -990,16 +1023,16 @@ HARROWKEY_UNSUPPORTED(C_DigestEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK
 HARROWKEY_UNSUPPORTED(C_DecryptDigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SignEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_DecryptVerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_GenerateKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG,
-                                      CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_GenerateKey,
+                      (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR))
 HARROWKEY_UNSUPPORTED(C_GenerateKeyPair, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG,
                                           CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR, CK_OBJECT_HANDLE_PTR))
-HARROWKEY_UNSUPPORTED(C_WrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE,
-                                  CK_BYTE_PTR, CK_ULONG_PTR))
+HARROWKEY_UNSUPPORTED(C_WrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE, CK_BYTE_PTR,
+                                  CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_UnwrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_BYTE_PTR, CK_ULONG,
                                     CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR))
-HARROWKEY_UNSUPPORTED(C_DeriveKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_ATTRIBUTE_PTR,
-                                    CK_ULONG, CK_OBJECT_HANDLE_PTR))
+HARROWKEY_UNSUPPORTED(C_DeriveKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_ATTRIBUTE_PTR, CK_ULONG,
+                                    CK_OBJECT_HANDLE_PTR))
 HARROWKEY_UNSUPPORTED(C_SeedRandom, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_GetFunctionStatus, (CK_SESSION_HANDLE))
 HARROWKEY_UNSUPPORTED(C_CancelFunction, (CK_SESSION_HANDLE))
@@ -1013,19 +1046,75 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list) {
   }
   return Run("C_GetFunctionList", [&](Token&) -> CK_RV {
     if (!list) return CKR_ARGUMENTS_BAD;
-    gFunctions = CK_FUNCTION_LIST{
-        {2, 40},
-        C_Initialize, C_Finalize, C_GetInfo, C_GetFunctionList, C_GetSlotList, C_GetSlotInfo, C_GetTokenInfo,
-        C_GetMechanismList, C_GetMechanismInfo, C_InitToken, C_InitPIN, C_SetPIN, C_OpenSession, C_CloseSession,
-        C_CloseAllSessions, C_GetSessionInfo, C_GetOperationState, C_SetOperationState, C_Login, C_Logout,
-        C_CreateObject, C_CopyObject, C_DestroyObject, C_GetObjectSize, C_GetAttributeValue, C_SetAttributeValue,
-        C_FindObjectsInit, C_FindObjects, C_FindObjectsFinal, C_EncryptInit, C_Encrypt, C_EncryptUpdate,
-        C_EncryptFinal, C_DecryptInit, C_Decrypt, C_DecryptUpdate, C_DecryptFinal, C_DigestInit, C_Digest,
-        C_DigestUpdate, C_DigestKey, C_DigestFinal, C_SignInit, C_Sign, C_SignUpdate, C_SignFinal,
-        C_SignRecoverInit, C_SignRecover, C_VerifyInit, C_Verify, C_VerifyUpdate, C_VerifyFinal,
-        C_VerifyRecoverInit, C_VerifyRecover, C_DigestEncryptUpdate, C_DecryptDigestUpdate, C_SignEncryptUpdate,
-        C_DecryptVerifyUpdate, C_GenerateKey, C_GenerateKeyPair, C_WrapKey, C_UnwrapKey, C_DeriveKey, C_SeedRandom,
-        C_GenerateRandom, C_GetFunctionStatus, C_CancelFunction, C_WaitForSlotEvent};
+    gFunctions = CK_FUNCTION_LIST{{2, 40},
+                                  C_Initialize,
+                                  C_Finalize,
+                                  C_GetInfo,
+                                  C_GetFunctionList,
+                                  C_GetSlotList,
+                                  C_GetSlotInfo,
+                                  C_GetTokenInfo,
+                                  C_GetMechanismList,
+                                  C_GetMechanismInfo,
+                                  C_InitToken,
+                                  C_InitPIN,
+                                  C_SetPIN,
+                                  C_OpenSession,
+                                  C_CloseSession,
+                                  C_CloseAllSessions,
+                                  C_GetSessionInfo,
+                                  C_GetOperationState,
+                                  C_SetOperationState,
+                                  C_Login,
+                                  C_Logout,
+                                  C_CreateObject,
+                                  C_CopyObject,
+                                  C_DestroyObject,
+                                  C_GetObjectSize,
+                                  C_GetAttributeValue,
+                                  C_SetAttributeValue,
+                                  C_FindObjectsInit,
+                                  C_FindObjects,
+                                  C_FindObjectsFinal,
+                                  C_EncryptInit,
+                                  C_Encrypt,
+                                  C_EncryptUpdate,
+                                  C_EncryptFinal,
+                                  C_DecryptInit,
+                                  C_Decrypt,
+                                  C_DecryptUpdate,
+                                  C_DecryptFinal,
+                                  C_DigestInit,
+                                  C_Digest,
+                                  C_DigestUpdate,
+                                  C_DigestKey,
+                                  C_DigestFinal,
+                                  C_SignInit,
+                                  C_Sign,
+                                  C_SignUpdate,
+                                  C_SignFinal,
+                                  C_SignRecoverInit,
+                                  C_SignRecover,
+                                  C_VerifyInit,
+                                  C_Verify,
+                                  C_VerifyUpdate,
+                                  C_VerifyFinal,
+                                  C_VerifyRecoverInit,
+                                  C_VerifyRecover,
+                                  C_DigestEncryptUpdate,
+                                  C_DecryptDigestUpdate,
+                                  C_SignEncryptUpdate,
+                                  C_DecryptVerifyUpdate,
+                                  C_GenerateKey,
+                                  C_GenerateKeyPair,
+                                  C_WrapKey,
+                                  C_UnwrapKey,
+                                  C_DeriveKey,
+                                  C_SeedRandom,
+                                  C_GenerateRandom,
+                                  C_GetFunctionStatus,
+                                  C_CancelFunction,
+                                  C_WaitForSlotEvent};
     *list = &gFunctions;
     return CKR_OK;
   });

@@ -18,7 +18,10 @@ std::int64_t& BusyNanoseconds() {
 class TBusy {
  public:
   TBusy() : FStart(std::chrono::steady_clock::now()) {}
-  ~TBusy() { BusyNanoseconds() += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FStart).count(); }
+  ~TBusy() {
+    BusyNanoseconds() +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FStart).count();
+  }
 
  private:
   std::chrono::steady_clock::time_point FStart;
@@ -28,5 +31,7 @@ class TBusy {
 }  // namespace ocr_standins
 
 // Each stand-in exports its total.
-#define OCR_STANDIN_BUSY_EXPORT \
-  extern "C" STANDIN_EXPORT std::int64_t STANDIN_CDECL StandinBusyNanoseconds() { return ocr_standins::BusyNanoseconds(); }
+#define OCR_STANDIN_BUSY_EXPORT                                                   \
+  extern "C" STANDIN_EXPORT std::int64_t STANDIN_CDECL StandinBusyNanoseconds() { \
+    return ocr_standins::BusyNanoseconds();                                       \
+  }

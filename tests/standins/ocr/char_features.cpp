@@ -48,7 +48,8 @@ bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>&
     for (int gx = 0; gx < kGrid; ++gx) {
       long long sum = 0;
       for (int ny = std::max(0, gy - 1); ny < std::min(kGrid, gy + 2); ++ny)
-        for (int nx = std::max(0, gx - 1); nx < std::min(kGrid, gx + 2); ++nx) sum += fill[static_cast<std::size_t>(ny * kGrid + nx)];
+        for (int nx = std::max(0, gx - 1); nx < std::min(kGrid, gx + 2); ++nx)
+          sum += fill[static_cast<std::size_t>(ny * kGrid + nx)];
       features[static_cast<std::size_t>(gy * kGrid + gx)] = static_cast<std::int16_t>(sum / 9);
     }
   // The shape's proportions keep a point and a minus apart after scaling.
@@ -59,7 +60,8 @@ bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>&
   return true;
 }
 
-bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& features, const std::function<bool(std::uint16_t)>& accept, TMatch& match) {
+bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& features,
+                   const std::function<bool(std::uint16_t)>& accept, TMatch& match) {
   const std::size_t recordBytes = kRecordValues * 2;
   bool found = false;
   std::uint64_t best = UINT64_MAX, other = UINT64_MAX;
@@ -67,7 +69,9 @@ bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& feature
   // Per label, the nearest distance.
   std::vector<std::pair<std::uint16_t, std::uint64_t>> perLabel;
   for (std::size_t offset = 0; offset + recordBytes <= model.size(); offset += recordBytes) {
-    auto value = [&](std::size_t i) { return static_cast<std::int16_t>(model[offset + 2 * i] | (model[offset + 2 * i + 1] << 8)); };
+    auto value = [&](std::size_t i) {
+      return static_cast<std::int16_t>(model[offset + 2 * i] | (model[offset + 2 * i + 1] << 8));
+    };
     const auto label = static_cast<std::uint16_t>(value(kFeatureCount));
     if (!accept(label)) continue;
     std::uint64_t d = 0;
@@ -76,8 +80,10 @@ bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& feature
       d += static_cast<std::uint64_t>(diff * diff);
     }
     auto it = std::find_if(perLabel.begin(), perLabel.end(), [&](const auto& p) { return p.first == label; });
-    if (it == perLabel.end()) perLabel.emplace_back(label, d);
-    else it->second = std::min(it->second, d);
+    if (it == perLabel.end())
+      perLabel.emplace_back(label, d);
+    else
+      it->second = std::min(it->second, d);
     found = true;
   }
   if (!found) return false;
@@ -90,7 +96,8 @@ bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& feature
     if (label != bestLabel) other = std::min(other, d);
   match.label = bestLabel;
   match.distance = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(best)));
-  match.otherDistance = other == UINT64_MAX ? match.distance + 1 : static_cast<std::uint32_t>(std::sqrt(static_cast<double>(other)));
+  match.otherDistance =
+      other == UINT64_MAX ? match.distance + 1 : static_cast<std::uint32_t>(std::sqrt(static_cast<double>(other)));
   return true;
 }
 

@@ -11,7 +11,7 @@ namespace ocr_standins {
 
 constexpr int kFeatureCount = 288;
 constexpr int kGrid = 16;
-constexpr int kSamples = 4;  // per cell and direction
+constexpr int kSamples = 4;     // per cell and direction
 constexpr int kInkLevel = 128;  // gray below this is ink
 constexpr std::size_t kRecordValues = 289;
 
@@ -28,7 +28,8 @@ struct TMatch {
 
 // Nearest record of a model (records of 288 features and a label, 16-bit
 // little-endian), among the labels that accept() lets through.
-bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& features, const std::function<bool(std::uint16_t)>& accept, TMatch& match);
+bool NearestRecord(std::span<const std::uint8_t> model, const TFeatures& features,
+                   const std::function<bool(std::uint16_t)>& accept, TMatch& match);
 
 // The two score words: the distances scaled into 16 bits.
 void WriteScores(const TMatch& match, std::uint16_t* scores);

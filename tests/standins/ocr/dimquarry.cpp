@@ -25,14 +25,19 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_TessgroveInitExKnn(const void*
   return 1;
 }
 
-extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_RecognizeOneCharKnn(std::uint8_t** rows, int left, int top, int right, int bottom, void* text, void* aux) {
+extern "C" STANDIN_EXPORT int STANDIN_STDCALL VAT_RecognizeOneCharKnn(std::uint8_t** rows, int left, int top, int right,
+                                                                      int bottom, void* text, void* aux) {
   const ocr_standins::TBusy busy;
   if (rows == nullptr || Model().empty() || right <= left || bottom <= top) return 1;
   ocr_standins::TFeatures features;
-  const bool any = ocr_standins::ComputeFeatures(right - left, bottom - top, [&](int x, int y) { return rows[top + y][left + x] < ocr_standins::kInkLevel; }, features);
+  const bool any = ocr_standins::ComputeFeatures(
+      right - left, bottom - top, [&](int x, int y) { return rows[top + y][left + x] < ocr_standins::kInkLevel; },
+      features);
   if (!any) return 2;
   ocr_standins::TMatch match;
-  if (!ocr_standins::NearestRecord(Model(), features, [](std::uint16_t) { return true; }, match)) return 3;
+  if (!ocr_standins::NearestRecord(
+          Model(), features, [](std::uint16_t) { return true; }, match))
+    return 3;
   auto* out = static_cast<std::uint16_t*>(text);
   out[0] = match.label;
   ocr_standins::WriteScores(match, static_cast<std::uint16_t*>(aux));

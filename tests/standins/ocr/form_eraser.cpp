@@ -19,7 +19,9 @@ struct TPage {
   std::uint8_t** rows;
   int width;
   int height;
-  bool Black(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && (rows[y][x >> 3] & (0x80 >> (x & 7))); }
+  bool Black(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && (rows[y][x >> 3] & (0x80 >> (x & 7)));
+  }
   void Clear(int x, int y) { rows[y][x >> 3] &= static_cast<std::uint8_t>(~(0x80 >> (x & 7))); }
 };
 
@@ -108,7 +110,8 @@ void EraseRules(TPage& page, double slope) {
 
 // The angle is returned as the slope by which the page must be turned back:
 // a rule drawn as y = y0 - angle * x is level again after rotating by -angle.
-extern "C" STANDIN_EXPORT int STANDIN_STDCALL EraseLine(std::uint8_t** rows, int* width, int* height, int* count, float* angle) {
+extern "C" STANDIN_EXPORT int STANDIN_STDCALL EraseLine(std::uint8_t** rows, int* width, int* height, int* count,
+                                                        float* angle) {
   const ocr_standins::TBusy busy;
   if (rows == nullptr || width == nullptr || height == nullptr || *width <= 0 || *height <= 0) return 1;
   TPage page{rows, *width, *height};

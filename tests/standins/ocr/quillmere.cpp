@@ -24,12 +24,16 @@ TState& State(void* area) { return *static_cast<TState*>(area); }
 bool InRange(int range, std::uint16_t label) {
   const bool digit = label >= '0' && label <= '9';
   switch (range) {
-    case 1: return digit || std::strchr("+-*/<>", label) != nullptr;
+    case 1:
+      return digit || std::strchr("+-*/<>", label) != nullptr;
     case 2:
-    case 8: return digit;
+    case 8:
+      return digit;
     // Machine and taxpayer numbers: the credit-code alphabet, without I, O, S, V, Z.
-    case 16: return digit || (label >= 'A' && label <= 'Z' && std::strchr("IOSVZ", label) == nullptr);
-    default: return true;
+    case 16:
+      return digit || (label >= 'A' && label <= 'Z' && std::strchr("IOSVZ", label) == nullptr);
+    default:
+      return true;
   }
 }
 
@@ -53,15 +57,21 @@ extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_SetRange(int range, void*
   return 0;
 }
 
-extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_Recognize(const std::uint8_t* pixels, int rows, int columns, void* text, void* scores, void* state) {
+extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_Recognize(const std::uint8_t* pixels, int rows, int columns,
+                                                                 void* text, void* scores, void* state) {
   const ocr_standins::TBusy busy;
   if (pixels == nullptr || state == nullptr || rows <= 0 || columns <= 0 || State(state).records == nullptr) return 1;
   const TState& s = State(state);
   ocr_standins::TFeatures features;
-  if (!ocr_standins::ComputeFeatures(columns, rows, [&](int x, int y) { return pixels[y * columns + x] < ocr_standins::kInkLevel; }, features)) return 2;
+  if (!ocr_standins::ComputeFeatures(
+          columns, rows, [&](int x, int y) { return pixels[y * columns + x] < ocr_standins::kInkLevel; }, features))
+    return 2;
   ocr_standins::TMatch match;
-  const std::span<const std::uint8_t> model(s.records, static_cast<std::size_t>(s.count) * ocr_standins::kRecordValues * 2);
-  if (!ocr_standins::NearestRecord(model, features, [&](std::uint16_t label) { return InRange(s.range, label); }, match)) return 3;
+  const std::span<const std::uint8_t> model(s.records,
+                                            static_cast<std::size_t>(s.count) * ocr_standins::kRecordValues * 2);
+  if (!ocr_standins::NearestRecord(
+          model, features, [&](std::uint16_t label) { return InRange(s.range, label); }, match))
+    return 3;
   static_cast<std::uint16_t*>(text)[0] = match.label;
   ocr_standins::WriteScores(match, static_cast<std::uint16_t*>(scores));
   return 0;

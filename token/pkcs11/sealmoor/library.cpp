@@ -34,8 +34,7 @@ TLibraryState& State() {
   return *StatePointer();
 }
 
-int GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex,
-                      const std::string& appPath) {
+int GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex, const std::string& appPath) {
   pkcs11::TUserCertificate found;
   int result = pkcs11::TMyPKCS11(appPath).GetUserCert(Text(pin), found);
   if (result != pkcs11::trSuccess) return result;

@@ -22,8 +22,7 @@ void FreeResultObject();
 TLibraryState& State();
 
 // The three exports' work, with the host's arguments as they came.
-int GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex,
-                      const std::string& appPath);
+int GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex, const std::string& appPath);
 int DecryptHexStr(const char* pin, const char* inputHex, char** outputHex, const std::string& appPath,
                   const pkcs11::TMessageDecrypt& decrypt);
 int SetDebug(int flag, const char* logFile);

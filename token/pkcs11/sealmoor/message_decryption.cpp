@@ -21,9 +21,9 @@ int DecryptWithTokenKeys(pkcs11::TPKCS11CertStorage& storage, const pkcs11::TByt
     if (recipient.KeyEncryptionAlgorithm != kOidRsaEncryption || !certificate.IsRsaKey()) return std::nullopt;
     const std::optional<pki::TTokenKeyLink>& link = certificate.KeyLink();
     if (!link || !link->IsPrivate) return std::nullopt;
-    pkcs11::TBytes key = pkcs11::TokenRsaDecrypt(storage.Module(), link->SessionHandle, link->KeyHandle,
-                                                 recipient.EncryptedKey,
-                                                 pkcs11::RsaModulusLength(certificate.PublicKey()));
+    pkcs11::TBytes key =
+        pkcs11::TokenRsaDecrypt(storage.Module(), link->SessionHandle, link->KeyHandle, recipient.EncryptedKey,
+                                pkcs11::RsaModulusLength(certificate.PublicKey()));
     if (key.empty()) return std::nullopt;
     return key;
   };

@@ -9,7 +9,7 @@ namespace token::sealmoor {
 // The CMS decryption of DecryptHexStr: the storage's certificates are the
 // candidates and each content key is unwrapped on the token with the key the
 // certificate is linked to. The two-step contract of TMessageDecrypt.
-int DecryptWithTokenKeys(pkcs11::TPKCS11CertStorage& storage, const pkcs11::TBytes& message,
-                         pkcs11::TBytes* output, std::size_t& size);
+int DecryptWithTokenKeys(pkcs11::TPKCS11CertStorage& storage, const pkcs11::TBytes& message, pkcs11::TBytes* output,
+                         std::size_t& size);
 
 }  // namespace token::sealmoor
