@@ -45,7 +45,7 @@ class RecognitionTest : public ::testing::Test {
 TEST_F(RecognitionTest, ReadsAllTenFieldsWithoutQrCode) {
   if (EngineSet() != "all") GTEST_SKIP() << "needs every engine";
   ASSERT_TRUE(FEngineReady);
-  for (const char* page : {"status0", "status1", "status2", "shifted", "skewed", "noisy", "unruled", "rgb"}) {
+  for (const char* page : {"status0", "status1", "status2", "shifted", "skewed", "noisy", "unruled", "rgb", "dense"}) {
     int status = -1;
     const auto got = Read(page, &status);
     const auto want = ExpectedSlots(Page(std::string(page) + ".json"));
