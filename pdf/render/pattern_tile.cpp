@@ -60,8 +60,10 @@ void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, do
   FOwnPainter = std::make_unique<paint::TPDFPicasso>();
   FPainter = FOwnPainter.get();
   FPainter->SetPageHeight(h);
-  if (Settings.UseGDIPlus) FPainter->AttachCanvasGDIPlus(FBitmap.Canvas(), Settings);
-  else FPainter->AttachCanvasGDI(FBitmap.Canvas());
+  if (Settings.UseGDIPlus)
+    FPainter->AttachCanvasGDIPlus(FBitmap.Canvas(), Settings);
+  else
+    FPainter->AttachCanvasGDI(FBitmap.Canvas());
   FPainterMode = FPainter->Mode();
   FBaseMatrix = FCTM;
   InterpretContent(&content, TContentKind::Stream);
