@@ -50,9 +50,13 @@ std::string TDataProcessor::PackCardData(const std::string& text) {
   FDes.SetKeyHexStr(key);
   FRsa.EncryptHexText(key);
   std::vector<std::uint8_t> payload = FRsa.EncryptedData;
-  FDes.EncryptString(text);
+  // The text's bytes as stored; only the cipher text is needed, not its hex.
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  FDes.EncryptBuffer(bytes);
   payload.insert(payload.end(), FDes.EncryptedData.begin(), FDes.EncryptedData.end());
-  const std::vector<std::uint8_t> archive = ZipSingleEntry(kPackageEntryName, payload);
+  // The payload is cipher text, which does not compress, so it is stored (as
+  // the zip tool itself stores entries named .zip).
+  const std::vector<std::uint8_t> archive = ZipSingleEntry(kPackageEntryName, payload, TZipMethod::Stored);
   FBase64.Encode(archive);
   return card_common::BytesToString(FBase64.EncodedData);
 }

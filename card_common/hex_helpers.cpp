@@ -51,12 +51,15 @@ int IndexOfValue(const std::vector<std::string>& list, std::string_view value) {
 
 std::string OidBytesToText(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
-  std::string text = std::to_string(bytes[0] / 40) + "." + std::to_string(bytes[0] % 40);
+  std::string text = std::to_string(bytes[0] / 40);
+  text += '.';
+  text += std::to_string(bytes[0] % 40);
   std::uint64_t arc = 0;
   for (std::size_t i = 1; i < bytes.size(); ++i) {
     arc = arc << 7 | (bytes[i] & 0x7F);
     if ((bytes[i] & 0x80) == 0) {
-      text += "." + std::to_string(arc);
+      text += '.';
+      text += std::to_string(arc);
       arc = 0;
     }
   }

@@ -176,17 +176,15 @@ void TRSACryptography::PrivateKeyChanged() {
   TAsymCryptography::PrivateKeyChanged();
 }
 
-int TRSACryptography::PublicKeySize() const {
-  const std::vector<std::uint8_t> bytes = HexToBytes(GetPublicKey().first);
+// The bytes of a modulus text less its leading zero bytes.
+static int SignificantBytes(const std::string& hex) {
+  const std::vector<std::uint8_t> bytes = HexToBytes(hex);
   const auto first = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
   return static_cast<int>(bytes.end() - first);
 }
 
-int TRSACryptography::PrivateKeySize() const {
-  const std::vector<std::uint8_t> bytes = HexToBytes(GetPrivateKey().first);
-  const auto first = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-  return static_cast<int>(bytes.end() - first);
-}
+int TRSACryptography::PublicKeySize() const { return SignificantBytes(GetPublicKey().first); }
+int TRSACryptography::PrivateKeySize() const { return SignificantBytes(GetPrivateKey().first); }
 
 int TRSACryptography::MinKeySize() const {
   switch (FScheme) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "card_common/local_time.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -45,12 +46,7 @@ std::string LogTimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = LocalTime(seconds);
   char text[96];
   std::snprintf(text, sizeof text, "[%04d-%02d-%02d %02d:%02d:%02d:%03d]", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));

@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "base/checked.h"
+#include "card_common/local_time.h"
 
 namespace card_common {
 namespace {
@@ -79,13 +80,7 @@ std::vector<std::uint8_t> Inflate(std::span<const std::uint8_t> packed, std::uin
 
 // DOS date and time of the local clock.
 std::pair<std::uint16_t, std::uint16_t> DosDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime();
   const auto time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   const auto date =
       static_cast<std::uint16_t>((std::max(local.tm_year - 80, 0)) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
@@ -145,11 +140,16 @@ std::optional<TCentralEntry> FindCentralEntry(std::span<const std::uint8_t> arch
 
 }  // namespace
 
-std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content) {
+std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content,
+                                         TZipMethod method) {
   if (content.size() > kMaxEntrySize) throw EZipError("entry too large");
-  const std::vector<std::uint8_t> packed = Deflate(content);
+  const bool deflated = method == TZipMethod::Deflated;
+  const std::vector<std::uint8_t> packed =
+      deflated ? Deflate(content) : std::vector<std::uint8_t>(content.begin(), content.end());
   const std::uint32_t crc = Crc32(content);
-  const auto [date, time] = DosDateTime();
+  const std::pair<std::uint16_t, std::uint16_t> stamp = DosDateTime();
+  const std::uint16_t date = stamp.first;
+  const std::uint16_t time = stamp.second;
   const auto size = static_cast<std::uint32_t>(content.size());
   const auto packedSize = static_cast<std::uint32_t>(packed.size());
   const auto nameLength = static_cast<std::uint16_t>(name.size());
@@ -158,7 +158,7 @@ std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const 
   out.reserve(packed.size() + 2 * name.size() + 100);
   const auto commonFields = [&] {
     PutU16(out, 0);  // flags
-    PutU16(out, kMethodDeflated);
+    PutU16(out, deflated ? kMethodDeflated : kMethodStored);
     PutU16(out, time);
     PutU16(out, date);
     PutU32(out, crc);

@@ -15,8 +15,11 @@ class EZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A zip archive in memory that holds one entry, deflated.
-std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content);
+enum class TZipMethod { Stored, Deflated };
+
+// A zip archive in memory that holds one entry.
+std::vector<std::uint8_t> ZipSingleEntry(std::string_view name, std::span<const std::uint8_t> content,
+                                         TZipMethod method = TZipMethod::Deflated);
 
 // The content of the named entry, found through the central directory.
 // Stored and deflated entries are read, also those written as a stream with

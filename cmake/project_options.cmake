@@ -19,6 +19,11 @@ if(VAT_SANITIZE)
 endif()
 
 option(VAT_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(VAT_FUZZ)
+  # Every library is instrumented, so that the fuzzers see coverage inside it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)

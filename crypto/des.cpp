@@ -104,15 +104,16 @@ std::uint32_t RotateLeft(std::uint32_t value, unsigned count) {
   return count == 0 ? value : (value << count) | (value >> (32 - count));
 }
 
-// The cipher function f(R, K): the expansion E picks six bits a box, the bits
-// 4j-1 .. 4j+4 of R counted from 0 at the top, wrapping around.
-std::uint32_t Feistel(std::uint32_t right, const std::array<std::uint8_t, 8>& subkey) {
-  std::uint32_t result = 0;
-  for (unsigned box = 0; box < 8; ++box) {
-    const std::uint32_t six = RotateLeft(right, 4 * box + 31) >> 26;
-    result |= kSBoxP.Table[box][six ^ subkey[box]];
-  }
-  return result;
+// The cipher function f(R, K). The expansion E gives box j the bits 4j-1 ..
+// 4j+4 of R, counted from 0 at the top and wrapping around; R rotated right
+// by one holds the even boxes' bits at 0-5, 8-13, 16-21 and 24-29, and that
+// rotated left by four the odd boxes' bits at the same places.
+[[gnu::always_inline]] inline std::uint32_t Feistel(std::uint32_t right, std::uint32_t evenKey, std::uint32_t oddKey) {
+  const std::uint32_t even = RotateLeft(right, 31) ^ evenKey;
+  const std::uint32_t odd = RotateLeft(right, 3) ^ oddKey;
+  const auto& t = kSBoxP.Table;
+  return t[0][even >> 26 & 63] | t[2][even >> 18 & 63] | t[4][even >> 10 & 63] | t[6][even >> 2 & 63] |
+         t[1][odd >> 26 & 63] | t[3][odd >> 18 & 63] | t[5][odd >> 10 & 63] | t[7][odd >> 2 & 63];
 }
 
 std::uint64_t LoadBlock(std::span<const std::uint8_t, 8> block) {
@@ -147,8 +148,10 @@ TDesKey::TDesKey(std::span<const std::uint8_t, 8> key) {
     const std::uint64_t cd = std::uint64_t{c} << 28 | d;
     std::uint64_t subkey = 0;
     for (int i = 0; i < 48; ++i) subkey = subkey << 1 | (cd >> (56 - kPermutedChoice2[i]) & 1);
-    for (int group = 0; group < 8; ++group)
+    for (int group = 0; group < 8; ++group) {
       FSubkeys[round][group] = static_cast<std::uint8_t>(subkey >> (42 - 6 * group) & 0x3F);
+      FPacked[round][group % 2] |= std::uint32_t{FSubkeys[round][group]} << (26 - 8 * (group / 2));
+    }
   }
 }
 
@@ -157,11 +160,18 @@ void DesCryptStages(std::span<const TDesStage> stages, std::span<std::uint8_t, 8
   std::uint32_t left = static_cast<std::uint32_t>(permuted >> 32);
   std::uint32_t right = static_cast<std::uint32_t>(permuted);
   for (const TDesStage& stage : stages) {
-    const bool decrypt = stage.Direction == TDesDirection::Decrypt;
-    for (int round = 0; round < 16; ++round) {
-      const std::uint32_t next = left ^ Feistel(right, stage.Key->Subkey(decrypt ? 15 - round : round));
-      left = right;
-      right = next;
+    const TDesKey& key = *stage.Key;
+    // Two rounds a step, so that the halves trade places without moves.
+    if (stage.Direction == TDesDirection::Encrypt) {
+      for (int round = 0; round < 16; round += 2) {
+        left ^= Feistel(right, key.EvenGroups(round), key.OddGroups(round));
+        right ^= Feistel(left, key.EvenGroups(round + 1), key.OddGroups(round + 1));
+      }
+    } else {
+      for (int round = 15; round > 0; round -= 2) {
+        left ^= Feistel(right, key.EvenGroups(round), key.OddGroups(round));
+        right ^= Feistel(left, key.EvenGroups(round - 1), key.OddGroups(round - 1));
+      }
     }
     // Each whole DES ends by swapping the halves.
     std::swap(left, right);

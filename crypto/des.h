@@ -13,10 +13,16 @@ class TDesKey {
   TDesKey() = default;
   explicit TDesKey(std::span<const std::uint8_t, 8> key);
 
+  // Round subkey as eight 6-bit groups, first group first.
   const std::array<std::uint8_t, 8>& Subkey(int round) const { return FSubkeys[round]; }
+  // The even and the odd groups of a round's subkey, placed where the round
+  // function looks for them.
+  std::uint32_t EvenGroups(int round) const { return FPacked[round][0]; }
+  std::uint32_t OddGroups(int round) const { return FPacked[round][1]; }
 
  private:
   std::array<std::array<std::uint8_t, 8>, 16> FSubkeys{};
+  std::array<std::array<std::uint32_t, 2>, 16> FPacked{};
 };
 
 enum class TDesDirection { Encrypt, Decrypt };

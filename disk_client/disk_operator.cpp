@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/hex.h"
+#include "card_common/local_time.h"
 #include "disk_client/disk_image.h"
 #include "disk_client/disk_settings.h"
 
@@ -53,13 +54,7 @@ std::uint32_t DetailCount(const std::string& reply) {
 }  // namespace
 
 std::string DailyLogName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = card_common::LocalTime();
   char date[16];
   std::strftime(date, sizeof date, "%Y%m%d", &local);
   return std::string("cardopt") + date + ".log";

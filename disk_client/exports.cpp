@@ -25,6 +25,17 @@ void FreeDiskOperator() { GDiskOperator.reset(); }
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
+// A getter's value; no operator, or a failure on the way, reads as empty,
+// which the caller's buffer then reports.
+template <typename F>
+std::string ValueOf(F read) {
+  try {
+    return GDiskOperator ? read(*GDiskOperator) : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
 int CopyOut(const std::string& value, char* buffer, int* length) {
   return card_common::CopyResultToBuffer(value, buffer, length);
 }
@@ -52,16 +63,19 @@ extern "C" int __stdcall startDiskUpdateCard(const char* /*readerType*/, const c
 }
 
 extern "C" int __stdcall getDiskSerialNo(char* buffer, int* length) {
-  return platform::Guarded(-1,
-                           [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetSerialNo() : "", buffer, length); });
+  return platform::Guarded(-1, [&] {
+    return CopyOut(ValueOf([](disk_client::TRyDiskOperator& op) { return op.GetSerialNo(); }), buffer, length);
+  });
 }
 
 extern "C" int __stdcall getDiskNsrsbh(char* buffer, int* length) {
-  return platform::Guarded(-1,
-                           [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetNsrsbh() : "", buffer, length); });
+  return platform::Guarded(-1, [&] {
+    return CopyOut(ValueOf([](disk_client::TRyDiskOperator& op) { return op.GetNsrsbh(); }), buffer, length);
+  });
 }
 
 extern "C" int __stdcall getDiskDigestData(char* buffer, int* length) {
-  return platform::Guarded(
-      -1, [&] { return CopyOut(GDiskOperator ? GDiskOperator->GetDigestData() : "", buffer, length); });
+  return platform::Guarded(-1, [&] {
+    return CopyOut(ValueOf([](disk_client::TRyDiskOperator& op) { return op.GetDigestData(); }), buffer, length);
+  });
 }

@@ -216,7 +216,14 @@ bool TPDFType1Decoder::ParseClearText() {
 }
 
 bool TPDFType1Decoder::ParsePrivate() {
-  const std::string plain = Decrypt(kEexecKey, 4, FEncrypted);
+  // An encrypted part written in hexadecimal starts with four hex digits.
+  std::string_view encrypted = FEncrypted;
+  if (const std::size_t at = encrypted.find("eexec"); at != std::string_view::npos) encrypted.remove_prefix(at + 5);
+  while (!encrypted.empty() && IsBlank(encrypted.front())) encrypted.remove_prefix(1);
+  const bool hex = encrypted.size() >= 4 && std::all_of(encrypted.begin(), encrypted.begin() + 4, [](char c) {
+                     return std::isxdigit(static_cast<unsigned char>(c));
+                   });
+  const std::string plain = Decrypt(kEexecKey, 4, hex ? FromHex(encrypted) : FEncrypted);
   TProgramReader reader{plain};
   FGlyphNames.clear();
   FCharStrings.clear();

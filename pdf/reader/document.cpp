@@ -136,8 +136,7 @@ TPDFDocument::TLoadResult TPDFDocument::Parse() {
 void TPDFDocument::SetTrailerFrom(std::string_view text) {
   auto* dictionary = As<TPDFDictionary>(FStructure->ParseObject(text));
   if (!dictionary) return;
-  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
-    dictionary->RemoveEntry(key);
+  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) dictionary->RemoveEntry(key);
   FTrailer = dictionary;
   FHaveTrailer = true;
 }

@@ -2,9 +2,9 @@
 // decryption of objects on first use.
 #include <algorithm>
 
-#include "platform/code_page.h"
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/document.h"
+#include "platform/code_page.h"
 
 namespace pdf::reader {
 namespace {

@@ -66,6 +66,16 @@ TEST(TextLog, WritesStampedLinesBesideTheHost) {
   EXPECT_NO_THROW(log.WriteError("dropped"));
 }
 
+#ifdef _WIN32
+TEST(TextLog, ABlankNameLogsToTheRootOfC) {
+  test_support::TTempFolder host;
+  TLog log(" \t", host.Path());
+  EXPECT_EQ(log.Path(), std::filesystem::path("C:\\mylog.log"));
+  log.WriteError("blank name");
+  EXPECT_NE(ReadAll(log.Path()).find("Error--blank name\r\n"), std::string::npos);
+}
+#endif
+
 TEST(TextLog, FolderThatCannotBeMadeAbortsWithItsName) {
   test_support::TTempFolder host;
   // A file stands where the folder should be.

@@ -29,6 +29,9 @@ TEST(ZipArchive, WritesOneEntryThatReadsBack) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * i % 251);
   const Bytes archive = ZipSingleEntry("carddata.zip", content);
   EXPECT_EQ(UnzipEntry(archive, "carddata.zip"), content);
+  const Bytes stored = ZipSingleEntry("carddata.zip", content, TZipMethod::Stored);
+  EXPECT_EQ(stored.size(), content.size() + 2 * 12 + 98);
+  EXPECT_EQ(UnzipEntry(stored, "carddata.zip"), content);
   EXPECT_EQ(UnzipEntry(ZipSingleEntry("carddata.zip", {}), "carddata.zip"), Bytes{});
   EXPECT_THROW(UnzipEntry(archive, "other.zip"), EZipError);
 }

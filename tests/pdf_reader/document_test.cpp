@@ -87,6 +87,19 @@ TEST(QpdfForms, PasswordsAreTellApart) {
   EXPECT_FALSE(document.CheckOwnerPassword(u"x"));
 }
 
+TEST(Encryption, MissingLengthIsFortyBitsAndMissingIdIsEmpty) {
+  // Checked with poppler, which reads this file as the standard says.
+  for (const char16_t* password : {u"user", u"owner"}) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), password), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.Encryption().KeyBytes(), 5);
+    EXPECT_EQ(PageContent(document, 5), "BT /F1 24 Tf 72 720 Td (Page 5 \\(of five\\)) Tj ET\n");
+    EXPECT_EQ(document.GetInfo()->GetString("Title"), "Reader fixture");
+  }
+  TPDFDocument document;
+  EXPECT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), u"wrong"), TPDFDocument::kNoPassword);
+}
+
 TEST(QpdfForms, IncrementalUpdateShowsTheNewestContent) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadDocument(Fixture("updated.pdf"), u""), TPDFDocument::kLoaded);
@@ -159,6 +172,9 @@ std::vector<TDamage> DamagedFiles() {
   TPdfBuilder prevLoop = plain;
   prevLoop.Trailer = "/Root 1 0 R /Prev 0";
   add("/Prev pointing nowhere useful", prevLoop, true);
+  std::string emptySubsection = plain.Build();
+  emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
+  cases.push_back({"empty subsection before the entries", emptySubsection, false});
   cases.push_back({"300 bytes of junk before the header", std::string(300, 'j') + plain.Build(), true});
   cases.push_back({"2000 bytes of junk before the header", std::string(2000, 'j') + plain.Build(), true});
   return cases;
@@ -363,6 +379,15 @@ TEST(BlankDocument, HasOneLetterPage) {
   EXPECT_EQ(As<TPDFString>(ids->GetItem(0))->GetValue().size(), 16u);
   EXPECT_EQ(document.GetRoot()->GetTypeName(), "Catalog");
   EXPECT_EQ(document.Trailer().GetInteger("Size", 0), document.HighestObjectNumber() + 1);
+
+  document.SetInfoString("Title", "first");
+  document.SetInfoString("Title", "second");
+  TPDFDictionary* info = document.GetInfo();
+  EXPECT_EQ(info->GetString("Title"), "second");
+  EXPECT_EQ(info->GetCount(), 1);
+  info->SetValue("Keywords", document.Structure().NewStream("old"));
+  document.SetInfoString("Keywords", "new");
+  EXPECT_EQ(info->GetString("Keywords"), "new");
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ TEST_F(SealmoorExports, DecryptionFailuresHaveTheirCodes) {
       {{}, SealedHex("sealed_other.der"), -8},         // no recipient on the token
       {{{"HARROWKEY_PROFILE", "nokey"}}, sealed, -8},  // the certificate has no key on the token
       {{{"HARROWKEY_FAIL", "C_DecryptInit=0x68"}}, sealed, -8},
+      // OAEP key transport is refused, never run as PKCS#1 v1.5.
+      {{}, SealedHex("sealed_oaep.der"), -8},
   };
   for (const TCase& c : cases) {
     TTokenSettings settings(c.Settings);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "base/base64.h"
@@ -138,6 +139,68 @@ TEST(X509Certificate, ReadsBothTimeForms) {
   };
   for (const TCase& c : cases) EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
   EXPECT_THROW(DecodeAsn1Time(0x17, Bytes("230230000000Z")), ECertificateError);
+}
+
+}  // namespace
+}  // namespace token::pki
+
+namespace token::pki {
+namespace {
+
+std::string IsoTime(double days) {
+  // Days since 1899-12-30 back to a civil date (UTC), to the second.
+  long long seconds = static_cast<long long>(days * 86400.0 + 0.5);
+  long long z = seconds / 86400 - 25569 + 719468;
+  long long secondOfDay = seconds % 86400;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day, secondOfDay / 3600,
+                secondOfDay / 60 % 60, secondOfDay % 60);
+  return text;
+}
+
+// Every certificate of the system's CA bundle, against what openssl x509 read.
+TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {
+  TBytes bundle = test_support::ReadTestData("token_pki/ca_bundle.der");
+  TBytes listing = test_support::ReadTestData("token_pki/ca_bundle_openssl.txt");
+  std::string text(listing.begin(), listing.end());
+  std::size_t offset = 0, count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    ASSERT_EQ(fields.size(), 5u) << line;
+    std::size_t size = std::stoul(fields[0]);
+    TBytes der(bundle.begin() + static_cast<std::ptrdiff_t>(offset),
+               bundle.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    offset += size;
+    ++count;
+    TX509Certificate certificate = Load(der);
+    EXPECT_EQ(certificate.Der(), der) << fields[4];
+    std::string serial = base::BytesToHex(certificate.GetSerialNumber());
+    while (serial.size() > 2 && serial.compare(0, 2, "00") == 0) serial.erase(0, 2);
+    EXPECT_EQ(serial, fields[1]) << fields[4];
+    EXPECT_EQ(IsoTime(certificate.NotBefore()), fields[2]) << fields[4];
+    EXPECT_EQ(IsoTime(certificate.NotAfter()), fields[3]) << fields[4];
+    EXPECT_EQ(certificate.SubjectFields().CommonName, fields[4]);
+  }
+  EXPECT_EQ(offset, bundle.size());
+  EXPECT_GT(count, 100u);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ std::size_t TEnvelopedData::ContentSize() const {
 
 int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message) {
   message = {};
+  if (input.size() > kMaxMessageSize) return msUnreadable;
   try {
     base::TByteReader in(input);
     TDerElement outer = ReadBerElement(in);

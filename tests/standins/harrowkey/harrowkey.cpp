@@ -442,7 +442,10 @@ CK_RV RsaDecrypt(const RsaKey& key, const Bytes& input, Bytes& plain) {
   gcry_sexp_t secret = PrivateKeySexp(key);
   gcry_mpi_t c = Mpi(input);
   gcry_sexp_t data = nullptr, result = nullptr;
-  gcry_sexp_build(&data, nullptr, "(enc-val(flags raw)(rsa(a%m)))", c);
+  // No blinding: a stand-in needs no shield against timing, and so it never
+  // starts the library's random pool, which is not given back when the
+  // module is unloaded.
+  gcry_sexp_build(&data, nullptr, "(enc-val(flags raw no-blinding)(rsa(a%m)))", c);
   gcry_error_t error = gcry_pk_decrypt(&result, data, secret);
   CK_RV rv = CKR_ENCRYPTED_DATA_INVALID;
   if (!error) {

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+
+#include "invoice_recognition/engines/engine_prt_mcode.h"
+#include "invoice_recognition/engines/gray_core_engine.h"
+#include "invoice_recognition/fields/integral_image.h"
+#include "invoice_recognition/fields/invoice_template.h"
+
+namespace invoice_recognition {
+
+// What one field recogniser is handed. The binary page is shared: what a
+// node changes in it, the later nodes see.
+struct TNodeContext {
+  CGrayCoreEngine& engine;
+  MImage& gray;
+  MImage& binary;
+  const IntegralImage& integral;
+  InvoiceTemplate& invoice;
+};
+
+class COcrNode {
+ public:
+  virtual ~COcrNode() = default;
+  virtual int Recognize(TNodeContext& context, OcrField& field) = 0;
+};
+
+class COcrCryp : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrCode : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrNum : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrDate : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrMachineNo : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrTaxNo : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+class COcrSum : public COcrNode {
+ public:
+  int Recognize(TNodeContext& context, OcrField& field) override;
+};
+
+std::unique_ptr<COcrNode> CreateOcrNode(int fieldType);
+
+// One record read by the gray-level engine: a failed read gives the failure
+// code, an absent engine a zeroed record.
+CharResult ReadWithGrayEngine(CGrayCoreEngine& engine, const MImage& gray, const Box& box);
+
+// Segments a field's inner rectangle into minChars boxes with the template
+// matcher and the field's size hints.
+std::vector<Box> SegmentByTemplate(const OcrField& field, const MImage& binary);
+
+bool IsDigit(std::uint16_t code);
+
+}  // namespace invoice_recognition

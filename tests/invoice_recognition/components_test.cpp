@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "invoice_recognition/segment/box_geometry.h"
+#include "invoice_recognition/segment/components.h"
+#include "invoice_recognition/segment/segment_by_tmatch.h"
+
+namespace {
+
+using namespace invoice_recognition;
+
+MImage Blank(int width, int height) {
+  MImage image;
+  image.Create(1, width, height);
+  return image;
+}
+
+void Fill(MImage& image, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) image.SetBlack(x, y, true);
+}
+
+std::vector<Component> Analyse(const MImage& image) {
+  CCCNAnalyzer analyzer;
+  analyzer.Analyze(image, 0, 0, image.Width(), image.Height());
+  return analyzer.Components();
+}
+
+TEST(Components, DropsSpecksAndOnePixelLines) {
+  MImage image = Blank(40, 20);
+  image.SetBlack(2, 2, true);
+  Fill(image, 5, 5, 30, 6);    // one pixel high
+  Fill(image, 35, 1, 36, 19);  // one pixel wide
+  EXPECT_TRUE(Analyse(image).empty());
+}
+
+TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
+  MImage diagonal = Blank(20, 20);
+  Fill(diagonal, 2, 2, 5, 5);
+  Fill(diagonal, 5, 5, 8, 8);
+  ASSERT_EQ(Analyse(diagonal).size(), 1u);
+
+  MImage u = Blank(20, 20);
+  Fill(u, 2, 2, 4, 12);    // left arm, found first
+  Fill(u, 10, 4, 12, 12);  // right arm starts lower
+  Fill(u, 2, 12, 12, 14);  // the bottom joins them
+  const auto components = Analyse(u);
+  ASSERT_EQ(components.size(), 1u);
+  const Component& c = components[0];
+  EXPECT_EQ((Box{c.left, c.top, c.right, c.bottom}), (Box{2, 2, 12, 14}));
+  EXPECT_EQ(c.pixels, 20 + 16 + 20);
+  EXPECT_EQ(c.seedX, 2);
+  EXPECT_EQ(c.seedY, 2);
+}
+
+TEST(Components, AnalysesOnlyTheRegionAndAppends) {
+  MImage image = Blank(40, 10);
+  Fill(image, 2, 2, 6, 8);
+  Fill(image, 20, 2, 26, 8);
+  CCCNAnalyzer analyzer;
+  analyzer.Analyze(image, 10, 0, 40, 10);
+  analyzer.Analyze(image, -5, -5, 8, 99);
+  ASSERT_EQ(analyzer.Components().size(), 2u);
+  EXPECT_EQ(analyzer.Components()[0].left, 20);
+  EXPECT_EQ(analyzer.Components()[1].left, 2);
+}
+
+TEST(BoxGeometry, FitsLinesAndRefusesShortLines) {
+  const auto flat = LineFit({4, 4, 4}, {1, 2, 6});
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->slope, 0);
+  EXPECT_EQ(flat->intercept, 3);
+  const auto slanted = LineFit({0, 10, 20}, {5, 6, 7});
+  EXPECT_FLOAT_EQ(slanted->slope, 0.1f);
+  EXPECT_FLOAT_EQ(slanted->intercept, 5.0f);
+  EXPECT_FALSE(LineFit({}, {}));
+  std::vector<Box> two{{0, 0, 5, 5}, {6, 0, 9, 5}};
+  EXPECT_FALSE(LineExtent(two, 100));
+  std::vector<Box> three{{20, 10, 30, 40}, {0, 12, 10, 42}, {40, 11, 50, 41}};
+  const auto extent = LineExtent(three, 100);
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(three[0].left, 0);  // sorted
+  EXPECT_LE(extent->top, 10);
+  EXPECT_GE(extent->bottom, 42);
+}
+
+TEST(BoxGeometry, MergesOverlapsAsTheRuleSays) {
+  std::vector<Box> merged{{0, 0, 10, 10}, {5, 0, 20, 10}};
+  MergeOverlappingBoxes(merged);
+  EXPECT_EQ(merged, (std::vector<Box>{{0, 0, 20, 10}}));
+  std::vector<Box> apart{{0, 0, 10, 10}, {9, 0, 30, 10}};
+  MergeOverlappingBoxes(apart);
+  EXPECT_EQ(apart.size(), 2u);
+  for (auto boxes : {std::vector<Box>{{2, 2, 5, 5}, {0, 0, 10, 10}}, std::vector<Box>{{0, 0, 10, 10}, {2, 2, 5, 5}}}) {
+    MergeContainedBoxes(boxes);
+    EXPECT_EQ(boxes, (std::vector<Box>{{0, 0, 10, 10}}));
+  }
+}
+
+TEST(BoxGeometry, RefiningDropsAFragmentBehindAWideGap) {
+  MImage image = Blank(100, 40);
+  Fill(image, 10, 10, 13, 30);  // a fragment
+  Fill(image, 40, 5, 60, 35);   // the character
+  std::vector<Box> boxes{{8, 2, 62, 38}};
+  RefineBoxesToInk(image, boxes);
+  EXPECT_GE(boxes[0].left, 38);
+  EXPECT_LE(boxes[0].right, 61);
+  EXPECT_LE(boxes[0].top, 5);
+  std::vector<Box> outside{{-20, -20, 500, 500}};
+  RefineBoxesToInk(image, outside);  // clipped, no read outside
+  EXPECT_GE(outside[0].left, 0);
+}
+
+// Five characters 16 wide at a pitch of 24 in a line.
+MImage Line(bool ruled) {
+  MImage image = Blank(200, 60);
+  for (int i = 0; i < 5; ++i) Fill(image, 30 + 24 * i, 15, 46 + 24 * i, 45);
+  if (ruled) Fill(image, 5, 28, 190, 30);
+  return image;
+}
+
+TEST(SegmentByTMatch, CutsALineAndIgnoresRulingLines) {
+  std::vector<Box> plain, ruled;
+  for (bool rule : {false, true}) {
+    SEG::CSegmentByTMatch segmenter;
+    EXPECT_EQ(segmenter.Segment(5, Line(rule), Box{10, 5, 190, 55}, SEG::SingleWidthPattern(), 16, 8), 0) << rule;
+    (rule ? ruled : plain) = segmenter.boxes;
+  }
+  ASSERT_EQ(plain.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(plain[static_cast<std::size_t>(i)].left, 30 + 24 * i, 1) << i;
+    EXPECT_NEAR(plain[static_cast<std::size_t>(i)].right, 45 + 24 * i, 1) << i;
+  }
+  EXPECT_EQ(ruled.size(), 5u);
+}
+
+TEST(SegmentByTMatch, FailsWithoutAnchorsAndDropsBoxesOnTheBorder) {
+  MImage specks = Blank(200, 60);
+  for (int i = 0; i < 5; ++i) Fill(specks, 30 + 24 * i, 20, 36 + 24 * i, 26);
+  SEG::CSegmentByTMatch none;
+  EXPECT_EQ(none.Segment(5, specks, Box{10, 5, 190, 55}, SEG::SingleWidthPattern(), 16, 8), 1);
+  EXPECT_TRUE(none.boxes.empty());
+  MImage edge = Blank(60, 40);
+  Fill(edge, 0, 0, 20, 30);
+  SEG::CSegmentByTMatch single;
+  EXPECT_EQ(single.Segment(1, edge, Box{0, 0, 60, 40}, SEG::SingleWidthPattern(), 16, 8), 1);
+  EXPECT_TRUE(single.boxes.empty());
+  EXPECT_EQ(single.charWidth, 16);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "invoice_recognition/image/image_file.h"
+#include "invoice_recognition/image/mimage.h"
+#include "invoice_recognition/recognizer.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using namespace invoice_recognition;
+
+MImage Gray(int width, int height, std::uint8_t value) {
+  MImage image;
+  image.Create(8, width, height);
+  for (int y = 0; y < height; ++y) std::fill(image.Row(y), image.Row(y) + width, value);
+  return image;
+}
+
+TEST(MImage, CreateOnTheSameSizeKeepsBufferAndResolution) {
+  MImage image;
+  ASSERT_TRUE(image.Create(8, 10, 4, 200));
+  image.Row(1)[3] = 9;
+  const std::uint8_t* buffer = image.Data();
+  ASSERT_TRUE(image.Create(8, 10, 4, 300));
+  EXPECT_EQ(image.Data(), buffer);
+  EXPECT_EQ(image.XDpi(), 200);
+  EXPECT_EQ(image.Row(1)[3], 0);
+  EXPECT_EQ(image.Stride(), 12);
+  for (int bits : {0, 4, 16, 32}) EXPECT_FALSE(image.Create(bits, 10, 4)) << bits;
+  EXPECT_TRUE(image.Empty());
+  EXPECT_FALSE(image.Create(8, -3, 4));
+  EXPECT_FALSE(image.Create(8, 1 << 20, 1 << 12));
+}
+
+TEST(MImage, CropClipsToTheImageAndRefusesInvertedRectangles) {
+  MImage source = Gray(20, 20, 7), crop;
+  ASSERT_TRUE(Crop(source, crop, -5, -5, 10, 10));
+  EXPECT_EQ(crop.Width(), 10);
+  EXPECT_EQ(crop.Height(), 10);
+  EXPECT_FALSE(Crop(source, crop, 10, 0, 5, 10));
+  EXPECT_TRUE(crop.Empty());
+  // A 1-bit crop is copied bit by bit from any column.
+  MImage bits;
+  bits.Create(1, 20, 2);
+  bits.SetBlack(13, 1, true);
+  ASSERT_TRUE(Crop(bits, crop, 11, 0, 20, 2));
+  EXPECT_TRUE(crop.Black(2, 1));
+  EXPECT_EQ(CountBlack(crop, 0, 0, 9, 2), 1);
+}
+
+TEST(MImage, LoadFromMemoryEnlargesNarrowPagesOnce) {
+  for (const auto& [width, expected] : std::initializer_list<std::pair<int, int>>{
+           {1240, 2480}, {1650, 3300}, {1651, 2476}, {2499, 3748}, {2500, 2500}}) {
+    MImage page = Gray(width, 3, 200), gray;
+    ASSERT_TRUE(LoadFromMemory(page.Rows(), width, 3, 8, gray)) << width;
+    EXPECT_EQ(gray.Width(), expected) << width;
+  }
+}
+
+TEST(MImage, EnlargingKeepsTheEdgesInRange) {
+  MImage row;
+  row.Create(8, 2, 1);
+  row.Row(0)[0] = 0;
+  row.Row(0)[1] = 255;
+  MImage enlarged;
+  ASSERT_TRUE(Resample(row, enlarged, 2.0, 2.0));
+  ASSERT_EQ(enlarged.Width(), 4);
+  // Bilinear: the outer pixels keep the edge values, the inner ones blend.
+  EXPECT_EQ(enlarged.Row(0)[0], 0);
+  EXPECT_EQ(enlarged.Row(0)[3], 255);
+  EXPECT_GT(enlarged.Row(0)[2], enlarged.Row(0)[1]);
+}
+
+TEST(MImage, DarkTestAveragesWithoutOverflow) {
+  EXPECT_FALSE(IsDarkBackground(Gray(2480, 3508, 255)));
+  EXPECT_TRUE(IsDarkBackground(Gray(40, 30, 79)));
+  EXPECT_FALSE(IsDarkBackground(Gray(40, 30, 80)));
+  // A dark page is inverted on the way in.
+  MImage dark = Gray(2600, 2, 20), gray;
+  ASSERT_TRUE(LoadFromMemory(dark.Rows(), 2600, 2, 8, gray));
+  EXPECT_EQ(gray.Row(1)[100], 235);
+}
+
+TEST(MImage, SmallSlopeShearsRowsInTwoStrips) {
+  MImage page;
+  ASSERT_TRUE(page.Create(1, 2480, 3508));
+  page.SetBlack(100, 10, true);
+  page.SetBlack(100, 2000, true);
+  Rotate(page, 0.0003);  // every 3333 rows one column
+  EXPECT_EQ(CountBlack(page, 0, 0, page.Width(), page.Height()), 2);
+  EXPECT_TRUE(page.Black(100, 2000));
+  EXPECT_TRUE(page.Black(99, 10));
+  MImage same;
+  same.Create(1, 20, 20);
+  same.SetBlack(3, 3, true);
+  Rotate(same, 0.0000009);
+  EXPECT_TRUE(same.Black(3, 3));
+}
+
+TEST(MImage, DilationGrowsInkInsideTheBoxRowsOnly) {
+  MImage page;
+  page.Create(1, 64, 10);
+  page.SetBlack(20, 9, true);
+  page.SetBlack(20, 2, true);
+  DilateInBox(page, Box{10, 8, 40, 40});  // rows limited to the image
+  EXPECT_TRUE(page.Black(19, 8) && page.Black(21, 9));
+  EXPECT_FALSE(page.Black(19, 2));
+  EXPECT_EQ(CountBlack(page, 0, 0, 64, 10), 1 + 6);
+}
+
+TEST(ImageFile, ReadsWhatPillowWrote) {
+  for (const char* name : {"gray.bmp", "bilevel.bmp", "rgb.bmp"}) {
+    const auto bytes = test_support::ReadTestData(std::string("../fuzz/seeds/invoice_recognition_bmp/") + name);
+    const auto image = DecodeBmp(bytes);
+    ASSERT_TRUE(image) << name;
+    EXPECT_EQ(image->Width(), 12) << name;
+    EXPECT_EQ(image->Height(), 9) << name;
+    MImage gray;
+    if (image->BitsPerPixel() == 24)
+      ConvertToGray(*image, gray);
+    else if (image->BitsPerPixel() == 1)
+      ExpandBits(*image, gray);
+    else
+      gray.CopyFrom(*image);
+    // Pillow's 1-bit palette has black at index 0: stored bits are taken as
+    // they are, so that page comes out inverted.
+    const bool inverted = image->BitsPerPixel() == 1;
+    EXPECT_EQ(gray.Row(3)[3], inverted ? 255 : 0) << name;
+    EXPECT_EQ(gray.Row(4)[3], inverted ? 0 : 255) << name;
+  }
+  const std::vector<std::uint8_t> truncated(30, 'B');
+  EXPECT_FALSE(DecodeBmp(truncated));
+}
+
+TEST(ImageFile, BmpWriterRoundTripsEachDepth) {
+  for (int bits : {1, 8, 24}) {
+    MImage image;
+    image.Create(bits, 13, 5);
+    image.Row(2)[1] = 0xA5;
+    const auto back = DecodeBmp(EncodeBmp(image));
+    ASSERT_TRUE(back) << bits;
+    EXPECT_EQ(back->BitsPerPixel(), bits);
+    EXPECT_EQ(back->Row(2)[1], 0xA5) << bits;
+    EXPECT_EQ(back->Row(1)[1], 0) << bits;
+  }
+}
+
+}  // namespace
