@@ -151,9 +151,8 @@ std::vector<std::uint8_t> TTIFFMaker::RepackAlignedG4(std::span<const std::uint8
 }
 
 std::vector<std::uint8_t> TTIFFMaker::Save() const {
-  std::vector<std::uint8_t> out(128, 0);
-  out.insert(out.end(), Data.begin(), Data.end());
-  out.resize((out.size() + 31) / 32 * 32, 0);
+  std::vector<std::uint8_t> out((128 + Data.size() + 31) / 32 * 32, 0);
+  std::copy(Data.begin(), Data.end(), out.begin() + 128);
   auto put16 = [&](std::size_t at, std::uint32_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);

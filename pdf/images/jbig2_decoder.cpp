@@ -16,7 +16,7 @@ namespace {
 using namespace jbig2;
 
 // Every bitmap of one image together may hold at most this many pixels.
-constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 28;
+constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
 constexpr std::uint32_t kMaxSymbols = 1u << 20;
 constexpr std::uint32_t kMaxInstances = 1u << 22;
 

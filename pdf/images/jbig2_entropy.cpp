@@ -73,6 +73,7 @@ constexpr TQe kQe[47] = {
 void TArithmeticDecoder::Start(std::span<const std::uint8_t> data) {
   FData = data;
   FPosition = 0;
+  FMarkerReads = 0;
   FC = static_cast<std::uint32_t>(ByteAt(0) ^ 0xFF) << 16;
   ByteIn();
   FC <<= 7;
@@ -84,6 +85,9 @@ void TArithmeticDecoder::ByteIn() {
   if (ByteAt(FPosition) == 0xFF) {
     std::uint8_t next = ByteAt(FPosition + 1);
     if (next > 0x8F) {
+      // a marker or the end of the data: 1 bits are fed from here on, and a
+      // decoder that keeps asking has run out of data
+      if (++FMarkerReads > kMaxMarkerReads) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
       FCT = 8;
     } else {
       ++FPosition;

@@ -68,6 +68,8 @@ class TArithmeticDecoder {
   std::uint32_t FA = 0;
   std::uint32_t FC = 0;
   int FCT = 0;
+  int FMarkerReads = 0;
+  static constexpr int kMaxMarkerReads = 4096;
 };
 
 // The integer statistics that symbol dictionaries and text regions use.
