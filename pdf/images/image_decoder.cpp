@@ -493,17 +493,16 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
 
 void TPDFImageDecoder::FinishCoverage() {
   if (FMaskKind == TMaskKind::Stencil) {
-    // paint where the (decoded) sample is 0: black pixels of the gray result
+    // the gray result is white where the mask paints (a sample of 0 under
+    // the default Decode); the pixels become the fill, black here
     FCoverage.assign(static_cast<std::size_t>(FPixels.Width()) * FPixels.Height(), 0);
     for (int y = 0; y < FPixels.Height(); ++y) {
-      const std::uint8_t* row = FPixels.Row(y);
-      for (int x = 0; x < FPixels.Width(); ++x)
-        FCoverage[static_cast<std::size_t>(y) * FPixels.Width() + x] = static_cast<std::uint8_t>(255 - row[x * 3 + 1]);
+      std::uint8_t* row = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x) {
+        FCoverage[static_cast<std::size_t>(y) * FPixels.Width() + x] = row[x * 3 + 1];
+        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0;
+      }
     }
-  } else if (FMaskKind == TMaskKind::MaskImage) {
-    // an image mask paints where its sample is 0
-    FCoverage = FChildCoverage;
-    for (std::uint8_t& v : FCoverage) v = static_cast<std::uint8_t>(255 - v);
   } else if (FMaskKind != TMaskKind::None) {
     FCoverage = std::move(FChildCoverage);
   }
