@@ -42,6 +42,7 @@ bool Numbers(TPDFObject* object, std::size_t count, double* out) {
 // Clips to a rectangle given in user space.
 void ClipToRectangle(TPDFRenderer& renderer, double x0, double y0, double x1, double y1) {
   paint::TPDFPicasso& painter = renderer.Painter();
+  painter.NewPath();
   const TPDFPoint corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
   for (int i = 0; i < 4; ++i) {
     TPDFPoint p = renderer.TransformPoint(corners[i]);
@@ -250,6 +251,7 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   painter.SetLineWidth(width);
   painter.SetDash(dashes, 0);
   painter.SetStrokeColor(colour);
+  painter.NewPath();
   const TPDFPoint corners[4] = {{rect[0], rect[1]}, {rect[0], rect[3]}, {rect[2], rect[3]}, {rect[2], rect[1]}};
   for (int i = 0; i < 4; ++i) {
     TPDFPoint p = renderer.TransformPoint(corners[i]);
