@@ -8,6 +8,7 @@
 #include "pdf/images/image_paint.h"
 #include "pdf/reader/structure.h"
 #include "pdf/render/renderer.h"
+#include "pdf/render/stamps.h"
 
 namespace pdf::render {
 
@@ -204,7 +205,24 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
     renderer.PopGraphicsState(outer, true);
     return;
   }
-  if (annotation.GetString("Subtype") != "Link") return;
+  std::string subtype = annotation.GetString("Subtype");
+  if (subtype == "Stamp") {
+    // the built-in appearance, fitted uniformly and centred in the Rect
+    auto* name = As<TPDFName>(Resolve(annotation.GetValue("Name")));
+    std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
+    double scale = std::min((right - left) / kStampWidth, (top - bottom) / kStampHeight);
+    if (!(scale > 0) || content.empty()) return;
+    TPDFMatrix placement{scale, 0, 0, scale, left + (right - left - kStampWidth * scale) / 2,
+                         bottom + (top - bottom - kStampHeight * scale) / 2};
+    renderer.PushGraphicsState(outer);
+    const TPDFMatrix saved = renderer.CTM();
+    renderer.CTM() = paint::Multiply(placement, saved);
+    renderer.InterpretContent(nullptr, TContentKind::Stamp, content);
+    renderer.CTM() = saved;
+    renderer.PopGraphicsState(outer, true);
+    return;
+  }
+  if (subtype != "Link") return;
   // a link without appearance: its border
   double width = 1;
   std::vector<float> dashes;

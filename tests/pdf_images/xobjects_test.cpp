@@ -7,6 +7,7 @@
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/render/renderer.h"
+#include "pdf/render/stamps.h"
 #include "pdf/render/xobjects.h"
 #include "tests/pdf_render/pdf_maker.h"
 
@@ -150,6 +151,33 @@ TEST(XObjects, LinkBorders) {
       "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /Border [0 0 0] >>", ""};
   TRendered none = Render("", "<< >>", {borderless}, " /Annots [4 0 R]");
   ExpectColour(none, 10, 50, 255, 255, 255);
+}
+
+TEST(XObjects, StampWithoutAppearanceDrawsTheBuiltInOneInItsRect) {
+  // a 240 x 62.6 box is twice the built-in size: the frame fills it
+  std::pair<std::string, std::string> stamp = {
+      "<< /Type /Annot /Subtype /Stamp /Rect [0 20 100 60] /Name /Approved >>", ""};
+  TRendered page = Render("", "<< >>", {stamp}, " /Annots [4 0 R]");
+  // the green frame's left edge lies within the Rect, nothing outside it
+  int green = 0, outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      TColor c = page.At(x + 0.5, y + 0.5);
+      bool isGreen = Green(c) > 200 && Red(c) < 120 && Blue(c) < 60;
+      if (isGreen) ++green;
+      if (isGreen && (y < 19 || y > 61)) ++outside;
+    }
+  EXPECT_GT(green, 300);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST(Stamps, NamesAndFallback) {
+  std::string draft = GetBuiltInStampContent("Draft");
+  ASSERT_FALSE(draft.empty());
+  EXPECT_EQ(GetBuiltInStampContent("draft"), draft);
+  EXPECT_EQ(GetBuiltInStampContent(""), draft);
+  EXPECT_NE(GetBuiltInStampContent("Sold"), draft);
+  EXPECT_NE(GetBuiltInStampContent("Approved").find("0.25 0.95 0.00 rg"), std::string::npos);
 }
 
 }  // namespace
