@@ -38,12 +38,16 @@ bool AtEndOfBlock(TFaxBitReader& reader) {
 }  // namespace
 
 TCCITTDecoder::TCCITTDecoder(int width, bool eolFill, bool byteAlign, int bitOrder, int height)
-    : FWidth(std::max(width, 0)), FHeight(std::max(height, 0)), FEolFill(eolFill), FByteAlign(byteAlign),
+    : FWidth(std::max(width, 0)),
+      FHeight(std::max(height, 0)),
+      FEolFill(eolFill),
+      FByteAlign(byteAlign),
       FBitOrder(bitOrder) {}
 
 void TCCITTDecoder::CheckBuffer(std::span<std::uint8_t> buffer) const {
   if (FBitOrder != 1 && FBitOrder != 2) throw EFaxError("tag must be either 1 or 2.");
-  std::size_t needed = base::CheckedMul<std::size_t>(static_cast<std::size_t>(RowBytes()), static_cast<std::size_t>(FHeight));
+  std::size_t needed =
+      base::CheckedMul<std::size_t>(static_cast<std::size_t>(RowBytes()), static_cast<std::size_t>(FHeight));
   if (buffer.size() < needed) throw EFaxError("Buffer too small for the image.");
 }
 
@@ -101,7 +105,8 @@ bool TCCITTDecoder::DecodeG4(std::span<std::uint8_t> buffer, std::span<const std
     for (int y = 0; y < FHeight; ++y) {
       if (FByteAlign) reader.AlignToByte();
       if (AtEndOfBlock(reader)) break;
-      if (!DecodeRow2D(reader, reference, row, true)) throw EFaxError("Invalid code encountered while decoding 2D group 4 compressed data.");
+      if (!DecodeRow2D(reader, reference, row, true))
+        throw EFaxError("Invalid code encountered while decoding 2D group 4 compressed data.");
       if (reader.PastEnd()) throw EFaxError("Data ends inside a row.");
       FillPackedRow(row, buffer.data() + static_cast<std::size_t>(y) * RowBytes());
       ++FRowsDecoded;

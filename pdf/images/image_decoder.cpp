@@ -56,7 +56,7 @@ std::string ExpandColorName(const std::string& name) {
 
 std::string ExpandFilterName(const std::string& name) {
   static const std::pair<const char*, const char*> kShort[] = {
-      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"}, {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
+      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
       {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}, {"JPEGDecode", "DCTDecode"}};
   for (const auto& [abbreviation, full] : kShort)
     if (name == abbreviation) return full;
@@ -95,22 +95,32 @@ bool ParameterBool(const TPDFDictionary* parameters, std::string_view name) {
 // Unpacks sample i of a row (1, 2, 4, 8 or 16 bits) to 0..255.
 inline int Sample(const std::uint8_t* row, std::size_t index, int bits) {
   switch (bits) {
-    case 1: return (row[index >> 3] >> (7 - (index & 7)) & 1) * 255;
-    case 2: return (row[index >> 2] >> (6 - 2 * (index & 3)) & 3) * 85;
-    case 4: return (row[index >> 1] >> (4 - 4 * (index & 1)) & 15) * 17;
-    case 16: return row[index * 2];
-    default: return row[index];
+    case 1:
+      return (row[index >> 3] >> (7 - (index & 7)) & 1) * 255;
+    case 2:
+      return (row[index >> 2] >> (6 - 2 * (index & 3)) & 3) * 85;
+    case 4:
+      return (row[index >> 1] >> (4 - 4 * (index & 1)) & 15) * 17;
+    case 16:
+      return row[index * 2];
+    default:
+      return row[index];
   }
 }
 
 // The raw sample value (not scaled), for indices and colour keys.
 inline int RawSample(const std::uint8_t* row, std::size_t index, int bits) {
   switch (bits) {
-    case 1: return row[index >> 3] >> (7 - (index & 7)) & 1;
-    case 2: return row[index >> 2] >> (6 - 2 * (index & 3)) & 3;
-    case 4: return row[index >> 1] >> (4 - 4 * (index & 1)) & 15;
-    case 16: return row[index * 2] << 8 | row[index * 2 + 1];
-    default: return row[index];
+    case 1:
+      return row[index >> 3] >> (7 - (index & 7)) & 1;
+    case 2:
+      return row[index >> 2] >> (6 - 2 * (index & 3)) & 3;
+    case 4:
+      return row[index >> 1] >> (4 - 4 * (index & 1)) & 15;
+    case 16:
+      return row[index * 2] << 8 | row[index * 2 + 1];
+    default:
+      return row[index];
   }
 }
 
@@ -239,7 +249,8 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     if (stream != nullptr) {
       std::string before = FColorSpace;
       FColorSpace.clear();
-      if (const TPDFObject* alternate = stream->Dictionary().GetValue("Alternate")) ReadColorSpace(alternate, depth + 1);
+      if (const TPDFObject* alternate = stream->Dictionary().GetValue("Alternate"))
+        ReadColorSpace(alternate, depth + 1);
       if (FColorSpace.empty() || FColorSpace == "Indexed") {
         int n = static_cast<int>(NumberOf(stream->Dictionary().GetValue("N"), 0));
         FColorSpace = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : before;
@@ -309,8 +320,10 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
   }
   const auto* parmList = reader::As<TPDFArray>(const_cast<TPDFObject*>(parms));
   for (std::size_t i = 0; i < filters.size(); ++i) {
-    const TPDFObject* entry = parmList != nullptr ? (static_cast<int>(i) < parmList->GetCount() ? parmList->GetItem(static_cast<int>(i)) : nullptr)
-                                                  : (i == 0 ? parms : nullptr);
+    const TPDFObject* entry =
+        parmList != nullptr
+            ? (static_cast<int>(i) < parmList->GetCount() ? parmList->GetItem(static_cast<int>(i)) : nullptr)
+            : (i == 0 ? parms : nullptr);
     parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(Resolve(entry))));
   }
   std::string final;
@@ -536,7 +549,9 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
 
 void TPDFImageDecoder::DecodeJPX(const std::string& data) {
   TJpxImage jpx;
-  if (!jpx.Load(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), FColorSpace == "DeviceCMYK")) return;
+  if (!jpx.Load(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                FColorSpace == "DeviceCMYK"))
+    return;
   FPixels = paint::TPixelImage(jpx.Width(), jpx.Height(), 0);
   const bool cmyk = FColorSpace == "DeviceCMYK" && jpx.Channels() == 4;
   for (int y = 0; y < jpx.Height(); ++y) {
@@ -568,11 +583,14 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
 bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary* parameters) {
   std::string globals;
   if (parameters != nullptr) {
-    if (const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(parameters->GetValue("JBIG2Globals")))))
+    if (const auto* stream =
+            reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(parameters->GetValue("JBIG2Globals")))))
       globals = stream->GetDecodedData();
   }
   TJBIG2Decoder decoder;
-  auto bytes = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+  auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
   if (!decoder.Decode(bytes(data), bytes(globals))) return false;
   // The filter's output: 1 bits are white, as in an ordinary one-bit image.
   FWidth = decoder.Width();

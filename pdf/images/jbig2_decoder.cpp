@@ -22,7 +22,8 @@ constexpr std::uint32_t kMaxInstances = 1u << 22;
 
 class TBitmap {
  public:
-  TBitmap(int width, int height) : FWidth(width), FHeight(height), FPixels(static_cast<std::size_t>(width) * height, 0) {}
+  TBitmap(int width, int height)
+      : FWidth(width), FHeight(height), FPixels(static_cast<std::size_t>(width) * height, 0) {}
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -57,11 +58,21 @@ class TBitmap {
       for (std::int64_t sx = fromX; sx < toX; ++sx) {
         std::uint8_t v = s[sx];
         switch (op) {
-          case 0: d[sx] |= v; break;
-          case 1: d[sx] &= v; break;
-          case 2: d[sx] ^= v; break;
-          case 3: d[sx] = static_cast<std::uint8_t>(d[sx] == v); break;
-          default: d[sx] = v; break;
+          case 0:
+            d[sx] |= v;
+            break;
+          case 1:
+            d[sx] &= v;
+            break;
+          case 2:
+            d[sx] ^= v;
+            break;
+          case 3:
+            d[sx] = static_cast<std::uint8_t>(d[sx] == v);
+            break;
+          default:
+            d[sx] = v;
+            break;
         }
       }
     }
@@ -77,7 +88,8 @@ class TBitmap {
 class TBitmapFactory {
  public:
   TBitmap* Make(std::int64_t width, std::int64_t height) {
-    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX) throw EJBIG2Error("JBIG2 bitmap size out of range");
+    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
+      throw EJBIG2Error("JBIG2 bitmap size out of range");
     std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > kPixelBudget || FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
     FUsed += pixels;
@@ -164,9 +176,9 @@ void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& st
                g(x, y - 2) << 8 | g(x - 1, y - 2) << 9;
           break;
         default:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 |
-               g(x + at.X[0], y + at.Y[0]) << 4 | g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 |
-               g(x - 2, y - 1) << 8 | g(x - 3, y - 1) << 9;
+          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
+               g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 | g(x - 2, y - 1) << 8 |
+               g(x - 3, y - 1) << 9;
           break;
       }
       if (decoder.Decode(stats, cx)) bitmap.Row(y)[x] = 1;
@@ -345,7 +357,8 @@ class TStreamDecoder {
       throw EJBIG2Error("JBIG2 referred-to segment count is invalid");
     }
     int refSize = segment.Number <= 256 ? 1 : segment.Number <= 65536 ? 2 : 4;
-    if (static_cast<std::uint64_t>(count) * refSize > reader.Remaining()) throw base::EOutOfData("JBIG2 segment header ends early");
+    if (static_cast<std::uint64_t>(count) * refSize > reader.Remaining())
+      throw base::EOutOfData("JBIG2 segment header ends early");
     for (std::uint32_t i = 0; i < count; ++i) {
       segment.Refs.push_back(refSize == 1 ? reader.U8() : refSize == 2 ? reader.U16() : reader.U32());
     }
@@ -361,14 +374,37 @@ class TStreamDecoder {
     segment.Data = reader.Data().subspan(start, length);
     std::size_t used = length;
     switch (segment.Type) {
-      case 0: SymbolDictionary(segment); break;
-      case 4: case 6: case 7: TextRegion(segment, segment.Type != 4); break;
-      case 16: PatternDictionary(segment); break;
-      case 20: case 22: case 23: HalftoneRegion(segment, segment.Type != 20); break;
-      case 36: case 38: case 39: used = GenericRegion(segment, segment.Type != 36, unknown); break;
-      case 40: case 42: case 43: RefinementRegion(segment, segment.Type != 40); break;
-      case 48: PageInformation(segment); break;
-      default: break;  // end of page, stripe, file; profiles, tables, extensions
+      case 0:
+        SymbolDictionary(segment);
+        break;
+      case 4:
+      case 6:
+      case 7:
+        TextRegion(segment, segment.Type != 4);
+        break;
+      case 16:
+        PatternDictionary(segment);
+        break;
+      case 20:
+      case 22:
+      case 23:
+        HalftoneRegion(segment, segment.Type != 20);
+        break;
+      case 36:
+      case 38:
+      case 39:
+        used = GenericRegion(segment, segment.Type != 36, unknown);
+        break;
+      case 40:
+      case 42:
+      case 43:
+        RefinementRegion(segment, segment.Type != 40);
+        break;
+      case 48:
+        PageInformation(segment);
+        break;
+      default:
+        break;  // end of page, stripe, file; profiles, tables, extensions
     }
     if (unknown && !(segment.Type >= 36 && segment.Type <= 39)) throw EJBIG2Error("JBIG2 segment of unknown length");
     reader.Seek(start + used);
@@ -501,8 +537,9 @@ class TStreamDecoder {
       // copy the page rectangle at the region's position
       for (std::uint32_t y = 0; y < info.Height; ++y)
         for (std::uint32_t x = 0; x < info.Width; ++x)
-          cut->Row(static_cast<int>(y))[x] = static_cast<std::uint8_t>(
-              page->PageBitmap->Get(static_cast<int>(info.X + static_cast<std::int64_t>(x)), static_cast<int>(info.Y + static_cast<std::int64_t>(y))));
+          cut->Row(static_cast<int>(y))[x] =
+              static_cast<std::uint8_t>(page->PageBitmap->Get(static_cast<int>(info.X + static_cast<std::int64_t>(x)),
+                                                              static_cast<int>(info.Y + static_cast<std::int64_t>(y))));
       reference = cut;
     }
     TBitmap* bitmap = FFactory.Make(info.Width, info.Height);
@@ -636,7 +673,8 @@ class TStreamDecoder {
     THuffmanTable symbolIds;
     if (p.Huffman) {
       auto pick = [](int selection, std::initializer_list<int> tables) {
-        if (selection >= static_cast<int>(tables.size())) throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
+        if (selection >= static_cast<int>(tables.size()))
+          throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
         return &StandardTable(tables.begin()[selection]);
       };
       p.Fs = pick(hflags & 3, {6, 7});
@@ -723,7 +761,8 @@ class TStreamDecoder {
     const THuffmanTable* bmSize = nullptr;
     const THuffmanTable* aggInst = nullptr;
     if (huffman) {
-      if (dhSel > 1 || dwSel > 1 || bmSizeSel || aggInstSel) throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
+      if (dhSel > 1 || dwSel > 1 || bmSizeSel || aggInstSel)
+        throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
       dh = &StandardTable(dhSel == 0 ? 4 : 5);
       dw = &StandardTable(dwSel == 0 ? 2 : 3);
       bmSize = &StandardTable(1);
@@ -731,10 +770,11 @@ class TStreamDecoder {
     } else {
       const TSegment* saved = ccUsed && last != nullptr && last->HasSaved ? last : nullptr;
       PrepareStats(FGenericStats, GenericContexts(sdTemplate), saved ? &saved->SavedGeneric : nullptr);
-      if (refAgg) PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
+      if (refAgg)
+        PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
       FInts.Reset(codeLength);
       FArith.Start(reader.Rest());
-    } 
+    }
     if (huffman && refAgg) {
       const TSegment* saved = ccUsed && last != nullptr && last->HasSaved ? last : nullptr;
       PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
@@ -769,14 +809,16 @@ class TStreamDecoder {
         }
         ++decoded;
       }
-      if (decoded == classFirst && ++emptyClasses > 1024) throw EJBIG2Error("JBIG2 symbol dictionary makes no progress");
+      if (decoded == classFirst && ++emptyClasses > 1024)
+        throw EJBIG2Error("JBIG2 symbol dictionary makes no progress");
       if (huffman && !refAgg) {
         std::int64_t size = need(bmSize->Decode(reader));
         reader.AlignToByte();
         TBitmap* collective = FFactory.Make(totalWidth, classHeight);
         if (size == 0) {
           for (int y = 0; y < collective->Height(); ++y) {
-            for (int x = 0; x < collective->Width(); ++x) collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
+            for (int x = 0; x < collective->Width(); ++x)
+              collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
             reader.AlignToByte();
           }
         } else {
@@ -802,7 +844,8 @@ class TStreamDecoder {
     std::size_t rounds = 0;
     while (index < total) {
       std::int64_t run = need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex));
-      if (run < 0 || static_cast<std::uint64_t>(run) > total - index) throw EJBIG2Error("JBIG2 export run out of range");
+      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
+        throw EJBIG2Error("JBIG2 export run out of range");
       for (std::int64_t i = 0; i < run; ++i) flags2[index + static_cast<std::size_t>(i)] = current;
       index += static_cast<std::size_t>(run);
       current = !current;
@@ -819,7 +862,8 @@ class TStreamDecoder {
 
   const TBitmap* DecodeSymbol(TReader& reader, bool huffman, bool refAgg, std::int64_t width, std::int64_t height,
                               int sdTemplate, const TAt& at, int rTemplate, const TAt& rat,
-                              const std::vector<const TBitmap*>& symbols, int codeLength, const THuffmanTable* aggInst) {
+                              const std::vector<const TBitmap*>& symbols, int codeLength,
+                              const THuffmanTable* aggInst) {
     TBitmap* symbol = FFactory.Make(width, height);
     if (!refAgg) {
       DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
@@ -894,7 +938,8 @@ class TStreamDecoder {
     }
     for (std::int64_t n = 0; n < count; ++n) {
       TBitmap* pattern = FFactory.Make(pw, ph);
-      for (int y = 0; y < ph; ++y) std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
+      for (int y = 0; y < ph; ++y)
+        std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
       segment.Patterns.push_back(pattern);
     }
   }

@@ -196,13 +196,15 @@ std::vector<std::uint8_t> TJpxImage::SaveJp2(int width, int height, int channels
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
   parameters.numresolution = 6;
-  while (parameters.numresolution > 1 && ((width >> (parameters.numresolution - 1)) < 1 || (height >> (parameters.numresolution - 1)) < 1))
+  while (parameters.numresolution > 1 &&
+         ((width >> (parameters.numresolution - 1)) < 1 || (height >> (parameters.numresolution - 1)) < 1))
     --parameters.numresolution;
   double n = static_cast<double>(width) * height * channels;
   parameters.tcp_rates[0] =
       lossless ? 0 : static_cast<float>(n / (n * 100 / std::pow(115.0 - quality, 2) + 550 + 142.0 * (channels - 1)));
   if (!lossless && parameters.tcp_rates[0] < 1) parameters.tcp_rates[0] = 1;
-  if (!opj_setup_encoder(codec.get(), &parameters, image.get())) throw EJpeg2000Error("JPEG 2000 image encoding failed");
+  if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
+    throw EJpeg2000Error("JPEG 2000 image encoding failed");
   std::vector<std::uint8_t> out;
   struct TOut {
     std::vector<std::uint8_t>* Bytes;

@@ -183,8 +183,8 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
     TPDFMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
     // the box's four corners through the matrix give the transformed box
     double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
-    for (TPDFPoint corner : {TPDFPoint{box[0], box[1]}, TPDFPoint{box[0], box[3]}, TPDFPoint{box[2], box[1]},
-                             TPDFPoint{box[2], box[3]}}) {
+    for (TPDFPoint corner :
+         {TPDFPoint{box[0], box[1]}, TPDFPoint{box[0], box[3]}, TPDFPoint{box[2], box[1]}, TPDFPoint{box[2], box[3]}}) {
       TPDFPoint p = paint::TransformPoint(m, corner);
       bx0 = std::min(bx0, p.x);
       bx1 = std::max(bx1, p.x);
@@ -212,7 +212,11 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
     std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
     double scale = std::min((right - left) / kStampWidth, (top - bottom) / kStampHeight);
     if (!(scale > 0) || content.empty()) return;
-    TPDFMatrix placement{scale, 0, 0, scale, left + (right - left - kStampWidth * scale) / 2,
+    TPDFMatrix placement{scale,
+                         0,
+                         0,
+                         scale,
+                         left + (right - left - kStampWidth * scale) / 2,
                          bottom + (top - bottom - kStampHeight * scale) / 2};
     renderer.PushGraphicsState(outer);
     const TPDFMatrix saved = renderer.CTM();

@@ -43,8 +43,8 @@ TBytes PageInfo(std::uint32_t width, std::uint32_t height, int defaultPixel = 0,
 
 // An immediate generic region coded with MMR: T.6 data without EOLs, which
 // is what libtiff's Group 4 strips hold.
-TBytes MmrRegion(std::uint32_t number, std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y, int op,
-                 const TBytes& fax) {
+TBytes MmrRegion(std::uint32_t number, std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y,
+                 int op, const TBytes& fax) {
   TBytes data;
   Put32(data, width);
   Put32(data, height);
@@ -104,7 +104,12 @@ TEST(JBIG2Decoder, MmrRegionsComposeOntoThePage) {
         int d = c.DefaultPixel;
         bool inside = x - c.X < noise.Width && y - c.Y < noise.Height && x >= c.X && y >= c.Y;
         int s = noise.At(x - c.X, y - c.Y);
-        int expected = !inside ? d : c.Op == 0 ? (d | s) : c.Op == 1 ? (d & s) : c.Op == 2 ? (d ^ s) : c.Op == 3 ? (d == s) : s;
+        int expected = !inside     ? d
+                       : c.Op == 0 ? (d | s)
+                       : c.Op == 1 ? (d & s)
+                       : c.Op == 2 ? (d ^ s)
+                       : c.Op == 3 ? (d == s)
+                                   : s;
         wrong += decoder.Pixels()[y * noise.Width + x] != expected;
       }
     }
@@ -115,8 +120,9 @@ TEST(JBIG2Decoder, MmrRegionsComposeOntoThePage) {
 TEST(JBIG2Decoder, StripedPageGrowsToTheLastRegion) {
   TPicture w13 = Fixture("w13");
   TBytes fax = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
-  TBytes data = Concat({PageInfo(w13.Width, 0xFFFFFFFF, 0, 0x8000 | 4), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax),
-                        MmrRegion(2, w13.Width, w13.Height, 0, w13.Height, 0, fax)});
+  TBytes data =
+      Concat({PageInfo(w13.Width, 0xFFFFFFFF, 0, 0x8000 | 4), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax),
+              MmrRegion(2, w13.Width, w13.Height, 0, w13.Height, 0, fax)});
   TJBIG2Decoder decoder;
   ASSERT_TRUE(decoder.Decode(data));
   ASSERT_EQ(decoder.Height(), 2 * w13.Height);

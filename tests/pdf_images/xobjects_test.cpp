@@ -30,8 +30,8 @@ struct TRendered {
 
 // A 100 x 100 page with the given content, resources and extra objects
 // (numbered from 4 on), rendered with the XObject handler.
-TRendered Render(const std::string& content, const std::string& resources, const std::vector<std::pair<std::string, std::string>>& objects,
-                 const std::string& annotations = "") {
+TRendered Render(const std::string& content, const std::string& resources,
+                 const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "") {
   testing_support::TPdfMaker maker;
   maker.Add("<< /Type /Catalog /Pages 2 0 R >>");
   maker.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -39,7 +39,8 @@ TRendered Render(const std::string& content, const std::string& resources, const
             " 0 R /Resources " + resources + annotations + " >>");
   for (const auto& [dictionary, data] : objects) {
     if (data.empty() && dictionary.rfind("<<", 0) == 0 && dictionary.find("stream") == std::string::npos &&
-        dictionary.find("/Subtype /Image") == std::string::npos && dictionary.find("/Subtype /Form") == std::string::npos) {
+        dictionary.find("/Subtype /Image") == std::string::npos &&
+        dictionary.find("/Subtype /Form") == std::string::npos) {
       maker.Add(dictionary);
     } else {
       maker.AddStream(dictionary, data);
@@ -80,13 +81,13 @@ const std::pair<std::string, std::string> kImage = {
     std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12)};
 
 TEST(XObjects, ImageFillsTheUnitSquareAndIsDecodedOnce) {
-  TRendered page = Render("q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q",
-                          "<< /XObject << /Im 4 0 R >> >>", {kImage});
+  TRendered page =
+      Render("q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q", "<< /XObject << /Im 4 0 R >> >>", {kImage});
   EXPECT_EQ(page.Error, "");
-  ExpectColour(page, 12, 37, 255, 0, 0);   // top left of the first copy
+  ExpectColour(page, 12, 37, 255, 0, 0);  // top left of the first copy
   ExpectColour(page, 37, 37, 0, 255, 0);
   ExpectColour(page, 12, 12, 0, 0, 255);
-  ExpectColour(page, 62, 87, 255, 0, 0);   // the second copy
+  ExpectColour(page, 62, 87, 255, 0, 0);      // the second copy
   ExpectColour(page, 75, 25, 255, 255, 255);  // nothing drawn there
   EXPECT_EQ(page.CachedImages, 1u);
 }
@@ -99,16 +100,16 @@ TEST(XObjects, HalfTransparentSealShowsTextUnderIt) {
   std::pair<std::string, std::string> mask = {
       "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
       std::string("\x80", 1)};
-  TRendered page = Render("0 g 0 40 100 20 re f q 80 0 0 80 10 10 cm /Seal Do Q",
-                          "<< /XObject << /Seal 4 0 R >> >>", {seal, mask});
-  ExpectColour(page, 50, 50, 128, 0, 0, 12);    // over the black bar
+  TRendered page =
+      Render("0 g 0 40 100 20 re f q 80 0 0 80 10 10 cm /Seal Do Q", "<< /XObject << /Seal 4 0 R >> >>", {seal, mask});
+  ExpectColour(page, 50, 50, 128, 0, 0, 12);      // over the black bar
   ExpectColour(page, 50, 80, 255, 127, 127, 12);  // over white paper
-  ExpectColour(page, 5, 50, 0, 0, 0);           // the bar outside the seal
+  ExpectColour(page, 5, 50, 0, 0, 0);             // the bar outside the seal
 }
 
 TEST(XObjects, StencilMaskPaintsInTheFillColour) {
-  std::pair<std::string, std::string> mask = {
-      "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>", std::string("\x40", 1)};
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
   TRendered page = Render("0 0 1 rg q 100 0 0 100 0 0 cm /M Do Q", "<< /XObject << /M 4 0 R >> >>", {mask});
   ExpectColour(page, 25, 50, 0, 0, 255);      // sample 0 paints
   ExpectColour(page, 75, 50, 255, 255, 255);  // sample 1 leaves the page
@@ -124,14 +125,15 @@ TEST(XObjects, FormIsClippedToItsBox) {
 }
 
 TEST(XObjects, InlineImageDraws) {
-  TRendered page = Render(std::string("q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x00\xFF EI Q", 58), "<< >>", {});
+  TRendered page =
+      Render(std::string("q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x00\xFF EI Q", 58), "<< >>", {});
   ExpectColour(page, 25, 50, 0, 0, 0);
   ExpectColour(page, 75, 50, 255, 255, 255);
 }
 
 TEST(XObjects, AppearanceBoxFillsTheRect) {
-  std::pair<std::string, std::string> appearance = {
-      "<< /Type /XObject /Subtype /Form /BBox [0 0 50 10] >>", "0 1 0 rg 0 0 50 10 re f"};
+  std::pair<std::string, std::string> appearance = {"<< /Type /XObject /Subtype /Form /BBox [0 0 50 10] >>",
+                                                    "0 1 0 rg 0 0 50 10 re f"};
   std::pair<std::string, std::string> annotation = {
       "<< /Type /Annot /Subtype /Square /Rect [20 20 70 40] /AP << /N 4 0 R >> >>", ""};
   TRendered page = Render("", "<< >>", {appearance, annotation}, " /Annots [5 0 R]");
@@ -155,8 +157,8 @@ TEST(XObjects, LinkBorders) {
 
 TEST(XObjects, StampWithoutAppearanceDrawsTheBuiltInOneInItsRect) {
   // a 240 x 62.6 box is twice the built-in size: the frame fills it
-  std::pair<std::string, std::string> stamp = {
-      "<< /Type /Annot /Subtype /Stamp /Rect [0 20 100 60] /Name /Approved >>", ""};
+  std::pair<std::string, std::string> stamp = {"<< /Type /Annot /Subtype /Stamp /Rect [0 20 100 60] /Name /Approved >>",
+                                               ""};
   TRendered page = Render("", "<< >>", {stamp}, " /Annots [4 0 R]");
   // the green frame's left edge lies within the Rect, nothing outside it
   int green = 0, outside = 0;
