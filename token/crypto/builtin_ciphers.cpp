@@ -5,6 +5,7 @@
 
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
+#include "token/crypto/builtin_block_ciphers.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -476,11 +477,14 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
       {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
+      {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
       {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
+      {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
       {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
+      {&TBuiltInSerpentSymmetricCrypto::Codes, &Make<TBuiltInSerpentSymmetricCrypto>, false},
       {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
   };
   return classes;
