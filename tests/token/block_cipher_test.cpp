@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "tests/crypto/vector_file.h"
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
 #include "token/crypto/block_ciphers.h"
 #include "token/crypto/builtin_block_ciphers.h"
 #include "token/crypto/crypto_errors.h"
@@ -206,6 +208,55 @@ TEST(BlockCipher, AesBySizeMatchesFips197AppendixC) {
   std::copy(plain.begin(), plain.end(), in.begin());
   ::crypto::AESEncryptBytes128(in, s128, out);
   EXPECT_EQ(Hex(TBytes(out.begin(), out.end())), "69c4e0d86a7b0430d8cdb78070b4c55a");
+}
+
+TEST(BlockCipher, ConstructorsByIdentifier) {
+  using asn1::OidFromText;
+  struct TCase {
+    std::function<std::unique_ptr<TBuiltInSymmetricCrypto>(const TBytes&, std::int32_t)> Make;
+    const char* Oid;
+    std::int32_t Mode, ExpectedMode, KeySize;
+    bool Kept;
+  };
+  const auto make = [](auto* tag) {
+    return [](const TBytes& oid, std::int32_t m) -> std::unique_ptr<TBuiltInSymmetricCrypto> {
+      return std::make_unique<std::remove_pointer_t<decltype(tag)>>(std::span<const std::uint8_t>(oid), m);
+    };
+  };
+  const std::int32_t cbc = builtin_mode::CBC, none = builtin_mode::None;
+  const TCase cases[] = {
+      {make((TBuiltInAESSymmetricCrypto*)nullptr), "2.16.840.1.101.3.4.1.22", none, cbc, 24, true},
+      {make((TBuiltInAESSymmetricCrypto*)nullptr), "2.16.840.1.101.3.4.1.42", cbc, cbc, 32, true},
+      {make((TBuiltInBlowfishSymmetricCrypto*)nullptr), "1.3.6.1.4.1.3029.1.1.2", none, cbc, 16, true},
+      {make((TBuiltInRC2SymmetricCrypto*)nullptr), "1.2.840.113549.3.2", cbc, cbc, 0, true},
+      {make((TBuiltInRC4SymmetricCrypto*)nullptr), "1.2.840.113549.3.4", none, none, 0, true},
+      {make((TBuiltIn3DESSymmetricCrypto*)nullptr), "1.2.840.113549.3.7", none, cbc, 24, true},
+      {make((TBuiltInDESSymmetricCrypto*)nullptr), "1.3.14.3.2.7", none, cbc, 8, true},
+      {make((TBuiltInSEEDSymmetricCrypto*)nullptr), "1.2.410.200004.1.4", none, cbc, 16, true},
+      {make((TBuiltInSerpentSymmetricCrypto*)nullptr), "1.3.6.1.4.1.11591.13.2.42", none, cbc, 32, false},
+      {make((TBuiltInGOST28147SymmetricCrypto*)nullptr), "1.2.643.2.2.21", builtin_mode::CFB, builtin_mode::CFB, 32,
+       true},
+  };
+  for (const auto& c : cases) {
+    const auto cipher = c.Make(OidFromText(c.Oid), c.Mode);
+    EXPECT_EQ(cipher->Mode(), c.ExpectedMode) << c.Oid;
+    EXPECT_EQ(cipher->KeySize(), c.KeySize) << c.Oid;
+    EXPECT_EQ(cipher->AlgorithmOID(), c.Kept ? c.Oid : "") << c.Oid;
+    // Another identifier, or a mode the constructor doesn't take.
+    try {
+      c.Make(OidFromText("1.2.3.4"), c.Mode);
+      ADD_FAILURE() << c.Oid;
+    } catch (const EBuiltInSymmetricCryptoError& error) {
+      EXPECT_STREQ(error.what(), "Unsupported algorithm (1.2.3.4)");
+    }
+    if (c.ExpectedMode != builtin_mode::CFB) {
+      EXPECT_THROW(c.Make(OidFromText(c.Oid), builtin_mode::ECB), EBuiltInSymmetricCryptoError) << c.Oid;
+    }
+  }
+  const TBytes rabbit{0x00};
+  EXPECT_EQ(TBuiltInRabbitSymmetricCrypto(rabbit, 0).KeySize(), 16);
+  EXPECT_THROW(TBuiltInTwofishSymmetricCrypto(OidFromText("1.3.6.1.4.1.25258.3.3"), 0), EBuiltInSymmetricCryptoError);
+  EXPECT_EQ(TBuiltInIdentitySymmetricCrypto(OidFromText("1.2.3.4"), 0).BlockSize(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -65,6 +66,17 @@ TBuiltInTwofishSymmetricCrypto::TBuiltInTwofishSymmetricCrypto(std::int32_t code
   SetKeySize(row.KeySize);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInTwofishSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {};
+  return identifiers;
+}
+
+TBuiltInTwofishSymmetricCrypto::TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInTwofishSymmetricCrypto(alg::Twofish, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
 void TBuiltInTwofishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   CheckSixteenByteCipherKey(key, false, true);
   TBuiltInSymmetricCrypto::SetKey(key);
@@ -97,6 +109,20 @@ TBuiltInSerpentSymmetricCrypto::TBuiltInSerpentSymmetricCrypto(std::int32_t code
   SetKeySize(row.KeySize);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInSerpentSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.2"), 16},
+      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.22"), 24},
+      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.42"), 32},
+  };
+  return identifiers;
+}
+
+TBuiltInSerpentSymmetricCrypto::TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInSerpentSymmetricCrypto(alg::Serpent128, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+}
+
 void TBuiltInSerpentSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   CheckSixteenByteCipherKey(key, false, true);
   TBuiltInSymmetricCrypto::SetKey(key);
@@ -124,6 +150,19 @@ TBuiltInSEEDSymmetricCrypto::TBuiltInSEEDSymmetricCrypto(std::int32_t code, std:
   CodeRow(Codes(), code);
   SetBlockSize(16);
   SetKeySize(16);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInSEEDSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.410.200004.1.4"), 16},
+  };
+  return identifiers;
+}
+
+TBuiltInSEEDSymmetricCrypto::TBuiltInSEEDSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInSEEDSymmetricCrypto(alg::SEED, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
 }
 
 void TBuiltInSEEDSymmetricCrypto::SetKey(TCustomCryptoKey* key) {

@@ -18,6 +18,8 @@ class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInTwofishSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -33,6 +35,8 @@ class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInSerpentSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -49,6 +53,8 @@ class TBuiltInSEEDSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInSEEDSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInSEEDSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
