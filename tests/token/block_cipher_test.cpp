@@ -29,22 +29,50 @@ struct TTriple {
   TBytes Key, Plain, Cipher;
 };
 
-// Crypto++'s validation files: one "key plaintext ciphertext" line each.
-std::vector<TTriple> ReadValidationFile(const std::string& name) {
-  const char* root = std::getenv("VAT_CRYPTOPP_VECTORS");
-  if (!root || !*root) throw std::runtime_error("VAT_CRYPTOPP_VECTORS is not set; run the tests through ctest");
+// A published vector file as text, from the folder a ctest variable names.
+std::string ReadPublished(const char* variable, const std::string& relative) {
+  const char* root = std::getenv(variable);
+  if (!root || !*root) throw std::runtime_error(std::string(variable) + " is not set; run the tests through ctest");
   std::string folder = root;
 #ifdef _WIN32
   if (folder[0] == '/') folder = "Z:" + folder;
 #endif
-  std::ifstream in(folder + "/../TestData/" + name);
-  if (!in) throw std::runtime_error("cannot read " + name);
+  std::ifstream in(folder + "/" + relative);
+  if (!in) throw std::runtime_error("cannot read " + relative);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Crypto++'s validation files: one "key plaintext ciphertext" line each.
+std::vector<TTriple> ReadValidationFile(const std::string& name) {
+  std::istringstream in(ReadPublished("VAT_CRYPTOPP_VECTORS", "../TestData/" + name));
   std::vector<TTriple> triples;
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string key, plain, cipher;
     if (fields >> key >> plain >> cipher) triples.push_back({Unhex(key), Unhex(plain), Unhex(cipher)});
+  }
+  return triples;
+}
+
+// The Camellia designers' files: "K No.001 : 00 11 ...", then "P" and "C"
+// lines under each key.
+std::vector<TTriple> ReadCamelliaFile(const std::string& name) {
+  std::istringstream in(ReadPublished("VAT_CRYPTOGRAPHY_VECTORS", "ciphers/Camellia/" + name));
+  std::vector<TTriple> triples;
+  TBytes key, plain;
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto colon = line.find(" : ");
+    if (line.size() < 2 || line[1] != ' ' || colon == std::string::npos) continue;
+    std::string hex;
+    for (char ch : line.substr(colon + 3))
+      if (ch != ' ' && ch != '\r') hex += ch;
+    if (line[0] == 'K') key = Unhex(hex);
+    if (line[0] == 'P') plain = Unhex(hex);
+    if (line[0] == 'C') triples.push_back({key, plain, Unhex(hex)});
   }
   return triples;
 }
@@ -93,6 +121,43 @@ TEST(BlockCipher, SerpentCutsLongKeysAndPadsShortOnes) {
   EXPECT_EQ(shortKey.K, paddedKey.K);
 }
 
+TEST(BlockCipher, CamelliaMatchesPublishedVectors) {
+  std::size_t checked = 0;
+  const std::int32_t codes[] = {alg::Camellia128, alg::Camellia192, alg::Camellia256};
+  for (const char* file : {"camellia-128-ecb.txt", "camellia-192-ecb.txt", "camellia-256-ecb.txt"}) {
+    const auto triples = ReadCamelliaFile(file);
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      const auto& t = triples[i];
+      if (i % 5 == 0) CheckEcb(alg::Camellia, t, file);
+      if (i % 5 == 1) CheckEcb(codes[t.Key.size() / 8 - 2], t, file);
+    }
+    checked += triples.size();
+  }
+  EXPECT_GT(checked, 1000u);
+  // RFC 3713 appendix A.
+  const TBytes plain = Unhex("0123456789abcdeffedcba9876543210");
+  CheckEcb(alg::Camellia, {plain, plain, Unhex("67673138549669730857065648eabe43")}, "rfc");
+  CheckEcb(alg::Camellia, {Unhex("0123456789abcdeffedcba98765432100011223344556677"), plain,
+                           Unhex("b4993401b3e996f84ee5cee7d79b09b9")}, "rfc");
+  CheckEcb(alg::Camellia, {Unhex("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"), plain,
+                           Unhex("9acc237dff16d76c20ef7c919e3a7509")}, "rfc");
+  int chained = 0;
+  for (const auto& record : test_support::ReadVectorFile("ciphers/Camellia/camellia-cbc.txt")) {
+    const TCipherRun run{alg::Camellia, mode::CBC, record.Bytes("KEY"), record.Bytes("IV")};
+    const bool encrypt = record.Section != "DECRYPT";
+    const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
+    EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged)), Hex(record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT")))
+        << record.Text("COUNT");
+    ++chained;
+  }
+  EXPECT_GT(chained, 2);
+  TCamelliaSchedule schedule;
+  schedule.K[0] = 42;
+  EXPECT_FALSE(CamelliaExpandKey(TBytes(20, 1), schedule));
+  EXPECT_FALSE(CamelliaExpandDecryptionKey(TBytes(20, 1), schedule));
+  EXPECT_EQ(schedule.K[0], 42u);
+}
+
 TEST(BlockCipher, SeedMatchesRfc4269AndCfbVectors) {
   int checked = 0;
   for (const auto& record : test_support::ReadVectorFile("ciphers/SEED/rfc-4269.txt")) {
@@ -121,7 +186,8 @@ TEST(BlockCipher, EveryModeSplitEqualsOneCall) {
     std::int32_t Code;
     std::size_t KeyBytes;
   };
-  for (const TCase c : {TCase{alg::Twofish, 24}, TCase{alg::Serpent, 32}, TCase{alg::SEED, 16}})
+  for (const TCase c : {TCase{alg::Twofish, 24}, TCase{alg::Serpent, 32}, TCase{alg::SEED, 16},
+                        TCase{alg::Camellia, 24}, TCase{alg::Camellia128, 16}})
     for (const std::int32_t providerMode : {mode::ECB, mode::CBC, mode::CTR, mode::CFB, mode::GCM}) {
       const TBytes k(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(c.KeyBytes));
       const bool blockMode = providerMode == mode::ECB || providerMode == mode::CBC;
@@ -147,7 +213,8 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
   };
   for (const TDefaults d : {TDefaults{alg::Twofish, 0, 16}, TDefaults{twofish_code::Twofish192, 24, 16},
                             TDefaults{alg::Serpent, 0, 16}, TDefaults{alg::Serpent128, 16, 16},
-                            TDefaults{alg::Serpent256, 32, 16}, TDefaults{alg::SEED, 16, 16}}) {
+                            TDefaults{alg::Serpent256, 32, 16}, TDefaults{alg::SEED, 16, 16},
+                            TDefaults{alg::Camellia, 0, 16}, TDefaults{alg::Camellia192, 24, 16}}) {
     ASSERT_TRUE(factory.GetDefaultKeyAndBlockLengths(d.Code, keyLength, blockLength)) << d.Code;
     EXPECT_EQ(keyLength, d.Key) << d.Code;
     EXPECT_EQ(blockLength, d.Block) << d.Code;
@@ -233,6 +300,7 @@ TEST(BlockCipher, ConstructorsByIdentifier) {
       {make((TBuiltIn3DESSymmetricCrypto*)nullptr), "1.2.840.113549.3.7", none, cbc, 24, true},
       {make((TBuiltInDESSymmetricCrypto*)nullptr), "1.3.14.3.2.7", none, cbc, 8, true},
       {make((TBuiltInSEEDSymmetricCrypto*)nullptr), "1.2.410.200004.1.4", none, cbc, 16, true},
+      {make((TBuiltInCamelliaSymmetricCrypto*)nullptr), "1.2.392.200011.61.1.1.1.3", none, cbc, 24, true},
       {make((TBuiltInSerpentSymmetricCrypto*)nullptr), "1.3.6.1.4.1.11591.13.2.42", none, cbc, 32, false},
       {make((TBuiltInGOST28147SymmetricCrypto*)nullptr), "1.2.643.2.2.21", builtin_mode::CFB, builtin_mode::CFB, 32,
        true},

@@ -277,6 +277,256 @@ void SerpentDecrypt(std::uint32_t block[4], const TSerpentSchedule& schedule) {
   }
 }
 
+// ---- Camellia ---------------------------------------------------------------
+
+namespace {
+
+// SBOX1(x) = h(g(f(0xC5 xor x))) xor 0x6E: f and h linear maps on the bits
+// a1..a8 (a1 the most significant), g the inversion in GF((2^4)^2) with
+// GF(2^4) modulo x^4 + x + 1 and y^2 + y + 9 over it (high nibble the
+// coefficient of y).
+constexpr std::uint8_t Gf16Mul(std::uint8_t a, std::uint8_t b) {
+  std::uint8_t r = 0;
+  for (int i = 0; i < 4; ++i)
+    if (b & (1 << i)) r ^= static_cast<std::uint8_t>(a << i);
+  for (int i = 7; i >= 4; --i)
+    if (r & (1 << i)) r ^= static_cast<std::uint8_t>(0x13 << (i - 4));
+  return r;
+}
+
+struct TNibblePair {
+  std::uint8_t P, Q;  // P y + Q
+};
+
+constexpr TNibblePair CompositeMul(TNibblePair a, TNibblePair b) {
+  const std::uint8_t pp = Gf16Mul(a.P, b.P);
+  return {static_cast<std::uint8_t>(pp ^ Gf16Mul(a.P, b.Q) ^ Gf16Mul(a.Q, b.P)),
+          static_cast<std::uint8_t>(Gf16Mul(pp, 9) ^ Gf16Mul(a.Q, b.Q))};
+}
+
+constexpr std::uint8_t CompositeInverse(std::uint8_t x) {
+  if (x == 0) return 0;
+  const TNibblePair e{static_cast<std::uint8_t>(x >> 4), static_cast<std::uint8_t>(x & 15)};
+  for (int z = 1; z < 256; ++z) {
+    const TNibblePair product = CompositeMul(e, {static_cast<std::uint8_t>(z >> 4), static_cast<std::uint8_t>(z & 15)});
+    if (product.P == 0 && product.Q == 1) return static_cast<std::uint8_t>(z);
+  }
+  return 0;
+}
+
+// Bit a(i) of a byte, a1 the most significant.
+constexpr int Bit(std::uint8_t x, int i) { return (x >> (8 - i)) & 1; }
+
+constexpr std::uint8_t FromBits(const int (&b)[9]) {
+  std::uint8_t x = 0;
+  for (int i = 1; i <= 8; ++i) x = static_cast<std::uint8_t>(x | (b[i] << (8 - i)));
+  return x;
+}
+
+constexpr std::uint8_t CamelliaF(std::uint8_t x) {
+  const auto a = [x](int i) { return Bit(x, i); };
+  const int b[9] = {0,           a(6) ^ a(2), a(7) ^ a(1), a(8) ^ a(5) ^ a(3), a(8) ^ a(3),
+                    a(7) ^ a(4), a(5) ^ a(2), a(8) ^ a(1), a(6) ^ a(4)};
+  return FromBits(b);
+}
+
+constexpr std::uint8_t CamelliaH(std::uint8_t x) {
+  const auto a = [x](int i) { return Bit(x, i); };
+  const int b[9] = {0,           a(5) ^ a(6) ^ a(2), a(6) ^ a(2), a(7) ^ a(4), a(8) ^ a(2),
+                    a(7) ^ a(3), a(8) ^ a(1),        a(5) ^ a(1), a(6) ^ a(3)};
+  return FromBits(b);
+}
+
+constexpr std::uint8_t Rol8(std::uint8_t x, int n) { return static_cast<std::uint8_t>((x << n) | (x >> (8 - n))); }
+
+struct TCamelliaTables {
+  std::uint8_t S[4][256];
+};
+
+constexpr TCamelliaTables MakeCamelliaTables() {
+  TCamelliaTables t{};
+  for (int x = 0; x < 256; ++x)
+    t.S[0][x] = CamelliaH(CompositeInverse(CamelliaF(static_cast<std::uint8_t>(0xC5 ^ x)))) ^ 0x6E;
+  for (int x = 0; x < 256; ++x) {
+    t.S[1][x] = Rol8(t.S[0][x], 1);
+    t.S[2][x] = Rol8(t.S[0][x], 7);
+    t.S[3][x] = t.S[0][Rol8(static_cast<std::uint8_t>(x), 1)];
+  }
+  return t;
+}
+
+const TCamelliaTables& CamelliaTables() {
+  static const TCamelliaTables tables = MakeCamelliaTables();
+  return tables;
+}
+
+std::uint64_t CamelliaRound(std::uint64_t in, std::uint64_t key) {
+  const auto& s = CamelliaTables().S;
+  const std::uint64_t x = in ^ key;
+  std::uint8_t t[8];
+  for (int i = 0; i < 8; ++i) t[i] = static_cast<std::uint8_t>(x >> (56 - 8 * i));
+  // The S-box of each byte: 1, 2, 3, 4, 2, 3, 4, 1.
+  constexpr int Box[8] = {0, 1, 2, 3, 1, 2, 3, 0};
+  for (int i = 0; i < 8; ++i) t[i] = s[Box[i]][t[i]];
+  const std::uint8_t y[8] = {
+      static_cast<std::uint8_t>(t[0] ^ t[2] ^ t[3] ^ t[5] ^ t[6] ^ t[7]),
+      static_cast<std::uint8_t>(t[0] ^ t[1] ^ t[3] ^ t[4] ^ t[6] ^ t[7]),
+      static_cast<std::uint8_t>(t[0] ^ t[1] ^ t[2] ^ t[4] ^ t[5] ^ t[7]),
+      static_cast<std::uint8_t>(t[1] ^ t[2] ^ t[3] ^ t[4] ^ t[5] ^ t[6]),
+      static_cast<std::uint8_t>(t[0] ^ t[1] ^ t[5] ^ t[6] ^ t[7]),
+      static_cast<std::uint8_t>(t[1] ^ t[2] ^ t[4] ^ t[6] ^ t[7]),
+      static_cast<std::uint8_t>(t[2] ^ t[3] ^ t[4] ^ t[5] ^ t[7]),
+      static_cast<std::uint8_t>(t[0] ^ t[3] ^ t[4] ^ t[5] ^ t[6]),
+  };
+  std::uint64_t out = 0;
+  for (int i = 0; i < 8; ++i) out = (out << 8) | y[i];
+  return out;
+}
+
+std::uint64_t FL(std::uint64_t x, std::uint64_t k) {
+  auto x1 = static_cast<std::uint32_t>(x >> 32), x2 = static_cast<std::uint32_t>(x);
+  const auto k1 = static_cast<std::uint32_t>(k >> 32), k2 = static_cast<std::uint32_t>(k);
+  x2 ^= Rol(x1 & k1, 1);
+  x1 ^= x2 | k2;
+  return (std::uint64_t{x1} << 32) | x2;
+}
+
+std::uint64_t FLInverse(std::uint64_t y, std::uint64_t k) {
+  auto y1 = static_cast<std::uint32_t>(y >> 32), y2 = static_cast<std::uint32_t>(y);
+  const auto k1 = static_cast<std::uint32_t>(k >> 32), k2 = static_cast<std::uint32_t>(k);
+  y1 ^= y2 | k2;
+  y2 ^= Rol(y1 & k1, 1);
+  return (std::uint64_t{y1} << 32) | y2;
+}
+
+struct T128 {
+  std::uint64_t Hi, Lo;
+};
+
+T128 Rol128(T128 x, int n) {
+  if (n >= 64) {
+    std::swap(x.Hi, x.Lo);
+    n -= 64;
+  }
+  if (n == 0) return x;
+  return {(x.Hi << n) | (x.Lo >> (64 - n)), (x.Lo << n) | (x.Hi >> (64 - n))};
+}
+
+std::uint64_t Be64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void BuildCamelliaSchedule(std::span<const std::uint8_t> key, TCamelliaSchedule& s) {
+  constexpr std::uint64_t Sigma[6] = {0xA09E667F3BCC908BULL, 0xB67AE8584CAA73B2ULL, 0xC6EF372FE94F82BEULL,
+                                      0x54FF53A5F1D36F1CULL, 0x10E527FADE682D1DULL, 0xB05688C2B3E6C1FDULL};
+  const T128 kl{Be64(&key[0]), Be64(&key[8])};
+  T128 kr{0, 0};
+  if (key.size() == 24) kr = {Be64(&key[16]), ~Be64(&key[16])};
+  if (key.size() == 32) kr = {Be64(&key[16]), Be64(&key[24])};
+  std::uint64_t d1 = kl.Hi ^ kr.Hi, d2 = kl.Lo ^ kr.Lo;
+  d2 ^= CamelliaRound(d1, Sigma[0]);
+  d1 ^= CamelliaRound(d2, Sigma[1]);
+  d1 ^= kl.Hi;
+  d2 ^= kl.Lo;
+  d2 ^= CamelliaRound(d1, Sigma[2]);
+  d1 ^= CamelliaRound(d2, Sigma[3]);
+  const T128 ka{d1, d2};
+  d1 = ka.Hi ^ kr.Hi;
+  d2 = ka.Lo ^ kr.Lo;
+  d2 ^= CamelliaRound(d1, Sigma[4]);
+  d1 ^= CamelliaRound(d2, Sigma[5]);
+  const T128 kb{d1, d2};
+  // Each pair of subkeys is the two halves of one rotated key.
+  struct TPart {
+    std::uint64_t* First;
+    std::uint64_t* Second;
+    const T128* From;
+    int Rotation;
+  };
+  const auto fill = [](std::initializer_list<TPart> parts) {
+    for (const auto& part : parts) {
+      const T128 r = Rol128(*part.From, part.Rotation);
+      *part.First = r.Hi;
+      *part.Second = r.Lo;
+    }
+  };
+  auto& k = s.K;
+  auto& ke = s.KE;
+  auto& kw = s.KW;
+  if (key.size() == 16) {
+    fill({{&kw[0], &kw[1], &kl, 0},
+          {&k[0], &k[1], &ka, 0},
+          {&k[2], &k[3], &kl, 15},
+          {&k[4], &k[5], &ka, 15},
+          {&ke[0], &ke[1], &ka, 30},
+          {&k[6], &k[7], &kl, 45},
+          {&ke[2], &ke[3], &kl, 77},
+          {&k[12], &k[13], &kl, 94},
+          {&k[14], &k[15], &ka, 94},
+          {&k[16], &k[17], &kl, 111},
+          {&kw[2], &kw[3], &ka, 111}});
+    k[8] = Rol128(ka, 45).Hi;
+    k[9] = Rol128(kl, 60).Lo;
+    k[10] = Rol128(ka, 60).Hi;
+    k[11] = Rol128(ka, 60).Lo;
+    return;
+  }
+  fill({{&kw[0], &kw[1], &kl, 0},      {&k[0], &k[1], &kb, 0},      {&k[2], &k[3], &kr, 15},
+        {&k[4], &k[5], &ka, 15},       {&ke[0], &ke[1], &kr, 30},   {&k[6], &k[7], &kb, 30},
+        {&k[8], &k[9], &kl, 45},       {&k[10], &k[11], &ka, 45},   {&ke[2], &ke[3], &kl, 60},
+        {&k[12], &k[13], &kr, 60},     {&k[14], &k[15], &kb, 60},   {&k[16], &k[17], &kl, 77},
+        {&ke[4], &ke[5], &ka, 77},     {&k[18], &k[19], &kr, 94},   {&k[20], &k[21], &ka, 94},
+        {&k[22], &k[23], &kl, 111},    {&kw[2], &kw[3], &kb, 111}});
+}
+
+bool CamelliaKeyLength(std::size_t size) { return size == 16 || size == 24 || size == 32; }
+
+}  // namespace
+
+bool CamelliaExpandKey(std::span<const std::uint8_t> key, TCamelliaSchedule& schedule) {
+  if (!CamelliaKeyLength(key.size())) return false;
+  BuildCamelliaSchedule(key, schedule);
+  return true;
+}
+
+bool CamelliaExpandDecryptionKey(std::span<const std::uint8_t> key, TCamelliaSchedule& schedule) {
+  if (!CamelliaKeyLength(key.size())) return false;
+  TCamelliaSchedule forward;
+  BuildCamelliaSchedule(key, forward);
+  const std::size_t rounds = key.size() == 16 ? 18 : 24, layers = key.size() == 16 ? 4 : 6;
+  schedule = forward;
+  schedule.KW = {forward.KW[2], forward.KW[3], forward.KW[0], forward.KW[1]};
+  for (std::size_t i = 0; i < rounds; ++i) schedule.K[i] = forward.K[rounds - 1 - i];
+  for (std::size_t i = 0; i < layers; ++i) schedule.KE[i] = forward.KE[layers - 1 - i];
+  return true;
+}
+
+void CamelliaCrypt(std::uint32_t block[4], const TCamelliaSchedule& s, bool longKey) {
+  std::uint8_t bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(block[i / 4] >> (8 * (i % 4)));
+  std::uint64_t d1 = Be64(bytes) ^ s.KW[0], d2 = Be64(bytes + 8) ^ s.KW[1];
+  const int rounds = longKey ? 24 : 18;
+  for (int round = 0; round < rounds; round += 2) {
+    if (round > 0 && round % 6 == 0) {
+      d1 = FL(d1, s.KE[static_cast<std::size_t>(round / 3 - 2)]);
+      d2 = FLInverse(d2, s.KE[static_cast<std::size_t>(round / 3 - 1)]);
+    }
+    d2 ^= CamelliaRound(d1, s.K[static_cast<std::size_t>(round)]);
+    d1 ^= CamelliaRound(d2, s.K[static_cast<std::size_t>(round + 1)]);
+  }
+  d2 ^= s.KW[2];
+  d1 ^= s.KW[3];
+  for (int i = 0; i < 8; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(d2 >> (56 - 8 * i));
+    bytes[8 + i] = static_cast<std::uint8_t>(d1 >> (56 - 8 * i));
+  }
+  for (int i = 0; i < 4; ++i)
+    block[i] = std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
+               (std::uint32_t{bytes[4 * i + 2]} << 16) | (std::uint32_t{bytes[4 * i + 3]} << 24);
+}
+
 // ---- SEED -------------------------------------------------------------------
 
 namespace {

@@ -37,6 +37,21 @@ void SerpentExpandKey(std::span<const std::uint8_t> key, TSerpentSchedule& sched
 void SerpentEncrypt(std::uint32_t block[4], const TSerpentSchedule& schedule);
 void SerpentDecrypt(std::uint32_t block[4], const TSerpentSchedule& schedule);
 
+// Camellia (RFC 3713): 18 rounds for 16-byte keys, 24 for 24- and 32-byte
+// keys. The decryption schedule is the encryption schedule reordered, so one
+// transform serves both directions.
+struct TCamelliaSchedule {
+  std::array<std::uint64_t, 4> KW{};
+  std::array<std::uint64_t, 24> K{};
+  std::array<std::uint64_t, 6> KE{};
+};
+
+// False, with the record untouched, unless the key is 16, 24 or 32 bytes.
+bool CamelliaExpandKey(std::span<const std::uint8_t> key, TCamelliaSchedule& schedule);
+bool CamelliaExpandDecryptionKey(std::span<const std::uint8_t> key, TCamelliaSchedule& schedule);
+// longKey: the schedule comes from a 24- or 32-byte key.
+void CamelliaCrypt(std::uint32_t block[4], const TCamelliaSchedule& schedule, bool longKey);
+
 // SEED (RFC 4269): the round keys are derived from the 16 key bytes on every
 // call and taken in reverse order to decrypt.
 void SEEDCrypt(std::uint32_t block[4], std::span<const std::uint8_t, 16> key, bool decrypt);

@@ -138,6 +138,61 @@ void TBuiltInSerpentSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   OnWords(block, [&](std::uint32_t* words) { SerpentDecrypt(words, FSchedule); });
 }
 
+// ---- Camellia ---------------------------------------------------------------
+
+const std::vector<TCipherCode>& TBuiltInCamelliaSymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::Camellia, 0, 0, 16},
+                                                 {alg::Camellia128, 16, 16, 16},
+                                                 {alg::Camellia192, 24, 24, 16},
+                                                 {alg::Camellia256, 32, 32, 16}};
+  return codes;
+}
+
+TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  const TCipherCode& row = CodeRow(Codes(), code);
+  SetBlockSize(16);
+  SetKeySize(row.KeySize);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInCamelliaSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.392.200011.61.1.1.1.2"), 16},
+      {asn1::OidFromText("1.2.392.200011.61.1.1.1.3"), 24},
+      {asn1::OidFromText("1.2.392.200011.61.1.1.1.4"), 32},
+  };
+  return identifiers;
+}
+
+TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid,
+                                                                 std::int32_t mode)
+    : TBuiltInCamelliaSymmetricCrypto(alg::Camellia,
+                                      IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
+void TBuiltInCamelliaSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckSixteenByteCipherKey(key, false, true);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInCamelliaSymmetricCrypto::ExpandKeyForEncryption() {
+  const TBytes value = Key()->GetValue();
+  if (!CamelliaExpandKey(value, FSchedule)) InvalidKeyMaterial();
+  FLongKey = value.size() > 16;
+}
+
+void TBuiltInCamelliaSymmetricCrypto::ExpandKeyForDecryption() {
+  const TBytes value = Key()->GetValue();
+  if (!CamelliaExpandDecryptionKey(value, FSchedule)) InvalidKeyMaterial();
+  FLongKey = value.size() > 16;
+}
+
+void TBuiltInCamelliaSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  OnWords(block, [&](std::uint32_t* words) { CamelliaCrypt(words, FSchedule, FLongKey); });
+}
+
 // ---- SEED -------------------------------------------------------------------
 
 const std::vector<TCipherCode>& TBuiltInSEEDSymmetricCrypto::Codes() {

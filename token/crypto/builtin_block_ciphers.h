@@ -48,6 +48,25 @@ class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
   TSerpentSchedule FSchedule{};
 };
 
+class TBuiltInCamelliaSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInCamelliaSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  static const std::vector<TCipherIdentifier>& Identifiers();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override { EncryptBlock(block); }
+  void ExpandKeyForEncryption() override;
+  void ExpandKeyForDecryption() override;
+
+ private:
+  TCamelliaSchedule FSchedule{};
+  bool FLongKey = false;
+};
+
 // SEED keeps the key bytes; the round keys are derived again for each block.
 class TBuiltInSEEDSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:

@@ -601,6 +601,7 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
       {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
+      {&TBuiltInCamelliaSymmetricCrypto::Codes, &Make<TBuiltInCamelliaSymmetricCrypto>, false},
       {&TBuiltInSerpentSymmetricCrypto::Codes, &Make<TBuiltInSerpentSymmetricCrypto>, false},
       {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
   };
