@@ -232,6 +232,11 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
   EXPECT_THROW(RunCipher({alg::SEED, mode::CBC, TBytes(16, 1), TBytes(8)}, true, TBytes(16)),
                EBuiltInSymmetricCryptoError);
   EXPECT_THROW(TBuiltInSEEDSymmetricCrypto(alg::Serpent, 0), EBuiltInSymmetricCryptoError);
+  // The provider finds them by identifier too; CAST-128 it doesn't claim.
+  auto& provider = TBuiltInCryptoProvider::Instance();
+  for (const char* oid : {"1.3.6.1.4.1.11591.13.2.2", "1.2.392.200011.61.1.1.1.4", "1.2.410.200004.1.4"})
+    EXPECT_TRUE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText(oid), {}, 0)) << oid;
+  EXPECT_FALSE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText("1.2.840.113533.7.66.10"), {}, 0));
 }
 
 // FIPS 197 appendix C through the fixed-size names, on block words.
