@@ -137,10 +137,14 @@ TEST(BlockCipher, CamelliaMatchesPublishedVectors) {
   // RFC 3713 appendix A.
   const TBytes plain = Unhex("0123456789abcdeffedcba9876543210");
   CheckEcb(alg::Camellia, {plain, plain, Unhex("67673138549669730857065648eabe43")}, "rfc");
-  CheckEcb(alg::Camellia, {Unhex("0123456789abcdeffedcba98765432100011223344556677"), plain,
-                           Unhex("b4993401b3e996f84ee5cee7d79b09b9")}, "rfc");
-  CheckEcb(alg::Camellia, {Unhex("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"), plain,
-                           Unhex("9acc237dff16d76c20ef7c919e3a7509")}, "rfc");
+  CheckEcb(
+      alg::Camellia,
+      {Unhex("0123456789abcdeffedcba98765432100011223344556677"), plain, Unhex("b4993401b3e996f84ee5cee7d79b09b9")},
+      "rfc");
+  CheckEcb(alg::Camellia,
+           {Unhex("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"), plain,
+            Unhex("9acc237dff16d76c20ef7c919e3a7509")},
+           "rfc");
   int chained = 0;
   for (const auto& record : test_support::ReadVectorFile("ciphers/Camellia/camellia-cbc.txt")) {
     const TCipherRun run{alg::Camellia, mode::CBC, record.Bytes("KEY"), record.Bytes("IV")};
@@ -211,10 +215,10 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
   struct TDefaults {
     std::int32_t Code, Key, Block;
   };
-  for (const TDefaults d : {TDefaults{alg::Twofish, 0, 16}, TDefaults{twofish_code::Twofish192, 24, 16},
-                            TDefaults{alg::Serpent, 0, 16}, TDefaults{alg::Serpent128, 16, 16},
-                            TDefaults{alg::Serpent256, 32, 16}, TDefaults{alg::SEED, 16, 16},
-                            TDefaults{alg::Camellia, 0, 16}, TDefaults{alg::Camellia192, 24, 16}}) {
+  for (const TDefaults d :
+       {TDefaults{alg::Twofish, 0, 16}, TDefaults{twofish_code::Twofish192, 24, 16}, TDefaults{alg::Serpent, 0, 16},
+        TDefaults{alg::Serpent128, 16, 16}, TDefaults{alg::Serpent256, 32, 16}, TDefaults{alg::SEED, 16, 16},
+        TDefaults{alg::Camellia, 0, 16}, TDefaults{alg::Camellia192, 24, 16}}) {
     ASSERT_TRUE(factory.GetDefaultKeyAndBlockLengths(d.Code, keyLength, blockLength)) << d.Code;
     EXPECT_EQ(keyLength, d.Key) << d.Code;
     EXPECT_EQ(blockLength, d.Block) << d.Code;
@@ -224,8 +228,7 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
     EXPECT_EQ(cipher->BlockSize(), 16);
   }
   // Wrong key lengths and vectors are refused before any work.
-  EXPECT_THROW(RunCipher({alg::Twofish, mode::ECB, TBytes(20, 1), {}}, true, TBytes(16)),
-               EBuiltInSymmetricCryptoError);
+  EXPECT_THROW(RunCipher({alg::Twofish, mode::ECB, TBytes(20, 1), {}}, true, TBytes(16)), EBuiltInSymmetricCryptoError);
   EXPECT_THROW(RunCipher({alg::Serpent, mode::CBC, TBytes(16, 1), TBytes(8)}, true, TBytes(16)),
                EBuiltInSymmetricCryptoError);
   EXPECT_THROW(RunCipher({alg::SEED, mode::ECB, TBytes(24, 1), {}}, true, TBytes(16)), EBuiltInSymmetricCryptoError);

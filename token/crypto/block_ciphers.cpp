@@ -12,9 +12,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-std::uint32_t Bswap(std::uint32_t x) {
-  return (x >> 24) | ((x >> 8) & 0xFF00) | ((x << 8) & 0xFF0000) | (x << 24);
-}
+std::uint32_t Bswap(std::uint32_t x) { return (x >> 24) | ((x >> 8) & 0xFF00) | ((x << 8) & 0xFF0000) | (x << 24); }
 
 // Multiplication in GF(2^8) modulo the given polynomial (with its x^8 bit).
 constexpr std::uint8_t GfMul(std::uint32_t a, std::uint32_t b, std::uint32_t poly) {
@@ -193,15 +191,17 @@ constexpr TSerpentInverse MakeInverse() {
 
 constexpr TSerpentInverse SerpentInverse = MakeInverse();
 
-// One 4-bit S-box applied to the 32 bit columns of four words: bit i of
-// word w is bit w of column i.
+// One 4-bit S-box applied to the 32 bit columns of four words at once: bit i
+// of word w is bit w of column i. Each output word is the union of the
+// minterms of the inputs that set its bit; the 16 minterms are disjoint.
 void Slice(const std::uint8_t (&box)[16], std::uint32_t x[4]) {
+  const std::uint32_t low[4] = {~x[0] & ~x[1], x[0] & ~x[1], ~x[0] & x[1], x[0] & x[1]};
+  const std::uint32_t high[4] = {~x[2] & ~x[3], x[2] & ~x[3], ~x[2] & x[3], x[2] & x[3]};
   std::uint32_t y[4] = {};
-  for (int bit = 0; bit < 32; ++bit) {
-    const unsigned in = ((x[0] >> bit) & 1) | (((x[1] >> bit) & 1) << 1) | (((x[2] >> bit) & 1) << 2) |
-                        (((x[3] >> bit) & 1) << 3);
-    const unsigned out = box[in];
-    for (int w = 0; w < 4; ++w) y[w] |= std::uint32_t{(out >> w) & 1} << bit;
+  for (int in = 0; in < 16; ++in) {
+    const std::uint32_t minterm = low[in & 3] & high[in >> 2];
+    for (int w = 0; w < 4; ++w)
+      if ((box[in] >> w) & 1) y[w] |= minterm;
   }
   std::copy(std::begin(y), std::end(y), x);
 }
@@ -246,8 +246,7 @@ void SerpentExpandKey(std::span<const std::uint8_t> key, TSerpentSchedule& sched
   std::uint32_t w[140];
   for (int i = 0; i < 8; ++i) w[i] = Le32(padded + 4 * i);
   constexpr std::uint32_t Phi = 0x9E3779B9;
-  for (std::uint32_t i = 0; i < 132; ++i)
-    w[i + 8] = Rol(w[i] ^ w[i + 3] ^ w[i + 5] ^ w[i + 7] ^ Phi ^ i, 11);
+  for (std::uint32_t i = 0; i < 132; ++i) w[i + 8] = Rol(w[i] ^ w[i + 3] ^ w[i + 5] ^ w[i + 7] ^ Phi ^ i, 11);
   for (int i = 0; i < 33; ++i) {
     std::uint32_t k[4] = {w[8 + 4 * i], w[9 + 4 * i], w[10 + 4 * i], w[11 + 4 * i]};
     Slice(SerpentS[(3 - i + 32) % 8], k);  // S3, S2, S1, S0, S7, ...
@@ -473,12 +472,23 @@ void BuildCamelliaSchedule(std::span<const std::uint8_t> key, TCamelliaSchedule&
     k[11] = Rol128(ka, 60).Lo;
     return;
   }
-  fill({{&kw[0], &kw[1], &kl, 0},      {&k[0], &k[1], &kb, 0},      {&k[2], &k[3], &kr, 15},
-        {&k[4], &k[5], &ka, 15},       {&ke[0], &ke[1], &kr, 30},   {&k[6], &k[7], &kb, 30},
-        {&k[8], &k[9], &kl, 45},       {&k[10], &k[11], &ka, 45},   {&ke[2], &ke[3], &kl, 60},
-        {&k[12], &k[13], &kr, 60},     {&k[14], &k[15], &kb, 60},   {&k[16], &k[17], &kl, 77},
-        {&ke[4], &ke[5], &ka, 77},     {&k[18], &k[19], &kr, 94},   {&k[20], &k[21], &ka, 94},
-        {&k[22], &k[23], &kl, 111},    {&kw[2], &kw[3], &kb, 111}});
+  fill({{&kw[0], &kw[1], &kl, 0},
+        {&k[0], &k[1], &kb, 0},
+        {&k[2], &k[3], &kr, 15},
+        {&k[4], &k[5], &ka, 15},
+        {&ke[0], &ke[1], &kr, 30},
+        {&k[6], &k[7], &kb, 30},
+        {&k[8], &k[9], &kl, 45},
+        {&k[10], &k[11], &ka, 45},
+        {&ke[2], &ke[3], &kl, 60},
+        {&k[12], &k[13], &kr, 60},
+        {&k[14], &k[15], &kb, 60},
+        {&k[16], &k[17], &kl, 77},
+        {&ke[4], &ke[5], &ka, 77},
+        {&k[18], &k[19], &kr, 94},
+        {&k[20], &k[21], &ka, 94},
+        {&k[22], &k[23], &kl, 111},
+        {&kw[2], &kw[3], &kb, 111}});
 }
 
 bool CamelliaKeyLength(std::size_t size) { return size == 16 || size == 24 || size == 32; }

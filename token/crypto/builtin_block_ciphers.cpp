@@ -72,7 +72,8 @@ const std::vector<TCipherIdentifier>& TBuiltInTwofishSymmetricCrypto::Identifier
 }
 
 TBuiltInTwofishSymmetricCrypto::TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInTwofishSymmetricCrypto(alg::Twofish, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+    : TBuiltInTwofishSymmetricCrypto(alg::Twofish,
+                                     IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
   SetKeySize(IdentifierKeySize(oid, Identifiers()));
   SetOidText(IdentifierText(oid));
 }
@@ -119,7 +120,8 @@ const std::vector<TCipherIdentifier>& TBuiltInSerpentSymmetricCrypto::Identifier
 }
 
 TBuiltInSerpentSymmetricCrypto::TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInSerpentSymmetricCrypto(alg::Serpent128, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+    : TBuiltInSerpentSymmetricCrypto(alg::Serpent128,
+                                     IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
   SetKeySize(IdentifierKeySize(oid, Identifiers()));
 }
 
@@ -164,8 +166,7 @@ const std::vector<TCipherIdentifier>& TBuiltInCamelliaSymmetricCrypto::Identifie
   return identifiers;
 }
 
-TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid,
-                                                                 std::int32_t mode)
+TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
     : TBuiltInCamelliaSymmetricCrypto(alg::Camellia,
                                       IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
   SetKeySize(IdentifierKeySize(oid, Identifiers()));

@@ -437,7 +437,8 @@ const std::vector<TCipherIdentifier>& TBuiltInBlowfishSymmetricCrypto::Identifie
 }
 
 TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInBlowfishSymmetricCrypto(alg::Blowfish, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+    : TBuiltInBlowfishSymmetricCrypto(alg::Blowfish,
+                                      IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
   SetKeySize(IdentifierKeySize(oid, Identifiers()));
   SetOidText(IdentifierText(oid));
 }
@@ -524,7 +525,8 @@ const std::vector<TCipherIdentifier>& TBuiltInGOST28147SymmetricCrypto::Identifi
 }
 
 TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInGOST28147SymmetricCrypto(alg::GOST28147, IdentifierMode(oid, Identifiers(), TIdentifierModes::Any, mode)) {
+    : TBuiltInGOST28147SymmetricCrypto(alg::GOST28147,
+                                       IdentifierMode(oid, Identifiers(), TIdentifierModes::Any, mode)) {
   SetKeySize(IdentifierKeySize(oid, Identifiers()));
   SetOidText(IdentifierText(oid));
 }

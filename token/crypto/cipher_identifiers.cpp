@@ -10,8 +10,7 @@
 namespace token::crypto {
 namespace {
 
-const TCipherIdentifier* FindIdentifier(std::span<const std::uint8_t> oid,
-                                       const std::vector<TCipherIdentifier>& rows) {
+const TCipherIdentifier* FindIdentifier(std::span<const std::uint8_t> oid, const std::vector<TCipherIdentifier>& rows) {
   for (const auto& row : rows)
     if (std::equal(row.Oid.begin(), row.Oid.end(), oid.begin(), oid.end())) return &row;
   return nullptr;
