@@ -70,7 +70,7 @@ bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TByt
                                        std::size_t& outSize) const {
   try {
     std::unique_ptr<TContentCipher> cipher =
-        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters);
+        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters, CryptoProviderManager);
     if (!cipher) return false;
     std::size_t room = outSize;
     std::size_t written = 0;

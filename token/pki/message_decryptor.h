@@ -6,6 +6,7 @@
 #include <span>
 
 #include "token/pki/enveloped_data.h"
+#include "token/pki/content_cipher.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
@@ -41,6 +42,8 @@ class TMessageDecryptor {
 
   TCertificateSource* CertStorage = nullptr;
   TKeyUnwrap UnwrapKey;
+  // Where content ciphers come from; none is the default manager.
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
   bool NoOuterContentInfo = false;
 
   // With outSize below the input size (0 is the usual query) it answers

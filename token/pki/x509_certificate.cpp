@@ -344,12 +344,12 @@ TBytes TX509Certificate::EncodeSerialNumber() const {
 }
 
 TBytes TX509Certificate::GetHashSHA1() const {
-  crypto::TSha1::TDigest digest = crypto::Sha1(FDer);
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(FDer);
   return TBytes(digest.begin(), digest.end());
 }
 
 TBytes TX509Certificate::GetHashMD5() const {
-  auto digest = crypto::Md5(FDer);
+  auto digest = ::crypto::Md5(FDer);
   return TBytes(digest.begin(), digest.end());
 }
 
