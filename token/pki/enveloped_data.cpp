@@ -9,9 +9,9 @@ namespace {
 
 const TBytes kOidEnvelopedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
 
-class EMessageFormat : public std::runtime_error {
+class EMessageFormat : public asn1::EBaseError {
  public:
-  EMessageFormat() : std::runtime_error("Invalid message") {}
+  EMessageFormat() : EBaseError("Invalid message") {}
 };
 
 void Expect(bool condition) {
