@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "token/asn1/algorithm_codes.h"
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
@@ -28,6 +29,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     return dsBufferTooSmall;
   }
   FCertIDs = message.Recipients;
+  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;
@@ -67,13 +69,16 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
 }
 
 bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
-                                       std::size_t& outSize) const {
+                                       std::size_t& outSize) {
+  FContentAlgorithm = asn1::AlgorithmByOID(message.ContentAlgorithm);
+  FContentKeyBits = static_cast<std::int32_t>(key.size() * 8);
   try {
     std::unique_ptr<TContentCipher> cipher =
         MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters, CryptoProviderManager);
     if (!cipher) return false;
     std::size_t room = outSize;
     std::size_t written = 0;
+    const std::size_t total = message.ContentSize();
     TBytes work;
     work.reserve(kChunk + 64);
     auto append = [&] {
@@ -88,6 +93,11 @@ bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TByt
       for (std::size_t at = 0; at < part.size(); at += kChunk) {
         cipher->Update(part.subspan(at, std::min(kChunk, part.size() - at)), work);
         append();
+        if (OnProgress) {
+          bool cancel = false;
+          OnProgress(*this, static_cast<std::int64_t>(total), static_cast<std::int64_t>(written), cancel);
+          if (cancel) throw EMessageUserCancelledError();
+        }
       }
     }
     cipher->Final(work);

@@ -34,6 +34,24 @@ enum TDecryptStatus : int {
   dsUnreadable = 0x2006,
 };
 
+class EMessageError : public asn1::EBaseError {
+ public:
+  using EBaseError::EBaseError;
+};
+
+// The decryption was stopped from the progress handler.
+class EMessageUserCancelledError : public EMessageError {
+ public:
+  EMessageUserCancelledError() : EMessageError("Cancelled by user") {}
+};
+
+class TMessageDecryptor;
+// Plaintext bytes so far of the total content; setting cancel stops.
+using TDecryptProgress =
+    std::function<void(TMessageDecryptor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
+// The recipients of each message read, before any certificate is looked at.
+using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TRecipient>& recipients)>;
+
 // Decrypts enveloped data: finds the first recipient that a certificate with
 // a private key names, has its key unwrapped and decrypts the content.
 class TMessageDecryptor {
@@ -45,6 +63,8 @@ class TMessageDecryptor {
   // Where content ciphers come from; none is the default manager.
   crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
   bool NoOuterContentInfo = false;
+  TDecryptProgress OnProgress;
+  TCertIDsEvent OnCertIDs;
 
   // With outSize below the input size (0 is the usual query) it answers
   // 0x2004 and the input size, which always suffices. Otherwise the output
@@ -53,12 +73,17 @@ class TMessageDecryptor {
 
   int UsedCertificateIndex() const { return FUsedCertificateIndex; }
   const std::vector<TRecipient>& CertIDs() const { return FCertIDs; }
+  // The algorithm code and key length in bits of the last message that
+  // reached content decryption; 0xFFFF and 0 before the first.
+  std::int32_t ContentAlgorithm() const { return FContentAlgorithm; }
+  std::int32_t ContentKeyBits() const { return FContentKeyBits; }
 
  private:
-  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
-                      std::size_t& outSize) const;
+  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output, std::size_t& outSize);
 
   int FUsedCertificateIndex = -1;
+  std::int32_t FContentAlgorithm = 0xFFFF;
+  std::int32_t FContentKeyBits = 0;
   std::vector<TRecipient> FCertIDs;
 };
 
