@@ -70,6 +70,23 @@ TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
   EXPECT_EQ(lastCurrent, total - 16);  // the padded last block comes at the end
 }
 
+// sealed_aes128.der with originator information added: the chain's leaf and
+// CA (openssl cms -decrypt reads it alike).
+TEST_F(MessageDecryptor, KeepsTheOriginatorCertificatesApart) {
+  Message = test_support::ReadTestData("token_pki/sealed_aes128_originator.der");
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt"));
+  TMemoryCertStorage& originators = Decryptor.OriginatorCertificates();
+  ASSERT_EQ(originators.GetCount(), 2);
+  EXPECT_EQ(originators.GetCertificate(0).SubjectFields().CommonName, "Chain Leaf");
+  EXPECT_EQ(originators.GetCertificate(1).SubjectFields().CommonName, "Chain CA");
+  EXPECT_TRUE(Decryptor.OriginatorCRLs().empty());
+
+  Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(originators.GetCount(), 0);
+}
+
 TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
   Decryptor.OnProgress = [](TMessageDecryptor&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
   EXPECT_EQ(Decrypt(), dsContentFailed);

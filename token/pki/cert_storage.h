@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "platform/read_write_lock.h"
-#include "token/pki/message_decryptor.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
+
+// The certificates a decryptor looks for recipients among.
+class TCertificateSource {
+ public:
+  virtual ~TCertificateSource() = default;
+  virtual int GetCount() const = 0;
+  virtual TX509Certificate& GetCertificate(int index) = 0;
+};
 
 // What a storage's validation asks of a revocation list.
 class TRevocationList {

@@ -21,6 +21,8 @@ bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& r
 
 int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
   FUsedCertificateIndex = -1;
+  FOriginatorCertificates.Clear();
+  FOriginatorCrls.clear();
   TEnvelopedData message;
   int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
   if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
@@ -30,6 +32,16 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   }
   FCertIDs = message.Recipients;
   if (OnCertIDs) OnCertIDs(*this, FCertIDs);
+  for (const TBytes& der : message.OriginatorCertificates) {
+    TX509Certificate certificate;
+    try {
+      certificate.LoadFromBuffer(der);
+    } catch (const std::exception&) {
+      continue;  // one that does not parse is left out
+    }
+    FOriginatorCertificates.Add(certificate, true);
+  }
+  FOriginatorCrls = message.OriginatorCrls;
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;

@@ -6,18 +6,11 @@
 #include <span>
 
 #include "token/pki/enveloped_data.h"
+#include "token/pki/cert_storage.h"
 #include "token/pki/content_cipher.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
-
-// The certificates a decryptor looks for recipients among.
-class TCertificateSource {
- public:
-  virtual ~TCertificateSource() = default;
-  virtual int GetCount() const = 0;
-  virtual TX509Certificate& GetCertificate(int index) = 0;
-};
 
 // Unwraps a recipient's content-encryption key with the private key that
 // belongs to the certificate; nothing when that fails.
@@ -77,6 +70,10 @@ class TMessageDecryptor {
   // reached content decryption; 0xFFFF and 0 before the first.
   std::int32_t ContentAlgorithm() const { return FContentAlgorithm; }
   std::int32_t ContentKeyBits() const { return FContentKeyBits; }
+  // The last message's originator certificates (those that parse) and
+  // revocation lists; they take no part in the recipient search.
+  TMemoryCertStorage& OriginatorCertificates() { return FOriginatorCertificates; }
+  const std::vector<TBytes>& OriginatorCRLs() const { return FOriginatorCrls; }
 
  private:
   bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output, std::size_t& outSize);
@@ -84,6 +81,8 @@ class TMessageDecryptor {
   int FUsedCertificateIndex = -1;
   std::int32_t FContentAlgorithm = 0xFFFF;
   std::int32_t FContentKeyBits = 0;
+  TMemoryCertStorage FOriginatorCertificates;
+  std::vector<TBytes> FOriginatorCrls;
   std::vector<TRecipient> FCertIDs;
 };
 
