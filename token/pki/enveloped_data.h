@@ -28,6 +28,10 @@ struct TEnvelopedData {
   TBytes ContentAlgorithm;                          // OID content
   std::span<const std::uint8_t> ContentParameters;  // DER of the parameters, empty when absent
   std::vector<std::span<const std::uint8_t>> ContentParts;
+  // The originator information: the DER of each X.509 certificate and of
+  // each revocation list it carries.
+  std::vector<TBytes> OriginatorCertificates;
+  std::vector<TBytes> OriginatorCrls;
   std::size_t ContentSize() const;
 };
 
