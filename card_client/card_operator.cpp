@@ -304,9 +304,10 @@ void TRyCardOperator::genNsrsbh() {
   FCardImage.SelectFile(kDirectory1);
   std::string record;
   FCardImage.ReadRecord(1, 1, record);
+  // Set, not appended: a repeated authentication reads the directory again.
   if (record.size() > kTaxpayerBytes * 2) {
     const std::vector<std::uint8_t> bytes = base::HexToBytes(record.substr(0, kTaxpayerBytes * 2));
-    FTaxpayerNumber.append(bytes.begin(), bytes.end());
+    FTaxpayerNumber.assign(bytes.begin(), bytes.end());
   }
   FCardNumber = record;
   FSetup.Log->WriteLog("TRyCardOperator.genNsrsbh FKPWTCardNO:" + FCardNumber);

@@ -32,12 +32,12 @@ struct TSBoxes {
 constexpr TSBoxes MakeSBoxes() {
   TSBoxes boxes;
   for (int x = 0; x < 256; ++x) {
-    std::uint8_t inverse = 0;
-    for (int y = 1; y < 256 && x != 0; ++y)
-      if (GfMul(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)) == 1) {
-        inverse = static_cast<std::uint8_t>(y);
-        break;
-      }
+    // x^254 is the inverse of x (and 0 for 0), by square and multiply.
+    std::uint8_t inverse = 1, power = static_cast<std::uint8_t>(x);
+    for (int exponent = 254; exponent; exponent >>= 1) {
+      if (exponent & 1) inverse = GfMul(inverse, power);
+      power = GfMul(power, power);
+    }
     const std::uint8_t s = inverse ^ RotateLeft8(inverse, 1) ^ RotateLeft8(inverse, 2) ^ RotateLeft8(inverse, 3) ^
                            RotateLeft8(inverse, 4) ^ 0x63;
     boxes.Forward[x] = s;

@@ -5,6 +5,7 @@
 #include "invoice_recognition/debug_images.h"
 #include "invoice_recognition/image/image_file.h"
 #include "invoice_recognition/recognizer.h"
+#include "platform/code_page.h"
 #include "platform/export_guard.h"
 
 namespace {
@@ -36,7 +37,8 @@ extern "C" int __stdcall VAT_Init() {
   return platform::Guarded(4, [] {
     std::string message;
     if (Engine().Init(GetModuleFolder(), message)) return 0;
-    ::MessageBoxA(nullptr, message.c_str(), "Error", MB_OK);
+    // The user reads it in the system's own 8-bit code page.
+    ::MessageBoxA(nullptr, platform::Utf16ToAnsi(platform::Utf8ToUtf16(message)).c_str(), "Error", MB_OK);
     return 4;
   });
 }

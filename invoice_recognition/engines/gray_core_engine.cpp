@@ -27,7 +27,7 @@ bool CGrayCoreEngine::Init(const std::filesystem::path& dictionaryFolder, std::s
   UnInit();
   platform::TModule module = platform::TModule::Load("Quillmere.dll");
   if (!module) {
-    message = "LoadLibrary()\xCA\xA7\xB0\xDC";  // "LoadLibrary()失败"
+    message = "LoadLibrary()失败";
     return false;
   }
   auto init = module.Symbol<TKernelInit>("Lumfield_KernelInit");
@@ -35,18 +35,18 @@ bool CGrayCoreEngine::Init(const std::filesystem::path& dictionaryFolder, std::s
   auto recognize = module.Symbol<TRecognize>("Lumfield_Recognize");
   auto end = module.Symbol<TKernelEnd>("Lumfield_KernelEnd");
   if (!init || !setRange || !recognize || !end) {
-    message = "\xBB\xF1\xC8\xA1\xBD\xD3\xBF\xDA\xD6\xB8\xD5\xEB\xCA\xA7\xB0\xDC!";  // "获取接口指针失败!"
+    message = "获取接口指针失败!";
     return false;
   }
   auto dictionary =
       dictionaryFolder.empty() ? std::nullopt : platform::ReadFileBytes(dictionaryFolder / "Vossberg.lib");
   if (!dictionary) {
-    message = "\xB4\xF2\xBF\xAA\xD7\xD6\xB5\xE4\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC!";  // "打开字典文件失败!"
+    message = "打开字典文件失败!";
     return false;
   }
   std::memset(FState, 0, sizeof FState);
   if (init(FState, kStateSize, dictionary->data()) != 0) {
-    message = "\xB3\xF5\xCA\xBC\xBB\xAF\xBB\xD2\xB6\xC8\xBA\xCB\xD0\xC4\xCA\xA7\xB0\xDC!";  // "初始化灰度核心失败!"
+    message = "初始化灰度核心失败!";
     return false;
   }
   FDictionary = std::move(*dictionary);

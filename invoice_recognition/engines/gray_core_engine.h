@@ -25,8 +25,8 @@ class CGrayCoreEngine {
 
   virtual ~CGrayCoreEngine();
   // Loads the engine by the system's library search and the dictionary from
-  // the folder. On failure the error text (8-bit code page) is returned
-  // through message, and the engine is empty.
+  // the folder. On failure the error text (UTF-8) is returned through
+  // message, and the engine is empty.
   bool Init(const std::filesystem::path& dictionaryFolder, std::string& message);
   void UnInit();
   bool Ready() const { return FRecognize != nullptr; }

@@ -337,6 +337,37 @@ void GetStandardWidths(int k, const TGlyphNames& names, TWidths& widths) {
   }
 }
 
+std::string LatinGlyphAtCode(int kind, int code) {
+  if (kind < 0 || kind > 3) return {};
+  for (const TLatinGlyph& glyph : Tables().Latin)
+    if (glyph.Codes[kind] == code) return glyph.Name;
+  return {};
+}
+
+std::optional<int> StandardGlyphWidth(int k, std::string_view name) {
+  const TMetricsTables& t = Tables();
+  if (k >= 1 && k <= kLatinFonts) {
+    if (auto it = t.LatinIndex.find(name); it != t.LatinIndex.end()) return t.Latin[it->second].Widths[k - 1];
+  } else if (k == kSymbolFont) {
+    if (auto it = t.SymbolIndex.find(name); it != t.SymbolIndex.end()) return t.Symbol[it->second].Width;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<int, std::uint16_t>> SymbolCodes() {
+  std::vector<std::pair<int, std::uint16_t>> codes;
+  for (const TSymbolGlyph& glyph : Tables().Symbol) codes.emplace_back(glyph.Code, glyph.Unicode);
+  return codes;
+}
+
+int SymbolWidthAtCode(int code) {
+  for (const TSymbolGlyph& glyph : Tables().Symbol)
+    if (glyph.Code == code) return glyph.Width;
+  return 0;
+}
+
+int DingbatsWidthAtCode(int code) { return code >= 32 && code <= 254 ? Tables().Dingbats[code - 32] : 0; }
+
 TStandardFontMetrics StandardFontMetrics(int k) {
   return k >= 1 && k <= 14 ? Tables().Fonts[k - 1] : TStandardFontMetrics{};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,6 +37,15 @@ std::uint8_t UnicodeToWinAnsi(std::uint16_t value);
 // 1 + position among the 229 Latin names; 0 when not one of them.
 int LatinGlyphIndex(std::string_view name);
 int MacRomanCodeOfLatinGlyph(int latinIndex);
+// The Latin glyph that an encoding (0 Standard, 1 MacRoman, 2 WinAnsi,
+// 3 PDFDoc) itself places at a code; empty where it places none.
+std::string LatinGlyphAtCode(int kind, int code);
+// The width of a glyph in standard font k (1 to 13); nothing when the font lacks it.
+std::optional<int> StandardGlyphWidth(int k, std::string_view name);
+int SymbolWidthAtCode(int code);
+int DingbatsWidthAtCode(int code);
+// The Symbol font's glyphs: (code, Unicode value).
+std::vector<std::pair<int, std::uint16_t>> SymbolCodes();
 // Standard font k (1-4 Courier, 5-8 Helvetica, 9-12 Times, 13 Symbol, 14 ZapfDingbats).
 void GetStandardWidths(int k, const TGlyphNames& names, TWidths& widths);
 TStandardFontMetrics StandardFontMetrics(int k);

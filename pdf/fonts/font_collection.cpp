@@ -61,6 +61,11 @@ void TPDFFontCollection::SelectFontById(int id) {
   if (const int found = FindFontIndex(id); found >= 0) FCurrent = FFonts[found].get();
 }
 
+void TPDFFontCollection::SelectRecord(TPDFFontCollectionData* record) {
+  for (const auto& font : FFonts)
+    if (font.get() == record) FCurrent = record;
+}
+
 void TPDFFontCollection::LoadFont(const TFontObjectPtr& dictionary) {
   const std::size_t before = FFonts.size();
   LoadFontDictionary(dictionary, nullptr);

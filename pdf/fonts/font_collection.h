@@ -71,6 +71,9 @@ class TPDFFontCollection {
   void LoadFontDictionary(const TFontObjectPtr& font, const TFontObjectPtr& parent);
   void SelectFontResource(int objectNumber);
   void SelectFontById(int id);
+  // Makes a record of this collection current again (after a Type 3 glyph,
+  // whose procedure may select other fonts); fonts given directly share id 0.
+  void SelectRecord(TPDFFontCollectionData* record);
   void LoadFont(const TFontObjectPtr& dictionary);
 
   TPDFFontCollectionData* CurrentFont() const { return FCurrent; }

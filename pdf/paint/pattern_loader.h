@@ -15,7 +15,7 @@ class EPatternError : public std::runtime_error {
 };
 
 // The most entries a shading's colour ramp takes from its function.
-inline constexpr int kMaxRampEntries = 4096;
+inline constexpr int kMaxRampEntries = 1 << 16;
 
 // Reads a pattern dictionary (tiling, or a shading pattern), or a shading
 // dictionary itself (the sh operator), into `pattern`. Only axial shadings

@@ -156,7 +156,7 @@ void TPDFPicasso::MoveTo(double x, double y) {
     MoveToEx(FCanvas, RoundInt(x), RoundInt(y), nullptr);
   else if (FMode == TPainterMode::GdiPlus && FPath)
     Api.GdipStartPathFigure(FPath);
-  FCurrent = {x, y};
+  FCurrent = FSubpathStart = {x, y};
 }
 
 void TPDFPicasso::LineTo(double x, double y) {
@@ -188,6 +188,8 @@ void TPDFPicasso::ClosePath() {
     CloseFigure(FCanvas);
   else if (FMode == TPainterMode::GdiPlus && FPath)
     Api.GdipClosePathFigure(FPath);
+  // A closed subpath ends where it began; the next segment starts there.
+  FCurrent = FSubpathStart;
 }
 
 void TPDFPicasso::DeletePath() {

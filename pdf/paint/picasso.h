@@ -109,6 +109,7 @@ class TPDFPicasso : public TPDFGenericCanvas {
   HDC FCanvas = nullptr;
   TGDIPlusSettings FSettings;
   TPDFPoint FCurrent;
+  TPDFPoint FSubpathStart;
   TColor FFillColor = 0, FStrokeColor = 0;
   double FFillAlpha = 1.0, FStrokeAlpha = 1.0;
   double FLineWidth = 0;

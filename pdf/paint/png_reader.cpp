@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Decoded planes larger than this are refused: a PDF image of that size is
 // beyond what the renderer draws anyway.
-constexpr std::size_t kMaxDecodedBytes = 256u << 20;
+constexpr std::size_t kMaxDecodedBytes = 64u << 20;
 
 struct TPass {
   int Row, Column, RowStep, ColumnStep;

@@ -35,7 +35,10 @@ std::string TPDFPainter::GetText() const {
 }
 
 std::string TPDFPainter::AppendNumber(std::string_view text, double value) const {
-  return std::string(text) + FloatToPDFNumber(value, FDecimals) + " ";
+  std::string result(text);
+  result += FloatToPDFNumber(value, FDecimals);
+  result += ' ';
+  return result;
 }
 
 void TPDFPainter::Flush() {
@@ -49,7 +52,11 @@ void TPDFPainter::SetFont(const void* font, std::string_view resourceName, doubl
   FFontSize = size;
   FScaledFontSize = size * 6.25 / 100;
   PendingTextOffset = 0;
-  FFontSelection = AppendNumber("/" + std::string(resourceName) + " ", size) + "Tf";
+  std::string selection = "/";
+  selection.append(resourceName);
+  selection += ' ';
+  FFontSelection = AppendNumber(selection, size);
+  FFontSelection += "Tf";
   Changed.fill(true);
 }
 

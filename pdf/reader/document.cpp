@@ -16,6 +16,13 @@ namespace {
 constexpr std::size_t kHeaderWindow = 1024;
 constexpr std::size_t kObjCheckWindow = 16;
 
+// The window in which an entry's "obj" must lie; headers with long numbers
+// ("2147483647 0 obj") need more than the usual 16 bytes.
+std::size_t ObjCheckWindow(int objectNumber, int generation) {
+  std::size_t header = std::to_string(objectNumber).size() + std::to_string(generation).size() + 6;
+  return std::max(kObjCheckWindow, header + 1);
+}
+
 bool IsVersionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
 std::string VersionAt(std::string_view bytes, std::size_t at) {
@@ -136,8 +143,7 @@ TPDFDocument::TLoadResult TPDFDocument::Parse() {
 void TPDFDocument::SetTrailerFrom(std::string_view text) {
   auto* dictionary = As<TPDFDictionary>(FStructure->ParseObject(text));
   if (!dictionary) return;
-  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter", "DecodeParms"})
-    dictionary->RemoveEntry(key);
+  for (std::string_view key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) dictionary->RemoveEntry(key);
   FTrailer = dictionary;
   FHaveTrailer = true;
 }
@@ -201,7 +207,8 @@ bool TPDFDocument::BuildObjectTable() {
     if (entry.Compressed || entry.Offset == 0) continue;
     if (entry.Offset < 0 || entry.Offset >= size) return false;
     std::size_t from = static_cast<std::size_t>(entry.Offset > 0 ? entry.Offset - 1 : 0);
-    if (std::string_view(FFile).substr(from, kObjCheckWindow).find("obj") == std::string_view::npos) return false;
+    std::size_t window = ObjCheckWindow(entry.ObjectNumber, entry.Generation);
+    if (std::string_view(FFile).substr(from, window).find("obj") == std::string_view::npos) return false;
     anyPlaced = true;
   }
   if (!anyPlaced) return false;
@@ -321,16 +328,29 @@ TPDFObject* TPDFDocument::LookupObject(int objectNumber, int) {
 
 int TPDFDocument::HighestObjectNumber() const { return FIndex.empty() ? 0 : FIndex.rbegin()->first; }
 
-TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject& object) {
+int TPDFDocument::NextObjectNumber() const {
   int highest = HighestObjectNumber();
+  if (highest < std::numeric_limits<int>::max()) return highest + 1;
+  // A file that used the largest number: the first gap below it serves.
+  int expected = 1;
+  for (const auto& [number, entry] : FIndex) {
+    if (number > expected) break;
+    if (number == expected) ++expected;
+  }
+  return expected;
+}
+
+TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject& object) {
+  const int number = NextObjectNumber();
+  const int highest = HighestObjectNumber();
   auto* size = As<TPDFNumeric>(FTrailer->GetValue("Size"));
   if (!size) {
     size = FStructure->NewNumeric(1);
     FTrailer->SetValue("Size", size);
   }
-  size->SetValue(static_cast<double>(highest) + 2);
-  object.SetIndirect(highest + 1, 0);
-  auto entry = std::make_unique<TPDFIndObj>(*this, highest + 1, 0);
+  size->SetValue(static_cast<double>(std::max(highest, number)) + 1);
+  object.SetIndirect(number, 0);
+  auto entry = std::make_unique<TPDFIndObj>(*this, number, 0);
   entry->Loaded = true;
   entry->Decrypted = true;
   entry->Object = &object;

@@ -89,6 +89,8 @@ class TPDFDocument {
   TPDFIndObj* AddIndirectObject(TPDFObject& object);
   TPDFIndRef* AddIndirectRef(TPDFObject& object);
   int HighestObjectNumber() const;
+  // The number AddIndirectObject gives next: one above the highest.
+  int NextObjectNumber() const;
   int ObjectCount() const { return static_cast<int>(FIndex.size()); }
 
   TPDFDictionary* GetRoot();

@@ -93,14 +93,19 @@ std::string FloatToPDFNumber(double value, int decimals) {
   std::int64_t rounded = base::RoundHalfEven(scaled);
   if (rounded == 0) return "0";
   bool negative = rounded < 0;
+  const std::size_t fraction = static_cast<std::size_t>(decimals);
   std::string digits = IntToText(negative ? -rounded : rounded);
-  if (digits.size() < static_cast<std::size_t>(decimals) + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
-  digits.insert(digits.size() - decimals, ".");
-  if (digits.back() == '0') {
-    while (digits.back() == '0') digits.pop_back();
-    if (digits.back() == '.') digits.pop_back();
+  if (digits.size() < fraction + 1) digits = std::string(fraction + 1 - digits.size(), '0') + digits;
+  const std::size_t point = digits.size() - fraction;
+  std::string text = negative ? "-" : "";
+  text.append(digits, 0, point);
+  text += '.';
+  text.append(digits, point, fraction);
+  if (text.back() == '0') {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
   }
-  return negative ? "-" + digits : digits;
+  return text;
 }
 
 std::string IntToZeroPaddedText(std::int64_t value, int width) {

@@ -17,6 +17,25 @@ constexpr int kMaxWalkDepth = 256;
 // Dictionaries longer than this look keys up through an index.
 constexpr std::size_t kIndexedDictionary = 16;
 
+// One level of a walk through containers, counted on the owning structure;
+// a walk that would go deeper than the limit stops there.
+class TWalkLevel {
+ public:
+  explicit TWalkLevel(TPDFStructure& owner) : FDepth(owner.WalkDepth()), FEntered(FDepth < kMaxWalkDepth) {
+    if (FEntered) ++FDepth;
+  }
+  ~TWalkLevel() {
+    if (FEntered) --FDepth;
+  }
+  TWalkLevel(const TWalkLevel&) = delete;
+  TWalkLevel& operator=(const TWalkLevel&) = delete;
+  bool Entered() const { return FEntered; }
+
+ private:
+  int& FDepth;
+  bool FEntered;
+};
+
 bool NameByteNeedsEscape(unsigned char c) {
   switch (c) {
     case '#':
@@ -213,11 +232,19 @@ bool TPDFArray::ContainsText(std::string_view text) const {
 }
 
 void TPDFArray::ReleaseTree() {
-  for (auto* item : std::vector<TPDFObject*>(FItems)) Owner().ReleaseObject(item);
+  {
+    // The guard ends before this array may be freed.
+    TOnPath path(*this);
+    if (!path.Entered()) return;
+    for (auto* item : std::vector<TPDFObject*>(FItems)) Owner().ReleaseObject(item);
+  }
   Owner().ReleaseObject(this);
 }
 
 void TPDFArray::OffsetObjectNumbers(int delta) {
+  TOnPath path(*this);
+  TWalkLevel level(Owner());
+  if (!path.Entered() || !level.Entered()) return;
   for (auto* item : FItems) item->OffsetObjectNumbers(delta);
 }
 
@@ -233,6 +260,11 @@ void TPDFArray::DropChildren() {
 }
 
 void TPDFArray::Write(std::string& out, int& depth) const {
+  TOnPath path(*this);
+  if (!path.Entered()) {
+    out += "null";
+    return;
+  }
   base::TDepthGuard guard(depth, kMaxWalkDepth);
   out += "[ ";
   std::size_t lineStart = out.rfind('\n');
@@ -366,23 +398,24 @@ void TPDFDictionary::CopyFrom(const TPDFDictionary& source) {
 }
 
 void TPDFDictionary::ReleaseTree() {
-  thread_local int depth = 0;
-  if (depth >= kMaxWalkDepth) return;
-  ++depth;
-  for (const TEntry& entry : std::vector<TEntry>(FEntries)) {
-    entry.Key->ReleaseTree();
-    entry.Value->ReleaseTree();
+  {
+    // The guards end before this dictionary may be freed.
+    TOnPath path(*this);
+    TWalkLevel level(Owner());
+    if (!path.Entered() || !level.Entered()) return;
+    for (const TEntry& entry : std::vector<TEntry>(FEntries)) {
+      entry.Key->ReleaseTree();
+      entry.Value->ReleaseTree();
+    }
   }
-  --depth;
   Owner().ReleaseObject(this);
 }
 
 void TPDFDictionary::OffsetObjectNumbers(int delta) {
-  thread_local int depth = 0;
-  if (depth >= kMaxWalkDepth) return;
-  ++depth;
+  TOnPath path(*this);
+  TWalkLevel level(Owner());
+  if (!path.Entered() || !level.Entered()) return;
   for (const TEntry& entry : FEntries) entry.Value->OffsetObjectNumbers(delta);
-  --depth;
 }
 
 bool TPDFDictionary::HasChild(const TPDFObject* object) const {
@@ -402,6 +435,11 @@ void TPDFDictionary::DropChildren() {
 }
 
 void TPDFDictionary::Write(std::string& out, int& depth) const {
+  TOnPath path(*this);
+  if (!path.Entered()) {
+    out += "null";
+    return;
+  }
   base::TDepthGuard guard(depth, kMaxWalkDepth);
   out += "<<\n";
   for (const TEntry& entry : FEntries) {

@@ -67,6 +67,25 @@ class TPDFObject {
   }
   static void WriteChild(const TPDFObject& child, std::string& out, int& depth) { child.Write(out, depth); }
 
+  // Marks a container as being walked, so that a container that holds itself
+  // (directly or further down) is not entered again by the same walk.
+  class TOnPath {
+   public:
+    explicit TOnPath(const TPDFObject& object) : FObject(object), FEntered(!object.FOnPath) {
+      if (FEntered) FObject.FOnPath = true;
+    }
+    ~TOnPath() {
+      if (FEntered) FObject.FOnPath = false;
+    }
+    TOnPath(const TOnPath&) = delete;
+    TOnPath& operator=(const TOnPath&) = delete;
+    bool Entered() const { return FEntered; }
+
+   private:
+    const TPDFObject& FObject;
+    bool FEntered;
+  };
+
  private:
   friend class TPDFStructure;
   // Called by the structure just before it frees this object.
@@ -79,6 +98,7 @@ class TPDFObject {
   int FGeneration = 0;
   int FHolders = 0;
   std::size_t FSlot = 0;
+  mutable bool FOnPath = false;
 };
 
 // The object as kind T, or nullptr when it is of another kind (or null).

@@ -64,7 +64,7 @@ std::string TPDFDocument::CompressedObjectText(TPDFIndObj& entry) {
   TPDFObjectStream* holder = ObjectStreamHolder(*stream);
   const std::int64_t k = entry.StreamIndex;
   if (holder->First <= 0 || holder->Count <= 0 || k < 0 || k >= holder->Count || !holder->Index) return {};
-  if (holder->Index->GetCount() < 2 * holder->Count) return {};
+  if (holder->Count > holder->Index->GetCount() / 2) return {};
   auto number = [&](std::int64_t i) -> std::optional<std::int64_t> {
     auto* value = As<TPDFNumeric>(holder->Index->GetItem(static_cast<int>(i)));
     if (!value) return std::nullopt;
@@ -73,15 +73,16 @@ std::string TPDFDocument::CompressedObjectText(TPDFIndObj& entry) {
   if (number(2 * k) != entry.ObjectNumber) return {};
   auto offset = number(2 * k + 1);
   if (!offset) return {};
+  // Offsets from the file are clamped into the data before any sum.
   const auto dataLength = static_cast<std::int64_t>(holder->Data.size());
-  std::int64_t end = dataLength - holder->First;
+  auto within = [&](std::int64_t value) { return std::clamp<std::int64_t>(value, 0, dataLength); };
+  const std::int64_t first = within(holder->First);
+  std::int64_t end = dataLength - first;
   if (k < holder->Count - 1) {
-    if (auto next = number(2 * k + 3)) end = *next;
+    if (auto next = number(2 * k + 3)) end = within(*next);
   }
-  std::int64_t from = holder->First + *offset;
-  std::int64_t to = holder->First + end;
-  from = std::clamp<std::int64_t>(from, 0, dataLength);
-  to = std::clamp<std::int64_t>(to, from, dataLength);
+  std::int64_t from = within(first + within(*offset));
+  std::int64_t to = std::max(from, within(first + end));
   std::string text = std::to_string(entry.ObjectNumber) + " " + std::to_string(entry.Generation) + " obj\r";
   text.append(holder->Data, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
   return text;

@@ -108,7 +108,8 @@ TPDFDictionary* TPDFPageTree::Walk(TPDFDictionary* parent, TPDFArray* kids, int 
       // A node that is its own ancestor is not entered again.
       if (kid == parent || kid == FRoot) continue;
       std::int64_t count = 0;
-      if (auto* number = kid->Get<TPDFNumeric>("Count")) count = number->GetRoundedValue();
+      if (auto* number = kid->Get<TPDFNumeric>("Count"))
+        count = std::clamp<std::int64_t>(number->GetRoundedValue(), 0, std::numeric_limits<int>::max());
       if (running + count < index) {
         running = static_cast<int>(std::min<std::int64_t>(running + count, index));
         continue;

@@ -63,6 +63,9 @@ std::string UndoPredictor(std::string_view data, const TPDFFlateParms& parameter
   const std::int64_t columns = std::max(parameters.Columns, 1);
   std::int64_t bytesPerPixel = std::max<std::int64_t>((bits * colors) / 8, 1);
   if (predictor > 9 && bits == 4 && colors == 3) bytesPerPixel = 2;
+  // A row longer than the data leaves no row at all.
+  const double rowBits = static_cast<double>(bits) * static_cast<double>(colors) * static_cast<double>(columns);
+  if (rowBits > 8.0 * static_cast<double>(data.size())) return {};
   const std::int64_t rowLength = (bits * colors * columns + 7) / 8;
   const std::int64_t storedRow = rowLength + (predictor >= 10 ? 1 : 0);
   const std::int64_t rows = static_cast<std::int64_t>(data.size()) / storedRow;

@@ -2,9 +2,9 @@
 // decryption of objects on first use.
 #include <algorithm>
 
-#include "platform/code_page.h"
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/document.h"
+#include "platform/code_page.h"
 
 namespace pdf::reader {
 namespace {
@@ -131,11 +131,11 @@ void TPDFDocument::AnalyseEncryption() {
       auto cfLength = DirectNumber(*standard, "Length");
       if (v == 4 && method == "AESV2") {
         state.Cipher = TCipher::AES128;
-        state.KeyBits = cfLength ? static_cast<int>(std::clamp<std::int64_t>(*cfLength * 8, 0, 1 << 16)) : 128;
+        state.KeyBits = cfLength ? static_cast<int>(std::clamp<std::int64_t>(*cfLength, 0, 1 << 13) * 8) : 128;
         supported = true;
       } else if (v == 4 && method == "V2") {
         state.Cipher = TCipher::RC4;
-        state.KeyBits = cfLength ? static_cast<int>(std::clamp<std::int64_t>(*cfLength * 8, 0, 1 << 16)) : 40;
+        state.KeyBits = cfLength ? static_cast<int>(std::clamp<std::int64_t>(*cfLength, 0, 1 << 13) * 8) : 40;
         supported = true;
       } else if (v == 5 && method == "AESV3") {
         state.Cipher = TCipher::AES256;

@@ -127,8 +127,11 @@ void TPDFStructure::NameRenamed(TPDFName& name, const std::string& oldText) {
 }
 
 bool TPDFStructure::IsCommonName(std::string_view text) {
-  std::string bracketed = "[" + std::string(text) + "]";
-  return kCommonNames.find(bracketed) != std::string_view::npos;
+  for (std::size_t at = kCommonNames.find(text); at != std::string_view::npos; at = kCommonNames.find(text, at + 1)) {
+    std::size_t end = at + text.size();
+    if (at > 0 && kCommonNames[at - 1] == '[' && end < kCommonNames.size() && kCommonNames[end] == ']') return true;
+  }
+  return false;
 }
 
 TPDFName* TPDFStructure::GetCommonName(std::string_view text) {

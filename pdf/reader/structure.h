@@ -84,6 +84,8 @@ class TPDFStructure {
   // Resolves a reference through the lookup event, bounded in depth so that
   // a chain of lookups that load further objects cannot recurse without end.
   TPDFObject* Lookup(const TPDFIndRef& reference);
+  // Depth of the container walk in progress (release, renumbering).
+  int& WalkDepth() { return FWalkDepth; }
 
  private:
   friend class TPDFObject;
@@ -101,6 +103,7 @@ class TPDFStructure {
   int FDecimals = 4;
   std::uint64_t FNameEpoch = 0;
   int FLookupDepth = 0;
+  int FWalkDepth = 0;
 };
 
 }  // namespace pdf::reader

@@ -132,6 +132,9 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadClassicTable(std::int64_t p, std::i
     std::int64_t count = readDigits(at, 0);
     p = skipNonDigits(at);
     if (first < 0) break;
+    // Object numbers beyond 32 bits name no object: such entries are read
+    // past without being reported.
+    const bool report = first <= std::numeric_limits<int>::max();
     // An empty subsection is passed over; those after it still count.
     if (count <= 0) {
       if (at >= size) break;
@@ -146,7 +149,7 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadClassicTable(std::int64_t p, std::i
       std::int64_t offset = TextToInt64Def(entries.substr(q, 10), 0);
       std::int64_t generation = TextToInt64Def(entries.substr(q + 11, 5), 0);
       char type = entries[q + 17];
-      Entry(first + i, generation, type, offset);
+      if (report) Entry(first + i, generation, type, offset);
       q += 18;
       while (q < entries.size() && (entries[q] == '\r' || entries[q] == '\n' || entries[q] == ' ')) ++q;
     }
@@ -245,6 +248,7 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadXRefStream(std::int64_t p, std::int
       return value;
     };
     for (auto [first, count] : subsections) {
+      if (first < 0 || first > std::numeric_limits<int>::max()) continue;
       // Entries are read only as far as the decoded data goes.
       for (std::int64_t i = 0; i < count && rowWidth > 0 && at < decoded.size(); ++i) {
         std::int64_t number = first + i;

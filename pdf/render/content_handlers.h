@@ -1,14 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "pdf/reader/object.h"
 #include "pdf/render/graphics_state.h"
-
-namespace pdf::paint {
-class TPDFPattern;
-}
 
 namespace pdf::render {
 
@@ -27,8 +25,8 @@ class TTextHandler {
   virtual void ShowText(TPDFRenderer& renderer, TInterpretation& content, std::span<const std::string_view> items) = 0;
 };
 
-// XObjects, inline images, annotation appearances and tiling cells,
-// supplied by the image and form layer.
+// XObjects, inline images and annotation appearances, supplied by the
+// image and form layer.
 class TXObjectHandler {
  public:
   virtual ~TXObjectHandler() = default;
@@ -39,9 +37,14 @@ class TXObjectHandler {
                                std::string_view data) = 0;
   // One annotation of the page, not hidden; the renderer's CTM is the page's base matrix.
   virtual void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) = 0;
-  // Renders one cell of a tiling pattern into its cell image (GDI+ mode).
-  virtual void PrepareTilingCell(TPDFRenderer& renderer, paint::TPDFPattern& pattern,
-                                 reader::TPDFDictionary& dictionary) = 0;
+};
+
+// Makers of the per-renderer text and XObject handlers (fonts, images,
+// forms). Each page, and each pattern cell, gets fresh ones, so nothing of
+// a page survives it.
+struct TRenderExtensions {
+  std::function<std::unique_ptr<TTextHandler>(TPDFRenderer&)> MakeText;
+  std::function<std::unique_ptr<TXObjectHandler>(TPDFRenderer&)> MakeXObjects;
 };
 
 }  // namespace pdf::render

@@ -264,7 +264,12 @@ void TPDFRenderer::DrawAnnotations(TPDFDictionary& page) {
     int flags = flagValue ? flagValue->GetIntValue() : 0;
     FCTM = FBaseMatrix;
     if (flags & (2 | 32)) continue;  // Hidden, NoView
-    XObjects->DrawAnnotation(*this, *annotation);
+    try {
+      XObjects->DrawAnnotation(*this, *annotation);
+    } catch (const std::exception& error) {
+      // One broken annotation does not keep the others from drawing.
+      FErrorText = std::string("Rendering exception: ") + error.what();
+    }
   }
 }
 
@@ -412,7 +417,9 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       return;
     }
     case TOp::h:
-      return FPainter->ClosePath();
+      FPainter->ClosePath();
+      s.CurrentPoint = FPainter->CurrentPoint();
+      return;
     case TOp::S:
       PrepareStroke(s);
       return PaintPath(c, &TPDFPicasso::StrokePath);

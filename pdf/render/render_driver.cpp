@@ -25,10 +25,7 @@ int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader:
   renderer.Resolution = dpi;
   renderer.PageBoxIndex = pageBox;
   renderer.OCGStates = states;
-  std::unique_ptr<TTextHandler> text = extensions.MakeText ? extensions.MakeText(renderer) : nullptr;
-  std::unique_ptr<TXObjectHandler> xobjects = extensions.MakeXObjects ? extensions.MakeXObjects(renderer) : nullptr;
-  renderer.Text = text.get();
-  renderer.XObjects = xobjects.get();
+  renderer.UseExtensions(extensions);
   renderer.Page = pages.FindPage(page);
   renderer.RenderPage();
   errorText = renderer.ErrorText();

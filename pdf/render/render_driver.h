@@ -15,13 +15,6 @@ namespace pdf::render {
 
 class TPDFRenderer;
 
-// Makers of the per-page text and XObject handlers (fonts, images, forms).
-// Each page gets fresh ones, so nothing of a page survives it.
-struct TRenderExtensions {
-  std::function<std::unique_ptr<TTextHandler>(TPDFRenderer&)> MakeText;
-  std::function<std::unique_ptr<TXObjectHandler>(TPDFRenderer&)> MakeXObjects;
-};
-
 enum class TOutputFormat { Bmp = 0 };
 
 // Renders one page into `stream` as a BMP file image (format 0) and

@@ -389,8 +389,15 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
     if (pattern->Dictionary == dictionary) return pattern.get();
   auto pattern = std::make_unique<paint::TPDFPattern>();
   paint::LoadPattern(*pattern, dictionary, FColorManager);
-  if (pattern->Kind == paint::TPatternKind::Tiling && XObjects && FPainter->Mode() == paint::TPainterMode::GdiPlus)
-    XObjects->PrepareTilingCell(*this, *pattern, *dictionary);
+  auto* stream = As<TPDFStream>(object);
+  if (pattern->Kind == paint::TPatternKind::Tiling && stream && FPainter->Mode() == paint::TPainterMode::GdiPlus) {
+    // The cell is one step, or the box where that is smaller.
+    double tw = std::min(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
+    double th = std::min(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
+    double scale = 1.0;
+    RenderPatternTile(*stream, scale, th, tw, pattern->GetBBox(1), pattern->GetBBox(0), pattern->CellImage);
+    pattern->CellScale = scale;
+  }
   FPatterns.push_back(std::move(pattern));
   return FPatterns.back().get();
 }

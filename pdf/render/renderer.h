@@ -60,8 +60,15 @@ class TPDFRenderer {
   // Resources for nested content that has none of its own.
   reader::TPDFDictionary* DefaultResources = nullptr;
 
+  // Makes this renderer's own text and XObject handlers; pattern cells
+  // rendered for it get their own from the same makers.
+  void UseExtensions(const TRenderExtensions& extensions);
+
   // Raises ERenderError for a page that cannot be sized.
   void RenderPage();
+  // Draws a content stream (a tiling cell) into a bitmap of w × h points
+  // from (x0, y0) at the renderer's resolution.
+  void RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0);
   // Draws onto a painter that the caller attached (pattern cells, forms on
   // another bitmap); the CTM is left as the caller set it.
   void RenderOnto(paint::TPDFPicasso& painter, reader::TPDFObject* content, TContentKind kind,
@@ -123,10 +130,15 @@ class TPDFRenderer {
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
+  void RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0, double x0,
+                         std::vector<std::uint8_t>& target);
   bool GroupVisible(const reader::TPDFIndRef& reference, bool& matched) const;
   std::string SpaceHandle(const void* space, std::string_view prefix);
   void* SpaceByHandle(std::string_view text, std::string_view prefix) const;
 
+  TRenderExtensions FExtensions;
+  std::unique_ptr<TTextHandler> FOwnText;
+  std::unique_ptr<TXObjectHandler> FOwnXObjects;
   paint::TBitmap FBitmap;
   paint::TPDFPicasso* FPainter = nullptr;
   std::unique_ptr<paint::TPDFPicasso> FOwnPainter;

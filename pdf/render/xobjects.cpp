@@ -284,8 +284,4 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   renderer.PopGraphicsState(outer, true);
 }
 
-void TPDFXObjects::PrepareTilingCell(TPDFRenderer&, paint::TPDFPattern&, TPDFDictionary&) {
-  // Tiling cells are drawn by the painter's own pattern fill.
-}
-
 }  // namespace pdf::render

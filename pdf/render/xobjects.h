@@ -17,7 +17,6 @@ class TPDFXObjects : public TXObjectHandler {
   void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionary,
                        std::string_view data) override;
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) override;
-  void PrepareTilingCell(TPDFRenderer& renderer, paint::TPDFPattern& pattern, reader::TPDFDictionary& dictionary) override;
 
   // Once the cached images hold more than this many bytes, the cache is dropped.
   static constexpr std::size_t kCacheLimit = 100000000;

@@ -109,6 +109,16 @@ TEST(UserInfo, SetsTheTaxpayerNumberAfterTheFirstDirectory) {
   for (const std::string& command : rig.CardCommands()) EXPECT_FALSE(command.starts_with("00B0")) << command;
 }
 
+TEST(UserInfo, RepeatedAuthenticationKeepsTheTaxpayerNumber) {
+  TOperatorRig rig;
+  rig.Operator().startGetUserInfo("STAND");
+  DriveDialogue(rig);
+  rig.Operator().setVerifyData(kPin);
+  rig.Operator().setAuthenData(rig.AnswerChallenge(0x3F01, 0x3D));
+  EXPECT_EQ(rig.Posted().back().Event, 6u);
+  EXPECT_EQ(rig.Operator().TaxpayerNumber(), "110108700000123");
+}
+
 TEST(UserInfo, ShortTaxpayerRecordLeavesTheNumberEmpty) {
   TOperatorRig rig(std::string(standins::TSimCard::DefaultScript())
                        .replace(std::string(standins::TSimCard::DefaultScript()).find("record 3F01 1 "), 54,
@@ -311,6 +321,14 @@ TEST(ReadMF, ShortAnswersAreErrors) {
   TOperatorRig shortHeader("atr 3B6D00\nrecord 3F00 1 00\nbinary 3F00 2 " + std::string(200, '1') + "\n");
   shortHeader.Operator().startGenData("STAND", (shortHeader.Folder() / "p").string(), kModulus);
   EXPECT_EQ(shortHeader.Errors(), (std::vector<std::string>{"方法名:setMFBinData  错误代码:6282 描述:已到达文件末尾"}));
+
+  // Fewer bytes than asked for, with a status word of success.
+  for (const char* answer : {"answer 00B0003C3C 00119000", "answer 00B000862D 00119000"}) {
+    TOperatorRig rig(std::string(standins::TSimCard::DefaultScript()) + answer + "\n");
+    rig.Operator().startGenData("STAND", (rig.Folder() / "p").string(), kModulus);
+    ASSERT_EQ(rig.Errors().size(), 1u) << answer;
+    EXPECT_NE(rig.Errors()[0].find("错误代码:XX10 描述:卡片返回的数据有误"), std::string::npos) << rig.Errors()[0];
+  }
 
   // A count the card refuses without code.cfg accepting it.
   TOperatorRig noCount("atr 3B6D00\nrecord 3F00 1 00\nbinary 3F00 2 " + std::string(264, '1') + "\n");

@@ -24,11 +24,11 @@ TEST(UploadPackage, OpensWithOpenSslToTheSavedXml) {
   ASSERT_EQ(rig.Posted().back().Event, 5u);
   EXPECT_EQ(rig.Posted().back().Value, static_cast<std::intptr_t>(std::filesystem::file_size(package)));
 
-  // The text inside is the saved XML without its last line break.
-  const auto saved = platform::ReadFileText(rig.Folder() / "cardData" / "110108700000123.xml").value();
-  ASSERT_TRUE(saved.ends_with("</SimCard>\r\n"));
-  const auto expected = rig.Folder() / "expected.xml";
-  platform::WriteFileText(expected, saved.substr(0, saved.size() - 2));
+  // The text inside is the hand-written XML of the card, which is also
+  // saved with a last line break.
+  const auto expected = test_support::TestData("card_client/default_card.xml");
+  EXPECT_EQ(platform::ReadFileText(rig.Folder() / "cardData" / "110108700000123.xml"),
+            platform::ReadFileText(expected).value() + "\r\n");
   const std::string command = "python3 " + test_support::TestData("card_client/check_card_package.py").string() + " " +
                               package.string() + " " +
                               test_support::TestData("card_client/test_server_key.pem").string() + " " +

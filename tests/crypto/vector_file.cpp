@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include "base/hex.h"
-#include "tests/support/test_data.h"
 
 namespace test_support {
 namespace {
@@ -30,8 +30,28 @@ const std::string& TVectorRecord::Text(const std::string& name) const {
 
 std::vector<std::uint8_t> TVectorRecord::Bytes(const std::string& name) const { return Unhex(Text(name)); }
 
+namespace {
+
+std::filesystem::path VectorFolder(const char* variable) {
+  const char* root = std::getenv(variable);
+  if (!root || !*root) throw std::runtime_error(std::string(variable) + " is not set; run the tests through ctest");
+  std::string folder = root;
+#ifdef _WIN32
+  if (folder[0] == '/') folder = "Z:" + folder;
+#endif
+  return std::filesystem::u8path(folder);
+}
+
+std::vector<std::uint8_t> ReadVectorBytes(const char* variable, std::string_view relative) {
+  std::ifstream in(VectorFolder(variable) / std::filesystem::u8path(relative), std::ios::binary);
+  if (!in) throw std::runtime_error("missing vector file " + std::string(relative));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
 std::vector<TVectorRecord> ReadVectorFile(std::string_view relative) {
-  const auto bytes = ReadTestData(relative);
+  const auto bytes = ReadVectorBytes("VAT_CRYPTOGRAPHY_VECTORS", relative);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::vector<TVectorRecord> records;
   std::string section;
@@ -81,14 +101,8 @@ std::vector<TVectorRecord> ReadVectorFile(std::string_view relative) {
 }
 
 std::vector<TVectorRecord> ReadCryptoppFile(std::string_view name) {
-  const char* root = std::getenv("VAT_CRYPTOPP_VECTORS");
-  if (!root || !*root) throw std::runtime_error("VAT_CRYPTOPP_VECTORS is not set; run the tests through ctest");
-  std::string folder = root;
-#ifdef _WIN32
-  if (folder[0] == '/') folder = "Z:" + folder;
-#endif
-  std::ifstream in(std::filesystem::u8path(folder) / std::filesystem::u8path(name));
-  if (!in) throw std::runtime_error("missing vector file " + std::string(name));
+  const auto bytes = ReadVectorBytes("VAT_CRYPTOPP_VECTORS", name);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::vector<TVectorRecord> records;
   TVectorRecord current;
   std::string field, value;

@@ -19,7 +19,9 @@ struct TVectorRecord {
   std::vector<std::uint8_t> Bytes(const std::string& name) const;
 };
 
-// Records are separated by blank lines; '#' starts a comment line.
+// A file of python3-cryptography-vectors, found through
+// VAT_CRYPTOGRAPHY_VECTORS. Records are separated by blank lines; '#'
+// starts a comment line.
 std::vector<TVectorRecord> ReadVectorFile(std::string_view relative);
 
 // Crypto++'s "Name: value" files, found through VAT_CRYPTOPP_VECTORS:

@@ -5,22 +5,7 @@
 #include <string>
 
 #include "pdf/fonts/type1_decoder.h"
-
-namespace {
-class TNullCanvas : public pdf::fonts::TPDFGenericCanvas {
- public:
-  void NewPath() override {}
-  void MoveTo(double, double) override {}
-  void LineTo(double, double) override {}
-  void CurveTo(double, double, double, double, double, double) override {}
-  void QuadCurveTo(double, double, double, double) override {}
-  void ClosePath() override {}
-  void StrokePath() override {}
-  void FillPath() override {}
-  void FillAndStrokePath() override {}
-  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
-};
-}  // namespace
+#include "tests/pdf_fonts/null_canvas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
@@ -30,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     font.LoadCFF(bytes);
   else
     font.LoadType1File(bytes);
-  TNullCanvas canvas;
+  pdf::fonts::TNullCanvas canvas;
   std::size_t drawn = 0;
   for (const std::string& name : font.GlyphNames()) {
     if (++drawn > 64) break;

@@ -9,7 +9,6 @@
 #include "invoice_recognition/fields/invoice_template.h"
 #include "invoice_recognition/fields/result_writer.h"
 #include "invoice_recognition/preprocess.h"
-#include "platform/code_page.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
 #include "tests/support/test_data.h"
@@ -20,7 +19,8 @@ using namespace invoice_recognition;
 
 TEST(InvoiceTemplate, LimitsRightEdgesToNarrowPages) {
   const InvoiceTemplate narrow = BuildInvoiceTemplate(2000);
-  for (int i : {0, 2, 3, 8}) EXPECT_EQ(narrow.fields[static_cast<std::size_t>(i)].innerRect.right, 1999) << i;
+  for (int i : {0, 2, 3, 8}) EXPECT_EQ(narrow.fields[static_cast<std::size_t>(i)].outerRect.right, 1999) << i;
+  EXPECT_EQ(narrow.fields[2].innerRect.right, 2408);  // not limited
   const InvoiceTemplate wide = BuildInvoiceTemplate(3000);
   EXPECT_EQ(wide.fields[0].innerRect, (Box{1648, 384, 2475, 590}));
   EXPECT_EQ(wide.fields[8].outerRect.right, 2617);
@@ -147,8 +147,7 @@ TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {
   EXPECT_FALSE(ready);
   EXPECT_FALSE(engine.Ready());
   // This run has the engine library, so the dictionary is what is missing.
-  const std::string expected = platform::Utf8ToGbk("打开字典文件失败!");
-  EXPECT_EQ(message, expected);
+  EXPECT_EQ(message, "打开字典文件失败!");
   MImage gray;
   gray.Create(8, 10, 10);
   CharResult record;

@@ -52,7 +52,7 @@ void RecognizeSyntheticInvoices(benchmark::State& state) {
   std::vector<platform::TModule> engines;
   for (const char* name : {"Quillmere.dll", "Dimquarry.dll", "Form.dll"})
     engines.push_back(platform::TModule::Load(name));
-  engines.push_back(platform::TModule::Load(bin + "/checkqlv.dll"));
+  engines.push_back(platform::TModule::Load(platform::ProgramPath().parent_path() / "checkqlv.dll"));
   auto busy = [&] {
     long long total = 0;
     for (const auto& engine : engines)

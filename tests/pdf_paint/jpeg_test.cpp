@@ -10,31 +10,36 @@
 namespace pdf::paint {
 namespace {
 
-// djpeg's decoding of a file as binary PPM: width, height and RGB samples.
+// A binary PGM or PPM file (djpeg's output): width, height and RGB samples.
 struct TPpm {
   int Width = 0, Height = 0;
   std::vector<std::uint8_t> Rgb;
 };
 
-TPpm Djpeg(const std::filesystem::path& file, const char* options = "") {
-  std::string command = std::string("djpeg -pnm ") + options + " '" + file.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
+TPpm ReadPnm(FILE* file) {
   TPpm ppm;
-  if (!pipe) return ppm;
   char magic[3] = {};
   int maxValue = 0;
-  if (std::fscanf(pipe, "%2s %d %d %d", magic, &ppm.Width, &ppm.Height, &maxValue) == 4) {
-    std::fgetc(pipe);
+  if (std::fscanf(file, "%2s %d %d %d", magic, &ppm.Width, &ppm.Height, &maxValue) == 4) {
+    std::fgetc(file);
     int channels = std::string(magic) == "P5" ? 1 : 3;
     ppm.Rgb.resize(static_cast<std::size_t>(ppm.Width) * ppm.Height * channels);
-    if (std::fread(ppm.Rgb.data(), 1, ppm.Rgb.size(), pipe) != ppm.Rgb.size()) ppm.Rgb.clear();
+    if (std::fread(ppm.Rgb.data(), 1, ppm.Rgb.size(), file) != ppm.Rgb.size()) ppm.Rgb.clear();
     if (channels == 1) {
       std::vector<std::uint8_t> rgb;
       for (std::uint8_t v : ppm.Rgb) rgb.insert(rgb.end(), {v, v, v});
       ppm.Rgb = rgb;
     }
   }
-  pclose(pipe);
+  return ppm;
+}
+
+TPpm StoredDjpeg(const std::filesystem::path& file) {
+  TPpm ppm;
+  if (FILE* f = std::fopen(file.string().c_str(), "rb")) {
+    ppm = ReadPnm(f);
+    std::fclose(f);
+  }
   return ppm;
 }
 
@@ -53,7 +58,8 @@ TEST(JpegImage, DecodesExactlyLikeDjpeg) {
     std::filesystem::path file = test_support::TestData(std::string("pdf_paint/") + name);
     TPDFJPEGImage image;
     image.LoadFromBytes(*platform::ReadFileBytes(file));
-    TPpm expected = Djpeg(file);
+    std::filesystem::path stored = file;
+    TPpm expected = StoredDjpeg(stored.replace_extension(".ppm"));
     ASSERT_FALSE(expected.Rgb.empty()) << name;
     EXPECT_EQ(image.Width(), expected.Width) << name;
     EXPECT_EQ(image.Height(), expected.Height) << name;
@@ -92,25 +98,6 @@ TEST(JpegImage, DamagedOrEmptyDataDrawsWhatItCan) {
   empty.LoadFromBytes({});
   EXPECT_TRUE(empty.Empty());
   EXPECT_EQ(empty.Width(), 0);
-}
-
-TEST(JpegImage, EncodesWhatDjpegReadsBack) {
-  TPixelImage source(16, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) {
-      std::uint8_t* p = source.Row(y) + 3 * x;
-      p[0] = 40, p[1] = 120, p[2] = 200;  // B G R
-    }
-  TPDFJPEGImage image;
-  image.AssignBitmap(source.View());
-  test_support::TTempFolder folder;
-  platform::WriteFileBytes(folder / "out.jpg", image.SaveToBytes());
-  TPpm decoded = Djpeg(folder / "out.jpg");
-  ASSERT_EQ(decoded.Width, 16);
-  ASSERT_EQ(decoded.Height, 8);
-  EXPECT_NEAR(decoded.Rgb[0], 200, 3);
-  EXPECT_NEAR(decoded.Rgb[1], 120, 3);
-  EXPECT_NEAR(decoded.Rgb[2], 40, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/picasso.h"
 #include "pdf/paint/png_writer.h"
+#include "pdf/paint/stream_adapter.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::paint {
@@ -116,6 +117,20 @@ TEST_F(Painter, SingleSegmentGetsZeroLengthExtension) {
   EXPECT_EQ(page.Bitmap.Pixel(15, 5), 0u);
 }
 
+TEST_F(Painter, ClosingASubpathReturnsToItsStart) {
+  TPage page;
+  Record();
+  page.Painter.NewPath();
+  page.Painter.MoveTo(5, 5);
+  page.Painter.LineTo(30, 5);
+  page.Painter.LineTo(30, 30);
+  page.Painter.ClosePath();
+  page.Painter.LineTo(5, 30);
+  EXPECT_EQ(page.Painter.CurrentPoint().x, 5);
+  EXPECT_THAT(GCalls, testing::ElementsAre("line 5,5 30,5", "line 30,5 30,30", "line 5,5 5,30"));
+  page.Painter.EndPath();
+}
+
 TEST_F(Painter, ClipAppliesWhenPathEndsOrPaints) {
   for (bool clipPaths : {false, true}) {
     TGDIPlusSettings settings;
@@ -209,6 +224,55 @@ TEST_F(Painter, DrawsPngStreamsAndTranscodes) {
   EXPECT_EQ(page.Bitmap.Pixel(5, 20), kRed);
 }
 
+TEST_F(Painter, DrawsBitmapsInBothModesAndKeysColours) {
+  TPixelImage source(2, 1, 0);
+  source.Row(0)[2] = 255;  // red, then blue
+  source.Row(0)[3] = 255;
+  TGDIPlusSettings nearest;
+  nearest.AntiAlias = false;
+  TPage plus(nearest);
+  plus.Painter.DrawBitmap(source.View(), 0, 0, 40, 40);
+  EXPECT_EQ(plus.Bitmap.Pixel(5, 5), kRed);
+  EXPECT_EQ(plus.Bitmap.Pixel(35, 5), kBlue);
+
+  // Red is keyed out: the page shows through on the left.
+  TPage keyed(nearest);
+  TPNGWriter writer(source.View());
+  keyed.Painter.DrawImageStreamColorKeyed(writer.Save(), 2, 1, kRed, kRed, 0, 0, 40, 0, 0, 40);
+  EXPECT_EQ(keyed.Bitmap.Pixel(5, 5), kWhite);
+  EXPECT_EQ(keyed.Bitmap.Pixel(35, 5), kBlue);
+
+  TBitmap bitmap(40, 40);
+  bitmap.Fill(kWhite);
+  TPDFPicasso gdi;
+  gdi.AttachCanvasGDI(bitmap.Canvas());
+  gdi.DrawBitmap(source.View(), 0, 0, 40, 40);
+  EXPECT_EQ(bitmap.Pixel(5, 5), kRed);
+  EXPECT_EQ(bitmap.Pixel(35, 5), kBlue);
+  gdi.DrawImageStream(writer.Save(), 1, false, 0, 0, 40, 40);  // GDI draws no encoded images
+}
+
+TEST_F(Painter, EncodersMatchTheirMimeTypeExactly) {
+  TPage page;  // binds and starts GDI+
+  CLSID bmp{}, none{};
+  EXPECT_TRUE(gdiplus::FindImageEncoder(L"image/bmp", bmp));
+  EXPECT_FALSE(gdiplus::FindImageEncoder(L"image/BMP", none));
+  EXPECT_TRUE(IsEqualCLSID(bmp, page.Painter.BmpEncoder()));
+  CLSID untouched{};
+  EXPECT_TRUE(IsEqualCLSID(none, untouched));
+  // A one-frame image has only page 1.
+  TPixelImage pixel(1, 1);
+  std::vector<std::uint8_t> encoded = EncodeBmp24(pixel.View());
+  auto stream = std::make_shared<TMemoryStream>(encoded);
+  TAdapterHolder adapter(TImageBytesStreamAdapter::Create(stream));
+  gdiplus::GpImage* image = nullptr;
+  ASSERT_EQ(Api.GdipLoadImageFromStream(adapter.get(), &image), gdiplus::Ok);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 0), gdiplus::GenericError);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 2), gdiplus::GenericError);
+  EXPECT_EQ(gdiplus::SelectImageFrame(image, 1), gdiplus::Ok);
+  Api.GdipDisposeImage(image);
+}
+
 TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
   TGDIPlusSettings settings;
   settings.LibraryName = (test_support::BinaryFolder() / "partial_gdiplus.dll").wstring();
@@ -227,12 +291,15 @@ TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
 }
 
 TEST_F(Painter, MissingLibraryRetriesBesideTheModuleOnly) {
-  TGDIPlusSettings settings;
-  settings.LibraryName = L"no-such-gdiplus.dll";
-  TPage page(settings);
-  // No gdiplus.dll lies beside the test program, so the retry fails as well.
-  EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::LibraryMissing);
-  EXPECT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+  for (const wchar_t* name : {L"no-such-gdiplus.dll", kLazyInit}) {
+    gdiplus::FreeGdiPlusBinding();
+    TGDIPlusSettings settings;
+    settings.LibraryName = name;
+    TPage page(settings);
+    // No gdiplus.dll lies beside the test program, so the retry fails as well.
+    EXPECT_EQ(gdiplus::BindingState(), gdiplus::TBindingState::LibraryMissing);
+    EXPECT_EQ(page.Painter.Mode(), TPainterMode::Gdi);
+  }
 }
 
 }  // namespace

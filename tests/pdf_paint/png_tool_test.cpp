@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pdf/paint/flate.h"
+#include "pdf/paint/jpeg_image.h"
 #include "pdf/paint/png_reader.h"
 #include "pdf/paint/png_writer.h"
 #include "platform/file.h"
@@ -73,6 +74,44 @@ TEST(PngWriter, WithoutResolutionWritesOnePixelPerMetre) {
   EXPECT_EQ(status, 0) << listing;
   EXPECT_NE(listing.find("1x1 pixels/meter"), std::string::npos) << listing;
   EXPECT_NE(listing.find("24-bit RGB"), std::string::npos) << listing;
+}
+
+// djpeg's decoding of a file, read from its binary PPM output.
+std::vector<std::uint8_t> Djpeg(const std::filesystem::path& file, int& width, int& height) {
+  std::string command = "djpeg -pnm '" + file.string() + "'";
+  std::vector<std::uint8_t> rgb;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return rgb;
+  char magic[3] = {};
+  int maxValue = 0;
+  if (std::fscanf(pipe, "%2s %d %d %d", magic, &width, &height, &maxValue) == 4) {
+    std::fgetc(pipe);
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    if (std::fread(rgb.data(), 1, rgb.size(), pipe) != rgb.size()) rgb.clear();
+  }
+  pclose(pipe);
+  return rgb;
+}
+
+TEST(JpegImage, EncodesWhatDjpegReadsBack) {
+  TPixelImage source(16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint8_t* p = source.Row(y) + 3 * x;
+      p[0] = 40, p[1] = 120, p[2] = 200;  // B G R
+    }
+  TPDFJPEGImage image;
+  image.AssignBitmap(source.View());
+  test_support::TTempFolder folder;
+  platform::WriteFileBytes(folder / "out.jpg", image.SaveToBytes());
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb = Djpeg(folder / "out.jpg", width, height);
+  ASSERT_EQ(width, 16);
+  ASSERT_EQ(height, 8);
+  ASSERT_FALSE(rgb.empty());
+  EXPECT_NEAR(rgb[0], 200, 3);
+  EXPECT_NEAR(rgb[1], 120, 3);
+  EXPECT_NEAR(rgb[2], 40, 3);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// Times loading a generated file of many objects: the document alone, then
-// every object. Writes the file too, so that other tools can be timed on it.
-//   pdf_reader_bench_load OBJECTS OUTPUT.pdf
+// Loading time on generated files of many objects: the document alone, every
+// object of it, and the same file rebuilt without its table; beside it
+// qpdf --check on the same file, with the ratio of the two.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
@@ -56,24 +60,67 @@ std::string MakeFile(int objects) {
   return out;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+void LoadEveryObject(const std::string& file, int objects) {
+  pdf::reader::TPDFDocument document;
+  document.LoadDocument(file, u"");
+  for (int number = 1; number <= objects; ++number) benchmark::DoNotOptimize(document.LookupObject(number, 0));
 }
+
+void BM_LoadDocument(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const std::string file = MakeFile(objects);
+  for (auto _ : state) {
+    pdf::reader::TPDFDocument document;
+    benchmark::DoNotOptimize(document.LoadDocument(file, u""));
+  }
+  state.SetComplexityN(objects);
+}
+BENCHMARK(BM_LoadDocument)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_LoadEveryObject(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const std::string file = MakeFile(objects);
+  for (auto _ : state) LoadEveryObject(file, objects);
+  state.SetComplexityN(objects);
+}
+BENCHMARK(BM_LoadEveryObject)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_RebuildEveryObject(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  std::string file = MakeFile(objects);
+  file.replace(file.rfind("xref\n0 "), 4, "xxxx");
+  for (auto _ : state) LoadEveryObject(file, objects);
+  state.SetComplexityN(objects);
+}
+BENCHMARK(BM_RebuildEveryObject)->RangeMultiplier(4)->Range(6250, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// 100,000 objects read by the reader and checked by qpdf; "ratio" is the
+// reader's time over qpdf's.
+void BM_AgainstQpdfCheck(benchmark::State& state) {
+  const int objects = 100000;
+  const std::string file = MakeFile(objects);
+  const auto path = std::filesystem::temp_directory_path() / "pdf_reader_bench_100k.pdf";
+  std::ofstream(path, std::ios::binary) << file;
+  const std::string command = "qpdf --check '" + path.string() + "' > /dev/null 2>&1";
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    LoadEveryObject(file, objects);
+    auto middle = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    auto end = std::chrono::steady_clock::now();
+    if (status != 0) state.SkipWithError("qpdf --check did not run");
+    ours += std::chrono::duration<double>(middle - start).count();
+    theirs += std::chrono::duration<double>(end - middle).count();
+  }
+  std::filesystem::remove(path);
+  state.counters["reader_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["qpdf_s"] = theirs / static_cast<double>(state.iterations());
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_AgainstQpdfCheck)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int objects = argc > 1 ? std::atoi(argv[1]) : 100000;
-  std::string file = MakeFile(objects);
-  if (argc > 2) std::ofstream(argv[2], std::ios::binary) << file;
-  auto start = std::chrono::steady_clock::now();
-  pdf::reader::TPDFDocument document;
-  int result = document.LoadDocument(file, u"");
-  double load = Seconds(start);
-  int pages = document.PageTree().GetTotalPages();
-  for (int number = 1; number <= objects; ++number) document.LookupObject(number, 0);
-  double all = Seconds(start);
-  std::printf("objects %d result %d pages %d load %.3f s, with every object %.3f s\n", objects, result, pages, load,
-              all);
-  return result;
-}
+BENCHMARK_MAIN();

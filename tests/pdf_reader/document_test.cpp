@@ -87,6 +87,19 @@ TEST(QpdfForms, PasswordsAreTellApart) {
   EXPECT_FALSE(document.CheckOwnerPassword(u"x"));
 }
 
+TEST(Encryption, MissingLengthIsFortyBitsAndMissingIdIsEmpty) {
+  // Checked with poppler, which reads this file as the standard says.
+  for (const char16_t* password : {u"user", u"owner"}) {
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), password), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.Encryption().KeyBytes(), 5);
+    EXPECT_EQ(PageContent(document, 5), "BT /F1 24 Tf 72 720 Td (Page 5 \\(of five\\)) Tj ET\n");
+    EXPECT_EQ(document.GetInfo()->GetString("Title"), "Reader fixture");
+  }
+  TPDFDocument document;
+  EXPECT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), u"wrong"), TPDFDocument::kNoPassword);
+}
+
 TEST(QpdfForms, IncrementalUpdateShowsTheNewestContent) {
   TPDFDocument document;
   ASSERT_EQ(document.LoadDocument(Fixture("updated.pdf"), u""), TPDFDocument::kLoaded);
@@ -159,6 +172,13 @@ std::vector<TDamage> DamagedFiles() {
   TPdfBuilder prevLoop = plain;
   prevLoop.Trailer = "/Root 1 0 R /Prev 0";
   add("/Prev pointing nowhere useful", prevLoop, true);
+  std::string emptySubsection = plain.Build();
+  emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
+  cases.push_back({"empty subsection before the entries", emptySubsection, false});
+  std::string hugeFirst = plain.Build();
+  hugeFirst.replace(hugeFirst.find("xref\n0 "), 7,
+                    "xref\n9223372036854775807 2\n0000000000 65535 f \n0000000000 65535 f \n0 ");
+  cases.push_back({"subsection numbered beyond 64 bits", hugeFirst, false});
   cases.push_back({"300 bytes of junk before the header", std::string(300, 'j') + plain.Build(), true});
   cases.push_back({"2000 bytes of junk before the header", std::string(2000, 'j') + plain.Build(), true});
   return cases;
@@ -211,17 +231,34 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
       {"/Kids cycle", 2, "<< /Type /Pages /Kids [2 0 R 3 0 R 2 0 R] /Count 3 >>"},
       {"deep nesting", 3, std::string(200000, '[')},
       {"negative /Count", 2, "<< /Type /Pages /Kids [3 0 R] /Count -3 >>"},
+      {"subtree /Count beyond 64 bits", 2, "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
     builder.Objects[c.Object] = c.Body;
+    builder.Objects[4] = "<< /Type /Pages /Kids [] /Count 99999999999999999999 >>";
     TPDFDocument document;
     document.LoadDocument(builder.Build(), u"");
     int pages = document.PageTree().GetTotalPages();
     EXPECT_LE(pages, 1);
     for (int page = 0; page <= pages + 1; ++page) document.PageTree().SetCurrentPage(page);
   }
+}
+
+TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {
+  TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
+  builder.WriteTable = false;
+  std::string file = builder.Build();
+  file.insert(file.find("trailer"), "2147483647 0 obj\n<< /Last true >>\nendobj\n");
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.HighestObjectNumber(), 2147483647);
+  // Selecting the page made its own content stream under a free number.
+  TPDFStream* own = document.PageTree().ContentStreams().back();
+  EXPECT_GT(own->ObjectNumber(), 0);
+  EXPECT_LT(own->ObjectNumber(), 2147483647);
+  EXPECT_EQ(document.LookupObject(own->ObjectNumber(), 0), own);
 }
 
 TEST(DamagedFiles, CrossReferenceStreamsWithWildNumbersEndAtTheirData) {
@@ -363,6 +400,15 @@ TEST(BlankDocument, HasOneLetterPage) {
   EXPECT_EQ(As<TPDFString>(ids->GetItem(0))->GetValue().size(), 16u);
   EXPECT_EQ(document.GetRoot()->GetTypeName(), "Catalog");
   EXPECT_EQ(document.Trailer().GetInteger("Size", 0), document.HighestObjectNumber() + 1);
+
+  document.SetInfoString("Title", "first");
+  document.SetInfoString("Title", "second");
+  TPDFDictionary* info = document.GetInfo();
+  EXPECT_EQ(info->GetString("Title"), "second");
+  EXPECT_EQ(info->GetCount(), 1);
+  info->SetValue("Keywords", document.Structure().NewStream("old"));
+  document.SetInfoString("Keywords", "new");
+  EXPECT_EQ(info->GetString("Keywords"), "new");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/hex.h"
 #include "pdf/reader/filters.h"
 #include "pdf/reader/structure.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::reader {
 namespace {
@@ -76,6 +77,8 @@ TEST(Predictors, UndoPngAndTiffRows) {
   // Sizes of zero count as one and never loop beyond the data.
   EXPECT_EQ(UndoPredictor(Bytes("0001"), {12, 0, 8, 0}), Bytes("01"));
   EXPECT_EQ(UndoPredictor(Bytes("0001"), {12, 1, 8, 1 << 30}), "");
+  EXPECT_EQ(UndoPredictor(Bytes("0001"), {2, 1 << 30, 1 << 30, 1 << 30}), "");
+  EXPECT_EQ(UndoPredictor(Bytes("0001"), {15, 1 << 30, 1 << 30, 1 << 30}), "");
 }
 
 TEST(ASCII85, DecodesPublishedEncodings) {
@@ -96,6 +99,27 @@ TEST(LZW, DecodesTheStandardsExampleAndStopsOnGarbage) {
   EXPECT_EQ(DecodeStream("<</Filter /LZWDecode>>", Bytes("800B6050220C0C8501")), "-----A---B");
   std::string noise(4096, '\xAB');
   EXPECT_LE(decoder.Decode(noise).size(), kMaxDecodedSize);
+}
+
+TEST(LZW, DecodesWhatATiffWriterCoded) {
+  auto strip = test_support::ReadTestData("pdf_reader/lzw-strip.bin");
+  auto pixels = test_support::ReadTestData("pdf_reader/lzw-pixels.bin");
+  std::string data(strip.begin(), strip.end());
+  EXPECT_EQ(DecodeStream("<</Filter /LZWDecode>>", data), std::string(pixels.begin(), pixels.end()));
+  EXPECT_NE(DecodeStream("<</Filter /LZWDecode /DecodeParms <</EarlyChange 0>>>>", data),
+            std::string(pixels.begin(), pixels.end()));
+  // With predictor 2, each row of 64 samples becomes its running sums.
+  TPDFLZWDecompressor decoder;
+  decoder.EarlyChange = true;
+  std::string predicted = decoder.DecodeWithParms(data, {2, 1, 8, 64});
+  ASSERT_EQ(predicted.size(), pixels.size());
+  for (std::size_t row = 0; row < 64; ++row) {
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      sum = static_cast<unsigned char>(sum + pixels[row * 64 + i]);
+      EXPECT_EQ(static_cast<unsigned char>(predicted[row * 64 + i]), sum);
+    }
+  }
 }
 
 TEST(StreamFilters, RunTheChainAndLeaveImageFiltersAlone) {

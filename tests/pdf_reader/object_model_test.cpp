@@ -142,6 +142,30 @@ TEST(Release, FreesOnlyWhatNothingHolds) {
   EXPECT_EQ(stream->Dictionary().GetInteger("Length", 0), 4);
 }
 
+TEST(Walks, ContainersHoldingThemselvesStayBounded) {
+  TPDFStructure structure;
+  auto* array = structure.NewArray();
+  auto* dictionary = structure.NewDictionary();
+  array->Add(structure.NewIndRef(4, 0));
+  array->Add(array);
+  array->Add(dictionary);
+  dictionary->SetValue("A", array);
+  array->OffsetObjectNumbers(1);
+  EXPECT_EQ(As<TPDFIndRef>(array->GetItem(0))->RefNumber(), 5);
+  EXPECT_FALSE(array->ToText().empty());
+  EXPECT_FALSE(dictionary->ToText().empty());
+  dictionary->ReleaseTree();
+  array->ReleaseTree();
+  EXPECT_TRUE(array->HasChild(dictionary));
+  // Trees that nothing else holds are freed by their release.
+  std::size_t before = structure.ObjectCount();
+  auto* tree = As<TPDFDictionary>(structure.ParseObject("<</A [1 2] /B <</C 3>>>>"));
+  tree->ReleaseTree();
+  EXPECT_LT(structure.ObjectCount(), before + 9);
+  auto* list = As<TPDFArray>(structure.ParseObject("[[1] [2]]"));
+  list->ReleaseTree();
+}
+
 TEST(Release, ManyReleasesStayCheap) {
   TPDFStructure structure;
   std::vector<TPDFObject*> objects;

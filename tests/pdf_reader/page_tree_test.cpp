@@ -95,6 +95,20 @@ TEST(PageTreeWalk, FindsPagesThroughSubtreesAndSkipsByCount) {
   EXPECT_EQ(tree.FindPage(0), nullptr);
 }
 
+TEST(PageTreeWalk, ResourcesAreInheritedFromAnyAncestor) {
+  TPdfBuilder builder;
+  builder.Objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+  builder.Objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F9 5 0 R >> >> >>";
+  builder.Objects[3] = "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>";
+  builder.Objects[4] = "<< /Type /Page /Parent 3 0 R >>";
+  builder.Objects[5] = "<< /Type /Font >>";
+  TPDFDocument document;
+  Load(document, builder);
+  TPDFDictionary* resources = document.PageTree().GetPageResources();
+  ASSERT_NE(resources, nullptr);
+  EXPECT_NE(resources->Get<TPDFDictionary>("Font")->GetValue("F9"), nullptr);
+}
+
 TEST(ContentWriter, KeepsTextWithTrailingBlankAndNewline) {
   TPDFPainter writer;
   writer.LoadText("q 1 0 0 1 0 0 cm");

@@ -28,13 +28,54 @@ struct TRendered {
   }
 };
 
-TRendered Render(const std::string& file, double dpi = 72) {
+// Draws every annotation as a red square over the whole page, so that the
+// page's clip and the annotation flags show.
+class TSquareAnnotations : public TXObjectHandler {
+ public:
+  int Drawn = 0;
+  void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
+  void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
+    ++Drawn;
+    paint::TPDFPicasso& p = renderer.Painter();
+    p.SetFillColor(0x0000FF);
+    p.SetFillAlpha(1);
+    p.NewPath();
+    p.MoveTo(0, 0);
+    p.LineTo(renderer.BitmapWidth(), 0);
+    p.LineTo(renderer.BitmapWidth(), renderer.BitmapHeight());
+    p.LineTo(0, renderer.BitmapHeight());
+    p.ClosePath();
+    p.FillPath();
+  }
+};
+
+// Records what the interpreter hands to text showing, with the state then.
+class TRecordingText : public TTextHandler {
+ public:
+  std::vector<std::string> Fonts;
+  std::vector<std::vector<std::string>> Shown;
+  std::vector<TPDFGraphicsState> States;
+  void SelectFont(TPDFRenderer&, TInterpretation& content) override {
+    Fonts.push_back(content.State.FontName + " " + std::to_string(static_cast<int>(content.State.FontSize)));
+  }
+  void ShowText(TPDFRenderer&, TInterpretation& content, std::span<const std::string_view> items) override {
+    Shown.emplace_back(items.begin(), items.end());
+    States.push_back(content.State);
+  }
+};
+
+TRendered Render(const std::string& file, double dpi = 72, TXObjectHandler* xobjects = nullptr,
+                 TTextHandler* text = nullptr, bool gdiPlus = true) {
   reader::TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(file, u""), reader::TPDFDocument::kLoaded);
   TPDFRenderer renderer;
   renderer.Resolution = dpi;
   document.GetOCGStates(renderer.OCGStates);
   renderer.Page = document.PageTree().FindPage(1);
+  renderer.XObjects = xobjects;
+  renderer.Text = text;
+  renderer.Settings.UseGDIPlus = gdiPlus;
   renderer.RenderPage();
   TRendered out;
   out.Mode = renderer.PainterMode();
@@ -76,6 +117,11 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       {"fill", "1 0 0 rg 10 10 30 30 re f", "<< >>", {{20, 20, red}, {60, 60, white}}},
       {"even-odd fill", "0 0 1 rg 10 10 80 80 re 30 30 40 40 re f*", "<< >>", {{20, 20, blue}, {50, 50, white}}},
       {"rule", "0 0 1 RG 6 w 10 50 m 90 50 l S", "<< >>", {{50, 50, blue}, {50, 60, white}}},
+      // Dashes are lengthened and gaps shortened by 0.99 line widths: 8 on, 2 off.
+      {"dashes",
+       "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
+       "<< >>",
+       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
       {"clip", "20 20 20 60 re W n 0 1 0 rg 0 0 100 100 re f", "<< >>", {{30, 50, green}, {70, 50, white}}},
       {"clip ends with Q", "q 20 20 20 60 re W n Q 0 1 0 rg 0 0 100 100 re f", "<< >>", {{70, 50, green}}},
       {"q and Q keep the colour", "1 0 0 rg q 0 0 1 rg Q 10 10 30 30 re f", "<< >>", {{20, 20, red}}},
@@ -89,6 +135,17 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Spot cs 1 sc 10 10 80 80 re f",
        "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>",
        {{50, 50, blue}}},
+      // L*a*b* (50, 20, −30) is sRGB (122, 110, 168) by the published formulas.
+      {"lab",
+       "/L cs 50 20 -30 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /L [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] >> >>",
+       {{50, 50, 0xA86E7A, 1}}},
+      // An empty calculator leaves the two tints as the last outputs: RGB (0, 1, 0.5).
+      {"devicen",
+       "/N cs 1 0.5 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /N [/DeviceN [/A /B] /DeviceRGB << /FunctionType 4 /Domain [0 1 0 1] "
+       "/Range [0 1 0 1 0 1] /Length 0 >>] >> >>",
+       {{50, 50, 0x80FF00}}},
       {"icc as rgb",
        "/P cs 0 1 0 sc 10 10 80 80 re f",
        "<< /ColorSpace << /P [/ICCBased << /N 3 >>] >> >>",
@@ -132,6 +189,60 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
   }
 }
 
+TEST(Renderer, TextOperatorsReachTextShowingWithTheirState) {
+  TOnePage page;
+  page.Resources = "<< /ExtGState << /F << /Font [9 0 R 7] >> >> >>";
+  page.Content =
+      "BT /F1 12 Tf [3] 0 d (a) Tj [2 1 3] 0 d [(b) -20 (c)] TJ [] 0 d 2 TL 10 20 Td 5 6 (d) \" "
+      "/F gs 1 0 0 1 7 8 Tm (e) ' ET";
+  TRecordingText text;
+  Render(page.Build(), 72, nullptr, &text);
+  EXPECT_EQ(text.Fonts, (std::vector<std::string>{"/F1 12", "9 0 R 7"}));  // the ExtGState's font at once
+  ASSERT_EQ(text.Shown.size(), 4u);
+  EXPECT_EQ(text.Shown[0], (std::vector<std::string>{"(a)"}));
+  EXPECT_EQ(text.Shown[1], (std::vector<std::string>{"(b)", "-20", "(c)"}));
+  EXPECT_EQ(text.Shown[2], (std::vector<std::string>{"(d)"}));
+  EXPECT_EQ(text.States[0].DashArray, (std::vector<double>{3, 3}));  // an odd count is doubled
+  EXPECT_EQ(text.States[1].DashArray, (std::vector<double>{2, 1, 3, 2, 1, 3}));
+  EXPECT_TRUE(text.States[2].DashArray.empty());
+  // " sets the spacings and moves to the next line: (10, 20 − 2).
+  EXPECT_EQ(text.States[2].WordSpacing, 5);
+  EXPECT_EQ(text.States[2].CharSpacing, 6);
+  EXPECT_EQ(text.States[2].TextMatrix.e, 10);
+  EXPECT_EQ(text.States[2].TextMatrix.f, 18);
+  // ' after Tm moves down by the leading from the new line matrix.
+  EXPECT_EQ(text.States[3].TextMatrix.e, 7);
+  EXPECT_EQ(text.States[3].TextMatrix.f, 6);
+}
+
+TEST(Renderer, PlainGdiModeStillPaintsPaths) {
+  TOnePage page;
+  page.Content = "/H gs 1 0 0 rg 10 10 30 30 re f 0 0 1 RG 4 w 10 80 m 90 80 l S";
+  page.Resources = "<< /ExtGState << /H << /ca 0.5 >> >> >>";
+  TRendered r = Render(page.Build(), 72, nullptr, nullptr, false);
+  EXPECT_EQ(r.Mode, paint::TPainterMode::Gdi);
+  EXPECT_EQ(r.At(20, 20), 0x0000FFu);  // no alpha in GDI
+  EXPECT_EQ(r.At(50, 80), 0xFF0000u);
+}
+
+TEST(Renderer, TilingPatternsRepeatTheirCell) {
+  TOnePage page;
+  int cell = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
+      "/XStep 20 /YStep 20 /Resources << >> >>",
+      "1 0 0 rg 0 0 10 10 re f");
+  page.Resources = "<< /Pattern << /P " + std::to_string(cell) + " 0 R >> >>";
+  page.Content = "/Pattern cs /P scn 0 0 100 100 re f";
+  TRendered r = Render(page.Build());
+  // Every 20 × 20 cell holds one red 10 × 10 square: a quarter of the page.
+  int red = 0;
+  for (TColor c : r.Pixels) red += c == 0x0000FFu;
+  EXPECT_NEAR(red, 2500, 150);
+  EXPECT_EQ(r.At(5, 5), r.At(25, 45));  // one period apart
+  EXPECT_EQ(r.At(15, 5), r.At(35, 25));
+  EXPECT_NE(r.At(5, 5), r.At(15, 5));
+}
+
 TEST(Renderer, HiddenLayersStayHidden) {
   for (bool off : {true, false}) {
     TOnePage page;
@@ -144,6 +255,30 @@ TEST(Renderer, HiddenLayersStayHidden) {
     EXPECT_EQ(r.At(20, 20), off ? 0xFFFFFFu : 0x0000FFu) << off;
     EXPECT_EQ(r.At(70, 70), 0xFF0000u) << off;  // after EMC content shows again
   }
+}
+
+TEST(Renderer, AnnotationsDrawWithoutThePageClipUnlessHidden) {
+  for (auto [flags, drawn] : {std::pair{"0", true}, {"4", true}, {"2", false}, {"32", false}}) {
+    TOnePage page;
+    int annotation = page.Add(std::string("<< /Type /Annot /Subtype /Stamp /F ") + flags + " >>");
+    page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R << /F 0 >>]";
+    page.Content = "0 0 10 10 re W n";  // the page ends inside a small clip
+    TSquareAnnotations annotations;
+    TRendered r = Render(page.Build(), 72, &annotations);
+    EXPECT_EQ(annotations.Drawn, drawn ? 1 : 0) << flags;  // direct dictionaries are skipped
+    EXPECT_EQ(r.At(50, 50), drawn ? 0x0000FFu : 0xFFFFFFu) << flags;
+  }
+  // A page that failed draws no annotations.
+  TOnePage failing;
+  int annotation = failing.Add("<< /Type /Annot /Subtype /Stamp >>");
+  failing.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
+  failing.Resources = "<< /ColorSpace << /Bad [/Separation /S /DeviceGray 6 0 R] >> >>";
+  failing.AddStream("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>", "{ 0 0 div }");
+  failing.Content = "/Bad cs 1 sc";
+  TSquareAnnotations annotations;
+  TRendered r = Render(failing.Build(), 72, &annotations);
+  EXPECT_EQ(annotations.Drawn, 0);
+  EXPECT_NE(r.Error, "");
 }
 
 TEST(Renderer, FailingContentKeepsWhatWasDrawn) {

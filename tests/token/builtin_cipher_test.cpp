@@ -4,6 +4,7 @@
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/rc2.h"
 
 namespace token::crypto {
 namespace {
@@ -134,6 +135,87 @@ TEST(BuiltInCipher, TripleDesMatchesNistVectors) {
   // The FIPS 46-3 worked example for single DES.
   const TCipherRun des{alg::DES, mode::ECB, Unhex("133457799bbcdff1"), {}};
   EXPECT_EQ(Hex(*RunCipher(des, true, Unhex("0123456789abcdef"))), "85e813540f0ab405");
+}
+
+// IDEA is only in the extended provider, the default of the process.
+TEST(BuiltInCipher, IdeaMatchesNessieVectorsInTheExtendedProvider) {
+  EXPECT_FALSE(TBuiltInCryptoProvider::Instance().IsAlgorithmSupported(alg::IDEA, mode::ECB));
+  int checked = 0;
+  for (const char* file : {"ciphers/IDEA/idea-ecb.txt", "ciphers/IDEA/idea-cbc.txt", "ciphers/IDEA/idea-cfb.txt"}) {
+    const std::int32_t providerMode = std::string(file).find("ecb") != std::string::npos   ? mode::ECB
+                                      : std::string(file).find("cbc") != std::string::npos ? mode::CBC
+                                                                                           : mode::CFB;
+    for (const auto& record : test_support::ReadVectorFile(file)) {
+      TCipherRun run{alg::IDEA, providerMode, record.Bytes("KEY"), record.Has("IV") ? record.Bytes("IV") : TBytes{}};
+      run.Provider = &TBuiltInExtendedCryptoProvider::Instance();
+      const bool encrypt = record.Section != "DECRYPT";
+      const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
+      EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, {3, 8})), Hex(record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT")))
+          << file << " " << record.Text("COUNT");
+      EXPECT_EQ(*RunCipher(run, !encrypt, *RunCipher(run, encrypt, input)), input) << file;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// The published Blowfish vectors (keys below 4 bytes are outside the class).
+TEST(BuiltInCipher, BlowfishMatchesPublishedVectors) {
+  int checked = 0;
+  for (const char* file :
+       {"ciphers/Blowfish/bf-ecb.txt", "ciphers/Blowfish/bf-cbc.txt", "ciphers/Blowfish/bf-cfb.txt"}) {
+    const std::string name = file;
+    const std::int32_t providerMode = name.find("ecb") != std::string::npos   ? mode::ECB
+                                      : name.find("cbc") != std::string::npos ? mode::CBC
+                                                                              : mode::CFB;
+    for (const auto& record : test_support::ReadVectorFile(file)) {
+      const TCipherRun run{alg::Blowfish, providerMode, record.Bytes("KEY"),
+                           record.Has("IV") ? record.Bytes("IV") : TBytes{}};
+      const TBytes plain = record.Bytes("PLAINTEXT");
+      EXPECT_EQ(Hex(*RunCipher(run, true, plain, {3, 13})), Hex(record.Bytes("CIPHERTEXT")))
+          << file << " " << record.Text("COUNT");
+      EXPECT_EQ(*RunCipher(run, false, record.Bytes("CIPHERTEXT")), plain) << file;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30);
+}
+
+// RFC 2268's vectors whose effective key length is the whole key.
+TEST(BuiltInCipher, Rc2MatchesRfc2268) {
+  const struct {
+    const char* Key;
+    const char* Plain;
+    const char* Cipher;
+  } cases[] = {{"ffffffffffffffff", "ffffffffffffffff", "278b27e42e2f0d49"},
+               {"3000000000000000", "1000000000000001", "30649edf9be7d2c2"},
+               {"88bca90e90875a7f0f79c384627bafb2", "0000000000000000", "2269552ab0f85ca6"}};
+  for (const auto& c : cases) {
+    const TCipherRun run{alg::RC2, mode::ECB, Unhex(c.Key), {}};
+    EXPECT_EQ(Hex(*RunCipher(run, true, Unhex(c.Plain))), c.Cipher) << c.Key;
+    EXPECT_EQ(Hex(*RunCipher(run, false, Unhex(c.Cipher))), c.Plain) << c.Key;
+  }
+  TRC2Schedule schedule{};
+  EXPECT_NO_THROW(RC2ExpandKey(TBytes(128, 1), schedule));
+  for (std::size_t length : {0, 129}) {
+    try {
+      RC2ExpandKey(TBytes(length, 1), schedule);
+      ADD_FAILURE() << length;
+    } catch (const EEncryptionError& error) {
+      EXPECT_EQ(std::string(error.what()), "Invalid key size [" + std::to_string(8 * length) + " bits]");
+    }
+  }
+  // Parameters: version 58 is 128 bits, none is 32, 256 and up are bits.
+  const auto read = RC2ReadParameters(RC2WriteParameters(Unhex("0102030405060708"), 128));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->EffectiveBits, 128);
+  EXPECT_EQ(Hex(RC2WriteParameters(Unhex("01"), 40)),
+            "30070202"
+            "00a0"
+            "040101");
+  EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 32))->EffectiveBits, 32);
+  EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 300))->EffectiveBits, 300);
+  EXPECT_FALSE(RC2ReadParameters(Unhex("3006020107040101")).has_value());
 }
 
 TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {

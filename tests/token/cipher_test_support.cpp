@@ -7,7 +7,7 @@ namespace token::crypto::testing {
 
 std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TBytes& data,
                                 const std::vector<std::size_t>& pieces, const TBytes& associated) {
-  auto& provider = TBuiltInCryptoProvider::Instance();
+  auto& provider = run.Provider ? *run.Provider : TBuiltInCryptoProvider::Instance();
   TCustomCryptoKey* key = provider.CreateKey(run.Algorithm, 0, nullptr);
   key->SetValue(run.Key);
   key->SetIV(run.IV);

@@ -18,6 +18,7 @@ struct TCipherRun {
   TBytes IV;
   std::int32_t Padding = 0;
   TPropertyList Params;
+  TBuiltInCryptoProvider* Provider = nullptr;  // none: the plain built-in provider
 };
 
 // Runs a whole message through the built-in provider, fed in pieces whose

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "base/base64.h"
@@ -59,6 +60,32 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_NE(std::search(der.begin(), der.end(), subject.begin(), subject.end()), der.end());
   EXPECT_LT(certificate.NotBefore(), certificate.NotAfter());
   EXPECT_FALSE(certificate.PrivateKeyExists());
+}
+
+// As openssl x509 -ext prints them for the token's certificate.
+TEST(X509Certificate, ReadsTheKnownExtensions) {
+  TBytes der = test_support::ReadTestData("token_cert.der");
+  TX509Certificate certificate = Load(der);
+  const TCertificateExtensions& known = certificate.KnownExtensions();
+  EXPECT_EQ(known.Included, ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier | ceKeyUsage | ceBasicConstraints);
+  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  EXPECT_EQ(known.AuthorityKeyIdentifier, known.SubjectKeyIdentifier);
+  EXPECT_TRUE(known.CertificateAuthority);
+  EXPECT_EQ(known.PathLength, -1);
+  EXPECT_TRUE(known.KeyUsage.DigitalSignature);
+  EXPECT_TRUE(known.KeyUsage.KeyEncipherment);
+  EXPECT_FALSE(known.KeyUsage.NonRepudiation);
+  EXPECT_FALSE(known.KeyUsage.CertificateSigning);
+  EXPECT_TRUE(certificate.IsSelfSigned());
+  // Written back with the critical flag always present (FALSE here).
+  TBytes written = certificate.EncodeExtensions();
+  EXPECT_EQ(base::BytesToHex(written), "30200603551D0E0101000416041477B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  // openssl x509 -fingerprint -sha1 and -md5
+  EXPECT_EQ(base::BytesToHex(certificate.GetHashSHA1()), "00DAB95830BBE312EBC40ADD793D2BC264309E53");
+  EXPECT_EQ(base::BytesToHex(certificate.GetHashMD5()), "0051DE5109E1B85406662D401B039991");
+  TX509Certificate same = Load(der);
+  EXPECT_TRUE(certificate.Equals(same));
+  EXPECT_FALSE(certificate.Equals(Load(*base::Base64Decode(PemBody("token_pki/two_cn.pem")))));
 }
 
 TEST(X509Certificate, TakesDerOrBase64InEitherWidth) {
@@ -138,6 +165,68 @@ TEST(X509Certificate, ReadsBothTimeForms) {
   };
   for (const TCase& c : cases) EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
   EXPECT_THROW(DecodeAsn1Time(0x17, Bytes("230230000000Z")), ECertificateError);
+}
+
+}  // namespace
+}  // namespace token::pki
+
+namespace token::pki {
+namespace {
+
+std::string IsoTime(double days) {
+  // Days since 1899-12-30 back to a civil date (UTC), to the second.
+  long long seconds = static_cast<long long>(days * 86400.0 + 0.5);
+  long long z = seconds / 86400 - 25569 + 719468;
+  long long secondOfDay = seconds % 86400;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day, secondOfDay / 3600,
+                secondOfDay / 60 % 60, secondOfDay % 60);
+  return text;
+}
+
+// Every certificate of the system's CA bundle, against what openssl x509 read.
+TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {
+  TBytes bundle = test_support::ReadTestData("token_pki/ca_bundle.der");
+  TBytes listing = test_support::ReadTestData("token_pki/ca_bundle_openssl.txt");
+  std::string text(listing.begin(), listing.end());
+  std::size_t offset = 0, count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    ASSERT_EQ(fields.size(), 5u) << line;
+    std::size_t size = std::stoul(fields[0]);
+    TBytes der(bundle.begin() + static_cast<std::ptrdiff_t>(offset),
+               bundle.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    offset += size;
+    ++count;
+    TX509Certificate certificate = Load(der);
+    EXPECT_EQ(certificate.Der(), der) << fields[4];
+    std::string serial = base::BytesToHex(certificate.GetSerialNumber());
+    while (serial.size() > 2 && serial.compare(0, 2, "00") == 0) serial.erase(0, 2);
+    EXPECT_EQ(serial, fields[1]) << fields[4];
+    EXPECT_EQ(IsoTime(certificate.NotBefore()), fields[2]) << fields[4];
+    EXPECT_EQ(IsoTime(certificate.NotAfter()), fields[3]) << fields[4];
+    EXPECT_EQ(certificate.SubjectFields().CommonName, fields[4]);
+  }
+  EXPECT_EQ(offset, bundle.size());
+  EXPECT_GT(count, 100u);
 }
 
 }  // namespace

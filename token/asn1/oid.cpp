@@ -50,11 +50,12 @@ std::string OidToText(std::span<const std::uint8_t> oid) {
     if (oid[i] & 0x80) continue;
     if (first) {
       const std::uint64_t top = arc < 80 ? arc / 40 : 2;
-      text = std::to_string(top) + "." + std::to_string(arc - 40 * top);
+      text.append(std::to_string(top));
+      arc -= 40 * top;
       first = false;
-    } else {
-      text += "." + std::to_string(arc);
     }
+    text.push_back('.');
+    text.append(std::to_string(arc));
     arc = 0;
   }
   if (first || (!oid.empty() && (oid.back() & 0x80))) return base::BytesToHex(oid);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -218,6 +219,243 @@ void TBuiltIn3DESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   ::crypto::DesCryptStages(stages, std::span<std::uint8_t, 8>(block, 8));
 }
 
+// ---- IDEA -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t IdeaModulus = 65537;
+
+// Multiplication modulo 65537 with 0 standing for 65536.
+std::uint16_t IdeaMul(std::uint32_t a, std::uint32_t b) {
+  if (a == 0) a = 65536;
+  if (b == 0) b = 65536;
+  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(a) * b % IdeaModulus);
+}
+
+std::uint16_t IdeaInverse(std::uint16_t x) {
+  if (x <= 1) return x;  // 0 (65536) and 1 are their own inverses
+  std::uint64_t result = 1, base = x;
+  for (std::uint32_t exponent = IdeaModulus - 2; exponent; exponent >>= 1) {
+    if (exponent & 1) result = result * base % IdeaModulus;
+    base = base * base % IdeaModulus;
+  }
+  return static_cast<std::uint16_t>(result);
+}
+
+std::uint16_t Negate(std::uint16_t x) { return static_cast<std::uint16_t>(0x10000 - x); }
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInIDEASymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::IDEA, 16, 16, 8}};
+  return codes;
+}
+
+TBuiltInIDEASymmetricCrypto::TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+  SetKeySize(16);
+}
+
+void TBuiltInIDEASymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {16}, 0, 0, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInIDEASymmetricCrypto::ExpandKeyForEncryption() {
+  const TBytes value = Key()->GetValue();
+  // The 128-bit key as eight big-endian words, rotated left by 25 bits
+  // for each further group of eight subkeys.
+  std::array<std::uint8_t, 16> key;
+  std::copy_n(value.begin(), 16, key.begin());
+  for (std::size_t i = 0; i < 52; ++i) {
+    const std::size_t bit = (i / 8) * 25 % 128 + (i % 8) * 16;
+    std::uint32_t word = 0;
+    for (int b = 0; b < 16; ++b) {
+      const std::size_t at = (bit + static_cast<std::size_t>(b)) % 128;
+      word = (word << 1) | ((key[at / 8] >> (7 - at % 8)) & 1);
+    }
+    FSubkeys[i] = static_cast<std::uint16_t>(word);
+  }
+}
+
+void TBuiltInIDEASymmetricCrypto::ExpandKeyForDecryption() {
+  ExpandKeyForEncryption();
+  const auto& z = FSubkeys;
+  std::array<std::uint16_t, 52> d{};
+  for (int round = 0; round < 9; ++round) {
+    const int from = 6 * (8 - round);  // the output transform of the forward cipher comes first
+    const bool outer = round == 0 || round == 8;
+    d[6 * round] = IdeaInverse(z[from]);
+    d[6 * round + 1] = Negate(z[from + (outer ? 1 : 2)]);
+    d[6 * round + 2] = Negate(z[from + (outer ? 2 : 1)]);
+    d[6 * round + 3] = IdeaInverse(z[from + 3]);
+    if (round < 8) {
+      d[6 * round + 4] = z[from - 2];
+      d[6 * round + 5] = z[from - 1];
+    }
+  }
+  FSubkeys = d;
+}
+
+void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  std::uint16_t x[4];
+  for (int i = 0; i < 4; ++i) x[i] = static_cast<std::uint16_t>((block[2 * i] << 8) | block[2 * i + 1]);
+  const auto& k = FSubkeys;
+  for (int round = 0; round < 8; ++round) {
+    const std::uint16_t* z = &k[static_cast<std::size_t>(6 * round)];
+    const std::uint16_t a = IdeaMul(x[0], z[0]);
+    const auto b = static_cast<std::uint16_t>(x[1] + z[1]);
+    const auto c = static_cast<std::uint16_t>(x[2] + z[2]);
+    const std::uint16_t d = IdeaMul(x[3], z[3]);
+    const std::uint16_t t1 = IdeaMul(a ^ c, z[4]);
+    const std::uint16_t t2 = IdeaMul(static_cast<std::uint16_t>(t1 + (b ^ d)), z[5]);
+    const auto t3 = static_cast<std::uint16_t>(t1 + t2);
+    x[0] = a ^ t2;
+    x[1] = c ^ t2;  // the middle words change places
+    x[2] = b ^ t3;
+    x[3] = d ^ t3;
+  }
+  const std::uint16_t y[4] = {IdeaMul(x[0], k[48]), static_cast<std::uint16_t>(x[2] + k[49]),
+                              static_cast<std::uint16_t>(x[1] + k[50]), IdeaMul(x[3], k[51])};
+  for (int i = 0; i < 4; ++i) {
+    block[2 * i] = static_cast<std::uint8_t>(y[i] >> 8);
+    block[2 * i + 1] = static_cast<std::uint8_t>(y[i]);
+  }
+}
+
+// ---- Blowfish -------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+void PutBe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInBlowfishSymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::Blowfish, 0, 16, 8}};
+  return codes;
+}
+
+TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {}, 4, 56, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  std::uint32_t left = Be32(block), right = Be32(block + 4);
+  BlowfishEncrypt(*FSchedule, left, right);
+  PutBe32(block, left);
+  PutBe32(block + 4, right);
+}
+
+void TBuiltInBlowfishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  std::uint32_t left = Be32(block), right = Be32(block + 4);
+  BlowfishDecrypt(*FSchedule, left, right);
+  PutBe32(block, left);
+  PutBe32(block + 4, right);
+}
+
+// ---- RC2 ------------------------------------------------------------------------
+
+const std::vector<TCipherCode>& TBuiltInRC2SymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::RC2, 0, 16, 8}};
+  return codes;
+}
+
+TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+}
+
+void TBuiltInRC2SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {}, 1, 16, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+// ---- GOST 28147-89 ---------------------------------------------------------
+
+namespace {
+
+// RFC 4357 section 2.3.2.
+constexpr std::uint8_t KeyMeshingConstant[32] = {0x69, 0x00, 0x72, 0x22, 0x64, 0xC9, 0x04, 0x23, 0x8D, 0x3A, 0xDB,
+                                                 0x96, 0x46, 0xE9, 0x2A, 0xC4, 0x18, 0xFE, 0xAC, 0x94, 0x00, 0xED,
+                                                 0x07, 0x12, 0xC0, 0x86, 0xDC, 0xC2, 0xEF, 0x4C, 0xA9, 0x2B};
+constexpr std::int32_t BlocksBetweenMeshing = 128;
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInGOST28147SymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::GOST28147, 32, 32, 8}};
+  return codes;
+}
+
+TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+  SetKeySize(32);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {32}, 0, 0, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
+  const auto sboxes = BuiltInSBoxes(oid);
+  const std::string text = asn1::OidToText(oid);
+  if (!sboxes || text.rfind("1.2.643.2.2.31.", 0) != 0) throw EBuiltInCryptoProviderError("Invalid property value");
+  FCipher.LoadSubstitutionBlock(*sboxes);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::SetSubstitutionBlock(std::string_view text) {
+  if (text.size() != 128) throw EBuiltInCryptoProviderError("Invalid property value");
+  FCipher.LoadSubstitutionBlock(ParseSubstitutionBlockText(text));
+}
+
+// The loaded S-boxes stay; the key and the meshing count start afresh.
+void TBuiltInGOST28147SymmetricCrypto::ExpandKeyForEncryption() {
+  FCipher.LoadKey(Key()->GetValue());
+  FBlocks = 0;
+}
+
+void TBuiltInGOST28147SymmetricCrypto::MeshKey() {
+  std::uint8_t next[32];
+  std::copy(std::begin(KeyMeshingConstant), std::end(KeyMeshingConstant), next);
+  for (std::size_t at = 0; at < 32; at += 8) FCipher.DecryptBlock(next + at);
+  FCipher.LoadKey(next);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  if (KeyMeshing && FBlocks == BlocksBetweenMeshing && Mode() == builtin_mode::CFB) {
+    MeshKey();
+    FCipher.EncryptBlock(block);  // the feedback register under the new key
+    FBlocks = 0;
+  }
+  ++FBlocks;
+  FCipher.EncryptBlock(block);
+}
+
+void TBuiltInGOST28147SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  ++FBlocks;
+  FCipher.DecryptBlock(block);
+}
+
 // ---- factory --------------------------------------------------------------
 
 namespace {
@@ -237,17 +475,23 @@ const std::vector<TRegistration>& Registered() {
   static const std::vector<TRegistration> classes = {
       {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
+      {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
+      {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
       {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
+      {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
   };
   return classes;
 }
 
-const TRegistration* FindClass(std::int32_t code) {
+const TRegistration Idea = {&TBuiltInIDEASymmetricCrypto::Codes, &Make<TBuiltInIDEASymmetricCrypto>, false};
+
+const TRegistration* FindClass(std::int32_t code, bool extended) {
   for (const auto& registration : Registered())
     if (FindCode(registration.Codes(), code)) return &registration;
+  if (extended && FindCode(Idea.Codes(), code)) return &Idea;
   return nullptr;
 }
 
@@ -255,17 +499,17 @@ const TRegistration* FindClass(std::int32_t code) {
 
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
                                                                                         std::int32_t mode) const {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, FExtended);
   return registration ? registration->Make(code, mode) : nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
-  return FindClass(code) != nullptr;
+  return FindClass(code, FExtended) != nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,
                                                                   std::int32_t& blockLength) const {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, FExtended);
   if (!registration) return false;
   const TCipherCode& row = *FindCode(registration->Codes(), code);
   keyLength = row.DefaultKey;
@@ -274,7 +518,7 @@ bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t c
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsStreamCipher(std::int32_t code) {
-  const TRegistration* registration = FindClass(code);
+  const TRegistration* registration = FindClass(code, true);
   return registration && registration->Stream;
 }
 

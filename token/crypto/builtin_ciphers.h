@@ -8,7 +8,10 @@
 #include "crypto/aes.h"
 #include "crypto/des.h"
 #include "crypto/rc4.h"
+#include "token/crypto/blowfish.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
+#include "token/crypto/gost28147.h"
+#include "token/crypto/rc2.h"
 #include "token/crypto/stream_ciphers.h"
 
 namespace token::crypto {
@@ -111,14 +114,96 @@ class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::array<::crypto::TDesKey, 3> FKeys;
 };
 
+// IDEA (8.5 rounds, multiplication modulo 65537), only in the extended factory.
+class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override { EncryptBlock(block); }
+  void ExpandKeyForEncryption() override;
+  void ExpandKeyForDecryption() override;
+
+ private:
+  std::array<std::uint16_t, 52> FSubkeys{};
+};
+
+class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override { BlowfishInit(*FSchedule, Key()->GetValue()); }
+
+ private:
+  std::unique_ptr<TBlowfishSchedule> FSchedule = std::make_unique<TBlowfishSchedule>();
+};
+
+class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override { RC2Encrypt(block, FSchedule); }
+  void DecryptBlock(std::uint8_t* block) override { RC2Decrypt(block, FSchedule); }
+  void ExpandKeyForEncryption() override { RC2ExpandKey(Key()->GetValue(), FSchedule); }
+
+ private:
+  TRC2Schedule FSchedule{};
+};
+
+// GOST 28147-89 with a chosen S-box set and the CryptoPro key meshing
+// (RFC 4357 2.3.2): in CFB the key changes after every 1024 bytes.
+class TBuiltInGOST28147SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  void SetKey(TCustomCryptoKey* key) override;
+  // Raise EBuiltInCryptoProviderError "Invalid property value" for a set
+  // that is not one of the five cipher sets, or a text not 128 characters.
+  void SetParamSet(std::span<const std::uint8_t> oid);
+  void SetSubstitutionBlock(std::string_view text);
+  bool KeyMeshing = false;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override;
+
+ private:
+  void MeshKey();
+
+  TGost28147 FCipher;
+  std::int32_t FBlocks = 0;
+};
+
 // Makes the cipher object for an algorithm code.
 class TBuiltInSymmetricCryptoFactory {
  public:
+  explicit TBuiltInSymmetricCryptoFactory(bool extended = false) : FExtended(extended) {}
   virtual ~TBuiltInSymmetricCryptoFactory() = default;
   std::unique_ptr<TBuiltInSymmetricCrypto> CreateInstance(std::int32_t code, std::int32_t mode) const;
   bool IsAlgorithmSupported(std::int32_t code) const;
   bool GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength, std::int32_t& blockLength) const;
   static bool IsStreamCipher(std::int32_t code);
+
+ private:
+  bool FExtended;
+};
+
+// The built-in classes and then IDEA.
+class TBuiltInExtendedSymmetricCryptoFactory : public TBuiltInSymmetricCryptoFactory {
+ public:
+  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(true) {}
 };
 
 }  // namespace token::crypto

@@ -79,6 +79,19 @@ TBuiltInCryptoProvider& TBuiltInCryptoContext::Provider() const {
   return *static_cast<TBuiltInCryptoProvider*>(GetCryptoProvider());
 }
 
+TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
+                                             std::int32_t operation, std::unique_ptr<TRSAOperation> rsa)
+    : TCustomCryptoContext(provider),
+      FKind(TKind::PublicKey),
+      FAlgorithm(algorithm),
+      FRsa(std::move(rsa)),
+      FOperation(operation) {}
+
+TRSAOperation& TBuiltInCryptoContext::PublicKeyOperation() const {
+  if (!FRsa) throw EBuiltInCryptoProviderError("Not a public key operation context");
+  return *FRsa;
+}
+
 TBuiltInSymmetricCrypto& TBuiltInCryptoContext::Cipher() const {
   if (!FCipher) throw EBuiltInCryptoProviderError("Not a symmetric cipher context");
   return *FCipher;
@@ -90,14 +103,48 @@ THashObject& TBuiltInCryptoContext::HashObject() const {
 }
 
 std::int32_t TBuiltInCryptoContext::GetAlgorithmClass() const { return Provider().GetAlgorithmClass(FAlgorithm); }
-std::int32_t TBuiltInCryptoContext::GetKeySize() const { return FCipher ? FCipher->KeySize() : 0; }
+std::int32_t TBuiltInCryptoContext::GetKeySize() const {
+  if (FRsa) return 8 * FRsa->ResultSize();
+  return FCipher ? FCipher->KeySize() : 0;
+}
 std::int32_t TBuiltInCryptoContext::GetBlockSize() const { return Cipher().BlockSize(); }
 std::int32_t TBuiltInCryptoContext::GetDigestSize() const { return HashObject().DigestBits(); }
 std::int32_t TBuiltInCryptoContext::GetMode() const { return ProviderMode(Cipher().Mode()); }
 std::int32_t TBuiltInCryptoContext::GetPadding() const { return Cipher().Padding == 1 ? 1 : 0; }
 void TBuiltInCryptoContext::SetPadding(std::int32_t padding) { Cipher().Padding = padding == 1 ? 1 : 0; }
 
+namespace {
+
+// An RSA scheme as the property text names it.
+std::int32_t SchemeOf(const std::string& text) {
+  if (text == "pkcs#1") return rsa_type::PKCS1;
+  if (text == "oaep") return rsa_type::OAEP;
+  if (text == "pss") return rsa_type::PSS;
+  throw EBuiltInCryptoProviderError(FormatMessage("Unsupported property value (%s)", text));
+}
+
+const char* SchemeText(std::int32_t type) {
+  return type == rsa_type::OAEP ? "oaep" : type == rsa_type::PSS ? "pss" : "pkcs#1";
+}
+
+}  // namespace
+
 TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
+  if (FRsa) {
+    const TRSAOperation& rsa = *FRsa;
+    if (Same(id, prop::UseAlgorithmPrefix)) return BooleanValue(rsa.UseAlgorithmPrefix);
+    if (Same(id, prop::InputIsHash)) return BooleanValue(rsa.InputIsHash);
+    if (Same(id, prop::HashAlgorithm))
+      return rsa.Type == rsa_type::SSL ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(rsa.HashAlgorithm);
+    if (Same(id, prop::HashFuncOID)) return rsa.HashFunctionOID;
+    if (Same(id, prop::AlgorithmScheme)) return prop::Make(SchemeText(rsa.Type));
+    if (Same(id, prop::SaltSize)) return IntegerValue(rsa.SaltSize);
+    if (Same(id, prop::TrailerField)) return IntegerValue(rsa.TrailerField);
+    if (Same(id, prop::MGFAlgorithm))
+      return asn1::OIDByHashAlgorithm(rsa.MaskHashAlgorithm ? rsa.MaskHashAlgorithm : rsa.HashAlgorithm);
+    if (Same(id, prop::StrLabel)) return rsa.Label;
+    return fallback;
+  }
   if (!FCipher) return fallback;
   const TBuiltInSymmetricCrypto& cipher = *FCipher;
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
@@ -117,6 +164,36 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
 
 void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (FKind == TKind::Hash) return;
+  if (FRsa) {
+    TRSAOperation& rsa = *FRsa;
+    if (Same(id, prop::UseAlgorithmPrefix)) {
+      rsa.UseAlgorithmPrefix = ReadBoolean(value, false);
+    } else if (Same(id, prop::InputIsHash)) {
+      rsa.InputIsHash = ReadBoolean(value, false);
+    } else if (Same(id, prop::HashAlgorithm)) {
+      if (Same(value, asn1::SSLHashPseudoOID)) {
+        rsa.Type = rsa_type::SSL;
+      } else if (!value.empty()) {
+        // Setting the hash keeps the scheme; only the SSL pseudo hash changes it.
+        if (rsa.Type == rsa_type::SSL) rsa.Type = rsa_type::PKCS1;
+        rsa.HashAlgorithm = asn1::HashAlgorithmByOID(value);
+      }
+    } else if (Same(id, prop::HashFuncOID)) {
+      rsa.HashFunctionOID.assign(value.begin(), value.end());
+    } else if (Same(id, prop::AlgorithmScheme)) {
+      rsa.Type = SchemeOf(std::string(value.begin(), value.end()));
+    } else if (Same(id, prop::SaltSize)) {
+      rsa.SaltSize = ReadInteger(value, 0);
+    } else if (Same(id, prop::TrailerField)) {
+      rsa.TrailerField = ReadInteger(value, 0);
+    } else if (Same(id, prop::MGFAlgorithm)) {
+      const std::int32_t code = asn1::AlgorithmByOID(value, false);
+      rsa.MaskHashAlgorithm = asn1::IsHashAlgorithm(code) ? code : asn1::HashAlgorithmByOID(value);
+    } else if (Same(id, prop::StrLabel)) {
+      rsa.Label.assign(value.begin(), value.end());
+    }
+    return;
+  }
   TBuiltInSymmetricCrypto& cipher = Cipher();
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
   const bool ccm = cipher.Mode() == builtin_mode::CCM;
@@ -147,7 +224,14 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
     (Same(id, prop::CCMASize) ? cipher.DeclaredAssociatedSize : cipher.DeclaredPayloadSize) = ReadInteger(value, 0);
   } else if (Same(id, prop::GOST28147ParamSet) || Same(id, prop::GOST28147Parameters) ||
              Same(id, prop::GOST28147KeyMeshing)) {
-    throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
+    auto* gost = dynamic_cast<TBuiltInGOST28147SymmetricCrypto*>(&cipher);
+    if (!gost) throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
+    if (Same(id, prop::GOST28147ParamSet))
+      gost->SetParamSet(value);
+    else if (Same(id, prop::GOST28147Parameters))
+      gost->SetSubstitutionBlock(std::string(value.begin(), value.end()));
+    else
+      gost->KeyMeshing = ReadBoolean(value, false);
   }
 }
 
@@ -158,6 +242,7 @@ TCustomCryptoContext* TBuiltInCryptoContext::Clone() const {
 
 std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) const {
   if (FKind == TKind::Hash) return FHash->DigestBits() / 8;
+  if (FRsa) return FRsa->ResultSize();
   const std::int64_t block = std::max(FCipher->BlockSize(), 1);
   std::int64_t size = ((inputSize - 1) / block + 1) * block;
   if (Encrypting && FCipher->Padding == 1 && !FCipher->IsStreamCipher()) size += block;
@@ -192,6 +277,10 @@ TBuiltInExtendedCryptoProvider& TBuiltInExtendedCryptoProvider::Instance() {
 
 std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInCryptoProvider::CreateSymmetricFactory() const {
   return std::make_unique<TBuiltInSymmetricCryptoFactory>();
+}
+
+std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInExtendedCryptoProvider::CreateSymmetricFactory() const {
+  return std::make_unique<TBuiltInExtendedSymmetricCryptoFactory>();
 }
 
 TCustomCryptoKey* TBuiltInCryptoProvider::AdoptKey(std::unique_ptr<TCustomCryptoKey> key) {
@@ -235,7 +324,8 @@ bool TBuiltInCryptoProvider::IsAlgorithmSupported(std::int32_t algorithm, std::i
   if (asn1::IsSymmetricAlgorithm(algorithm))
     return algorithm == alg::GenericSecret || CreateSymmetricFactory()->IsAlgorithmSupported(algorithm);
   if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) return IsHashSupported(algorithm);
-  return false;
+  // The only public-key algorithm this provider runs.
+  return algorithm == alg::RSA;
 }
 
 bool TBuiltInCryptoProvider::IsAlgorithmSupportedByOID(TSpan oid, TSpan, std::int32_t mode) {
@@ -308,6 +398,8 @@ TCustomCryptoKey* TBuiltInCryptoProvider::CreateKey(std::int32_t algorithm, std:
     key = std::move(symmetric);
   } else if (asn1::IsMACAlgorithm(algorithm)) {
     key = std::make_unique<TBuiltInKeyedHashKey>(this, algorithm);
+  } else if (algorithm == alg::RSA) {
+    key = std::make_unique<TBuiltInRSAKey>(this);
   } else {
     throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
   }
@@ -361,6 +453,7 @@ TCustomCryptoContext* TBuiltInCryptoProvider::CipherInit(std::int32_t algorithm,
                                                          TCustomCryptoKey* key, const TPropertyList* params,
                                                          bool encrypting) {
   if (!IsAlgorithmSupported(algorithm, providerMode)) UnsupportedAlgorithm(algorithm);
+  if (algorithm == alg::RSA) return PublicKeyInit(algorithm, encrypting ? op::Encrypt : op::Decrypt, key, params, {});
   if (!asn1::IsSymmetricAlgorithm(algorithm))
     throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
   auto cipher = CreateSymmetricFactory()->CreateInstance(algorithm, BuiltInMode(providerMode));
@@ -406,26 +499,85 @@ TCustomCryptoContext* TBuiltInCryptoProvider::DecryptInitByOID(TSpan oid, TSpan,
   return CipherInit(CodeOfOID(oid, true), mode, key, params, false);
 }
 
-// Signing and verifying need public-key algorithms, which this provider does
-// not claim.
-TCustomCryptoContext* TBuiltInCryptoProvider::SignInit(std::int32_t algorithm, TCustomCryptoKey*, bool,
-                                                       const TPropertyList*, const TProgressFunc&) {
-  UnsupportedAlgorithm(algorithm);
+TCustomCryptoContext* TBuiltInCryptoProvider::PublicKeyInit(std::int32_t algorithm, std::int32_t operation,
+                                                            TCustomCryptoKey* key, const TPropertyList* params,
+                                                            TSpan signature) {
+  if (!IsAlgorithmSupported(algorithm, 0)) UnsupportedAlgorithm(algorithm);
+  auto* rsaKey = dynamic_cast<TBuiltInRSAKey*>(key);
+  if (algorithm != alg::RSA) throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+  if (!rsaKey || !Owns(key)) throw EBuiltInCryptoProviderError("Invalid key material");
+  const std::int32_t limit = Options().MaxPublicKeySize;
+  if (limit > 0 && key->GetBits() > limit) throw EBuiltInCryptoProviderError("Public key is too long");
+  auto rsa = std::make_unique<TRSAOperation>(*rsaKey);
+  rsa->Signature.assign(signature.begin(), signature.end());
+  auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, operation, std::move(rsa));
+  if (params)
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      context->SetContextProp(params->GetOID(i), params->GetValue(i));
+  return AdoptContext(std::move(context));
 }
 
-TCustomCryptoContext* TBuiltInCryptoProvider::SignInitByOID(TSpan oid, TSpan, TCustomCryptoKey*, bool,
-                                                            const TPropertyList*, const TProgressFunc&) {
-  throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+TCustomCryptoContext* TBuiltInCryptoProvider::SignInit(std::int32_t algorithm, TCustomCryptoKey* key, bool detached,
+                                                       const TPropertyList* params, const TProgressFunc&) {
+  return PublicKeyInit(algorithm, detached ? op::SignDetached : op::Sign, key, params, {});
 }
 
-TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInit(std::int32_t algorithm, TCustomCryptoKey*, TSpan,
-                                                         const TPropertyList*, const TProgressFunc&) {
-  UnsupportedAlgorithm(algorithm);
+TCustomCryptoContext* TBuiltInCryptoProvider::SignInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key, bool detached,
+                                                            const TPropertyList* params,
+                                                            const TProgressFunc& progress) {
+  return SignInit(CodeOfOID(oid, true), key, detached, params, progress);
 }
 
-TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInitByOID(TSpan oid, TSpan, TCustomCryptoKey*, TSpan,
-                                                              const TPropertyList*, const TProgressFunc&) {
-  throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%s)", asn1::OidToText(oid)));
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInit(std::int32_t algorithm, TCustomCryptoKey* key, TSpan signature,
+                                                         const TPropertyList* params, const TProgressFunc&) {
+  return PublicKeyInit(algorithm, signature.empty() ? op::Verify : op::VerifyDetached, key, params, signature);
+}
+
+TCustomCryptoContext* TBuiltInCryptoProvider::VerifyInitByOID(TSpan oid, TSpan, TCustomCryptoKey* key, TSpan signature,
+                                                              const TPropertyList* params,
+                                                              const TProgressFunc& progress) {
+  return VerifyInit(CodeOfOID(oid, true), key, signature, params, progress);
+}
+
+void TBuiltInCryptoProvider::PublicKeyUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
+                                             std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize) {
+  TBuiltInCryptoContext& rsa = Context(context, TBuiltInCryptoContext::TKind::PublicKey);
+  if (!output) {
+    outputSize = 1;
+    return;
+  }
+  if (inputSize > 0) rsa.Spool.insert(rsa.Spool.end(), input, input + inputSize);
+  outputSize = 0;
+}
+
+void TBuiltInCryptoProvider::PublicKeyFinal(TCustomCryptoContext* context, std::uint8_t* output,
+                                            std::int32_t& outputSize) {
+  TBuiltInCryptoContext& rsa = Context(context, TBuiltInCryptoContext::TKind::PublicKey);
+  const std::int32_t needed = rsa.PublicKeyOperation().ResultSize();
+  if (!output) {
+    outputSize = needed ? needed : 1;
+    return;
+  }
+  TBytes result;
+  switch (rsa.Operation()) {
+    case op::Encrypt:
+      result = rsa.PublicKeyOperation().Encrypt(rsa.Spool);
+      break;
+    case op::Decrypt:
+      result = rsa.PublicKeyOperation().Decrypt(rsa.Spool);
+      break;
+    default:
+      result = rsa.PublicKeyOperation().Sign(rsa.Spool);
+      break;
+  }
+  if (outputSize < static_cast<std::int32_t>(result.size())) throw EBuiltInCryptoProviderError("Buffer too small");
+  std::copy(result.begin(), result.end(), output);
+  outputSize = static_cast<std::int32_t>(result.size());
+}
+
+bool TBuiltInCryptoProvider::IsPublicKeyContext(TCustomCryptoContext* context) {
+  const auto* builtIn = dynamic_cast<const TBuiltInCryptoContext*>(context);
+  return builtIn && builtIn->Kind() == TBuiltInCryptoContext::TKind::PublicKey;
 }
 
 TBuiltInCryptoContext& TBuiltInCryptoProvider::Context(TCustomCryptoContext* context,
@@ -438,6 +590,7 @@ TBuiltInCryptoContext& TBuiltInCryptoProvider::Context(TCustomCryptoContext* con
 void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
+  if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric)
       .Cipher()
       .EncryptUpdate(input, inputSize, output, outputSize);
@@ -446,39 +599,50 @@ void TBuiltInCryptoProvider::EncryptUpdate(TCustomCryptoContext* context, const 
 void TBuiltInCryptoProvider::DecryptUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
                                            std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
                                            const TPropertyList*, const TProgressFunc&) {
+  if (IsPublicKeyContext(context)) return PublicKeyUpdate(context, input, inputSize, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric)
       .Cipher()
       .DecryptUpdate(input, inputSize, output, outputSize);
 }
 
-void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext*, const std::uint8_t*, std::int32_t, std::uint8_t*,
-                                        std::int32_t&, const TPropertyList*, const TProgressFunc&) {
-  throw EBuiltInCryptoProviderError("Invalid context");
+void TBuiltInCryptoProvider::SignUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
+                                        std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
+                                        const TPropertyList*, const TProgressFunc&) {
+  PublicKeyUpdate(context, input, inputSize, output, outputSize);
 }
 
-void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext*, const std::uint8_t*, std::int32_t, std::uint8_t*,
-                                          std::int32_t&, const TPropertyList*, const TProgressFunc&) {
-  throw EBuiltInCryptoProviderError("Invalid context");
+void TBuiltInCryptoProvider::VerifyUpdate(TCustomCryptoContext* context, const std::uint8_t* input,
+                                          std::int32_t inputSize, std::uint8_t* output, std::int32_t& outputSize,
+                                          const TPropertyList*, const TProgressFunc&) {
+  PublicKeyUpdate(context, input, inputSize, output, outputSize);
 }
 
 void TBuiltInCryptoProvider::EncryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
                                           const TPropertyList*, const TProgressFunc&) {
+  if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeEncryption(output, outputSize);
 }
 
 void TBuiltInCryptoProvider::DecryptFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
                                           const TPropertyList*, const TProgressFunc&) {
+  if (IsPublicKeyContext(context)) return PublicKeyFinal(context, output, outputSize);
   Context(context, TBuiltInCryptoContext::TKind::Symmetric).Cipher().FinalizeDecryption(output, outputSize);
 }
 
-void TBuiltInCryptoProvider::SignFinal(TCustomCryptoContext*, std::uint8_t*, std::int32_t&, const TPropertyList*,
-                                       const TProgressFunc&) {
-  throw EBuiltInCryptoProviderError("Invalid context");
+void TBuiltInCryptoProvider::SignFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize,
+                                       const TPropertyList*, const TProgressFunc&) {
+  PublicKeyFinal(context, output, outputSize);
 }
 
-std::int32_t TBuiltInCryptoProvider::VerifyFinal(TCustomCryptoContext*, std::uint8_t*, std::int32_t&,
-                                                 const TPropertyList*, const TProgressFunc&) {
-  throw EBuiltInCryptoProviderError("Invalid context");
+std::int32_t TBuiltInCryptoProvider::VerifyFinal(TCustomCryptoContext* context, std::uint8_t* output,
+                                                 std::int32_t& outputSize, const TPropertyList*, const TProgressFunc&) {
+  TBuiltInCryptoContext& rsa = Context(context, TBuiltInCryptoContext::TKind::PublicKey);
+  if (!output) {
+    outputSize = 1;
+    return verdict::NoVerdict;
+  }
+  outputSize = 0;
+  return rsa.PublicKeyOperation().Verify(rsa.Spool);
 }
 
 TCustomCryptoContext* TBuiltInCryptoProvider::HashInit(std::int32_t algorithm, TCustomCryptoKey* key,

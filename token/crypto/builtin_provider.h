@@ -5,6 +5,7 @@
 
 #include "platform/read_write_lock.h"
 #include "token/crypto/builtin_ciphers.h"
+#include "token/crypto/builtin_rsa.h"
 #include "token/crypto/crypto_provider.h"
 #include "token/crypto/hash_facility.h"
 
@@ -21,11 +22,17 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
   TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
                         std::unique_ptr<TBuiltInSymmetricCrypto> cipher);
   TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm, std::unique_ptr<THashObject> hash);
+  TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm, std::int32_t operation,
+                        std::unique_ptr<TRSAOperation> rsa);
 
   TKind Kind() const { return FKind; }
   bool Encrypting = false;
   TBuiltInSymmetricCrypto& Cipher() const;
   THashObject& HashObject() const;
+  TRSAOperation& PublicKeyOperation() const;
+  std::int32_t Operation() const { return FOperation; }
+  // Input gathered by the updates of a public-key operation.
+  TBytes Spool;
 
   std::int32_t GetAlgorithm() const override { return FAlgorithm; }
   std::int32_t GetAlgorithmClass() const override;
@@ -52,11 +59,13 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
   std::int32_t FAlgorithm;
   std::unique_ptr<TBuiltInSymmetricCrypto> FCipher;
   std::unique_ptr<THashObject> FHash;
+  std::unique_ptr<TRSAOperation> FRsa;
+  std::int32_t FOperation = 0;
 };
 
 // The software provider: symmetric ciphers, hashes and keyed hashes, and
-// random bytes. It keeps every key and context it made until they are given
-// back. Public-key algorithms are not claimed here.
+// random bytes, and RSA. It keeps every key and context it made until they
+// are given back. Other public-key algorithms are not claimed.
 class TBuiltInCryptoProvider : public TBaseCryptoProvider {
  public:
   TBuiltInCryptoProvider();
@@ -145,6 +154,12 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
 
  private:
   TBuiltInCryptoContext& Context(TCustomCryptoContext* context, TBuiltInCryptoContext::TKind kind);
+  static bool IsPublicKeyContext(TCustomCryptoContext* context);
+  TCustomCryptoContext* PublicKeyInit(std::int32_t algorithm, std::int32_t operation, TCustomCryptoKey* key,
+                                      const TPropertyList* params, TSpan signature);
+  void PublicKeyUpdate(TCustomCryptoContext* context, const std::uint8_t* input, std::int32_t inputSize,
+                       std::uint8_t* output, std::int32_t& outputSize);
+  void PublicKeyFinal(TCustomCryptoContext* context, std::uint8_t* output, std::int32_t& outputSize);
   TCustomCryptoContext* CipherInit(std::int32_t algorithm, std::int32_t mode, TCustomCryptoKey* key,
                                    const TPropertyList* params, bool encrypting);
   std::int32_t CodeOfOID(TSpan oid, bool unknownFails);
@@ -158,10 +173,11 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
 };
 
 // The default provider of the process: the built-in provider whose cipher
-// factory also has the extended classes.
+// factory also has IDEA.
 class TBuiltInExtendedCryptoProvider : public TBuiltInCryptoProvider {
  public:
   static TBuiltInExtendedCryptoProvider& Instance();
+  std::unique_ptr<TBuiltInSymmetricCryptoFactory> CreateSymmetricFactory() const override;
 };
 
 }  // namespace token::crypto

@@ -1,28 +1,18 @@
 #include "token/crypto/hash_facility.h"
 
-#include <gcrypt.h>
-
 #include <algorithm>
-#include <mutex>
 
 #include "crypto/md2.h"
 #include "platform/random.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/gcrypt_support.h"
 
 namespace token::crypto {
 namespace {
 
 namespace alg = asn1::alg;
-
-void EnsureGcrypt() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-  });
-}
 
 int GcryptHash(std::int32_t algorithm) {
   switch (algorithm) {

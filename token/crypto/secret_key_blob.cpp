@@ -63,18 +63,20 @@ std::size_t U16(std::span<const std::uint8_t> bytes, std::size_t at) {
 }  // namespace
 
 TBytes WriteSecretKeyBlob(const TSecretKey& key) {
-  TBytes blob;
-  const auto put16 = [&](std::size_t value) {
-    blob.push_back(static_cast<std::uint8_t>(value >> 8));
-    blob.push_back(static_cast<std::uint8_t>(value));
+  const std::size_t keyLength = key.Key.size(), ivLength = key.IV.size();
+  TBytes blob(keyLength + ivLength + SecretKeyBlobOverhead);
+  const auto put16 = [&](std::size_t at, std::size_t value) {
+    blob[at] = static_cast<std::uint8_t>(value >> 8);
+    blob[at + 1] = static_cast<std::uint8_t>(value);
   };
-  put16(static_cast<std::uint16_t>(key.Algorithm));
-  put16(key.Key.size());
-  blob.insert(blob.end(), key.Key.begin(), key.Key.end());
-  put16(key.IV.size());
-  blob.insert(blob.end(), key.IV.begin(), key.IV.end());
-  const auto digest = ::crypto::Sha256(blob);
-  blob.insert(blob.end(), digest.begin(), digest.end());
+  put16(0, static_cast<std::uint16_t>(key.Algorithm));
+  put16(2, keyLength);
+  std::copy(key.Key.begin(), key.Key.end(), blob.begin() + 4);
+  put16(4 + keyLength, ivLength);
+  std::copy(key.IV.begin(), key.IV.end(), blob.begin() + static_cast<std::ptrdiff_t>(6 + keyLength));
+  const std::size_t signedLength = keyLength + ivLength + 6;
+  const auto digest = ::crypto::Sha256(std::span(blob).first(signedLength));
+  std::copy(digest.begin(), digest.end(), blob.begin() + static_cast<std::ptrdiff_t>(signedLength));
   return blob;
 }
 

@@ -1,6 +1,7 @@
 #include "token/pki/content_cipher.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 
@@ -23,54 +24,62 @@ const TBytes kOidAes128Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x
 const TBytes kOidAes192Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x16};
 const TBytes kOidAes256Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2A};
 
-using TBlockDecrypt = std::function<void(std::uint8_t* block)>;
+// Decrypts whole blocks in place in CBC mode, carrying the chain itself.
+using TCbcDecrypt = std::function<void(std::span<std::uint8_t> blocks)>;
 
 // CBC decryption with the block padding removed at the end. The last full
 // block is held back until Final, since it carries the padding.
 class TCbcCipher : public TContentCipher {
  public:
-  TCbcCipher(std::size_t blockSize, TBytes iv, TBlockDecrypt decrypt)
-      : FBlockSize(blockSize), FChain(std::move(iv)), FDecrypt(std::move(decrypt)) {}
+  TCbcCipher(std::size_t blockSize, TCbcDecrypt decrypt) : FBlockSize(blockSize), FDecrypt(std::move(decrypt)) {}
 
   void Update(std::span<const std::uint8_t> input, TBytes& output) override {
     FPending.insert(FPending.end(), input.begin(), input.end());
     // Keep at least one block back for Final.
     std::size_t ready = FPending.size() > FBlockSize ? (FPending.size() - 1) / FBlockSize * FBlockSize : 0;
-    DecryptBlocks(std::span<const std::uint8_t>(FPending).first(ready), output);
+    if (ready == 0) return;
+    FDecrypt(std::span<std::uint8_t>(FPending).first(ready));
+    output.insert(output.end(), FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(ready));
     FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(ready));
   }
 
   void Final(TBytes& output) override {
     if (FPending.size() != FBlockSize) throw ECipherError("Invalid symmetric cipher padding");
-    TBytes last;
-    DecryptBlocks(FPending, last);
-    std::uint8_t pad = last.back();
+    FDecrypt(FPending);
+    std::uint8_t pad = FPending.back();
     // The standard padding: 1 to a block of bytes, each the pad length.
     if (pad == 0 || pad > FBlockSize ||
-        !std::all_of(last.end() - pad, last.end(), [&](std::uint8_t b) { return b == pad; }))
+        !std::all_of(FPending.end() - pad, FPending.end(), [&](std::uint8_t b) { return b == pad; }))
       throw ECipherError("Invalid symmetric cipher padding");
-    output.insert(output.end(), last.begin(), last.end() - pad);
+    output.insert(output.end(), FPending.begin(), FPending.end() - pad);
     FPending.clear();
   }
 
  private:
-  void DecryptBlocks(std::span<const std::uint8_t> blocks, TBytes& output) {
-    TBytes block(FBlockSize);
-    for (std::size_t at = 0; at + FBlockSize <= blocks.size(); at += FBlockSize) {
-      std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(at), FBlockSize, block.begin());
-      FDecrypt(block.data());
-      for (std::size_t i = 0; i < FBlockSize; ++i) {
-        output.push_back(block[i] ^ FChain[i]);
-        FChain[i] = blocks[at + i];
-      }
-    }
-  }
-
   std::size_t FBlockSize;
-  TBytes FChain;
-  TBlockDecrypt FDecrypt;
+  TCbcDecrypt FDecrypt;
   TBytes FPending;
 };
+
+// CBC over a cipher of 8-byte blocks.
+template <typename TCipher>
+TCbcDecrypt EightByteCbc(std::shared_ptr<TCipher> cipher, TBytes iv) {
+  return [cipher, chain = std::array<std::uint8_t, 8>{}, iv = std::move(iv),
+          started = false](std::span<std::uint8_t> blocks) mutable {
+    if (!started) {
+      std::copy_n(iv.begin(), 8, chain.begin());
+      started = true;
+    }
+    for (std::size_t at = 0; at + 8 <= blocks.size(); at += 8) {
+      std::array<std::uint8_t, 8> saved;
+      std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(at), 8, saved.begin());
+      std::span<std::uint8_t, 8> block(blocks.data() + at, 8);
+      cipher->DecryptBlock(block);
+      for (std::size_t i = 0; i < 8; ++i) block[i] ^= chain[i];
+      chain = saved;
+    }
+  };
+}
 
 class TRc4Cipher : public TContentCipher {
  public:
@@ -112,16 +121,12 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
   if (algorithmOid == kOidDesCbc) {
     if (key.size() != 8) throw ECipherError("Invalid key length");
     auto des = std::make_shared<crypto::TDes>(std::span<const std::uint8_t, 8>(key.data(), 8));
-    return std::make_unique<TCbcCipher>(8, ReadIv(parameters, 8), [des](std::uint8_t* block) {
-      des->DecryptBlock(std::span<std::uint8_t, 8>(block, 8));
-    });
+    return std::make_unique<TCbcCipher>(8, EightByteCbc(des, ReadIv(parameters, 8)));
   }
   if (algorithmOid == kOidDes3Cbc) {
     if (key.size() != 24 && key.size() != 16) throw ECipherError("Invalid key length");
     auto des = std::make_shared<crypto::TTripleDes>(key);
-    return std::make_unique<TCbcCipher>(8, ReadIv(parameters, 8), [des](std::uint8_t* block) {
-      des->DecryptBlock(std::span<std::uint8_t, 8>(block, 8));
-    });
+    return std::make_unique<TCbcCipher>(8, EightByteCbc(des, ReadIv(parameters, 8)));
   }
   std::size_t aesKey = algorithmOid == kOidAes128Cbc   ? 16
                        : algorithmOid == kOidAes192Cbc ? 24
@@ -129,9 +134,12 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
                                                        : 0;
   if (aesKey != 0) {
     if (key.size() != aesKey) throw ECipherError("Invalid key length");
+    TBytes iv = ReadIv(parameters, 16);
+    std::array<std::uint8_t, crypto::AesBlockSize> chain;
+    std::copy_n(iv.begin(), chain.size(), chain.begin());
     auto aes = std::make_shared<crypto::TAes>(key);
-    return std::make_unique<TCbcCipher>(16, ReadIv(parameters, 16),
-                                        [aes](std::uint8_t* block) { aes->DecryptBlock(block, block); });
+    return std::make_unique<TCbcCipher>(
+        16, [aes, chain](std::span<std::uint8_t> blocks) mutable { aes->CbcDecrypt(chain, blocks); });
   }
   return nullptr;
 }

@@ -37,12 +37,14 @@ enum TMessageStatus : int {
   msUnreadable = 0x2006,
 };
 
+// The largest message read: 32 MiB, so that a message, its text and its
+// plaintext fit a 32-bit process several times over.
+inline constexpr std::size_t kMaxMessageSize = 0x2000000;
+
 // Reads a ContentInfo (or, with bare, an EnvelopedData without it), DER or
 // streamed BER. A message that is cut short or malformed is unreadable; one
-// of another content type is not enveloped.
+// of another content type is not enveloped. Above kMaxMessageSize nothing is
+// read: the message is unreadable.
 int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message);
-
-// Name equality whatever the order and grouping of the attributes.
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
 
 }  // namespace token::pki

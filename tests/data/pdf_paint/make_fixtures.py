@@ -76,6 +76,10 @@ def jpegs():
         im.save(source)
         for name, options in [("rgb_baseline", []), ("rgb_progressive", ["-progressive"]), ("gray", ["-grayscale"])]:
             subprocess.run(["cjpeg", "-quality", "85", *options, "-outfile", HERE / f"{name}.jpg", source], check=True)
+        for name in ["rgb_baseline", "rgb_progressive", "gray"]:
+            # djpeg's decoding is what the wrapper must reproduce.
+            with open(HERE / f"{name}.ppm", "wb") as out:
+                subprocess.run(["djpeg", "-pnm", HERE / f"{name}.jpg"], check=True, stdout=out)
     # Pillow stores CMYK inverted (Adobe style): these samples are all 255.
     Image.new("CMYK", (8, 8), (0, 0, 0, 0)).save(HERE / "cmyk_full.jpg", quality=95)
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/hex.h"
+#include "embedded/default_card_script.h"
 
 namespace standins {
 
@@ -28,30 +29,12 @@ constexpr std::uint16_t kWrongCla = 0x6E00;
 
 std::uint16_t Hex16(const std::string& text) { return static_cast<std::uint16_t>(std::stoul(text, nullptr, 16)); }
 
-constexpr std::string_view kDefaultScript = R"(# A card with a full master file and two directories.
-atr 3B6D000080318065B0831100C883009000
-pin 12345678FFFFFFFF
-key 3F01 3D 0123456789ABCDEF
-key 3F02 25 FEDCBA9876543210
-record 3F00 1 000102030405060708090A0B0C0D0E0F
-record 3F00 1 A0A1A2A3A4A5A6A7
-binary 3F00 2 484541444552000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D03000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D1112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3DFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
-record 3F01 1 3131303130383730303030303132330102030405
-record 3F01 2 0102
-record 3F01 3 0A0B0C
-record 3F01 4 00
-record 3F01 5 DEADBEEF
-record 3F01 5 CAFEBABE
-record 3F02 1 2020202020
-record 3F02 2 0303
-record 3F02 3 04040404
-record 3F02 4 05
-record 3F02 5 06060606060606
-)";
-
 }  // namespace
 
-std::string_view TSimCard::DefaultScript() { return kDefaultScript; }
+std::string_view TSimCard::DefaultScript() {
+  const std::span<const std::uint8_t> script = embedded::default_card_script();
+  return {reinterpret_cast<const char*>(script.data()), script.size()};
+}
 
 TSimCard TSimCard::FromScript(std::string_view script) {
   TSimCard card;
@@ -82,7 +65,13 @@ TSimCard TSimCard::FromScript(std::string_view script) {
       file.Content = base::HexToBytes(c);
     } else if (directive == "fail" && words >> a >> b) {
       const int count = words >> c ? std::stoi(c) : -1;
-      card.FFailures.push_back({a, Hex16(b), count});
+      card.FFailures.push_back({a, Hex16(b), count, {}});
+    } else if (directive == "answer" && words >> a >> b && b.size() >= 4) {
+      const int count = words >> c ? std::stoi(c) : -1;
+      std::vector<std::uint8_t> answer = base::HexToBytes(b);
+      const auto status = static_cast<std::uint16_t>(answer[answer.size() - 2] << 8 | answer.back());
+      answer.resize(answer.size() - 2);
+      card.FFailures.push_back({a, status, count, answer});
     } else if (directive == "pull" && words >> a) {
       card.FRemoveAfter = std::stoi(a);
     } else if (directive == "vendor") {
@@ -154,6 +143,7 @@ std::optional<std::vector<std::uint8_t>> TSimCard::Process(std::span<const std::
     if (failure.Remaining != 0 && commandHex.starts_with(failure.Prefix)) {
       if (failure.Remaining > 0) --failure.Remaining;
       status = failure.Status;
+      data = failure.Data;
       break;
     }
   if (status == 0) status = Answer(command, data);

@@ -38,6 +38,7 @@ class TSimCard {
   //   record DF SFI HEX            appends a record to record file SFI of DF
   //   binary DF FID HEX            content of a binary file (DF 3F00 = MF)
   //   fail PREFIX SW [COUNT]       commands starting with PREFIX answer SW
+  //   answer PREFIX HEX [COUNT]    ... answer HEX, data and status word
   //   pull N                       the card is removed after N commands
   //   vendor NAME...               the reader's vendor name
   //   escape HEX                   the reader's escape answer
@@ -84,6 +85,7 @@ class TSimCard {
     std::string Prefix;
     std::uint16_t Status;
     int Remaining;  // -1: every time
+    std::vector<std::uint8_t> Data;
   };
 
   std::uint16_t Answer(std::span<const std::uint8_t> command, std::vector<std::uint8_t>& data);

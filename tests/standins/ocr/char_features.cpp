@@ -6,8 +6,17 @@
 
 namespace ocr_standins {
 
-bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>& ink, TFeatures& features) {
+bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>& rawInk, TFeatures& features) {
   features.fill(0);
+  // Isolated ink pixels are specks of the scan, not strokes.
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height && rawInk(x, y); };
+  const auto ink = [&](int x, int y) {
+    if (!inside(x, y)) return false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if ((dx || dy) && inside(x + dx, y + dy)) return true;
+    return false;
+  };
   int x0 = width, y0 = height, x1 = -1, y1 = -1;
   long long total = 0;
   for (int y = 0; y < height; ++y)

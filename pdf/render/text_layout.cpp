@@ -1,0 +1,133 @@
+#include "pdf/render/text_layout.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "pdf/fonts/type3_rasterizer.h"
+#include "pdf/reader/structure.h"
+
+namespace pdf::render {
+namespace {
+
+using fonts::TPDFFontCollectionData;
+
+constexpr double kThousand = 1000;
+
+double ParseNumber(std::string_view item) {
+  const std::string text(item);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() || !std::isfinite(value) ? 0 : value;
+}
+
+}  // namespace
+
+std::string ShownStringBytes(std::string_view item) {
+  if (item.starts_with("(")) return reader::TPDFStructure::DecodeLiteralString(item);
+  if (item.starts_with("<")) return reader::TPDFStructure::DecodeHexString(item);
+  return {};
+}
+
+paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacement& p,
+                             std::span<const std::string_view> items, paint::TPDFGenericCanvas* canvas,
+                             const TType3GlyphRunner& type3) {
+  TPDFFontCollectionData* font = fonts.CurrentFont();
+  if (!font || p.FontSize == 0 || !std::isfinite(p.FontSize)) return p.TextMatrix;
+  const double size = std::fabs(p.FontSize);
+  const double th = p.HorizontalScaling / 100;
+  auto* type3Font = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get());
+  const bool vertical = font->EncodingCMapName.ends_with("-V");
+  double m = font->Rasterizer ? font->Rasterizer->GetFontScale() : 1;
+  if (m == 0 || !std::isfinite(m)) m = 1;
+
+  // Positions run in the glyph units that the glyph source draws in: a
+  // font program's own units (thousandths of the text size over its
+  // scale), or a Type 3 font's glyph space. k converts thousandths of text
+  // space into them, so that widths, spacing, adjustments and the final
+  // advance all pass through the same scale as the glyphs.
+  paint::TPDFMatrix glyphMatrix;
+  double k = 1 / m, kY = 1 / m;
+  const paint::TPDFMatrix textToDevice = paint::Multiply(p.TextMatrix, p.CTM);
+  if (type3Font) {
+    const paint::TPDFMatrix& fm = type3Font->FontMatrix();
+    glyphMatrix = paint::Multiply(fm, paint::Multiply({p.FontSize * th, 0, 0, p.FontSize, 0, 0}, textToDevice));
+    k = fm.a != 0 ? 1 / (kThousand * fm.a) : 1 / kThousand;
+    kY = fm.d != 0 ? 1 / (kThousand * fm.d) : 1 / kThousand;
+  } else {
+    glyphMatrix = paint::Multiply({p.FontSize / kThousand * th, 0, 0, p.FontSize / kThousand, 0, 0}, textToDevice);
+  }
+  const double spacing = kThousand / size * k;  // glyph units of one text-space unit of spacing
+  const double rise = p.Rise * kThousand / size * kY;
+
+  double x = 0, y = 0;
+  auto draw = [&](const std::string& glyph, double gx, double gy) {
+    if (!p.Visible || !font->Rasterizer) return;
+    if (type3Font) {
+      if (type3) type3(glyph, paint::Multiply({1, 0, 0, 1, gx, gy}, glyphMatrix));
+      return;
+    }
+    font->Rasterizer->DrawGlyph(gx, gy, glyph, glyphMatrix, canvas);
+  };
+  fonts::TPDFCodeList codes;
+  for (std::string_view item : items) {
+    if (!item.starts_with("(") && !item.starts_with("<")) {
+      (vertical ? y : x) -= ParseNumber(item) * k;
+      continue;
+    }
+    const std::string bytes = ShownStringBytes(item);
+    if (!font->Composite) {
+      for (const char byte : bytes) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        double advance = type3Font ? font->Widths[c] : font->Widths[c] * k;
+        advance += p.CharSpacing * spacing;
+        if (c == 32) advance += p.WordSpacing * spacing;
+        draw(font->GlyphNames[c], x, rise);
+        x += advance;
+      }
+      continue;
+    }
+    fonts.TextToCodes(bytes, codes);
+    for (const std::uint16_t code : codes) {
+      std::int64_t cid = code;
+      if (font->EncodingCMapIndex != -1)
+        if (const std::int64_t mapped = fonts.MapCode(font->EncodingCMapIndex, code); mapped != -1) cid = mapped;
+      const auto cid16 = static_cast<std::uint32_t>(cid & 0xFFFF);
+      std::uint32_t glyph = cid16;
+      if (font->CodeMap)
+        if (const std::uint16_t value = fonts::LookupWordPair(*font->CodeMap, cid16); value != 0) glyph = value;
+      std::optional<int> width;
+      if (font->CIDWidths) {
+        width = font->CIDWidths->Find(cid16);
+        if (!width && font->Subtype == "CIDFontType2" && font->EncodingCMapIndex != -1)
+          if (const std::int64_t again = fonts.MapCode(font->EncodingCMapIndex, cid16); again != -1)
+            width = font->CIDWidths->Find(static_cast<std::uint32_t>(again));
+        if (!width) width = font->CIDWidths->Default;
+      }
+      double advance = kThousand * k;
+      if (width) {
+        advance = *width * k + p.CharSpacing * spacing;
+        if (code == 32) advance += p.WordSpacing * spacing;
+      }
+      const std::string text = "GID:" + std::to_string(glyph);
+      if (vertical) {
+        draw(text, x - advance / 2, y - font->VerticalOriginY * kY);
+        y += font->VerticalAdvance * kY;
+      } else {
+        draw(text, x, rise);
+        x += advance;
+      }
+    }
+  }
+  // The advance leaves through the scale it came in by; vertical writing
+  // carries its position into the text matrix too.
+  double tx = x / k / kThousand * size * th;
+  double ty = y / kY / kThousand * size;
+  if (type3Font) {
+    const paint::TPDFMatrix& fm = type3Font->FontMatrix();
+    tx = x * fm.a * size * th;
+    ty = y * fm.d * size;
+  }
+  return paint::Multiply({1, 0, 0, 1, tx, ty}, p.TextMatrix);
+}
+
+}  // namespace pdf::render

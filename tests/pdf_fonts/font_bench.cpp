@@ -1,0 +1,80 @@
+// Costs that a page of text pays: predefined CMaps, the first glyphs of a
+// large CJK font, and whole Latin fonts of each program kind.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/cmap_list.h"
+#include "pdf/fonts/truetype_rasterizer.h"
+#include "pdf/fonts/type1_decoder.h"
+#include "tests/pdf_fonts/null_canvas.h"
+
+namespace {
+
+using namespace pdf::fonts;
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PredefinedCMap(benchmark::State& state, const char* name) {
+  for (auto _ : state) {
+    TPDFCMapList list;
+    benchmark::DoNotOptimize(list.MapCode(list.LoadPredefinedCMap(name), 0x4E2D));
+  }
+}
+BENCHMARK_CAPTURE(PredefinedCMap, UniGB_UCS2_H, "UniGB-UCS2-H")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PredefinedCMap, GBK_EUC_H, "GBK-EUC-H")->Unit(benchmark::kMillisecond);
+
+// A Chinese invoice shows a few dozen distinct glyphs of a 5 MB font.
+void ChineseFontFirstGlyphs(benchmark::State& state) {
+  const auto bytes = ReadFile("/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf");
+  TNullCanvas canvas;
+  for (auto _ : state) {
+    TPDFTrueTypeRasterizer2 font;
+    font.LoadFontData(bytes);
+    for (int unicode = 0x4E00; unicode < 0x4E00 + 40; ++unicode) {
+      char glyph[8];
+      std::snprintf(glyph, sizeof glyph, "U+%04X", unicode);
+      font.DrawGlyph(0, 0, glyph, {}, &canvas);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(ChineseFontFirstGlyphs)->Unit(benchmark::kMillisecond);
+
+void WholeFont(benchmark::State& state, const char* kind, const char* path) {
+  const auto bytes = ReadFile(path);
+  TNullCanvas canvas;
+  std::size_t glyphs = 0;
+  for (auto _ : state) {
+    if (std::string(kind) == "truetype") {
+      TPDFTrueTypeRasterizer2 font;
+      font.LoadFontData(bytes);
+      for (int g = 0; g < font.Parser().GetGlyphCount(); ++g)
+        font.DrawGlyph(0, 0, "GID:" + std::to_string(g), {}, &canvas);
+      glyphs += font.Parser().GetGlyphCount();
+    } else {
+      TPDFType1Decoder font;
+      std::string(kind) == "cff" ? font.LoadCFF(bytes) : font.LoadType1File(bytes);
+      for (const std::string& name : font.GlyphNames()) font.DrawGlyph(0, 0, name, {}, &canvas);
+      glyphs += font.GlyphNames().size();
+    }
+  }
+  state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(WholeFont, TrueType_LiberationSans, "truetype",
+                  "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeFont, CFF_NimbusSans, "cff", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeFont, Type1_NimbusSans, "type1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

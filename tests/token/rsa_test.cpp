@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+
+#include "tests/crypto/vector_file.h"
+#include "tests/support/test_data.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
+#include "token/crypto/builtin_provider.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/public_key_crypto.h"
+
+namespace token::crypto {
+namespace {
+
+using test_support::Hex;
+using test_support::ReadTestData;
+using test_support::Unhex;
+namespace alg = asn1::alg;
+
+const TBytes ContentKey = Unhex("2b7e151628aed2a6abf7158809cf4f3c");
+
+std::unique_ptr<TRSAKeyMaterial> SecretKey(const char* file) {
+  auto material = std::make_unique<TRSAKeyMaterial>();
+  material->LoadSecret(ReadTestData(file));
+  return material;
+}
+
+TBytes DecryptWith(TRSAPublicKeyCrypto& crypto, const TBytes& input) {
+  std::int32_t size = 0;
+  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), nullptr, size);
+  TBytes output(static_cast<std::size_t>(size));
+  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), output.data(), size);
+  output.resize(static_cast<std::size_t>(size));
+  return output;
+}
+
+TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
+  auto small = SecretKey("token/rsa1024-pkcs1.der");
+  EXPECT_EQ(small->GetBits(), 1024);
+  EXPECT_EQ(small->StoreFormat, 0);
+  TRSAPublicKeyCrypto pkcs1;
+  pkcs1.SetKeyMaterial(small.get());
+  const TBytes wrapped = ReadTestData("token/cek-rsa1024-pkcs1.bin");
+  std::int32_t size = 0;
+  pkcs1.Decrypt(wrapped.data(), 128, nullptr, size);
+  EXPECT_EQ(size, 128);
+  EXPECT_EQ(DecryptWith(pkcs1, wrapped), ContentKey);
+  TBytes tooLong(129);
+  size = 0;
+  EXPECT_THROW(pkcs1.Decrypt(tooLong.data(), 129, nullptr, size), EPublicKeyCryptoError);
+
+  auto large = SecretKey("token/rsa2048-pkcs8.der");
+  EXPECT_EQ(large->StoreFormat, 1);
+  TRSAPublicKeyCrypto oaep(asn1::oid::RsaesOaep, nullptr, nullptr);
+  oaep.SetKeyMaterial(large.get());
+  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha1.bin")), ContentKey);
+  // SHA-256 with a label, taken from the message's algorithm identifier.
+  asn1::TRSAOAEPAlgorithmIdentifier parameters;
+  parameters.DigestAlgorithm = parameters.MaskDigestAlgorithm = alg::SHA256;
+  parameters.LabelValue = Unhex("0102");
+  oaep.LoadAlgorithmParameters(parameters);
+  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), ContentKey);
+  parameters.LabelValue = Unhex("0103");
+  oaep.LoadAlgorithmParameters(parameters);
+  EXPECT_THROW(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), EBaseError);
+  EXPECT_THROW(oaep.Verify(ContentKey, ContentKey), EPublicKeyCryptoError);
+}
+
+TEST(Rsa, UnwrapsAContentKeyOnTheProviderThatHoldsTheKey) {
+  auto material = SecretKey("token/rsa1024-pkcs1.der");
+  TRSAPublicKeyCrypto crypto;
+  crypto.SetKeyMaterial(material.get());
+  // The IV rides in the content algorithm's parameters.
+  const TBytes parameters = Unhex("0410000102030405060708090a0b0c0d0e0f");
+  auto contentKey = crypto.DecryptKey(ReadTestData("token/cek-rsa1024-pkcs1.bin"), asn1::oid::Aes128Cbc, parameters);
+  ASSERT_NE(contentKey, nullptr);
+  EXPECT_EQ(contentKey->FKey->GetValue(), ContentKey);
+  EXPECT_EQ(contentKey->FKey->GetIV(), Unhex("000102030405060708090a0b0c0d0e0f"));
+  TSymmetricCrypto aes(asn1::oid::Aes128Cbc, TSymmetricCrypto::ModeCBC);
+  aes.SetKeyMaterial(contentKey.get());
+  const TBytes sealed = ReadTestData("token/sealed-aes128-cbc.bin");
+  TBytes plain(sealed.size());
+  std::int32_t size = static_cast<std::int32_t>(plain.size());
+  aes.Decrypt(sealed.data(), static_cast<std::int32_t>(sealed.size()), plain.data(), size);
+  EXPECT_EQ(size, 1000);
+}
+
+TEST(Rsa, VerifiesAndMakesOpenSslSignatures) {
+  const TBytes message = ReadTestData("token/message.txt");
+  TRSAKeyMaterial publicKey;
+  publicKey.LoadPublic(ReadTestData("token/rsa2048-spki.der"));
+  EXPECT_FALSE(publicKey.GetIsSecret());
+  TRSAPublicKeyCrypto sha256(asn1::OidFromText("1.2.840.113549.1.1.11"), nullptr, nullptr);
+  sha256.SetKeyMaterial(&publicKey);
+  const TBytes signature = ReadTestData("token/message-rsa2048-sha256.sig");
+  EXPECT_EQ(sha256.Verify(message, signature), 0);
+  TBytes forged = signature;
+  forged[100] ^= 4;
+  EXPECT_EQ(sha256.Verify(message, forged), 1);
+  TRSAPublicKeyCrypto unkeyed;
+  TRSAKeyMaterial empty;
+  unkeyed.SetKeyMaterial(&empty);
+  std::int32_t size = 0;
+  EXPECT_THROW(unkeyed.Decrypt(signature.data(), 16, nullptr, size), EPublicKeyCryptoError);
+
+  TRSAPublicKeyCrypto pss(asn1::oid::RsassaPss, nullptr, nullptr);
+  asn1::TRSAPSSAlgorithmIdentifier pssParameters;
+  pssParameters.DigestAlgorithm = pssParameters.MaskDigestAlgorithm = alg::SHA256;
+  pssParameters.SaltLength = 32;
+  pss.LoadAlgorithmParameters(pssParameters);
+  pss.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(pss.Verify(message, ReadTestData("token/message-rsa2048-pss-sha256.sig")), 0);
+  EXPECT_EQ(pss.Verify(message, forged), 1);
+
+  // PKCS#1 v1.5 signatures are deterministic: ours must equal openssl's.
+  auto secret = SecretKey("token/rsa1024-pkcs1.der");
+  TCustomCryptoProvider& provider = *secret->CryptoProvider();
+  TPropertyList params;
+  AddProp(params, prop::HashAlgorithm, asn1::oid::Sha1);
+  std::int32_t length = 0;
+  provider.Sign(alg::RSA, secret->FKey, true, message, nullptr, length, &params);
+  TBytes ours(static_cast<std::size_t>(length));
+  provider.Sign(alg::RSA, secret->FKey, true, message, ours.data(), length, &params);
+  EXPECT_EQ(Hex(ours), Hex(ReadTestData("token/message-rsa1024-sha1.sig")));
+}
+
+TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
+  auto material = SecretKey("token/rsa2048-pkcs8.der");
+  TRSAKeyMaterial copy;
+  copy.Assign(*material);
+  EXPECT_EQ(copy.CryptoProvider(), material->CryptoProvider());
+  EXPECT_TRUE(copy.GetIsSecret());
+  EXPECT_TRUE(copy.Equals(*material, true));
+  TSymmetricKeyMaterial symmetric;
+  EXPECT_THROW(copy.Assign(symmetric), EPublicKeyCryptoError);
+  copy.SetPKCS11KeyHandle(0x00012345);
+  EXPECT_EQ(Hex(copy.FKey->GetKeyProp(prop::PKCS11KeyHandle, {})), "00012345");
+  // A DER public key loads as raw PKCS#1 when asked to.
+  TRSAKeyMaterial raw;
+  raw.SetRawKey(true);
+  const TBytes spki = ReadTestData("token/rsa1024-spki.der");
+  EXPECT_THROW(raw.LoadPublic(spki), EBaseError);
+  raw.LoadPublic(TBytes(spki.begin() + 22, spki.end()));
+  EXPECT_EQ(raw.GetBits(), 1024);
+  EXPECT_TRUE(TPublicKeyMaterial::IsPEM(
+      std::vector<std::uint8_t>{'\r', '\n', '-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N', ' '}));
+  EXPECT_FALSE(TPublicKeyMaterial::IsPEM(std::vector<std::uint8_t>{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N'}));
+}
+
+TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
+  auto secret = SecretKey("token/rsa1024-pkcs1.der");
+  const std::string full = secret->SaveToXML(true);
+  ASSERT_NE(full.find("<InverseQ>"), std::string::npos);
+  // Without DP, DQ and InverseQ the three come back from P and Q.
+  std::string partial = full;
+  for (const char* name : {"DP", "DQ", "InverseQ"}) {
+    const std::string open = std::string("<") + name + ">", close = std::string("</") + name + ">";
+    const auto at = partial.find(open);
+    partial.erase(at, partial.find(close) + close.size() - at);
+  }
+  TRSAKeyMaterial rebuilt;
+  rebuilt.LoadFromXML("<!-- a key -->" + partial);
+  EXPECT_EQ(rebuilt.SaveToXML(true), full);
+  // Prefixed names and a public key only.
+  const std::string publicXml = secret->SaveToXML(false);
+  EXPECT_EQ(publicXml.find("<D>"), std::string::npos);
+  std::string prefixed = publicXml;
+  for (const char* name : {"RSAKeyValue", "Modulus", "Exponent"}) {
+    for (const std::string& tag : {std::string("<") + name + ">", std::string("</") + name + ">"}) {
+      const std::string replacement =
+          tag[1] == '/' ? "</ds:" + std::string(name) + ">" : "<ds:" + std::string(name) + ">";
+      for (auto at = prefixed.find(tag); at != std::string::npos; at = prefixed.find(tag))
+        prefixed.replace(at, tag.size(), replacement);
+    }
+  }
+  TRSAKeyMaterial publicOnly;
+  publicOnly.LoadFromXML(prefixed);
+  EXPECT_EQ(publicOnly.GetBits(), 1024);
+  EXPECT_FALSE(publicOnly.GetIsSecret());
+  // The modulus (00 C3 ... in its DER) is written without its sign byte.
+  const auto modulusEnd = publicXml.find("</Modulus>");
+  const auto modulus = base::Base64Decode(publicXml.substr(22, modulusEnd - 22));
+  ASSERT_TRUE(modulus.has_value());
+  EXPECT_EQ(modulus->size(), 128u);
+  EXPECT_GE(modulus->front(), 0x80);
+  for (const char* bad :
+       {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>",
+        "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
+        "<!-- open <RSAKeyValue/>"})
+    EXPECT_THROW(publicOnly.LoadFromXML(bad), EPublicKeyCryptoError) << bad;
+}
+
+TEST(Rsa, ProviderRefusesKeysAboveTheLimit) {
+  TBuiltInCryptoProvider provider;
+  provider.Options().MaxPublicKeySize = 1024;
+  TCustomCryptoKey* key = provider.CreateKey(alg::RSA, 0, nullptr);
+  EXPECT_THROW(key->Generate(2048, nullptr, {}), EBuiltInCryptoProviderError);
+  EXPECT_FALSE(key->GetIsPublic());
+  key->ImportPublic(ReadTestData("token/rsa2048-spki.der"), nullptr);
+  EXPECT_EQ(key->GetBits(), 2048);
+  EXPECT_THROW(provider.VerifyInit(alg::RSA, key, TBytes(256), nullptr, {}), EBuiltInCryptoProviderError);
+  provider.ReleaseKey(key);
+  EXPECT_EQ(key, nullptr);
+}
+
+}  // namespace
+}  // namespace token::crypto

@@ -1,0 +1,211 @@
+#include "token/crypto/symmetric_crypto.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/crypto/vector_file.h"
+#include "tests/support/test_data.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
+#include "token/crypto/builtin_provider.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/secret_key_blob.h"
+
+namespace token::crypto {
+namespace {
+
+using test_support::Hex;
+using test_support::Unhex;
+namespace alg = asn1::alg;
+
+// The sequence the enveloped-data reader runs: factory by OID, key
+// material, chunked decryption.
+TBytes DecryptLikeTheMessageReader(const TBytes& oid, std::int32_t mode, const TBytes& key, const TBytes& iv,
+                                   const TBytes& ciphertext) {
+  TSymmetricCryptoFactory factory;
+  factory.CryptoProviderManager = &DefaultCryptoProviderManager();
+  auto crypto = factory.CreateInstance(oid, mode);
+  if (!crypto) throw std::runtime_error("cipher not supported");
+  TSymmetricKeyMaterial material;
+  material.SetKey(key);
+  material.SetIV(iv);
+  crypto->SetKeyMaterial(&material);
+  crypto->SetPadding(1);
+  crypto->InitializeDecryption();
+  TBytes plain;
+  std::vector<std::uint8_t> chunk(0x8000);
+  for (std::size_t at = 0; at < ciphertext.size(); at += 0x8000) {
+    std::int32_t size = 0x8000;
+    const auto take = static_cast<std::int32_t>(std::min<std::size_t>(0x8000, ciphertext.size() - at));
+    crypto->DecryptUpdate(ciphertext.data() + at, take, chunk.data(), size);
+    plain.insert(plain.end(), chunk.begin(), chunk.begin() + size);
+  }
+  std::int32_t size = 0x8000;
+  crypto->FinalizeDecryption(chunk.data(), size);
+  plain.insert(plain.end(), chunk.begin(), chunk.begin() + size);
+  return plain;
+}
+
+TEST(SymmetricCrypto, OpensWhatOpenSslSealed) {
+  TBytes plain(1000);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const struct {
+    const char* File;
+    const TBytes& Oid;
+    std::int32_t Mode;
+    const char* Key;
+    const char* IV;
+  } cases[] = {
+      {"token/sealed-aes128-cbc.bin", asn1::oid::Aes128Cbc, 2, "2b7e151628aed2a6abf7158809cf4f3c",
+       "000102030405060708090a0b0c0d0e0f"},
+      {"token/sealed-aes256-cbc.bin", asn1::oid::Aes256Cbc, 2,
+       "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "0f0e0d0c0b0a09080706050403020100"},
+      {"token/sealed-des3-cbc.bin", asn1::oid::DesEde3Cbc, 2, "0123456789abcdeffedcba987654321089abcdef01234567",
+       "1122334455667788"},
+      {"token/sealed-rc4.bin", asn1::oid::Rc4, 0, "0102030405060708090a0b0c0d0e0f10", ""},
+      {"token/sealed-rc2-128-cbc.bin", asn1::oid::Rc2Cbc, 2, "88bca90e90875a7f0f79c384627bafb2", "a1a2a3a4a5a6a7a8"},
+      {"token/sealed-rc2-64-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405060708", "a1a2a3a4a5a6a7a8"},
+      {"token/sealed-rc2-40-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405", "a1a2a3a4a5a6a7a8"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecryptLikeTheMessageReader(c.Oid, c.Mode, Unhex(c.Key), Unhex(c.IV), test_support::ReadTestData(c.File)),
+              plain)
+        << c.File;
+}
+
+TEST(SymmetricCrypto, OneShotsRunInChunksThatJoinUp) {
+  const TBytes key = Unhex("2b7e151628aed2a6abf7158809cf4f3c");
+  const TBytes iv = Unhex("000102030405060708090a0b0c0d0e0f");
+  TSymmetricKeyMaterial material;
+  material.SetKey(key);
+  material.SetIV(iv);
+  TSymmetricCrypto crypto(asn1::oid::Aes128Cbc, TSymmetricCrypto::ModeCBC);
+  EXPECT_EQ(crypto.GetBlockSize(), 16);
+  crypto.SetKeyMaterial(&material);
+  std::vector<std::int64_t> progress;
+  crypto.OnProgress = [&](TSymmetricCrypto&, std::int64_t, std::int64_t current, bool&) {
+    progress.push_back(current);
+  };
+  const TBytes plain(100000, 'x');
+  std::int32_t size = 0;
+  crypto.Encrypt(plain.data(), static_cast<std::int32_t>(plain.size()), nullptr, size);
+  EXPECT_EQ(size, 100016);
+  TBytes sealed(static_cast<std::size_t>(size));
+  crypto.Encrypt(plain.data(), static_cast<std::int32_t>(plain.size()), sealed.data(), size);
+  ASSERT_EQ(size, 100016);
+  EXPECT_EQ(progress, (std::vector<std::int64_t>{65536, 100000}));
+  EXPECT_EQ(DecryptLikeTheMessageReader(asn1::oid::Aes128Cbc, 2, key, iv, sealed), plain);
+}
+
+TEST(SymmetricCrypto, SizeQueriesAndRefusals) {
+  TSymmetricKeyMaterial material;
+  material.SetKey(TBytes(16, 1));
+  material.SetIV(TBytes(16, 2));
+  TSymmetricCrypto crypto(alg::AES128, TSymmetricCrypto::ModeCBC);
+  crypto.SetKeyMaterial(&material);
+  std::uint8_t buffer[64];
+  const struct {
+    std::int32_t Input;
+    bool Encrypting;
+    std::int32_t Needed;
+  } queries[] = {{16, true, 32}, {0, true, 16}, {20, false, 20}};
+  for (const auto& q : queries) {
+    std::int32_t size = 0;
+    if (q.Encrypting)
+      crypto.Encrypt(buffer, q.Input, buffer, size);
+    else
+      crypto.Decrypt(buffer, q.Input, buffer, size);
+    EXPECT_EQ(size, q.Needed) << q.Input;
+  }
+  std::int32_t small = 16;
+  EXPECT_THROW(crypto.Encrypt(buffer, 16, buffer, small), ESymmetricCryptoError);
+  TSymmetricCrypto unkeyed(alg::AES128, TSymmetricCrypto::ModeCBC);
+  EXPECT_THROW(unkeyed.InitializeDecryption(), ESymmetricCryptoError);
+  EXPECT_THROW(TSymmetricCrypto(alg::Serpent128, TSymmetricCrypto::ModeCBC), ESymmetricCryptoError);
+  std::int32_t aead = 0;
+  EXPECT_THROW(crypto.Encrypt({}, buffer, 16, buffer, aead), ESymmetricCryptoError);
+  crypto.OnProgress = [](TSymmetricCrypto&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
+  std::int32_t room = 64;
+  EXPECT_THROW(crypto.Encrypt(buffer, 16, buffer, room), ESymmetricCryptoError);
+}
+
+TEST(SymmetricCrypto, AuthenticatedOneShots) {
+  // SP 800-38D test case 4 (AES-128, 60 bytes of plaintext, 20 of AAD).
+  TSymmetricKeyMaterial material;
+  material.SetKey(Unhex("feffe9928665731c6d6a8f9467308308"));
+  TSymmetricCrypto gcm(alg::AES128, TSymmetricCrypto::ModeGCM);
+  gcm.SetKeyMaterial(&material);
+  gcm.SetNonce(Unhex("cafebabefacedbaddecaf888"));
+  const TBytes plain = Unhex(
+      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657"
+      "ba637b39");
+  const TBytes associated = Unhex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
+  std::int32_t size = 0;
+  gcm.Encrypt(associated, plain.data(), 60, nullptr, size);
+  EXPECT_EQ(size, 76);
+  TBytes sealed(76);
+  gcm.Encrypt(associated, plain.data(), 60, sealed.data(), size);
+  EXPECT_EQ(
+      Hex(sealed),
+      "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac"
+      "973d58e0915bc94fbc3221a5db94fae95ae7121a47");
+  TBytes opened(60);
+  size = 60;
+  gcm.Decrypt(associated, sealed.data(), 76, opened.data(), size);
+  EXPECT_EQ(size, 60);
+  EXPECT_EQ(opened, plain);
+  sealed[10] ^= 1;
+  size = 60;
+  gcm.Decrypt(associated, sealed.data(), 76, opened.data(), size);
+  EXPECT_EQ(size, -1);
+
+  // SP 800-38C example 1 through CCM.
+  TSymmetricKeyMaterial ccmKey;
+  ccmKey.SetKey(Unhex("404142434445464748494a4b4c4d4e4f"));
+  TSymmetricCrypto ccm(alg::AES128, TSymmetricCrypto::ModeCCM);
+  ccm.SetKeyMaterial(&ccmKey);
+  ccm.SetNonce(Unhex("10111213141516"));
+  ccm.SetTagSize(4);
+  const TBytes payload = Unhex("20212223");
+  TBytes out(8);
+  size = 8;
+  ccm.Encrypt(Unhex("0001020304050607"), payload.data(), 4, out.data(), size);
+  EXPECT_EQ(Hex(out), "7162015b4dac255d");
+}
+
+TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
+  TSymmetricCryptoFactory factory;
+  EXPECT_NE(dynamic_cast<TRC4SymmetricCrypto*>(factory.CreateInstance(asn1::oid::Rc4, 0).get()), nullptr);
+  EXPECT_EQ(factory.CreateInstance(alg::Serpent128, 2), nullptr);
+  EXPECT_NE(factory.CreateInstance(alg::IDEA, 2), nullptr);
+  EXPECT_THROW(factory.CreateInstance(asn1::OidFromText("1.2.3.4"), 2), ECryptoProviderManagerError);
+  try {
+    DefaultCryptoProviderManager().GetSuitableProviderByOID(asn1::OidFromText("1.2.3.4"), Unhex("0500"), 2);
+  } catch (const ECryptoProviderManagerError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Unsupported cryptographic operation. Operation: 0, Algorithm: 1.2.3.4, Params: 0500, Mode: 2.");
+  }
+
+  const TBytes blob = WriteSecretKeyBlob({alg::AES128, TBytes(16, 5), TBytes(16, 6)});
+  EXPECT_EQ(blob.size(), 70u);
+  TSymmetricKeyMaterial material;
+  material.Load(blob);
+  EXPECT_EQ(material.GetAlgorithm(), alg::AES128);
+  std::stringstream stream;
+  material.Save(stream);
+  EXPECT_EQ(stream.str(), std::string(blob.begin(), blob.end()));
+  for (std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{40}, std::size_t{69}}) {
+    TBytes changed = blob;
+    changed[at] ^= 0x01;
+    EXPECT_THROW(material.Load(changed), EBaseError) << at;
+  }
+  EXPECT_THROW(ReadSecretKeyBlob(WriteSecretKeyBlob({alg::AES128, TBytes(16, 5), TBytes(8, 6)})), ECryptoProviderError);
+  // A blob export writes for a code without its own rule loads again.
+  EXPECT_EQ(ReadSecretKeyBlob(WriteSecretKeyBlob({alg::SEED, TBytes(16, 5), TBytes(16, 6)})).IV.size(), 16u);
+  std::stringstream shortStream(std::string(37, '\0'));
+  EXPECT_THROW(material.Load(shortStream, 0), ESymmetricCryptoError);
+}
+
+}  // namespace
+}  // namespace token::crypto

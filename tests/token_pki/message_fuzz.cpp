@@ -1,0 +1,60 @@
+// CMS messages from outside, decrypted against the token's certificate with a
+// fixed content key, so that the content ciphers see the input too.
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <vector>
+
+#include "token/pki/message_decryptor.h"
+#include "token_certificate_der.h"
+
+namespace {
+
+class TOneCertificate : public token::pki::TCertificateSource {
+ public:
+  int GetCount() const override { return FLoaded ? 1 : 0; }
+  token::pki::TX509Certificate& GetCertificate(int) override { return FCertificate; }
+  // The recipients of the seeds name the token's certificate.
+  void Use(std::span<const std::uint8_t> der) {
+    try {
+      FCertificate.LoadFromBuffer(der);
+      FCertificate.SetKeyLink(token::pki::TTokenKeyLink{1, 2, true});
+      FLoaded = true;
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  token::pki::TX509Certificate FCertificate;
+  bool FLoaded = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> input(data, size);
+  static TOneCertificate certificates;
+  static bool ready = [] {
+    certificates.Use(kTokenCertificate);
+    return true;
+  }();
+  (void)ready;
+  token::pki::TMessageDecryptor decryptor;
+  decryptor.CertStorage = &certificates;
+  // Every recipient's key "unwraps" to the first 32 bytes of its encrypted key.
+  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TRecipient& recipient) {
+    std::vector<std::uint8_t> key(recipient.EncryptedKey.begin(),
+                                  recipient.EncryptedKey.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                       recipient.EncryptedKey.size(), 24)));
+    return std::optional<std::vector<std::uint8_t>>(key);
+  };
+  std::size_t needed = 0;
+  if (decryptor.Decrypt(input, nullptr, needed) != token::pki::dsBufferTooSmall) return 0;
+  std::vector<std::uint8_t> output(needed);
+  std::size_t room = output.size();
+  decryptor.Decrypt(input, output.data(), room);
+  decryptor.NoOuterContentInfo = true;
+  room = output.size();
+  decryptor.Decrypt(input, output.data(), room);
+  return 0;
+}

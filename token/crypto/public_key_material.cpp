@@ -1,0 +1,371 @@
+#include "token/crypto/public_key_material.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "base/base64.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/der_encoding.h"
+#include "token/asn1/oid.h"
+#include "token/asn1/tag_tree.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/rsa_key_blobs.h"
+#include "token/crypto/rsa_key_xml.h"
+
+namespace token::crypto {
+namespace {
+
+namespace alg = asn1::alg;
+
+[[noreturn]] void Unsupported() { throw EPublicKeyCryptoError("Unsupported operation"); }
+
+TBytes ReadStream(std::istream& stream, std::int64_t count) {
+  if (count == 0) {
+    const auto position = stream.tellg();
+    stream.seekg(0, std::ios::end);
+    count = static_cast<std::int64_t>(stream.tellg() - position);
+    stream.seekg(position);
+  }
+  TBytes bytes(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(stream.gcount()));
+  return bytes;
+}
+
+void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
+  const auto needed = static_cast<std::int32_t>(bytes.size());
+  if (!buffer || size == 0) {
+    size = needed;
+    return;
+  }
+  if (size < needed) throw EPublicKeyCryptoError("Output buffer is too small");
+  std::copy(bytes.begin(), bytes.end(), buffer);
+  size = needed;
+}
+
+TBytes Exported(TCustomCryptoKey& key, bool secret) {
+  std::int32_t size = 0;
+  secret ? key.ExportSecret(nullptr, size, nullptr) : key.ExportPublic(nullptr, size, nullptr);
+  TBytes bytes(static_cast<std::size_t>(size));
+  secret ? key.ExportSecret(bytes.data(), size, nullptr) : key.ExportPublic(bytes.data(), size, nullptr);
+  bytes.resize(static_cast<std::size_t>(size));
+  return bytes;
+}
+
+}  // namespace
+
+// ---- PEM and PKCS#8 -----------------------------------------------------------
+
+std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text) {
+  const std::string pem(text.begin(), text.end());
+  const auto begin = pem.find("-----BEGIN");
+  if (begin == std::string::npos) return std::nullopt;
+  const auto bodyStart = pem.find('\n', pem.find("-----", begin + 10));
+  const auto end = pem.find("-----END", begin);
+  if (bodyStart == std::string::npos || end == std::string::npos || end < bodyStart) return std::nullopt;
+  const std::string body = pem.substr(bodyStart, end - bodyStart);
+  // Encrypted PEM (Proc-Type headers) is not read: this library never has a passphrase.
+  if (body.find(':') != std::string::npos) return std::nullopt;
+  std::string packed;
+  for (char c : body)
+    if (!std::isspace(static_cast<unsigned char>(c))) packed += c;
+  return base::Base64Decode(packed);
+}
+
+std::optional<TPrivateKeyInfo> ReadPKCS8(std::span<const std::uint8_t> der) {
+  asn1::TASN1ConstrainedTag root;
+  if (!root.LoadFromBuffer(der) || root.GetCount() != 1 || !root.IsComplete()) return std::nullopt;
+  const asn1::TASN1ConstrainedTag* info = root.GetConstrained(0);
+  if (!info || info->TagByte != 0x30 || info->GetCount() < 3 || !info->GetField(0)->CheckType(0x02, false) ||
+      !info->GetConstrained(1) || !info->GetField(2)->CheckType(0x04, false))
+    return std::nullopt;
+  return TPrivateKeyInfo{info->GetField(1)->Encode(), info->GetSimple(2)->GetContent()};
+}
+
+TBytes WritePKCS8(std::span<const std::uint8_t> algorithmIdentifier, std::span<const std::uint8_t> privateKey) {
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1Unsigned(0),
+                                   TBytes(algorithmIdentifier.begin(), algorithmIdentifier.end()),
+                                   asn1::EncodeASN1OctetString(privateKey)});
+}
+
+// ---- public-key material --------------------------------------------------------
+
+TPublicKeyMaterial::TPublicKeyMaterial(TCustomCryptoProvider* provider)
+    : TPublicKeyMaterial(static_cast<TCustomCryptoProviderManager*>(nullptr), provider) {}
+
+TPublicKeyMaterial::TPublicKeyMaterial(TCustomCryptoProviderManager* manager, TCustomCryptoProvider* provider) {
+  FManager = manager;
+  FProvider = &ResolveMaterialProvider(manager, provider);
+}
+
+void TPublicKeyMaterial::LoadPublic(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyMaterial::LoadSecret(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyMaterial::SavePublic(std::uint8_t*, std::int32_t&) { Unsupported(); }
+void TPublicKeyMaterial::SaveSecret(std::uint8_t*, std::int32_t&) { Unsupported(); }
+void TPublicKeyMaterial::LoadParameters(const asn1::TAlgorithmIdentifier&) { Unsupported(); }
+void TPublicKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier&) { Unsupported(); }
+bool TPublicKeyMaterial::Equals(const TKeyMaterial&, bool) const { Unsupported(); }
+std::unique_ptr<TKeyMaterial> TPublicKeyMaterial::Clone() const { Unsupported(); }
+
+void TPublicKeyMaterial::AssignCryptoKey(TCustomCryptoKey* key) {
+  if (!key) throw EPublicKeyCryptoError("Invalid key material");
+  if (FProvider && FKey) ReleaseHeldKey();
+  FKey = key->GetCryptoProvider()->CloneKey(key);
+  FProvider = key->GetCryptoProvider();
+}
+
+void TPublicKeyMaterial::Save(std::ostream& stream) {
+  if (GetIsSecret())
+    SaveSecretToStream(stream);
+  else
+    SavePublicToStream(stream);
+}
+
+void TPublicKeyMaterial::Load(std::istream& stream, std::int64_t count) {
+  const auto position = stream.tellg();
+  try {
+    LoadSecretFromStream(stream, count);
+  } catch (const std::exception&) {
+    stream.clear();
+    stream.seekg(position);
+    LoadPublicFromStream(stream, count);
+  }
+}
+
+void TPublicKeyMaterial::SavePublicToStream(std::ostream& stream) {
+  std::int32_t size = 0;
+  SavePublic(nullptr, size);
+  TBytes bytes(static_cast<std::size_t>(size));
+  SavePublic(bytes.data(), size);
+  stream.write(reinterpret_cast<const char*>(bytes.data()), size);
+}
+
+void TPublicKeyMaterial::SaveSecretToStream(std::ostream& stream) {
+  std::int32_t size = 0;
+  SaveSecret(nullptr, size);
+  TBytes bytes(static_cast<std::size_t>(size));
+  SaveSecret(bytes.data(), size);
+  stream.write(reinterpret_cast<const char*>(bytes.data()), size);
+}
+
+void TPublicKeyMaterial::LoadPublicFromStream(std::istream& stream, std::int64_t count) {
+  LoadPublic(ReadStream(stream, count));
+}
+
+void TPublicKeyMaterial::LoadSecretFromStream(std::istream& stream, std::int64_t count) {
+  LoadSecret(ReadStream(stream, count));
+}
+
+void TPublicKeyMaterial::Clear() {
+  ClearPublic();
+  ClearSecret();
+}
+
+void TPublicKeyMaterial::SetPKCS11KeyHandle(std::uint32_t handle) {
+  FKey->SetKeyProp(prop::PKCS11KeyHandle, IntegerValue(static_cast<std::int32_t>(handle)));
+}
+
+void TPublicKeyMaterial::SetPKCS11SessionHandle(std::uint32_t handle) {
+  FKey->SetKeyProp(prop::PKCS11SessionHandle, IntegerValue(static_cast<std::int32_t>(handle)));
+}
+
+bool TPublicKeyMaterial::IsPEM(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && (bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == ' ')) ++at;
+  static const std::string header = "-----BEGIN";
+  return bytes.size() - at > header.size() &&
+         std::equal(header.begin(), header.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// ---- RSA --------------------------------------------------------------------------
+
+TRSAKeyMaterial::TRSAKeyMaterial(TCustomCryptoProvider* provider)
+    : TRSAKeyMaterial(static_cast<TCustomCryptoProviderManager*>(nullptr), provider) {}
+
+TRSAKeyMaterial::TRSAKeyMaterial(TCustomCryptoProviderManager* manager, TCustomCryptoProvider* provider)
+    : TPublicKeyMaterial(manager, provider) {
+  FKey = FProvider->CreateKey(alg::RSA, 0, nullptr);
+}
+
+void TRSAKeyMaterial::Assign(const TKeyMaterial& source) {
+  const auto* rsa = dynamic_cast<const TRSAKeyMaterial*>(&source);
+  if (!rsa) throw EPublicKeyCryptoError("Invalid key material type");
+  if (rsa == this) return;
+  KeyFormat = rsa->KeyFormat;
+  StoreFormat = rsa->StoreFormat;
+  // Clone first, so that a failed clone leaves this material as it was.
+  TCustomCryptoKey* copy = rsa->FKey ? rsa->FKey->GetCryptoProvider()->CloneKey(rsa->FKey) : nullptr;
+  ReleaseHeldKey();
+  FKey = copy;
+  FProvider = rsa->FProvider;
+  FManager = rsa->FManager;
+}
+
+bool TRSAKeyMaterial::Equals(const TKeyMaterial& other, bool publicOnly) const {
+  const auto* rsa = dynamic_cast<const TRSAKeyMaterial*>(&other);
+  if (!rsa || !FKey || !rsa->FKey || FKey->GetIsPublic() != rsa->FKey->GetIsPublic()) return false;
+  if (FKey->GetIsSecret() && rsa->FKey->GetIsSecret() && !publicOnly) return FKey->Equals(*rsa->FKey, false, nullptr);
+  return GetMGFAlgorithm() == rsa->GetMGFAlgorithm() && KeyFormat == rsa->KeyFormat &&
+         GetPublicModulus() == rsa->GetPublicModulus() && GetPublicExponent() == rsa->GetPublicExponent();
+}
+
+std::unique_ptr<TKeyMaterial> TRSAKeyMaterial::Clone() const {
+  auto copy = std::make_unique<TRSAKeyMaterial>(FProvider);
+  copy->Assign(*this);
+  return copy;
+}
+
+void TRSAKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
+  KeyFormat = StoreFormat = 0;
+  if (IsPEM(bytes)) {
+    const auto der = DecodePEM(bytes);
+    if (!der) throw EPublicKeyCryptoError("Invalid PEM data");
+    FKey->ImportPublic(*der, nullptr);
+    return;
+  }
+  FKey->ImportPublic(bytes, nullptr);
+}
+
+void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
+  KeyFormat = StoreFormat = 0;
+  TBytes der(bytes.begin(), bytes.end());
+  if (IsPEM(bytes)) {
+    const auto decoded = DecodePEM(bytes);
+    if (!decoded) throw EPublicKeyCryptoError("Invalid PEM data");
+    der = *decoded;
+  }
+  const auto info = ReadPKCS8(der);
+  if (!info) {
+    FKey->ImportSecret(der, nullptr);
+    return;
+  }
+  asn1::TASN1ConstrainedTag root;
+  if (!root.LoadFromBuffer(info->AlgorithmIdentifier) || !root.GetConstrained(0))
+    throw EPublicKeyCryptoError("Invalid key material");
+  const asn1::TASN1ConstrainedTag& identifier = *root.GetConstrained(0);
+  const asn1::TASN1SimpleTag* oid = identifier.GetSimple(0);
+  const std::int32_t code = oid ? asn1::PublicKeyAlgorithmByOID(oid->GetContent()) : alg::Unknown;
+  if (code != alg::CertRSA && code != alg::CertRSAPSS && code != alg::CertRSAOAEP)
+    throw EPublicKeyCryptoError("Unsupported algorithm: " + (oid ? asn1::OidToText(oid->GetContent()) : std::string()));
+  FKey->ImportSecret(info->PrivateKey, nullptr);
+  if (code != alg::CertRSA) {
+    try {
+      LoadParameters(*asn1::TAlgorithmIdentifier::NewFromTag(identifier));
+    } catch (const asn1::EAlgorithmIdentifierError&) {
+      // Unreadable parameters leave the defaults in place.
+      KeyFormat = code == alg::CertRSAPSS ? 2 : 1;
+    }
+  }
+  StoreFormat = 1;
+}
+
+void TRSAKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) {
+  CopyOut(Exported(*FKey, false), buffer, size);
+}
+
+void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
+  TBytes secret = Exported(*FKey, true);
+  if (StoreFormat == 1) {
+    std::unique_ptr<asn1::TAlgorithmIdentifier> identifier;
+    if (KeyFormat == 2)
+      identifier = std::make_unique<asn1::TRSAPSSAlgorithmIdentifier>();
+    else if (KeyFormat == 1)
+      identifier = std::make_unique<asn1::TRSAOAEPAlgorithmIdentifier>();
+    else
+      identifier = std::make_unique<asn1::TRSAAlgorithmIdentifier>();
+    SaveParameters(*identifier);
+    secret = WritePKCS8(identifier->Save(), secret);
+  }
+  CopyOut(secret, buffer, size);
+}
+
+void TRSAKeyMaterial::LoadParameters(const asn1::TAlgorithmIdentifier& identifier) {
+  if (const auto* pss = dynamic_cast<const asn1::TRSAPSSAlgorithmIdentifier*>(&identifier)) {
+    KeyFormat = 2;
+    SetHashAlgorithm(pss->DigestAlgorithm);
+    SetMGFAlgorithm(pss->MaskDigestAlgorithm);
+    SetSaltSize(pss->SaltLength);
+    SetTrailerField(pss->TrailerValue);
+  } else if (const auto* oaep = dynamic_cast<const asn1::TRSAOAEPAlgorithmIdentifier*>(&identifier)) {
+    KeyFormat = 1;
+    SetHashAlgorithm(oaep->DigestAlgorithm);
+    SetMGFAlgorithm(oaep->MaskDigestAlgorithm);
+    SetStrLabel(oaep->LabelValue);
+  } else if (dynamic_cast<const asn1::TRSAAlgorithmIdentifier*>(&identifier)) {
+    KeyFormat = 0;
+  } else {
+    throw EPublicKeyCryptoError("Invalid key parameters");
+  }
+}
+
+void TRSAKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier& identifier) {
+  const std::int32_t hash = GetHashAlgorithm() == alg::Unknown ? alg::SHA1 : GetHashAlgorithm();
+  if (auto* pss = dynamic_cast<asn1::TRSAPSSAlgorithmIdentifier*>(&identifier)) {
+    pss->DigestAlgorithm = pss->MaskDigestAlgorithm = hash;
+    pss->SaltLength = GetSaltSize() ? GetSaltSize() : 20;
+    pss->TrailerValue = 1;
+  } else if (auto* oaep = dynamic_cast<asn1::TRSAOAEPAlgorithmIdentifier*>(&identifier)) {
+    oaep->DigestAlgorithm = oaep->MaskDigestAlgorithm = hash;
+    oaep->LabelValue = GetStrLabel();
+  } else if (!dynamic_cast<asn1::TRSAAlgorithmIdentifier*>(&identifier)) {
+    throw EPublicKeyCryptoError("Invalid key parameters");
+  }
+}
+
+void TRSAKeyMaterial::LoadFromXML(std::string_view text) {
+  Clear();
+  const TRSAPrivateValues values = ParseRSAKeyXML(text);
+  try {
+    if (values.D.empty())
+      FKey->ImportPublic(EncodeRSAPublicKey(values.N, values.E, false), nullptr);
+    else
+      FKey->ImportSecret(EncodeRSAPrivateKey(values), nullptr);
+  } catch (const EBaseError&) {
+    Clear();
+    throw EPublicKeyCryptoError(values.D.empty() ? "Invalid public key" : "Invalid secret key");
+  }
+}
+
+std::string TRSAKeyMaterial::SaveToXML(bool includePrivate) {
+  TRSAPrivateValues values;
+  if (includePrivate && GetIsSecret()) {
+    const TBytes secret = Exported(*FKey, true);
+    if (secret.empty()) throw EPublicKeyCryptoError("Invalid secret key");
+    if (auto decoded = DecodeRSAPrivateKey(secret)) values = *decoded;
+  }
+  if (values.N.empty()) {
+    if (!GetIsPublic()) return {};
+    values.N = GetPublicModulus();
+    values.E = GetPublicExponent();
+    if (includePrivate) values.D = GetPrivateExponent();
+  }
+  return FormatRSAKeyXML(values, includePrivate);
+}
+
+void TRSAKeyMaterial::SetRawKey(bool raw) { FKey->SetKeyProp(prop::RSARawKey, BooleanValue(raw)); }
+void TRSAKeyMaterial::SetStrLabel(std::span<const std::uint8_t> label) { FKey->SetKeyProp(prop::StrLabelKey, label); }
+TBytes TRSAKeyMaterial::GetStrLabel() const { return FKey->GetKeyProp(prop::StrLabelKey, {}); }
+void TRSAKeyMaterial::SetSaltSize(std::int32_t size) { FKey->SetKeyProp(prop::SaltSize, IntegerValue(size)); }
+std::int32_t TRSAKeyMaterial::GetSaltSize() const { return ReadInteger(FKey->GetKeyProp(prop::SaltSize, {}), 0); }
+void TRSAKeyMaterial::SetHashAlgorithm(std::int32_t hash) {
+  FKey->SetKeyProp(prop::HashAlgorithm, asn1::OIDByHashAlgorithm(hash));
+}
+std::int32_t TRSAKeyMaterial::GetHashAlgorithm() const {
+  return asn1::HashAlgorithmByOID(FKey->GetKeyProp(prop::HashAlgorithm, {}));
+}
+void TRSAKeyMaterial::SetMGFAlgorithm(std::int32_t algorithm) {
+  FKey->SetKeyProp(prop::MGFAlgorithm, asn1::OIDByAlgorithm(algorithm));
+}
+std::int32_t TRSAKeyMaterial::GetMGFAlgorithm() const {
+  return asn1::AlgorithmByOID(FKey->GetKeyProp(prop::MGFAlgorithm, {}), false);
+}
+void TRSAKeyMaterial::SetTrailerField(std::int32_t value) { FKey->SetKeyProp(prop::TrailerField, IntegerValue(value)); }
+std::int32_t TRSAKeyMaterial::GetTrailerField() const {
+  return ReadInteger(FKey->GetKeyProp(prop::TrailerField, {}), 0);
+}
+TBytes TRSAKeyMaterial::GetPublicModulus() const { return FKey->GetKeyProp(prop::RSAModulus, {}); }
+TBytes TRSAKeyMaterial::GetPublicExponent() const { return FKey->GetKeyProp(prop::RSAPublicExponent, {}); }
+TBytes TRSAKeyMaterial::GetPrivateExponent() const { return FKey->GetKeyProp(prop::RSAPrivateExponent, {}); }
+
+}  // namespace token::crypto
