@@ -43,6 +43,7 @@ class TBitmap {
     FHeight = height;
   }
   const std::vector<std::uint8_t>& Pixels() const { return FPixels; }
+  std::vector<std::uint8_t> TakePixels() { return std::move(FPixels); }
 
   // Places source at (x, y) with a combination operator; what falls outside
   // this bitmap is clipped.
@@ -289,7 +290,7 @@ class TStreamDecoder {
     ReadSegments(page, true);
   }
 
-  const TBitmap* PageOne() const {
+  TBitmap* PageOne() const {
     const TSegment* first = nullptr;
     for (const auto& segment : FSegments) {
       if (segment->Type != 48 || segment->PageBitmap == nullptr) continue;
@@ -999,11 +1000,11 @@ bool TJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const s
   try {
     TStreamDecoder decoder;
     decoder.Decode(page, globals);
-    const TBitmap* bitmap = decoder.PageOne();
+    TBitmap* bitmap = decoder.PageOne();
     if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
     FWidth = bitmap->Width();
     FHeight = bitmap->Height();
-    FPixels = bitmap->Pixels();
+    FPixels = bitmap->TakePixels();
     return true;
   } catch (const std::exception&) {
     FWidth = FHeight = 0;
