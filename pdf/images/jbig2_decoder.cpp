@@ -138,7 +138,7 @@ void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& st
     if (tpgdon) {
       ltp ^= decoder.Decode(stats, kSltp[gbTemplate]) != 0;
       if (ltp) {
-        if (y > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
+        if (y > 0 && width > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
         continue;
       }
     }
@@ -788,7 +788,7 @@ class TStreamDecoder {
         std::int64_t x = 0;
         for (std::int64_t width : widths) {
           TBitmap* symbol = FFactory.Make(width, classHeight);
-          for (int y = 0; y < symbol->Height(); ++y)
+          for (int y = 0; y < symbol->Height() && width > 0; ++y)
             std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
           symbols.push_back(symbol);
           x += width;
@@ -895,7 +895,8 @@ class TStreamDecoder {
     }
     for (std::int64_t n = 0; n < count; ++n) {
       TBitmap* pattern = FFactory.Make(pw, ph);
-      for (int y = 0; y < ph; ++y) std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
+      for (int y = 0; y < ph && pw > 0; ++y)
+        std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
       segment.Patterns.push_back(pattern);
     }
   }
@@ -1017,7 +1018,7 @@ bool TJBIG2Decoder::ReadRow(int n, std::span<std::uint8_t> row) const {
   std::fill(row.begin(), row.end(), 0);
   if (n < 0 || n >= FHeight) return false;
   std::size_t count = std::min<std::size_t>(row.size(), static_cast<std::size_t>(FWidth));
-  std::memcpy(row.data(), FPixels.data() + static_cast<std::size_t>(n) * FWidth, count);
+  if (count > 0) std::memcpy(row.data(), FPixels.data() + static_cast<std::size_t>(n) * FWidth, count);
   return true;
 }
 
