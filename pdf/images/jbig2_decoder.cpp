@@ -44,6 +44,7 @@ class TBitmap {
     FHeight = height;
   }
   const std::vector<std::uint8_t>& Pixels() const { return FPixels; }
+  std::vector<std::uint8_t> TakePixels() { return std::move(FPixels); }
 
   // Places source at (x, y) with a combination operator; what falls outside
   // this bitmap is clipped.
@@ -149,7 +150,7 @@ void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& st
     if (tpgdon) {
       ltp ^= decoder.Decode(stats, kSltp[gbTemplate]) != 0;
       if (ltp) {
-        if (y > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
+        if (y > 0 && width > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
         continue;
       }
     }
@@ -301,7 +302,7 @@ class TStreamDecoder {
     ReadSegments(page, true);
   }
 
-  const TBitmap* PageOne() const {
+  TBitmap* PageOne() const {
     const TSegment* first = nullptr;
     for (const auto& segment : FSegments) {
       if (segment->Type != 48 || segment->PageBitmap == nullptr) continue;
@@ -829,7 +830,7 @@ class TStreamDecoder {
         std::int64_t x = 0;
         for (std::int64_t width : widths) {
           TBitmap* symbol = FFactory.Make(width, classHeight);
-          for (int y = 0; y < symbol->Height(); ++y)
+          for (int y = 0; y < symbol->Height() && width > 0; ++y)
             std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
           symbols.push_back(symbol);
           x += width;
@@ -938,7 +939,7 @@ class TStreamDecoder {
     }
     for (std::int64_t n = 0; n < count; ++n) {
       TBitmap* pattern = FFactory.Make(pw, ph);
-      for (int y = 0; y < ph; ++y)
+      for (int y = 0; y < ph && pw > 0; ++y)
         std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
       segment.Patterns.push_back(pattern);
     }
@@ -1044,11 +1045,11 @@ bool TJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const s
   try {
     TStreamDecoder decoder;
     decoder.Decode(page, globals);
-    const TBitmap* bitmap = decoder.PageOne();
+    TBitmap* bitmap = decoder.PageOne();
     if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
     FWidth = bitmap->Width();
     FHeight = bitmap->Height();
-    FPixels = bitmap->Pixels();
+    FPixels = bitmap->TakePixels();
     return true;
   } catch (const std::exception&) {
     FWidth = FHeight = 0;
@@ -1061,7 +1062,7 @@ bool TJBIG2Decoder::ReadRow(int n, std::span<std::uint8_t> row) const {
   std::fill(row.begin(), row.end(), 0);
   if (n < 0 || n >= FHeight) return false;
   std::size_t count = std::min<std::size_t>(row.size(), static_cast<std::size_t>(FWidth));
-  std::memcpy(row.data(), FPixels.data() + static_cast<std::size_t>(n) * FWidth, count);
+  if (count > 0) std::memcpy(row.data(), FPixels.data() + static_cast<std::size_t>(n) * FWidth, count);
   return true;
 }
 

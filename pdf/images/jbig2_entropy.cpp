@@ -74,6 +74,8 @@ void TArithmeticDecoder::Start(std::span<const std::uint8_t> data) {
   FData = data;
   FPosition = 0;
   FMarkerReads = 0;
+  FAtEnd = false;
+  FDecodesAtEnd = 0;
   FC = static_cast<std::uint32_t>(ByteAt(0) ^ 0xFF) << 16;
   ByteIn();
   FC <<= 7;
@@ -88,6 +90,7 @@ void TArithmeticDecoder::ByteIn() {
       // a marker or the end of the data: 1 bits are fed from here on, and a
       // decoder that keeps asking has run out of data
       if (++FMarkerReads > kMaxMarkerReads) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
+      FAtEnd = true;
       FCT = 8;
     } else {
       ++FPosition;
@@ -102,6 +105,9 @@ void TArithmeticDecoder::ByteIn() {
 }
 
 int TArithmeticDecoder::Decode(TStats& stats, std::uint32_t context) {
+  // Past the last byte, real data explains only a few more decisions (the
+  // coder's flush); a decoder that keeps going is reading nothing.
+  if (FAtEnd && ++FDecodesAtEnd > kMaxDecodesAtEnd) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
   std::uint8_t& entry = stats[context];
   int index = entry >> 1;
   int mps = entry & 1;

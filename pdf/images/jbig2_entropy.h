@@ -69,7 +69,10 @@ class TArithmeticDecoder {
   std::uint32_t FC = 0;
   int FCT = 0;
   int FMarkerReads = 0;
+  bool FAtEnd = false;
+  std::uint32_t FDecodesAtEnd = 0;
   static constexpr int kMaxMarkerReads = 4096;
+  static constexpr std::uint32_t kMaxDecodesAtEnd = 1u << 22;
 };
 
 // The integer statistics that symbol dictionaries and text regions use.

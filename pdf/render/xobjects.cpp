@@ -69,8 +69,17 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
   auto* stream = As<TPDFStream>(Resolve(entry));
   if (stream == nullptr) return;
   TPDFDictionary& dictionary = stream->Dictionary();
-  if (auto* membership = As<TPDFDictionary>(Resolve(dictionary.GetValue("OC")))) {
-    if (membership->GetString("Type") == "OCMD" && !renderer.IsOCMDVisible(*membership)) return;
+  TPDFObject* oc = dictionary.GetValue("OC");
+  if (auto* membership = As<TPDFDictionary>(Resolve(oc))) {
+    std::string type = membership->GetString("Type");
+    if (type == "OCMD" && !renderer.IsOCMDVisible(*membership)) return;
+    auto* group = As<reader::TPDFIndRef>(oc);
+    if (type == "OCG" && group != nullptr) {
+      for (const reader::TPDFOCGState& state : renderer.OCGStates)
+        if (state.Group && state.Group->RefNumber() == group->RefNumber() &&
+            state.Group->RefGeneration() == group->RefGeneration() && !state.Visible)
+          return;
+    }
   }
   std::string subtype = dictionary.GetString("Subtype");
   if (subtype == "Form") {

@@ -31,9 +31,10 @@ struct TRendered {
 // A 100 x 100 page with the given content, resources and extra objects
 // (numbered from 4 on), rendered with the XObject handler.
 TRendered Render(const std::string& content, const std::string& resources,
-                 const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "") {
+                 const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "",
+                 const std::string& catalog = "") {
   testing_support::TPdfMaker maker;
-  maker.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  maker.Add("<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
   maker.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   maker.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(4 + objects.size()) +
             " 0 R /Resources " + resources + annotations + " >>");
@@ -52,6 +53,7 @@ TRendered Render(const std::string& content, const std::string& resources,
   TPDFXObjects handler;
   TPDFRenderer renderer;
   renderer.XObjects = &handler;
+  document.GetOCGStates(renderer.OCGStates);
   renderer.Page = document.PageTree().FindPage(1);
   renderer.RenderPage();
   TRendered out;
@@ -122,6 +124,18 @@ TEST(XObjects, FormIsClippedToItsBox) {
   ExpectColour(page, 30, 30, 255, 0, 0);
   ExpectColour(page, 70, 70, 255, 255, 255);
   ExpectColour(page, 5, 5, 255, 255, 255);
+}
+
+TEST(XObjects, FormInAHiddenLayerDrawsNothing) {
+  std::pair<std::string, std::string> form = {"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /OC 5 0 R >>",
+                                              "1 0 0 rg 0 0 100 100 re f"};
+  std::pair<std::string, std::string> group = {"<< /Type /OCG /Name (Seal) >>", ""};
+  const std::string resources = "<< /XObject << /F 4 0 R >> >>";
+  TRendered hidden =
+      Render("/F Do", resources, {form, group}, "", "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>");
+  ExpectColour(hidden, 50, 50, 255, 255, 255);
+  TRendered shown = Render("/F Do", resources, {form, group}, "", "/OCProperties << /OCGs [5 0 R] /D << >> >>");
+  ExpectColour(shown, 50, 50, 255, 0, 0);
 }
 
 TEST(XObjects, InlineImageDraws) {
