@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <thread>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +42,8 @@ enum TPKCS11StorageOption : unsigned {
 
 enum class TNotificationFlag { nfNone, nfSurrender };
 
+enum class TSlotEventMonitoringMode { semNoMonitoring = 0, semStandard = 1, semSynchronous = 2 };
+
 // One certificate of the storage, or one key object of a session.
 struct TPKCS11StgCtx {
   TPKCS11SlotInfo* Slot = nullptr;
@@ -72,6 +76,14 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
   TPKCS11NSSParams NSSParams;
   std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
+  // Slot events, reported on the watcher's own thread: a handler must not
+  // call into the storage.
+  std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
+  std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
+
+  TSlotEventMonitoringMode SlotEventMonitoringMode() const { return FMonitoringMode; }
+  // Changing the mode while open restarts the watcher.
+  void SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode);
 
   // Loads or shares the module. Raises when no module is named or it cannot
   // be bound.
@@ -107,6 +119,10 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
+  void StartWatcher();
+  void StopWatcher();
+  void Watch();
+  void ReportSlot(CK_SLOT_ID slot);
 
   std::string FDLLName;
   TPKCS11Module* FModule = nullptr;
@@ -116,6 +132,11 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   std::array<std::uint8_t, 16> FIdentity{};
   std::unique_ptr<TListener> FListener;
   mutable std::recursive_mutex FLock;
+  TSlotEventMonitoringMode FMonitoringMode = TSlotEventMonitoringMode::semNoMonitoring;
+  std::thread FWatcher;
+  std::mutex FWatcherLock;
+  std::condition_variable FWatcherWake;
+  bool FStopWatcher = false;
 };
 
 }  // namespace token::pkcs11

@@ -47,7 +47,4 @@ inline constexpr std::size_t kMaxMessageSize = 0x2000000;
 // read: the message is unreadable.
 int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message);
 
-// Name equality whatever the order and grouping of the attributes.
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
-
 }  // namespace token::pki

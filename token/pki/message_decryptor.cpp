@@ -6,30 +6,12 @@
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
-namespace {
-
-const TBytes kOidSubjectKeyIdentifier = {0x55, 0x1D, 0x0E};
-
-TBytes SubjectKeyIdentifier(const TX509Certificate& certificate) {
-  for (const TExtension& extension : certificate.Extensions()) {
-    if (extension.Oid != kOidSubjectKeyIdentifier) continue;
-    try {
-      TDerElement value = FirstDerElement(extension.Value);
-      if (value.Is(kTagOctetString)) return value.ContentBytes();
-    } catch (const std::exception&) {
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient) {
   switch (recipient.Kind) {
     case TRecipient::TKind::IssuerAndSerialNumber:
       return RDNEquals(certificate.IssuerName(), recipient.Issuer) && certificate.SerialNumberEquals(recipient.Serial);
     case TRecipient::TKind::SubjectKeyIdentifier: {
-      TBytes identifier = SubjectKeyIdentifier(certificate);
+      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier;
       return !identifier.empty() && identifier == recipient.KeyIdentifier;
     }
   }
