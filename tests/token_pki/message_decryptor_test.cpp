@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
@@ -85,6 +87,30 @@ TEST_F(MessageDecryptor, KeepsTheOriginatorCertificatesApart) {
   Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   ASSERT_EQ(Decrypt(), dsOk);
   EXPECT_EQ(originators.GetCount(), 0);
+}
+
+// sealed_aes128.der with an unstructuredName attribute of two values
+// added, as openssl cms -cmsout -print shows it.
+TEST_F(MessageDecryptor, KeepsTheUnprotectedAttributes) {
+  Message = test_support::ReadTestData("token_pki/sealed_aes128_attributes.der");
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt"));
+  const asn1::TPKCS7Attributes& attributes = Decryptor.UnprotectedAttributes();
+  ASSERT_EQ(attributes.GetCount(), 1);
+  EXPECT_EQ(base::BytesToHex(attributes.GetAttributeOID(0)), "2A864886F70D010902");
+  EXPECT_EQ(*attributes.GetValues(0),
+            (std::vector<TBytes>{base::HexToBytes("0C046E6F7465"), base::HexToBytes("0C046D6F7265")}));
+  EXPECT_EQ(attributes.GetRawSequence(0).size(), 27u);
+
+  // A value list that is not a SET makes the message unreadable.
+  TBytes broken = Message;
+  const TBytes set = base::HexToBytes("310C0C046E6F7465");
+  auto at = std::search(broken.begin(), broken.end(), set.begin(), set.end());
+  ASSERT_NE(at, broken.end());
+  *at = 0x30;
+  Message = broken;
+  EXPECT_EQ(Decrypt(), dsUnreadable);
+  EXPECT_EQ(Decryptor.UnprotectedAttributes().GetCount(), 0);
 }
 
 TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {

@@ -92,7 +92,21 @@ void ReadEnvelopedContent(const TDerElement& enveloped, TEnvelopedData& message)
   Expect(content[2].Is(0x80) || content[2].Is(0xA0));
   CollectParts(content[2], message.ContentParts, 0);
   ++i;
-  if (i < parts.size() && parts[i].Is(0xA1)) ++i;  // unprotected attributes
+  if (i < parts.size() && parts[i].Is(0xA1)) {
+    // Each attribute: SEQUENCE { OID, SET of values }, kept as DER.
+    asn1::TPKCS7Attributes& attributes = message.UnprotectedAttributes;
+    for (const TDerElement& attribute : parts[i].Children()) {
+      Expect(attribute.Is(kTagSequence));
+      std::vector<TDerElement> fields = attribute.Children();
+      Expect(fields.size() >= 2 && fields[0].Is(kTagOid) && fields[1].Is(kTagSet));
+      const std::int32_t index = attributes.GetCount();
+      attributes.SetCount(index + 1);
+      attributes.SetAttributeOID(index, fields[0].Content);
+      attributes.SetRawSequence(index, attribute.Whole);
+      for (const TDerElement& value : fields[1].Children()) attributes.GetValues(index)->push_back(value.WholeBytes());
+    }
+    ++i;
+  }
   Expect(i == parts.size());
 }
 

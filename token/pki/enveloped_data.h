@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "token/asn1/pkcs7_attributes.h"
 #include "token/pki/der_element.h"
 #include "token/pki/x509_certificate.h"
 
@@ -32,6 +33,7 @@ struct TEnvelopedData {
   // each revocation list it carries.
   std::vector<TBytes> OriginatorCertificates;
   std::vector<TBytes> OriginatorCrls;
+  asn1::TPKCS7Attributes UnprotectedAttributes;
   std::size_t ContentSize() const;
 };
 

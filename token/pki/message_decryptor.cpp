@@ -23,6 +23,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   FUsedCertificateIndex = -1;
   FOriginatorCertificates.Clear();
   FOriginatorCrls.clear();
+  FUnprotectedAttributes = {};
   TEnvelopedData message;
   int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
   if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
@@ -42,6 +43,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     FOriginatorCertificates.Add(certificate, true);
   }
   FOriginatorCrls = message.OriginatorCrls;
+  message.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;

@@ -74,6 +74,7 @@ class TMessageDecryptor {
   // revocation lists; they take no part in the recipient search.
   TMemoryCertStorage& OriginatorCertificates() { return FOriginatorCertificates; }
   const std::vector<TBytes>& OriginatorCRLs() const { return FOriginatorCrls; }
+  const asn1::TPKCS7Attributes& UnprotectedAttributes() const { return FUnprotectedAttributes; }
 
  private:
   bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output, std::size_t& outSize);
@@ -83,6 +84,7 @@ class TMessageDecryptor {
   std::int32_t FContentKeyBits = 0;
   TMemoryCertStorage FOriginatorCertificates;
   std::vector<TBytes> FOriginatorCrls;
+  asn1::TPKCS7Attributes FUnprotectedAttributes;
   std::vector<TRecipient> FCertIDs;
 };
 
