@@ -107,7 +107,8 @@ TEST_F(SealmoorExports, DecryptsWhatOpenSslSealed) {
   TTokenSettings settings;
   const std::string plain = Hex(test_support::ReadTestData("token_pki/plain.txt"));
   for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes192.der",
-                           "sealed_aes256.der", "sealed_rc4.der", "sealed_two_recipients.der"}) {
+                           "sealed_aes256.der", "sealed_rc4.der", "sealed_two_recipients.der", "sealed_rc2-40.der",
+                           "sealed_rc2-64.der", "sealed_rc2-128.der"}) {
     FOutput = nullptr;
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
     EXPECT_EQ(std::string(FOutput), plain) << name;

@@ -61,6 +61,38 @@ bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
   throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
 }
 
+// The key an operation of each public-key algorithm runs on.
+std::int32_t KeyAlgorithmOf(std::int32_t algorithm) {
+  return algorithm == alg::ECDSA || algorithm == alg::ECDH ? alg::EC : algorithm;
+}
+
+// The software object for one public-key operation on a key of this provider.
+std::unique_ptr<TPublicKeyOperation> CreatePublicKeyOperation(std::int32_t algorithm, std::int32_t operation,
+                                                              TCustomCryptoKey& key) {
+  if (key.GetAlgorithm() != KeyAlgorithmOf(algorithm)) throw EBuiltInCryptoProviderError("Invalid key material");
+  const bool ciphering = operation == op::Encrypt || operation == op::Decrypt;
+  if (algorithm == alg::RSA) {
+    auto* rsa = dynamic_cast<TBuiltInRSAKey*>(&key);
+    if (!rsa) throw EBuiltInCryptoProviderError("Invalid key material");
+    return std::make_unique<TRSAOperation>(*rsa);
+  }
+  auto* dl = dynamic_cast<TBuiltInDLKey*>(&key);
+  if (!dl) throw EBuiltInCryptoProviderError("Invalid key material");
+  switch (algorithm) {
+    case alg::DSA:
+    case alg::ECDSA:
+    case alg::GOST3410_2001:
+      if (ciphering) throw EBuiltInCryptoProviderError("Unsupported operation");
+      return std::make_unique<TDLSignatureOperation>(*dl);
+    case alg::DH:
+    case alg::ECDH:
+      if (!ciphering) throw EBuiltInCryptoProviderError("Unsupported operation");
+      return std::make_unique<TKeyAgreementOperation>(*dl);
+    default:
+      throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
+  }
+}
+
 }  // namespace
 
 // ---- context ----------------------------------------------------------------
@@ -80,16 +112,19 @@ TBuiltInCryptoProvider& TBuiltInCryptoContext::Provider() const {
 }
 
 TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm,
-                                             std::int32_t operation, std::unique_ptr<TRSAOperation> rsa)
+                                             std::int32_t operation,
+                                             std::unique_ptr<TPublicKeyOperation> operationObject)
     : TCustomCryptoContext(provider),
       FKind(TKind::PublicKey),
       FAlgorithm(algorithm),
-      FRsa(std::move(rsa)),
+      FPublicKey(std::move(operationObject)),
+      FRsa(dynamic_cast<TRSAOperation*>(FPublicKey.get())),
+      FSigner(dynamic_cast<TDLSignatureOperation*>(FPublicKey.get())),
       FOperation(operation) {}
 
-TRSAOperation& TBuiltInCryptoContext::PublicKeyOperation() const {
-  if (!FRsa) throw EBuiltInCryptoProviderError("Not a public key operation context");
-  return *FRsa;
+TPublicKeyOperation& TBuiltInCryptoContext::PublicKeyOperation() const {
+  if (!FPublicKey) throw EBuiltInCryptoProviderError("Not a public key operation context");
+  return *FPublicKey;
 }
 
 TBuiltInSymmetricCrypto& TBuiltInCryptoContext::Cipher() const {
@@ -104,7 +139,7 @@ THashObject& TBuiltInCryptoContext::HashObject() const {
 
 std::int32_t TBuiltInCryptoContext::GetAlgorithmClass() const { return Provider().GetAlgorithmClass(FAlgorithm); }
 std::int32_t TBuiltInCryptoContext::GetKeySize() const {
-  if (FRsa) return 8 * FRsa->ResultSize();
+  if (FPublicKey) return 8 * FPublicKey->ResultSize();
   return FCipher ? FCipher->KeySize() : 0;
 }
 std::int32_t TBuiltInCryptoContext::GetBlockSize() const { return Cipher().BlockSize(); }
@@ -143,6 +178,16 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
     if (Same(id, prop::MGFAlgorithm))
       return asn1::OIDByHashAlgorithm(rsa.MaskHashAlgorithm ? rsa.MaskHashAlgorithm : rsa.HashAlgorithm);
     if (Same(id, prop::StrLabel)) return rsa.Label;
+    return fallback;
+  }
+  if (FPublicKey) {
+    if (Same(id, prop::InputIsHash)) return BooleanValue(FPublicKey->InputIsHash);
+    const bool ecdsa = FSigner && FAlgorithm == alg::ECDSA;
+    if (Same(id, prop::HashAlgorithm) && ecdsa) return asn1::OIDByHashAlgorithm(FSigner->HashAlgorithm);
+    if (Same(id, prop::ECDSAPlain)) {
+      if (!ecdsa) throw EBuiltInCryptoProviderError("Not a ECDSA context");
+      return BooleanValue(FSigner->Plain);
+    }
     return fallback;
   }
   if (!FCipher) return fallback;
@@ -194,6 +239,20 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
     }
     return;
   }
+  if (FPublicKey) {
+    if (Same(id, prop::InputIsHash)) {
+      FPublicKey->InputIsHash = ReadBoolean(value, false);
+    } else if (Same(id, prop::HashAlgorithm) && FSigner && FAlgorithm != alg::DSA && !value.empty()) {
+      const std::int32_t hash = asn1::HashAlgorithmByOID(value);
+      if (!IsHashSupported(hash))
+        throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
+      FSigner->HashAlgorithm = hash;
+    } else if (Same(id, prop::ECDSAPlain)) {
+      if (!FSigner || FAlgorithm != alg::ECDSA) throw EBuiltInCryptoProviderError("Not a ECDSA context");
+      FSigner->Plain = ReadBoolean(value, false);
+    }
+    return;
+  }
   TBuiltInSymmetricCrypto& cipher = Cipher();
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
   const bool ccm = cipher.Mode() == builtin_mode::CCM;
@@ -242,7 +301,7 @@ TCustomCryptoContext* TBuiltInCryptoContext::Clone() const {
 
 std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) const {
   if (FKind == TKind::Hash) return FHash->DigestBits() / 8;
-  if (FRsa) return FRsa->ResultSize();
+  if (FPublicKey) return FPublicKey->ResultSize();
   const std::int64_t block = std::max(FCipher->BlockSize(), 1);
   std::int64_t size = ((inputSize - 1) / block + 1) * block;
   if (Encrypting && FCipher->Padding == 1 && !FCipher->IsStreamCipher()) size += block;
@@ -324,8 +383,20 @@ bool TBuiltInCryptoProvider::IsAlgorithmSupported(std::int32_t algorithm, std::i
   if (asn1::IsSymmetricAlgorithm(algorithm))
     return algorithm == alg::GenericSecret || CreateSymmetricFactory()->IsAlgorithmSupported(algorithm);
   if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) return IsHashSupported(algorithm);
-  // The only public-key algorithm this provider runs.
-  return algorithm == alg::RSA;
+  // The public-key algorithms this provider runs; ElGamal and GOST R
+  // 34.10-94 are not among them.
+  switch (algorithm) {
+    case alg::RSA:
+    case alg::DSA:
+    case alg::EC:
+    case alg::ECDSA:
+    case alg::DH:
+    case alg::ECDH:
+    case alg::GOST3410_2001:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TBuiltInCryptoProvider::IsAlgorithmSupportedByOID(TSpan oid, TSpan, std::int32_t mode) {
@@ -400,6 +471,8 @@ TCustomCryptoKey* TBuiltInCryptoProvider::CreateKey(std::int32_t algorithm, std:
     key = std::make_unique<TBuiltInKeyedHashKey>(this, algorithm);
   } else if (algorithm == alg::RSA) {
     key = std::make_unique<TBuiltInRSAKey>(this);
+  } else if (algorithm == alg::DSA || algorithm == alg::EC || algorithm == alg::DH || algorithm == alg::GOST3410_2001) {
+    key = std::make_unique<TBuiltInDLKey>(this, algorithm);
   } else {
     throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
   }
@@ -453,7 +526,8 @@ TCustomCryptoContext* TBuiltInCryptoProvider::CipherInit(std::int32_t algorithm,
                                                          TCustomCryptoKey* key, const TPropertyList* params,
                                                          bool encrypting) {
   if (!IsAlgorithmSupported(algorithm, providerMode)) UnsupportedAlgorithm(algorithm);
-  if (algorithm == alg::RSA) return PublicKeyInit(algorithm, encrypting ? op::Encrypt : op::Decrypt, key, params, {});
+  if (asn1::IsPublicKeyAlgorithm(algorithm))
+    return PublicKeyInit(algorithm, encrypting ? op::Encrypt : op::Decrypt, key, params, {});
   if (!asn1::IsSymmetricAlgorithm(algorithm))
     throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
   auto cipher = CreateSymmetricFactory()->CreateInstance(algorithm, BuiltInMode(providerMode));
@@ -503,14 +577,12 @@ TCustomCryptoContext* TBuiltInCryptoProvider::PublicKeyInit(std::int32_t algorit
                                                             TCustomCryptoKey* key, const TPropertyList* params,
                                                             TSpan signature) {
   if (!IsAlgorithmSupported(algorithm, 0)) UnsupportedAlgorithm(algorithm);
-  auto* rsaKey = dynamic_cast<TBuiltInRSAKey*>(key);
-  if (algorithm != alg::RSA) throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
-  if (!rsaKey || !Owns(key)) throw EBuiltInCryptoProviderError("Invalid key material");
+  if (!key || !Owns(key)) throw EBuiltInCryptoProviderError("Invalid key material");
   const std::int32_t limit = Options().MaxPublicKeySize;
   if (limit > 0 && key->GetBits() > limit) throw EBuiltInCryptoProviderError("Public key is too long");
-  auto rsa = std::make_unique<TRSAOperation>(*rsaKey);
-  rsa->Signature.assign(signature.begin(), signature.end());
-  auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, operation, std::move(rsa));
+  auto operationObject = CreatePublicKeyOperation(algorithm, operation, *key);
+  operationObject->Signature.assign(signature.begin(), signature.end());
+  auto context = std::make_unique<TBuiltInCryptoContext>(this, algorithm, operation, std::move(operationObject));
   if (params)
     for (std::int32_t i = 0; i < params->GetCount(); ++i)
       context->SetContextProp(params->GetOID(i), params->GetValue(i));

@@ -5,6 +5,7 @@
 
 #include "platform/read_write_lock.h"
 #include "token/crypto/builtin_ciphers.h"
+#include "token/crypto/builtin_dl_operations.h"
 #include "token/crypto/builtin_rsa.h"
 #include "token/crypto/crypto_provider.h"
 #include "token/crypto/hash_facility.h"
@@ -23,13 +24,13 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
                         std::unique_ptr<TBuiltInSymmetricCrypto> cipher);
   TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm, std::unique_ptr<THashObject> hash);
   TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, std::int32_t algorithm, std::int32_t operation,
-                        std::unique_ptr<TRSAOperation> rsa);
+                        std::unique_ptr<TPublicKeyOperation> operationObject);
 
   TKind Kind() const { return FKind; }
   bool Encrypting = false;
   TBuiltInSymmetricCrypto& Cipher() const;
   THashObject& HashObject() const;
-  TRSAOperation& PublicKeyOperation() const;
+  TPublicKeyOperation& PublicKeyOperation() const;
   std::int32_t Operation() const { return FOperation; }
   // Input gathered by the updates of a public-key operation.
   TBytes Spool;
@@ -59,13 +60,16 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
   std::int32_t FAlgorithm;
   std::unique_ptr<TBuiltInSymmetricCrypto> FCipher;
   std::unique_ptr<THashObject> FHash;
-  std::unique_ptr<TRSAOperation> FRsa;
+  std::unique_ptr<TPublicKeyOperation> FPublicKey;
+  TRSAOperation* FRsa = nullptr;             // FPublicKey when it is RSA
+  TDLSignatureOperation* FSigner = nullptr;  // FPublicKey when it signs DSA, ECDSA or GOST
   std::int32_t FOperation = 0;
 };
 
 // The software provider: symmetric ciphers, hashes and keyed hashes, and
-// random bytes, and RSA. It keeps every key and context it made until they
-// are given back. Other public-key algorithms are not claimed.
+// random bytes, and RSA, DSA, ECDSA, ECDH, DH and GOST R 34.10-2001. It
+// keeps every key and context it made until they are given back. ElGamal
+// and GOST R 34.10-94 are not claimed.
 class TBuiltInCryptoProvider : public TBaseCryptoProvider {
  public:
   TBuiltInCryptoProvider();

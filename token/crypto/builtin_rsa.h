@@ -7,6 +7,7 @@
 
 #include "token/crypto/builtin_key.h"
 #include "token/crypto/gcrypt_support.h"
+#include "token/crypto/public_key_operation.h"
 #include "token/crypto/rsa_key_blobs.h"
 
 namespace token::crypto {
@@ -56,7 +57,7 @@ constexpr std::int32_t PKCS1 = 0, OAEP = 1, PSS = 2, SSL = 3;
 }
 
 // One RSA operation on a key, with its scheme settings.
-class TRSAOperation {
+class TRSAOperation : public TPublicKeyOperation {
  public:
   explicit TRSAOperation(const TBuiltInRSAKey& key) : FKey(key) {}
 
@@ -68,15 +69,12 @@ class TRSAOperation {
   TBytes Label;
   TBytes HashFunctionOID;
   bool UseAlgorithmPrefix = true;
-  bool InputIsHash = false;
-  TBytes Signature;
 
-  std::int32_t ResultSize() const { return (FKey.GetBits() + 7) / 8; }
-  TBytes Encrypt(std::span<const std::uint8_t> input) const;
-  TBytes Decrypt(std::span<const std::uint8_t> input) const;
-  TBytes Sign(std::span<const std::uint8_t> input) const;
-  // A verification result (verdict::...).
-  std::int32_t Verify(std::span<const std::uint8_t> input) const;
+  std::int32_t ResultSize() const override { return (FKey.GetBits() + 7) / 8; }
+  TBytes Encrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Decrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Sign(std::span<const std::uint8_t> input) const override;
+  std::int32_t Verify(std::span<const std::uint8_t> input) const override;
 
  private:
   TBytes Digest(std::span<const std::uint8_t> input) const;

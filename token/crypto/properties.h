@@ -49,6 +49,7 @@ inline const TBytes GOST3410UKM = Make("prop:gost3410-ukm");
 inline const TBytes GOST3410EphemeralKey = Make("prop:gost3410-ephemeral-key");
 inline const TBytes GOST3410CEKMAC = Make("prop:gost3410-cek-mac");
 inline const TBytes ECDSAPlain = Make("prop:ecdsa-plain");
+inline const TBytes ECCurve = Make("prop:ec-curve");  // curve OID of an EC or GOST key
 inline const TBytes BlockSize = Make("prop:block-size");
 inline const TBytes DefaultKeySize = Make("prop:default-key-size");
 inline const TBytes DigestSize = Make("prop:digest-size");

@@ -304,7 +304,7 @@ void TPKCS11CertStorage::LoadCertificate(TPKCS11StgCtx& entry) {
   TBytes value = object->Value();
   if (!value.empty()) certificate->LoadFromBuffer(value);
   certificate->KeyLocation = 2;
-  crypto::TSha1::TDigest digest = crypto::Sha1(certificate->Der());
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(certificate->Der());
   entry.Fingerprint = base::BytesToHex(digest);
   certificate->StorageDescription = "PKCS#11\r\n" + session.Slot().TokenSerialNumber() + "\r\n" + entry.Fingerprint +
                                     "\r\n" + std::to_string(session.Slot().Identifier()) + "\r\n" +

@@ -11,19 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "token/asn1/base_error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/nss_params.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/slot.h"
+#include "token/pki/cert_storage.h"
 #include "token/pki/message_decryptor.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pkcs11 {
 
 // Misuse of a storage: not opened, a bad index, an unsupported object.
-class ECertStorageError : public std::runtime_error {
+class ECertStorageError : public asn1::EBaseError {
  public:
-  ECertStorageError(const std::string& message, std::int64_t code = 0) : std::runtime_error(message), FCode(code) {}
+  ECertStorageError(const std::string& message, std::int64_t code = 0) : asn1::EBaseError(message), FCode(code) {}
   std::int64_t Code() const { return FCode; }
 
  private:
@@ -61,7 +63,7 @@ struct TPKCS11StgCtx {
 // of a PKCS#11 token. A certificate is parsed when it is first fetched and
 // then linked to the token's matching private key, so that the key is used
 // on the token and never leaves it.
-class TPKCS11CertStorage : public pki::TCertificateSource {
+class TPKCS11CertStorage : public pki::TCustomCertStorage {
  public:
   TPKCS11CertStorage();
   ~TPKCS11CertStorage() override;

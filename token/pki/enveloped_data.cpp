@@ -9,9 +9,9 @@ namespace {
 
 const TBytes kOidEnvelopedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
 
-class EMessageFormat : public std::runtime_error {
+class EMessageFormat : public asn1::EBaseError {
  public:
-  EMessageFormat() : std::runtime_error("Invalid message") {}
+  EMessageFormat() : EBaseError("Invalid message") {}
 };
 
 void Expect(bool condition) {
@@ -66,7 +66,18 @@ void ReadEnvelopedContent(const TDerElement& enveloped, TEnvelopedData& message)
   int version = VersionByte(parts[0]);
   Expect(version == 0 || version == 2);
   std::size_t i = 1;
-  if (parts[i].Is(0xA0)) ++i;  // originator information
+  if (parts[i].Is(0xA0)) {
+    // OriginatorInfo: [0] certificates, [1] revocation lists; only the
+    // X.509 certificates (SEQUENCEs) of the set are kept.
+    for (const TDerElement& field : parts[i].Children()) {
+      Expect(field.Is(0xA0) || field.Is(0xA1));
+      for (const TDerElement& member : field.Children()) {
+        if (field.Is(0xA0) && member.Is(kTagSequence)) message.OriginatorCertificates.push_back(member.WholeBytes());
+        if (field.Is(0xA1)) message.OriginatorCrls.push_back(member.WholeBytes());
+      }
+    }
+    ++i;
+  }
   Expect(i < parts.size() && parts[i].Is(kTagSet));
   for (const TDerElement& info : parts[i].Children()) message.Recipients.push_back(ReadRecipient(info));
   ++i;
@@ -81,7 +92,21 @@ void ReadEnvelopedContent(const TDerElement& enveloped, TEnvelopedData& message)
   Expect(content[2].Is(0x80) || content[2].Is(0xA0));
   CollectParts(content[2], message.ContentParts, 0);
   ++i;
-  if (i < parts.size() && parts[i].Is(0xA1)) ++i;  // unprotected attributes
+  if (i < parts.size() && parts[i].Is(0xA1)) {
+    // Each attribute: SEQUENCE { OID, SET of values }, kept as DER.
+    asn1::TPKCS7Attributes& attributes = message.UnprotectedAttributes;
+    for (const TDerElement& attribute : parts[i].Children()) {
+      Expect(attribute.Is(kTagSequence));
+      std::vector<TDerElement> fields = attribute.Children();
+      Expect(fields.size() >= 2 && fields[0].Is(kTagOid) && fields[1].Is(kTagSet));
+      const std::int32_t index = attributes.GetCount();
+      attributes.SetCount(index + 1);
+      attributes.SetAttributeOID(index, fields[0].Content);
+      attributes.SetRawSequence(index, attribute.Whole);
+      for (const TDerElement& value : fields[1].Children()) attributes.GetValues(index)->push_back(value.WholeBytes());
+    }
+    ++i;
+  }
   Expect(i == parts.size());
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "token/asn1/pkcs7_attributes.h"
 #include "token/pki/der_element.h"
 #include "token/pki/x509_certificate.h"
 
@@ -28,6 +29,11 @@ struct TEnvelopedData {
   TBytes ContentAlgorithm;                          // OID content
   std::span<const std::uint8_t> ContentParameters;  // DER of the parameters, empty when absent
   std::vector<std::span<const std::uint8_t>> ContentParts;
+  // The originator information: the DER of each X.509 certificate and of
+  // each revocation list it carries.
+  std::vector<TBytes> OriginatorCertificates;
+  std::vector<TBytes> OriginatorCrls;
+  asn1::TPKCS7Attributes UnprotectedAttributes;
   std::size_t ContentSize() const;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "token/asn1/algorithm_codes.h"
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
@@ -20,6 +21,9 @@ bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& r
 
 int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
   FUsedCertificateIndex = -1;
+  FOriginatorCertificates.Clear();
+  FOriginatorCrls.clear();
+  FUnprotectedAttributes = {};
   TEnvelopedData message;
   int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
   if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
@@ -28,6 +32,18 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     return dsBufferTooSmall;
   }
   FCertIDs = message.Recipients;
+  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
+  for (const TBytes& der : message.OriginatorCertificates) {
+    TX509Certificate certificate;
+    try {
+      certificate.LoadFromBuffer(der);
+    } catch (const std::exception&) {
+      continue;  // one that does not parse is left out
+    }
+    FOriginatorCertificates.Add(certificate, true);
+  }
+  FOriginatorCrls = message.OriginatorCrls;
+  message.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;
@@ -67,13 +83,16 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
 }
 
 bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
-                                       std::size_t& outSize) const {
+                                       std::size_t& outSize) {
+  FContentAlgorithm = asn1::AlgorithmByOID(message.ContentAlgorithm);
+  FContentKeyBits = static_cast<std::int32_t>(key.size() * 8);
   try {
     std::unique_ptr<TContentCipher> cipher =
-        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters);
+        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters, CryptoProviderManager);
     if (!cipher) return false;
     std::size_t room = outSize;
     std::size_t written = 0;
+    const std::size_t total = message.ContentSize();
     TBytes work;
     work.reserve(kChunk + 64);
     auto append = [&] {
@@ -88,6 +107,11 @@ bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TByt
       for (std::size_t at = 0; at < part.size(); at += kChunk) {
         cipher->Update(part.subspan(at, std::min(kChunk, part.size() - at)), work);
         append();
+        if (OnProgress) {
+          bool cancel = false;
+          OnProgress(*this, static_cast<std::int64_t>(total), static_cast<std::int64_t>(written), cancel);
+          if (cancel) throw EMessageUserCancelledError();
+        }
       }
     }
     cipher->Final(work);

@@ -4,20 +4,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "token/asn1/base_error.h"
 #include "token/pki/der_element.h"
 
 namespace token::pki {
 
 // Structural faults of a certificate ("Invalid certificate data") and
 // refusals of the writers.
-class ECertificateError : public std::runtime_error {
+class ECertificateError : public asn1::EBaseError {
  public:
-  using std::runtime_error::runtime_error;
+  using EBaseError::EBaseError;
 };
 // "Certificate is too long".
-class EX509Error : public std::runtime_error {
+class EX509Error : public asn1::EBaseError {
  public:
-  using std::runtime_error::runtime_error;
+  using EBaseError::EBaseError;
 };
 
 // One attribute of a Name, as read: the value's content bytes with its string

@@ -7,6 +7,9 @@
 #include "crypto/sha1.h"
 #include "base/error.h"
 #include "platform/code_page.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/public_key_material.h"
 
 namespace token::pki {
 namespace {
@@ -344,12 +347,12 @@ TBytes TX509Certificate::EncodeSerialNumber() const {
 }
 
 TBytes TX509Certificate::GetHashSHA1() const {
-  crypto::TSha1::TDigest digest = crypto::Sha1(FDer);
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(FDer);
   return TBytes(digest.begin(), digest.end());
 }
 
 TBytes TX509Certificate::GetHashMD5() const {
-  auto digest = crypto::Md5(FDer);
+  auto digest = ::crypto::Md5(FDer);
   return TBytes(digest.begin(), digest.end());
 }
 
@@ -368,5 +371,19 @@ bool TX509Certificate::IsSelfSigned() const {
 
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
+
+bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
+  if (FDer.empty() || ca.FDer.empty() || FSignatureAlgorithm.empty()) return false;
+  if (asn1::PublicKeyAlgorithmByOID(ca.PublicKeyAlgorithmOid()) != 0) return false;
+  try {
+    crypto::TRSAKeyMaterial key;
+    key.LoadPublic(ca.SubjectPublicKeyInfo());
+    crypto::TRSAPublicKeyCrypto verifier(FSignatureAlgorithm, nullptr, nullptr);
+    verifier.SetKeyMaterial(&key);
+    return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace token::pki

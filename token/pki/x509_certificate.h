@@ -85,6 +85,11 @@ class TX509Certificate {
   // Issuer equals subject (and the key identifiers agree where both exist).
   bool IsSelfSigned() const;
   bool IsRsaKey() const;
+  // Whether the signature over the to-be-signed part verifies with the CA's
+  // public key (RSA keys with PKCS#1 v1.5 signatures); false on any fault.
+  bool VerifySignatureWith(const TX509Certificate& ca) const;
+  // Self-signed, and the signature verifies with the certificate's own key.
+  bool VerifySelfSignature() const { return IsSelfSigned() && VerifySignatureWith(*this); }
 
   void SetKeyLink(std::optional<TTokenKeyLink> link) { FKeyLink = link; }
   const std::optional<TTokenKeyLink>& KeyLink() const { return FKeyLink; }

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdf/images/jpx_image.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::images {
+namespace {
+
+// A lossless JP2 written here is read back by OpenJPEG's own opj_decompress.
+TEST(JpxImage, LosslessSaveDecodesExactlyWithOpjDecompress) {
+  const int width = 23, height = 11;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF);
+  std::vector<std::uint8_t> file = TJpxImage::SaveJp2(width, height, 3, pixels, true);
+  ASSERT_FALSE(file.empty());
+  test_support::TTempFolder folder;
+  {
+    std::ofstream out(folder / "saved.jp2", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  std::string command = "opj_decompress -quiet -i \"" + (folder / "saved.jp2").string() + "\" -o \"" +
+                        (folder / "saved.ppm").string() + "\" > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(folder / "saved.ppm", std::ios::binary);
+  std::string ppm{std::istreambuf_iterator<char>(in), {}};
+  // the header may hold comment lines
+  std::string header;
+  std::size_t at = 0;
+  int fields = 0;
+  while (fields < 4 && at < ppm.size()) {
+    std::size_t end = ppm.find('\n', at);
+    std::string line = ppm.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line[0] == '#') continue;
+    header += line + " ";
+    fields = 0;
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (header[i] != ' ' && (i == 0 || header[i - 1] == ' ')) ++fields;
+  }
+  int w = 0, h = 0, maximum = 0;
+  std::sscanf(header.c_str(), "P6 %d %d %d", &w, &h, &maximum);
+  const int consumed = static_cast<int>(at) - 1;
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  const std::string rgb = ppm.substr(static_cast<std::size_t>(consumed) + 1);
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+  int wrong = 0;
+  for (int p = 0; p < width * height; ++p)
+    for (int c = 0; c < 3; ++c) wrong += static_cast<std::uint8_t>(rgb[p * 3 + c]) != pixels[p * 4 + 2 - c];
+  EXPECT_EQ(wrong, 0);
+  // and our loader reads it back the same way
+  TJpxImage image;
+  ASSERT_TRUE(image.Load(file));
+  EXPECT_EQ(image.Width(), width);
+  EXPECT_EQ(image.Row(3)[5 * 4 + 1], pixels[(3 * width + 5) * 4 + 1]);
+}
+
+TEST(JpxImage, RefusesOtherData) {
+  TJpxImage image;
+  std::vector<std::uint8_t> data = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
+  try {
+    image.LoadOrThrow(data);
+    FAIL();
+  } catch (const EJpeg2000Error& error) {
+    EXPECT_STREQ(error.what(), "Unknown JPEG 2000 file type");
+  }
+  std::vector<std::uint8_t> cut = {0xFF, 0x4F, 0xFF, 0x51, 0x00};
+  EXPECT_FALSE(image.Load(cut));
+}
+
+}  // namespace
+}  // namespace pdf::images

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "token/crypto/builtin_dl_key.h"
+#include "token/crypto/public_key_operation.h"
+
+namespace token::crypto {
+
+// DSA, ECDSA and GOST R 34.10-2001 signatures. DSA and ECDSA signatures are
+// DER SEQUENCE { r, s }, or for ECDSA in plain form r || s; GOST
+// signatures are s || r, each as long as the group order.
+class TDLSignatureOperation : public TPublicKeyOperation {
+ public:
+  // The key's algorithm picks the scheme; ECDSA keys are EC keys.
+  explicit TDLSignatureOperation(const TBuiltInDLKey& key);
+
+  std::int32_t HashAlgorithm;
+  bool Plain = false;  // ECDSA: r || s instead of DER
+
+  std::int32_t ResultSize() const override;
+  TBytes Encrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Decrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Sign(std::span<const std::uint8_t> input) const override;
+  std::int32_t Verify(std::span<const std::uint8_t> input) const override;
+
+ private:
+  bool IsGost() const;
+  // The number the signature covers, big-endian and no longer than the order.
+  TBytes SignedValue(std::span<const std::uint8_t> input) const;
+  TSexp DataSexp(std::span<const std::uint8_t> input) const;
+
+  const TBuiltInDLKey& FKey;
+  std::size_t FOrderSize;
+};
+
+// DH and ECDH key agreement. Decrypting the peer's public value (a
+// big-endian number for DH, an uncompressed point for ECDH) gives the
+// shared secret, as long as the prime or the field; encrypting gives this
+// key's own public value, whatever the input.
+class TKeyAgreementOperation : public TPublicKeyOperation {
+ public:
+  explicit TKeyAgreementOperation(const TBuiltInDLKey& key) : FKey(key) {}
+
+  std::int32_t ResultSize() const override;
+  TBytes Encrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Decrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Sign(std::span<const std::uint8_t> input) const override;
+  std::int32_t Verify(std::span<const std::uint8_t> input) const override;
+
+ private:
+  const TBuiltInDLKey& FKey;
+};
+
+}  // namespace token::crypto

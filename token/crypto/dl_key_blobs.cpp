@@ -1,0 +1,250 @@
+#include "token/crypto/dl_key_blobs.h"
+
+#include <algorithm>
+
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/der_encoding.h"
+#include "token/asn1/oid.h"
+#include "token/asn1/tag_tree.h"
+#include "token/crypto/rsa_key_blobs.h"
+
+namespace token::crypto {
+namespace {
+
+using asn1::TASN1ConstrainedTag;
+using asn1::TASN1SimpleTag;
+namespace alg = asn1::alg;
+
+const TBytes DhKeyAgreement = asn1::OidFromText("1.2.840.113549.1.3.1");
+
+// GOST coordinates and private keys are 32 bytes for the 256-bit curves.
+constexpr std::size_t GostCoordinateSize = 32;
+
+const TASN1ConstrainedTag* OnlySequence(const TASN1ConstrainedTag& root) {
+  if (root.GetCount() != 1 || !root.IsComplete()) return nullptr;
+  const TASN1ConstrainedTag* sequence = root.GetConstrained(0);
+  return sequence && sequence->TagByte == 0x30 ? sequence : nullptr;
+}
+
+const TASN1SimpleTag* Simple(const TASN1ConstrainedTag* parent, std::int32_t index, std::uint8_t tag) {
+  if (!parent) return nullptr;
+  const TASN1SimpleTag* node = parent->GetSimple(index);
+  return node && node->TagByte == tag ? node : nullptr;
+}
+
+const TASN1ConstrainedTag* Constrained(const TASN1ConstrainedTag* parent, std::int32_t index, std::uint8_t tag) {
+  if (!parent) return nullptr;
+  const TASN1ConstrainedTag* node = parent->GetConstrained(index);
+  return node && node->TagByte == tag ? node : nullptr;
+}
+
+bool ReadInteger(const TASN1ConstrainedTag* parent, std::int32_t index, TBytes& out) {
+  const TASN1SimpleTag* node = Simple(parent, index, 0x02);
+  if (!node || node->GetContent().empty() || (node->GetContent()[0] & 0x80)) return false;
+  out = StripLeadingZeros(node->GetContent());
+  return !out.empty();
+}
+
+const TBytes& AlgorithmOid(std::int32_t algorithm) {
+  switch (algorithm) {
+    case alg::DSA:
+      return asn1::oid::Dsa;
+    case alg::DH:
+      return DhKeyAgreement;
+    case alg::GOST3410_2001:
+      return asn1::oid::Gost3410_2001;
+    default:
+      return asn1::oid::EcPublicKey;
+  }
+}
+
+TBytes AlgorithmParameters(std::int32_t algorithm, const TDLKeyValues& v) {
+  using namespace asn1;
+  switch (algorithm) {
+    case alg::DSA:
+      return EncodeASN1Sequence(
+          {EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.Q), EncodeASN1IntegerBytes(v.G)});
+    case alg::DH:
+      return EncodeASN1Sequence({EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.G)});
+    case alg::GOST3410_2001: {
+      std::vector<TBytes> sets{EncodeASN1OID(v.Curve)};
+      if (!v.DigestParamSet.empty()) sets.push_back(EncodeASN1OID(v.DigestParamSet));
+      return EncodeASN1Sequence(sets);
+    }
+    default:
+      return EncodeASN1OID(v.Curve);
+  }
+}
+
+TBytes AlgorithmIdentifier(std::int32_t algorithm, const TDLKeyValues& v) {
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(AlgorithmOid(algorithm)), AlgorithmParameters(algorithm, v)});
+}
+
+// Reads the AlgorithmIdentifier of a SubjectPublicKeyInfo or PrivateKeyInfo
+// into the group fields.
+bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier, TDLKeyValues& v) {
+  const TASN1SimpleTag* oid = Simple(identifier, 0, 0x06);
+  if (!oid || oid->GetContent() != AlgorithmOid(algorithm) || identifier->GetCount() != 2) return false;
+  switch (algorithm) {
+    case alg::DSA: {
+      const TASN1ConstrainedTag* group = Constrained(identifier, 1, 0x30);
+      return group && group->GetCount() == 3 && ReadInteger(group, 0, v.P) && ReadInteger(group, 1, v.Q) &&
+             ReadInteger(group, 2, v.G);
+    }
+    case alg::DH: {
+      // PKCS#3 DHParameter: prime, base and an optional private value length.
+      const TASN1ConstrainedTag* group = Constrained(identifier, 1, 0x30);
+      return group && (group->GetCount() == 2 || group->GetCount() == 3) && ReadInteger(group, 0, v.P) &&
+             ReadInteger(group, 1, v.G);
+    }
+    case alg::GOST3410_2001: {
+      const TASN1ConstrainedTag* sets = Constrained(identifier, 1, 0x30);
+      const TASN1SimpleTag* curve = Simple(sets, 0, 0x06);
+      if (!curve || sets->GetCount() > 3) return false;
+      v.Curve = curve->GetContent();
+      if (const TASN1SimpleTag* digest = Simple(sets, 1, 0x06)) v.DigestParamSet = digest->GetContent();
+      return !v.Curve.empty();
+    }
+    default: {
+      const TASN1SimpleTag* curve = Simple(identifier, 1, 0x06);
+      if (!curve || curve->GetContent().empty()) return false;
+      v.Curve = curve->GetContent();
+      return true;
+    }
+  }
+}
+
+bool ReadPublicValue(std::int32_t algorithm, std::span<const std::uint8_t> bits, TDLKeyValues& v) {
+  if (algorithm == alg::EC) {
+    // Only uncompressed points.
+    if (bits.size() < 3 || bits[0] != 0x04 || bits.size() % 2 == 0) return false;
+    v.Y.assign(bits.begin(), bits.end());
+    return true;
+  }
+  TASN1ConstrainedTag inner;
+  if (!inner.LoadFromBuffer(bits) || inner.GetCount() != 1 || !inner.IsComplete()) return false;
+  if (algorithm == alg::GOST3410_2001) {
+    const TASN1SimpleTag* point = Simple(&inner, 0, 0x04);
+    if (!point || point->GetContent().size() != 2 * GostCoordinateSize) return false;
+    const std::span<const std::uint8_t> xy(point->GetContent());
+    v.Y = {0x04};
+    const TBytes x = Reversed(xy.first(GostCoordinateSize)), y = Reversed(xy.subspan(GostCoordinateSize));
+    v.Y.insert(v.Y.end(), x.begin(), x.end());
+    v.Y.insert(v.Y.end(), y.begin(), y.end());
+    return true;
+  }
+  return ReadInteger(&inner, 0, v.Y);
+}
+
+TBytes PublicValue(std::int32_t algorithm, const TDLKeyValues& v) {
+  if (algorithm == alg::EC) return v.Y;
+  if (algorithm == alg::GOST3410_2001) {
+    // 04 || x || y, each coordinate written little-endian.
+    const std::size_t half = (v.Y.size() - 1) / 2;
+    const std::span<const std::uint8_t> point(v.Y);
+    TBytes xy = Reversed(PaddedTo(point.subspan(1, half), GostCoordinateSize));
+    const TBytes y = Reversed(PaddedTo(point.subspan(1 + half), GostCoordinateSize));
+    xy.insert(xy.end(), y.begin(), y.end());
+    return asn1::EncodeASN1OctetString(xy);
+  }
+  return asn1::EncodeASN1IntegerBytes(v.Y);
+}
+
+}  // namespace
+
+TBytes Reversed(std::span<const std::uint8_t> bytes) { return TBytes(bytes.rbegin(), bytes.rend()); }
+
+TBytes PaddedTo(std::span<const std::uint8_t> bytes, std::size_t length) {
+  TBytes out(bytes.begin(), bytes.end());
+  if (out.size() < length) out.insert(out.begin(), length - out.size(), 0);
+  return out;
+}
+
+std::optional<TDLKeyValues> DecodeDLPublicKey(std::int32_t algorithm, std::span<const std::uint8_t> der) {
+  TASN1ConstrainedTag root;
+  if (!root.LoadFromBuffer(der)) return std::nullopt;
+  const TASN1ConstrainedTag* info = OnlySequence(root);
+  const TASN1SimpleTag* bits = Simple(info, 1, 0x03);
+  TDLKeyValues v;
+  if (!info || info->GetCount() != 2 || !bits || bits->GetContent().empty() || bits->GetContent()[0] != 0 ||
+      !ReadAlgorithm(algorithm, Constrained(info, 0, 0x30), v) ||
+      !ReadPublicValue(algorithm, std::span(bits->GetContent()).subspan(1), v))
+    return std::nullopt;
+  return v;
+}
+
+TBytes EncodeDLPublicKey(std::int32_t algorithm, const TDLKeyValues& v) {
+  return asn1::EncodeASN1Sequence(
+      {AlgorithmIdentifier(algorithm, v), asn1::EncodeASN1BitString(PublicValue(algorithm, v))});
+}
+
+std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span<const std::uint8_t> der) {
+  TASN1ConstrainedTag root;
+  if (!root.LoadFromBuffer(der)) return std::nullopt;
+  const TASN1ConstrainedTag* info = OnlySequence(root);
+  const TASN1SimpleTag* version = Simple(info, 0, 0x02);
+  const TASN1SimpleTag* octets = Simple(info, 2, 0x04);
+  TDLKeyValues v;
+  if (!version || !octets || !ReadAlgorithm(algorithm, Constrained(info, 1, 0x30), v)) return std::nullopt;
+  if (algorithm == alg::GOST3410_2001 && octets->GetContent().size() == GostCoordinateSize) {
+    // The common GOST form: the bare scalar, little-endian. DER around a
+    // 256-bit scalar is longer than that.
+    v.X = StripLeadingZeros(Reversed(octets->GetContent()));
+    return v.X.empty() ? std::nullopt : std::optional(v);
+  }
+  TASN1ConstrainedTag inner;
+  if (!inner.LoadFromBuffer(octets->GetContent()) || inner.GetCount() != 1 || !inner.IsComplete()) return std::nullopt;
+  if (algorithm == alg::EC) {
+    // ECPrivateKey: version 1, the scalar, optional [0] curve and [1] point.
+    const TASN1ConstrainedTag* key = Constrained(&inner, 0, 0x30);
+    const TASN1SimpleTag* scalar = Simple(key, 1, 0x04);
+    if (!key || !scalar) return std::nullopt;
+    v.X = StripLeadingZeros(scalar->GetContent());
+    for (std::int32_t i = 2; i < key->GetCount(); ++i) {
+      const TASN1ConstrainedTag* field = key->GetConstrained(i);
+      if (!field || field->TagByte != 0xA1) continue;
+      const TASN1SimpleTag* bits = Simple(field, 0, 0x03);
+      if (bits && bits->GetContent().size() > 1 &&
+          !ReadPublicValue(algorithm, std::span(bits->GetContent()).subspan(1), v))
+        return std::nullopt;
+    }
+  } else if (algorithm == alg::GOST3410_2001 && Simple(&inner, 0, 0x04)) {
+    // Some writers store the scalar as a little-endian OCTET STRING.
+    v.X = StripLeadingZeros(Reversed(Simple(&inner, 0, 0x04)->GetContent()));
+  } else if (!ReadInteger(&inner, 0, v.X)) {
+    return std::nullopt;
+  }
+  if (v.X.empty()) return std::nullopt;
+  return v;
+}
+
+TBytes EncodeDLPrivateKey(std::int32_t algorithm, const TDLKeyValues& v) {
+  using namespace asn1;
+  TBytes key;
+  if (algorithm == alg::EC) {
+    const std::size_t scalarSize = v.Y.size() > 1 ? (v.Y.size() - 1) / 2 : v.X.size();
+    std::vector<TBytes> fields{EncodeASN1Unsigned(1), EncodeASN1OctetString(PaddedTo(v.X, scalarSize))};
+    if (!v.Y.empty()) fields.push_back(EncodeASN1Element(0xA1, EncodeASN1BitString(v.Y)));
+    key = EncodeASN1Sequence(fields);
+  } else if (algorithm == alg::GOST3410_2001) {
+    key = Reversed(PaddedTo(v.X, GostCoordinateSize));
+  } else {
+    key = EncodeASN1IntegerBytes(v.X);
+  }
+  return EncodeASN1Sequence({EncodeASN1Unsigned(0), AlgorithmIdentifier(algorithm, v), EncodeASN1OctetString(key)});
+}
+
+TBytes EncodeSignaturePair(std::span<const std::uint8_t> r, std::span<const std::uint8_t> s) {
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(r), asn1::EncodeASN1IntegerBytes(s)});
+}
+
+std::optional<std::pair<TBytes, TBytes>> DecodeSignaturePair(std::span<const std::uint8_t> der) {
+  TASN1ConstrainedTag root;
+  if (!root.LoadFromBuffer(der)) return std::nullopt;
+  const TASN1ConstrainedTag* pair = OnlySequence(root);
+  TBytes r, s;
+  if (!pair || pair->GetCount() != 2 || !ReadInteger(pair, 0, r) || !ReadInteger(pair, 1, s)) return std::nullopt;
+  return std::make_pair(r, s);
+}
+
+}  // namespace token::crypto
