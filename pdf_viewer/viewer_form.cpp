@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "pdf/paint/memory_stream.h"
+#include "pdf/render/standard_extensions.h"
 #include "pdf/render/toolkit.h"
 #include "pdf_viewer/printing.h"
 #include "platform/code_page.h"
@@ -307,6 +308,7 @@ int TViewerForm::LoadAndRenderPdf() {
   const std::wstring name = Wide(FFileName);
   try {
     pdf::render::TPDFToolkitCore toolkit;
+    toolkit.Extensions = pdf::render::StandardExtensions();
     pdf::paint::TMemoryStream stream;
     const std::filesystem::path path = platform::PathFromAnsi(FFileName);
     std::error_code error;

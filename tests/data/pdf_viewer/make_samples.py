@@ -49,9 +49,9 @@ def qr(c, x, y, size, text):
 
 
 def invoice(path):
-    c = canvas.Canvas(str(path), pagesize=(240 * mm, 140 * mm))
+    c = canvas.Canvas(str(path), pagesize=(240 * mm, 150 * mm))
     c.setTitle("电子发票")
-    w, h = 240 * mm, 140 * mm
+    w, h = 240 * mm, 150 * mm
     c.setFillColor(BROWN)
     c.setFont("Song", 20)
     c.drawCentredString(w / 2, h - 16 * mm, "浙江增值税电子普通发票")
@@ -64,9 +64,9 @@ def invoice(path):
     for i, (label, value) in enumerate([("发票代码:", "033001900211"), ("发票号码:", "20847513"),
                                         ("开票日期:", "2026年12月28日"), ("校 验 码:", "18274 63059 18273 64501")]):
         c.setFillColor(BROWN)
-        c.drawString(160 * mm, h - (12 + 5 * i) * mm, label)
+        c.drawString(172 * mm, h - (12 + 5 * i) * mm, label)
         c.setFillColor(colors.black)
-        c.drawString(176 * mm, h - (12 + 5 * i) * mm, value)
+        c.drawString(188 * mm, h - (12 + 5 * i) * mm, value)
     # The table: buyer, items, totals, seller.
     left, right = 10 * mm, w - 10 * mm
     top = h - 36 * mm
