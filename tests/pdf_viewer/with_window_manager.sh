@@ -3,6 +3,11 @@
 # desktop has one: windows open maximised only under one.
 #   with_window_manager.sh COMMAND [ARGS...]
 set -euo pipefail
+# A display that is already there (a desktop, or the one that ./run test
+# holds with its window manager) serves as it is.
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$@"
+fi
 fd_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
 xvfb=$!
