@@ -6,6 +6,7 @@
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/dl_key_material.h"
 
 namespace token::crypto {
 namespace {
@@ -396,9 +397,23 @@ std::unique_ptr<TPublicKeyCrypto> TPublicKeyCryptoFactory::CreateInstance(std::s
 }
 
 std::unique_ptr<TPublicKeyMaterial> TPublicKeyCryptoFactory::CreateKeyMaterial(std::int32_t algorithm) const {
-  if (asn1::NormalizePublicKeyAlgorithm(algorithm) == alg::RSA)
-    return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
-  return nullptr;
+  switch (const std::int32_t code = asn1::NormalizePublicKeyAlgorithm(algorithm)) {
+    case alg::RSA:
+      return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
+    case alg::DSA:
+    case alg::EC:
+    case alg::DH:
+    case alg::GOST3410_2001:
+      return std::make_unique<TDLKeyMaterial>(code, FManager, FProvider);
+    case alg::CertGOST3410_2001:
+    case alg::CertGOST3411WithGOST3410_2001:
+      return std::make_unique<TDLKeyMaterial>(alg::GOST3410_2001, FManager, FProvider);
+    case alg::ECDSA:
+    case alg::ECDH:
+      return std::make_unique<TDLKeyMaterial>(alg::EC, FManager, FProvider);
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace token::crypto
