@@ -64,6 +64,8 @@ endif()
 vat_cached_library(vat_zxing libzxing.a)
 if(TARGET vat_zxing)
   target_compile_definitions(vat_zxing INTERFACE NO_ICONV)
+  # The decoder's headers include each other from their source root.
+  target_include_directories(vat_zxing SYSTEM INTERFACE "${VAT_DEPS_PREFIX}/include/zxing")
 endif()
 
 # GoogleTest from Debian's source package, built with each preset's compiler.

@@ -27,6 +27,11 @@ endif()
 
 function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12's -Wrestrict reports false positives in inlined std::string code
+    # at -O3; it stays a warning there.
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 

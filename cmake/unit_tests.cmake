@@ -2,7 +2,7 @@
 # name. In the Windows presets CTest runs it through tools/wine-run.
 #
 #   add_unit_test(card_common_tests SOURCES a_test.cpp LIBS card_common
-#                 [WINDOWS_ONLY] [NATIVE_ONLY] [TIMEOUT seconds] [DATA dir])
+#                 [WINDOWS_ONLY] [NATIVE_ONLY] [SERIAL] [TIMEOUT seconds] [DATA dir])
 #
 # Tests find their files through tests/support/test_data.h; DATA names the
 # folder (default tests/data).
@@ -28,6 +28,8 @@ function(add_unit_test name)
     LABELS "${VAT_TARGET_NAME};${ARG_LABELS}"
     ENVIRONMENT "VAT_TEST_DATA=${ARG_DATA};VAT_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
   if(ARG_SERIAL)
-    set_tests_properties(${VAT_TARGET_NAME}.${name} PROPERTIES RUN_SERIAL ON)
+    # SERIAL tests share state of the Wine prefix (helper processes ended
+    # by name, files in C:\): never two at once, but beside all the others.
+    set_tests_properties(${VAT_TARGET_NAME}.${name} PROPERTIES RESOURCE_LOCK wine_prefix_state)
   endif()
 endfunction()

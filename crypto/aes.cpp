@@ -216,4 +216,46 @@ void TAes::CbcDecrypt(std::array<std::uint8_t, AesBlockSize>& iv, std::span<std:
   }
 }
 
+void AESExpandKey128(std::span<const std::uint8_t, 16> key, TAesSchedule128& schedule) {
+  AesExpandKeyWords(key, schedule.data());
+}
+void AESExpandKey192(std::span<const std::uint8_t, 24> key, TAesSchedule192& schedule) {
+  AesExpandKeyWords(key, schedule.data());
+}
+void AESExpandKey256(std::span<const std::uint8_t, 32> key, TAesSchedule256& schedule) {
+  AesExpandKeyWords(key, schedule.data());
+}
+void AESPrepareDecryption128(TAesSchedule128& schedule) { AesPrepareDecryptionWords(schedule.data(), 10); }
+void AESPrepareDecryption192(TAesSchedule192& schedule) { AesPrepareDecryptionWords(schedule.data(), 12); }
+void AESPrepareDecryption256(TAesSchedule256& schedule) { AesPrepareDecryptionWords(schedule.data(), 14); }
+void AESEncrypt128(std::uint32_t block[4], const TAesSchedule128& schedule) {
+  AesEncryptWords(block, schedule.data(), 10);
+}
+void AESEncrypt192(std::uint32_t block[4], const TAesSchedule192& schedule) {
+  AesEncryptWords(block, schedule.data(), 12);
+}
+void AESEncrypt256(std::uint32_t block[4], const TAesSchedule256& schedule) {
+  AesEncryptWords(block, schedule.data(), 14);
+}
+void AESDecrypt128(std::uint32_t block[4], const TAesSchedule128& schedule) {
+  AesDecryptWords(block, schedule.data(), 10);
+}
+void AESDecrypt192(std::uint32_t block[4], const TAesSchedule192& schedule) {
+  AesDecryptWords(block, schedule.data(), 12);
+}
+void AESDecrypt256(std::uint32_t block[4], const TAesSchedule256& schedule) {
+  AesDecryptWords(block, schedule.data(), 14);
+}
+
+void AESEncryptBytes128(std::span<const std::uint8_t, 16> input, const TAesSchedule128& schedule,
+                        std::span<std::uint8_t, 16> output) {
+  std::uint32_t words[4];
+  for (int i = 0; i < 4; ++i)
+    words[i] = std::uint32_t{input[4 * i]} | (std::uint32_t{input[4 * i + 1]} << 8) |
+               (std::uint32_t{input[4 * i + 2]} << 16) | (std::uint32_t{input[4 * i + 3]} << 24);
+  AESEncrypt128(words, schedule);
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 4; ++b) output[4 * i + b] = static_cast<std::uint8_t>(words[i] >> (8 * b));
+}
+
 }  // namespace crypto

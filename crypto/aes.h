@@ -53,4 +53,28 @@ class TAes {
   std::array<std::uint32_t, AesMaxScheduleWords> FDecrypt{};
 };
 
+// Fixed-size schedules and transforms, one set per key length: the record
+// sizes of the standard's w[i] (a 24-byte key's expansion writes two words
+// past the 52 its rounds use).
+using TAesSchedule128 = std::array<std::uint32_t, 44>;
+using TAesSchedule192 = std::array<std::uint32_t, 54>;
+using TAesSchedule256 = std::array<std::uint32_t, 60>;
+
+void AESExpandKey128(std::span<const std::uint8_t, 16> key, TAesSchedule128& schedule);
+void AESExpandKey192(std::span<const std::uint8_t, 24> key, TAesSchedule192& schedule);
+void AESExpandKey256(std::span<const std::uint8_t, 32> key, TAesSchedule256& schedule);
+// Encryption schedule to decryption schedule, in place.
+void AESPrepareDecryption128(TAesSchedule128& schedule);
+void AESPrepareDecryption192(TAesSchedule192& schedule);
+void AESPrepareDecryption256(TAesSchedule256& schedule);
+void AESEncrypt128(std::uint32_t block[4], const TAesSchedule128& schedule);
+void AESEncrypt192(std::uint32_t block[4], const TAesSchedule192& schedule);
+void AESEncrypt256(std::uint32_t block[4], const TAesSchedule256& schedule);
+void AESDecrypt128(std::uint32_t block[4], const TAesSchedule128& schedule);
+void AESDecrypt192(std::uint32_t block[4], const TAesSchedule192& schedule);
+void AESDecrypt256(std::uint32_t block[4], const TAesSchedule256& schedule);
+// 16 input bytes read as four little-endian words, encrypted, written back.
+void AESEncryptBytes128(std::span<const std::uint8_t, 16> input, const TAesSchedule128& schedule,
+                        std::span<std::uint8_t, 16> output);
+
 }  // namespace crypto

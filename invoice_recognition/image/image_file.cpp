@@ -1,6 +1,8 @@
 #include "invoice_recognition/image/image_file.h"
 
 #include <cstring>
+#include <cwctype>
+#include <string>
 
 #include "platform/file.h"
 
@@ -100,21 +102,44 @@ std::optional<MImage> LoadThroughGdiplus(const std::filesystem::path& path) {
 
 std::optional<MImage> LoadFromFile(const std::filesystem::path& path) { return LoadThroughGdiplus(path); }
 
+// The encoder by the path's last three characters, without regard to case.
+const wchar_t* MimeTypeFor(const std::filesystem::path& path) {
+  std::wstring name = path.wstring();
+  if (name.size() < 3) return nullptr;
+  std::wstring last = name.substr(name.size() - 3);
+  for (wchar_t& c : last) c = static_cast<wchar_t>(std::towlower(c));
+  if (last == L"jpg") return L"image/jpeg";
+  if (last == L"tif") return L"image/tiff";
+  if (last == L"bmp") return L"image/bmp";
+  return nullptr;
+}
+
 bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path) {
-  if (image.BitsPerPixel() != 8) return false;
+  if (image.Empty()) return false;
+  const wchar_t* mime = MimeTypeFor(path);
+  if (!mime) return false;
   TGdiplusScope scope;
   if (!scope.Ok()) return false;
-  Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), PixelFormat8bppIndexed,
-                         const_cast<BYTE*>(image.Data()));
-  std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
-  auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
-  palette->Flags = Gdiplus::PaletteFlagsGrayScale;
-  palette->Count = 256;
-  for (UINT i = 0; i < 256; ++i) palette->Entries[i] = 0xFF000000u | (i << 16) | (i << 8) | i;
-  bitmap.SetPalette(palette);
+  // GDI+'s default 1-bit palette has black at index 0, so those bytes go inverted.
+  std::vector<std::uint8_t> pixels(
+      image.Data(), image.Data() + static_cast<std::size_t>(image.Stride()) * static_cast<std::size_t>(image.Height()));
+  if (image.BitsPerPixel() == 1)
+    for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(~byte);
+  const Gdiplus::PixelFormat format = image.BitsPerPixel() == 1   ? PixelFormat1bppIndexed
+                                      : image.BitsPerPixel() == 8 ? PixelFormat8bppIndexed
+                                                                  : PixelFormat24bppRGB;
+  Gdiplus::Bitmap bitmap(image.Width(), image.Height(), image.Stride(), format, pixels.data());
+  if (image.BitsPerPixel() == 8) {
+    std::vector<std::uint8_t> paletteBytes(sizeof(Gdiplus::ColorPalette) + 255 * sizeof(Gdiplus::ARGB));
+    auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
+    palette->Flags = Gdiplus::PaletteFlagsGrayScale;
+    palette->Count = 256;
+    for (UINT i = 0; i < 256; ++i) palette->Entries[i] = 0xFF000000u | (i << 16) | (i << 8) | i;
+    bitmap.SetPalette(palette);
+  }
   bitmap.SetResolution(static_cast<Gdiplus::REAL>(image.XDpi()), static_cast<Gdiplus::REAL>(image.YDpi()));
   CLSID clsid;
-  if (!EncoderFor(L"image/tiff", clsid)) return false;
+  if (!EncoderFor(mime, clsid)) return false;
   Gdiplus::EncoderParameters parameters;
   ULONG compression = Gdiplus::EncoderValueCompressionNone;
   parameters.Count = 1;
@@ -122,7 +147,7 @@ bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path) {
   parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
   parameters.Parameter[0].NumberOfValues = 1;
   parameters.Parameter[0].Value = &compression;
-  return bitmap.Save(path.wstring().c_str(), &clsid, &parameters) == Gdiplus::Ok;
+  return bitmap.Save(path.wstring().c_str(), &clsid, image.BitsPerPixel() == 8 ? &parameters : nullptr) == Gdiplus::Ok;
 }
 
 #else

@@ -18,8 +18,9 @@ std::optional<MImage> LoadFromFile(const std::filesystem::path& path);
 // black palette, 8 bits with a gray ramp.
 bool SaveToFile(const MImage& image, const std::filesystem::path& path);
 
-// An 8-bit TIFF through GDI+, uncompressed, at the image's resolution
-// (Windows only; false elsewhere).
+// Through GDI+, at the image's resolution, in the format the path's last
+// three characters name ("jpg", "tif", "bmp"); 8-bit images uncompressed
+// with a gray palette (Windows only; false elsewhere).
 bool SaveWithGdiplus(const MImage& image, const std::filesystem::path& path);
 
 // The BMP codec itself, portable.

@@ -561,7 +561,13 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
         reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
     readSubrs(privateDict, offset, subrs);
   };
-  for (std::string_view topBytes : topDicts) {
+  // A font set's later fonts replace the earlier ones, so only the last
+  // font with charstrings is read: a set of thousands of Top DICTs sharing
+  // one large CharStrings INDEX must not be read thousands of times.
+  std::vector<std::string_view> lastFont;
+  for (auto it = topDicts.rbegin(); it != topDicts.rend() && lastFont.empty(); ++it)
+    if (ParseDict(*it).contains(17)) lastFont.push_back(*it);
+  for (std::string_view topBytes : lastFont) {
     const TDict top = ParseDict(topBytes);
     FCIDKeyed = top.contains(kOp12 + 30);
     double matrix;
@@ -821,6 +827,8 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
         }
         const double number = st.back() + Bias(subrs->size());
         st.pop_back();
+        if (FSubrCallBudget <= 0) break;
+        --FSubrCallBudget;
         if (number >= 0 && number < static_cast<double>(subrs->size()))
           DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
         break;

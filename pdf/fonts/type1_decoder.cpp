@@ -11,6 +11,9 @@ namespace {
 constexpr std::uint16_t kEexecKey = 55665, kCharStringKey = 4330;
 constexpr int kMaxSubrDepth = 20;
 constexpr int kMaxAccentDepth = 2;
+// Subroutines that call each other twice at every level would otherwise
+// cost 2^depth calls for one glyph; real glyphs make a few dozen calls.
+constexpr int kSubrCallBudget = 4096;
 
 bool IsBlank(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool IsDelimiter(char c) { return std::strchr("%()/<>[]{}", c) != nullptr && c != 0; }
@@ -289,6 +292,7 @@ bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands
   commands.clear();
   const int index = FindCharString(glyph);
   if (index < 0) return false;
+  FSubrCallBudget = kSubrCallBudget;
   if (FCharStringKind == 2) {
     FGlyphFD = FCIDKeyed && static_cast<std::size_t>(index) < FFDSelect.size() ? FFDSelect[index] : -1;
     return DecodeType2Glyph(index, commands, 0);
@@ -404,6 +408,8 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
       }
       case 10: {
         const auto number = static_cast<std::int64_t>(pop());
+        if (FSubrCallBudget <= 0) break;
+        --FSubrCallBudget;
         if (auto it = FType1Subrs.find(number); it != FType1Subrs.end()) {
           const std::string plain = Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), it->second);
           DecodeCharString(plain, out, depth + 1, stack);

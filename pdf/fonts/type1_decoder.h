@@ -98,6 +98,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   bool FCIDKeyed = false;
   int FLenIV = 4;
   int FAccentDepth = 0;
+  int FSubrCallBudget = 0;  // subroutine calls left for the glyph being decoded
   // Flex and othersubr state of the Type 1 charstring being decoded.
   std::vector<double> FOthersubrResults, FFlexPoints;
   bool FFlex = false;

@@ -87,3 +87,28 @@ TEST_F(ScanwortDll, RefusesMissingFilesAndBadMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// GDI+ writes what it reads back: each depth, through the product's layer.
+TEST(GdiplusFiles, SaveAndLoadEachDepth) {
+  test_support::TTempFolder folder;
+  for (int bits : {1, 8, 24}) {
+    invoice_recognition::MImage image;
+    ASSERT_TRUE(image.Create(bits, 40, 9));
+    image.Row(4)[2] = 0xC3;
+    const auto path = folder / ("image" + std::to_string(bits) + ".tif");
+    ASSERT_TRUE(invoice_recognition::SaveWithGdiplus(image, path)) << bits;
+    const auto back = invoice_recognition::LoadFromFile(path);
+    ASSERT_TRUE(back) << bits;
+    EXPECT_EQ(back->BitsPerPixel(), bits);
+    EXPECT_EQ(back->Width(), 40);
+    // A 1-bit file comes back as stored, with GDI+'s palette: inverted.
+    EXPECT_EQ(back->Row(4)[2], bits == 1 ? 0x3C : 0xC3) << bits;
+  }
+  invoice_recognition::MImage gray;
+  gray.Create(8, 4, 4);
+  EXPECT_FALSE(invoice_recognition::SaveWithGdiplus(gray, folder / "image.png"));
+}
+
+}  // namespace

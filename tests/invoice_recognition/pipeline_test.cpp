@@ -45,7 +45,7 @@ class RecognitionTest : public ::testing::Test {
 TEST_F(RecognitionTest, ReadsAllTenFieldsWithoutQrCode) {
   if (EngineSet() != "all") GTEST_SKIP() << "needs every engine";
   ASSERT_TRUE(FEngineReady);
-  for (const char* page : {"status0", "status1", "status2", "shifted", "skewed", "noisy", "unruled", "rgb"}) {
+  for (const char* page : {"status0", "status1", "status2", "shifted", "skewed", "noisy", "unruled", "rgb", "dense"}) {
     int status = -1;
     const auto got = Read(page, &status);
     const auto want = ExpectedSlots(Page(std::string(page) + ".json"));
@@ -148,6 +148,29 @@ TEST_F(RecognitionTest, RefusesWhatIsNoImage) {
   EXPECT_EQ(invoice_recognition::RecognizeInvoice(nullptr, 4, 1, 8, buffers.Result(), buffers.Extra(), state), 1);
   EXPECT_EQ(invoice_recognition::RecognizeInvoice(rows, 0, 1, 8, buffers.Result(), buffers.Extra(), state), 1);
   EXPECT_EQ(invoice_recognition::RecognizeInvoice(rows, 4, -1, 8, buffers.Result(), buffers.Extra(), state), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The block of four characters below the invoice code flags the invoice when
+// more than one of them is H, I, J or K; only indexes 834 and 835 change.
+TEST_F(RecognitionTest, FlagsAMarkedInvoiceInTheSecondBuffer) {
+  if (EngineSet() != "all") GTEST_SKIP() << "needs every engine";
+  for (const auto& [page, flagged] :
+       std::initializer_list<std::pair<const char*, bool>>{{"marked", true}, {"unmarked", false}, {"status1", false}}) {
+    auto image = invoice_recognition::LoadFromFile(Page(std::string(page) + ".bmp"));
+    ASSERT_TRUE(image) << page;
+    TBuffers buffers;
+    std::fill(buffers.Extra(), buffers.Extra() + invoice_recognition::kExtraLength, u'x');
+    ASSERT_EQ(Recognize(*image, FEngine, buffers), 0) << page;
+    for (std::size_t i = 0; i < invoice_recognition::kExtraLength; ++i) {
+      const char16_t expected = !flagged ? u'x' : i == 834 ? u'1' : i == 835 ? 0 : u'x';
+      ASSERT_EQ(buffers.Extra()[i], expected) << page << " " << i;
+    }
+    EXPECT_TRUE(buffers.GuardsIntact());
+  }
 }
 
 }  // namespace

@@ -135,6 +135,17 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Spot cs 1 sc 10 10 80 80 re f",
        "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>",
        {{50, 50, blue}}},
+      // L*a*b* (50, 20, −30) is sRGB (122, 110, 168) by the published formulas.
+      {"lab",
+       "/L cs 50 20 -30 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /L [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] >> >>",
+       {{50, 50, 0xA86E7A, 1}}},
+      // An empty calculator leaves the two tints as the last outputs: RGB (0, 1, 0.5).
+      {"devicen",
+       "/N cs 1 0.5 sc 10 10 80 80 re f",
+       "<< /ColorSpace << /N [/DeviceN [/A /B] /DeviceRGB << /FunctionType 4 /Domain [0 1 0 1] "
+       "/Range [0 1 0 1 0 1] /Length 0 >>] >> >>",
+       {{50, 50, 0x80FF00}}},
       {"icc as rgb",
        "/P cs 0 1 0 sc 10 10 80 80 re f",
        "<< /ColorSpace << /P [/ICCBased << /N 3 >>] >> >>",

@@ -64,7 +64,19 @@ void TripleDesCbcDecrypt(benchmark::State& state) {
   state.counters["openssl_bytes_per_second"] = OpenSslSpeed("des-ede3-cbc");
 }
 
+void TwofishCbcDecrypt(benchmark::State& state) { DecryptCbc(state, alg::Twofish, 16, 16); }
+void SerpentCbcDecrypt(benchmark::State& state) { DecryptCbc(state, alg::Serpent128, 16, 16); }
+void CamelliaCbcDecrypt(benchmark::State& state) {
+  DecryptCbc(state, alg::Camellia128, 16, 16);
+  state.counters["openssl_bytes_per_second"] = OpenSslSpeed("camellia-128-cbc");
+}
+void SeedCbcDecrypt(benchmark::State& state) { DecryptCbc(state, alg::SEED, 16, 16); }
+
 BENCHMARK(Aes128CbcDecrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(TwofishCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SerpentCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(CamelliaCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SeedCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(TripleDesCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

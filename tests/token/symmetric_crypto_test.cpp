@@ -122,7 +122,7 @@ TEST(SymmetricCrypto, SizeQueriesAndRefusals) {
   EXPECT_THROW(crypto.Encrypt(buffer, 16, buffer, small), ESymmetricCryptoError);
   TSymmetricCrypto unkeyed(alg::AES128, TSymmetricCrypto::ModeCBC);
   EXPECT_THROW(unkeyed.InitializeDecryption(), ESymmetricCryptoError);
-  EXPECT_THROW(TSymmetricCrypto(alg::Serpent128, TSymmetricCrypto::ModeCBC), ESymmetricCryptoError);
+  EXPECT_THROW(TSymmetricCrypto(alg::CAST128, TSymmetricCrypto::ModeCBC), ESymmetricCryptoError);
   std::int32_t aead = 0;
   EXPECT_THROW(crypto.Encrypt({}, buffer, 16, buffer, aead), ESymmetricCryptoError);
   crypto.OnProgress = [](TSymmetricCrypto&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
@@ -177,7 +177,7 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
 TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   TSymmetricCryptoFactory factory;
   EXPECT_NE(dynamic_cast<TRC4SymmetricCrypto*>(factory.CreateInstance(asn1::oid::Rc4, 0).get()), nullptr);
-  EXPECT_EQ(factory.CreateInstance(alg::Serpent128, 2), nullptr);
+  EXPECT_EQ(factory.CreateInstance(alg::CAST128, 2), nullptr);
   EXPECT_NE(factory.CreateInstance(alg::IDEA, 2), nullptr);
   EXPECT_THROW(factory.CreateInstance(asn1::OidFromText("1.2.3.4"), 2), ECryptoProviderManagerError);
   try {

@@ -13,7 +13,7 @@ namespace harrowkey_test {
 namespace {
 
 const char* const kNames[] = {"HARROWKEY_TRACE", "HARROWKEY_FAIL", "HARROWKEY_PROFILE", "HARROWKEY_LOCKING",
-                              "HARROWKEY_CERT",  "HARROWKEY_KEY",  "HARROWKEY_PIN"};
+                              "HARROWKEY_CERT",  "HARROWKEY_KEY",  "HARROWKEY_PIN",     "HARROWKEY_ABSENT"};
 
 void SetVariable(const std::string& name, const std::string& value) {
 #ifdef _WIN32

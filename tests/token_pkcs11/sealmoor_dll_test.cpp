@@ -53,7 +53,8 @@ TEST_F(SealmoorDll, GivesTheCertificateAndItsGbkCommonName) {
 TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
   TTokenSettings settings;
   for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes256.der",
-                           "sealed_rc4.der", "sealed_aes256_stream_32769.der", "sealed_two_recipients.der"}) {
+                           "sealed_rc4.der", "sealed_aes256_stream_32769.der", "sealed_two_recipients.der",
+                           "sealed_rc2-40.der", "sealed_rc2-64.der", "sealed_rc2-128.der"}) {
     std::string plainFile =
         std::string(name).find("32769") != std::string::npos ? "token_pki/plain_32769.bin" : "token_pki/plain.txt";
     char* output = nullptr;

@@ -82,9 +82,13 @@ TEST_F(SealmoorExports, ReportsEachFailureWithItsCodeAndLeavesTheOutArgumentsAlo
     EXPECT_EQ(GetCert(c.Pin), c.Code) << c.Code;
     EXPECT_EQ(FCert, untouched);
     EXPECT_EQ(FSerial, untouched);
-    EXPECT_EQ(settings.TracedCalls().empty() ? "" : settings.TracedCalls().back(),
-              c.Code == -2 && settings.TracedCalls().size() < 3 ? settings.TracedCalls().back() : "C_Finalize")
-        << "the module is always given back, code " << c.Code;
+    // The module is given back whatever failed; one that never initialised
+    // has nothing to finalise.
+    std::vector<std::string> calls = settings.TracedCalls();
+    bool initialised = std::find(calls.begin(), calls.end(), "C_GetInfo") != calls.end();
+    if (initialised) {
+      EXPECT_EQ(calls.back(), "C_Finalize") << c.Code;
+    }
   }
   EXPECT_EQ(GetUserCertHexStr("12345678", &FCert, &FSubject, &FSerial, Folder() + "missing/"), -1);
 }
@@ -102,17 +106,22 @@ TEST_F(SealmoorExports, AFailedCallKeepsTheEarlierStrings) {
 TEST_F(SealmoorExports, DecryptsWhatOpenSslSealed) {
   TTokenSettings settings;
   const std::string plain = Hex(test_support::ReadTestData("token_pki/plain.txt"));
-  for (const char* name :
-       {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes192.der", "sealed_aes256.der",
-        "sealed_rc4.der", "sealed_two_recipients.der", "sealed_aes128_keyid.der"}) {
+  for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes192.der",
+                           "sealed_aes256.der", "sealed_rc4.der", "sealed_two_recipients.der", "sealed_rc2-40.der",
+                           "sealed_rc2-64.der", "sealed_rc2-128.der"}) {
     FOutput = nullptr;
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
     EXPECT_EQ(std::string(FOutput), plain) << name;
   }
+  // Around the 32 KiB pieces in which the content is read and decrypted.
   const std::string big = Hex(test_support::ReadTestData("token_pki/plain_32769.bin"));
-  for (const char* name : {"sealed_des3_32769.der", "sealed_aes256_stream_32769.der"}) {
+  const std::pair<const char*, std::size_t> sized[] = {{"sealed_aes128_32767.der", 32767},
+                                                       {"sealed_des3_stream_32768.der", 32768},
+                                                       {"sealed_des3_32769.der", 32769},
+                                                       {"sealed_aes256_stream_32769.der", 32769}};
+  for (auto [name, size] : sized) {
     ASSERT_EQ(Decrypt("12345678", SealedHex(name)), 1) << name;
-    EXPECT_EQ(std::string(FOutput), big) << name;
+    EXPECT_EQ(std::string(FOutput), big.substr(0, 2 * size)) << name;
   }
 }
 
@@ -122,8 +131,7 @@ TEST_F(SealmoorExports, DecryptionTouchesTheKeyOnlyOnTheToken) {
   std::vector<std::string> calls = settings.TracedCalls();
   EXPECT_EQ(Count(calls, "C_Login"), 1);
   EXPECT_EQ(Count(calls, "C_DecryptInit"), 1);
-  // A size query and the decryption itself.
-  EXPECT_EQ(Count(calls, "C_Decrypt"), 2);
+  EXPECT_EQ(Count(calls, "C_Decrypt"), 1);
   EXPECT_EQ(Count(calls, "C_Logout"), 1);
   EXPECT_EQ(calls.back(), "C_Finalize");
 }
@@ -141,6 +149,7 @@ TEST_F(SealmoorExports, DecryptionFailuresHaveTheirCodes) {
       {{}, "A", -7},                                   // one digit: an empty message
       {{}, SealedHex("signed.der"), -7},               // not enveloped
       {{}, cut, -7},                                   // cut short: unreadable, never a shorter plaintext
+      {{}, SealedHex("sealed_aes128_keyid.der"), -7},  // a recipient named by key identifier is not read
       {{}, sealed + "G0", -5},                         // not hexadecimal
       {{}, SealedHex("sealed_other.der"), -8},         // no recipient on the token
       {{{"HARROWKEY_PROFILE", "nokey"}}, sealed, -8},  // the certificate has no key on the token

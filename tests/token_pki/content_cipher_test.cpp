@@ -1,13 +1,31 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
+#include "tests/support/test_data.h"
 #include "token/pki/content_cipher.h"
+#include "token/pki/der_element.h"
 
 namespace token::pki {
 namespace {
 
 const TBytes kAes128Cbc = base::HexToBytes("608648016503040102");
+const TBytes kRc2Cbc = base::HexToBytes("2A864886F70D0302");
 const TBytes kKey = base::HexToBytes("2B7E151628AED2A6ABF7158809CF4F3C");
+
+TBytes DecryptAll(TContentCipher& cipher, const TBytes& ciphertext, std::size_t piece) {
+  TBytes plain;
+  for (std::size_t at = 0; at < ciphertext.size(); at += piece)
+    cipher.Update(std::span<const std::uint8_t>(ciphertext).subspan(at, std::min(piece, ciphertext.size() - at)),
+                  plain);
+  cipher.Final(plain);
+  return plain;
+}
+
+TBytes SealedPlaintext() {
+  TBytes plain(1000);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return plain;
+}
 
 // NIST SP 800-38A F.2.2 (CBC-AES128.Decrypt), its first block, with the IV
 // carried as CMS carries it.
@@ -28,10 +46,40 @@ TEST(ContentCipher, TakesTheIvFromTheOctetString) {
 
 TEST(ContentCipher, RefusesAShortIvAndWrongKeys) {
   const TBytes shortIv = EncodeDer(kTagOctetString, base::HexToBytes("0001020304050607"));
+  // A short IV in a longer parameter set is still short.
+  const TBytes shortIvFirst = EncodeDerSequence({shortIv, EncodeDer(kTagOctetString, TBytes(16))});
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIv), std::exception);
+  EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIvFirst), std::exception);
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, {}), std::exception);
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, TBytes(15), EncodeDer(kTagOctetString, TBytes(16))), std::exception);
-  EXPECT_EQ(MakeContentCipher(base::HexToBytes("2A864886F70D0302"), TBytes(16), {}), nullptr);  // RC2: not here
+  EXPECT_EQ(MakeContentCipher(base::HexToBytes("2A0304"), TBytes(16), {}), nullptr);  // not a cipher
+}
+
+// Sealed with openssl enc -rc2-40/64/128-cbc; the parameter version must
+// give the key's length.
+TEST(ContentCipher, Rc2VersionMustFitTheKey) {
+  const TBytes iv = base::HexToBytes("A1A2A3A4A5A6A7A8");
+  auto parameters = [&](const char* version) {
+    return EncodeDerSequence({EncodeDer(kTagInteger, base::HexToBytes(version)), EncodeDer(kTagOctetString, iv)});
+  };
+  const struct {
+    const char* File;
+    const char* Key;
+    const char* Version;
+  } cases[] = {
+      {"token/sealed-rc2-40-cbc.bin", "0102030405", "00A0"},
+      {"token/sealed-rc2-64-cbc.bin", "0102030405060708", "78"},
+      {"token/sealed-rc2-128-cbc.bin", "88BCA90E90875A7F0F79C384627BAFB2", "3A"},
+  };
+  for (const auto& c : cases) {
+    auto cipher = MakeContentCipher(kRc2Cbc, base::HexToBytes(c.Key), parameters(c.Version));
+    ASSERT_TRUE(cipher) << c.File;
+    EXPECT_EQ(DecryptAll(*cipher, test_support::ReadTestData(c.File), 77), SealedPlaintext()) << c.File;
+  }
+  // 40 bits announced for a 16-byte key; a bare IV with a key that is not 32 bits.
+  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), parameters("00A0")), std::exception);
+  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), EncodeDer(kTagOctetString, iv)), std::exception);
+  EXPECT_TRUE(MakeContentCipher(kRc2Cbc, TBytes(4), EncodeDer(kTagOctetString, iv)));
 }
 
 TEST(ContentCipher, ChecksThePadding) {

@@ -62,6 +62,32 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_FALSE(certificate.PrivateKeyExists());
 }
 
+// As openssl x509 -ext prints them for the token's certificate.
+TEST(X509Certificate, ReadsTheKnownExtensions) {
+  TBytes der = test_support::ReadTestData("token_cert.der");
+  TX509Certificate certificate = Load(der);
+  const TCertificateExtensions& known = certificate.KnownExtensions();
+  EXPECT_EQ(known.Included, ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier | ceKeyUsage | ceBasicConstraints);
+  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  EXPECT_EQ(known.AuthorityKeyIdentifier, known.SubjectKeyIdentifier);
+  EXPECT_TRUE(known.CertificateAuthority);
+  EXPECT_EQ(known.PathLength, -1);
+  EXPECT_TRUE(known.KeyUsage.DigitalSignature);
+  EXPECT_TRUE(known.KeyUsage.KeyEncipherment);
+  EXPECT_FALSE(known.KeyUsage.NonRepudiation);
+  EXPECT_FALSE(known.KeyUsage.CertificateSigning);
+  EXPECT_TRUE(certificate.IsSelfSigned());
+  // Written back with the critical flag always present (FALSE here).
+  TBytes written = certificate.EncodeExtensions();
+  EXPECT_EQ(base::BytesToHex(written), "30200603551D0E0101000416041477B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  // openssl x509 -fingerprint -sha1 and -md5
+  EXPECT_EQ(base::BytesToHex(certificate.GetHashSHA1()), "00DAB95830BBE312EBC40ADD793D2BC264309E53");
+  EXPECT_EQ(base::BytesToHex(certificate.GetHashMD5()), "0051DE5109E1B85406662D401B039991");
+  TX509Certificate same = Load(der);
+  EXPECT_TRUE(certificate.Equals(same));
+  EXPECT_FALSE(certificate.Equals(Load(*base::Base64Decode(PemBody("token_pki/two_cn.pem")))));
+}
+
 TEST(X509Certificate, TakesDerOrBase64InEitherWidth) {
   TBytes der = test_support::ReadTestData("token_cert.der");
   std::string body = PemBody("token_cert.pem");

@@ -5,6 +5,7 @@
 
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
+#include "token/crypto/builtin_block_ciphers.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -55,6 +56,21 @@ TBuiltInAESSymmetricCrypto::TBuiltInAESSymmetricCrypto(std::int32_t code, std::i
   SetKeySize(row.KeySize);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInAESSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("2.16.840.1.101.3.4.1.2"), 16},
+      {asn1::OidFromText("2.16.840.1.101.3.4.1.22"), 24},
+      {asn1::OidFromText("2.16.840.1.101.3.4.1.42"), 32},
+  };
+  return identifiers;
+}
+
+TBuiltInAESSymmetricCrypto::TBuiltInAESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInAESSymmetricCrypto(alg::AES128, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
 void TBuiltInAESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   CheckKey(key, {16, 24, 32}, 0, 0, 16);
   TBuiltInSymmetricCrypto::SetKey(key);
@@ -77,6 +93,17 @@ const std::vector<TCipherCode>& TBuiltInIdentitySymmetricCrypto::Codes() {
 TBuiltInIdentitySymmetricCrypto::TBuiltInIdentitySymmetricCrypto(std::int32_t, std::int32_t mode)
     : TBuiltInSymmetricCrypto(mode, true) {}
 
+const std::vector<TCipherIdentifier>& TBuiltInIdentitySymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {{asn1::IdentityCipherPseudoOID, 0}};
+  return identifiers;
+}
+
+// Every identifier is taken, and kept.
+TBuiltInIdentitySymmetricCrypto::TBuiltInIdentitySymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, true) {
+  SetOidText(IdentifierText(oid));
+}
+
 void TBuiltInIdentitySymmetricCrypto::SetKey(TCustomCryptoKey*) {}
 
 void TBuiltInIdentitySymmetricCrypto::EncryptStream(const std::uint8_t* input, std::uint8_t* output, std::size_t size) {
@@ -94,6 +121,19 @@ TBuiltInRC4SymmetricCrypto::TBuiltInRC4SymmetricCrypto(std::int32_t code, std::i
     : TBuiltInSymmetricCrypto(mode, true) {
   RequireCode(Codes(), code);
   if (mode != builtin_mode::None) throw EBuiltInSymmetricCryptoError("Invalid cipher mode of operation");
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInRC4SymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.840.113549.3.4"), 0},
+  };
+  return identifiers;
+}
+
+TBuiltInRC4SymmetricCrypto::TBuiltInRC4SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInRC4SymmetricCrypto(alg::RC4, IdentifierMode(oid, Identifiers(), TIdentifierModes::StreamOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
 }
 
 void TBuiltInRC4SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
@@ -135,6 +175,19 @@ TBuiltInRabbitSymmetricCrypto::TBuiltInRabbitSymmetricCrypto(std::int32_t code, 
   SetKeySize(16);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInRabbitSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {TBytes{0x00}, 16},  // Rabbit has no registered identifier
+  };
+  return identifiers;
+}
+
+TBuiltInRabbitSymmetricCrypto::TBuiltInRabbitSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInRabbitSymmetricCrypto(alg::Rabbit, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
 // The key set-up runs here, not per message: consecutive messages on one
 // object continue the key stream.
 void TBuiltInRabbitSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
@@ -161,6 +214,19 @@ TBuiltInDESSymmetricCrypto::TBuiltInDESSymmetricCrypto(std::int32_t code, std::i
   RequireCode(Codes(), code);
   SetBlockSize(8);
   SetKeySize(8);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInDESSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.3.14.3.2.7"), 8},
+  };
+  return identifiers;
+}
+
+TBuiltInDESSymmetricCrypto::TBuiltInDESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInDESSymmetricCrypto(alg::DES, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
 }
 
 void TBuiltInDESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
@@ -193,6 +259,19 @@ TBuiltIn3DESSymmetricCrypto::TBuiltIn3DESSymmetricCrypto(std::int32_t code, std:
   RequireCode(Codes(), code);
   SetBlockSize(8);
   SetKeySize(24);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltIn3DESSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.840.113549.3.7"), 24},
+  };
+  return identifiers;
+}
+
+TBuiltIn3DESSymmetricCrypto::TBuiltIn3DESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltIn3DESSymmetricCrypto(alg::TripleDES, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
 }
 
 void TBuiltIn3DESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
@@ -350,6 +429,20 @@ TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::int32_t co
   SetBlockSize(8);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInBlowfishSymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.3.6.1.4.1.3029.1.1.2"), 16},
+  };
+  return identifiers;
+}
+
+TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInBlowfishSymmetricCrypto(alg::Blowfish,
+                                      IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
 void TBuiltInBlowfishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   CheckKey(key, {}, 4, 56, 8);
   TBuiltInSymmetricCrypto::SetKey(key);
@@ -382,6 +475,19 @@ TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::int32_t code, std::i
   SetBlockSize(8);
 }
 
+const std::vector<TCipherIdentifier>& TBuiltInRC2SymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.840.113549.3.2"), 0},
+  };
+  return identifiers;
+}
+
+TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInRC2SymmetricCrypto(alg::RC2, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
 void TBuiltInRC2SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
   CheckKey(key, {}, 1, 16, 8);
   TBuiltInSymmetricCrypto::SetKey(key);
@@ -409,6 +515,20 @@ TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::int32_t 
   RequireCode(Codes(), code);
   SetBlockSize(8);
   SetKeySize(32);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInGOST28147SymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.643.2.2.21"), 32},
+  };
+  return identifiers;
+}
+
+TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInGOST28147SymmetricCrypto(alg::GOST28147,
+                                       IdentifierMode(oid, Identifiers(), TIdentifierModes::Any, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
 }
 
 void TBuiltInGOST28147SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
@@ -476,11 +596,15 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
       {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
+      {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
       {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
+      {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},
       {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
       {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
       {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
+      {&TBuiltInCamelliaSymmetricCrypto::Codes, &Make<TBuiltInCamelliaSymmetricCrypto>, false},
+      {&TBuiltInSerpentSymmetricCrypto::Codes, &Make<TBuiltInSerpentSymmetricCrypto>, false},
       {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
   };
   return classes;

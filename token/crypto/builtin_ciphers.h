@@ -10,6 +10,7 @@
 #include "crypto/rc4.h"
 #include "token/crypto/blowfish.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
+#include "token/crypto/cipher_identifiers.h"
 #include "token/crypto/gost28147.h"
 #include "token/crypto/rc2.h"
 #include "token/crypto/stream_ciphers.h"
@@ -29,6 +30,8 @@ class TBuiltInAESSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInAESSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInAESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -44,6 +47,8 @@ class TBuiltInIdentitySymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInIdentitySymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInIdentitySymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -55,6 +60,8 @@ class TBuiltInRC4SymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInRC4SymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInRC4SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
   void InitializeEncryption() override;
   void InitializeDecryption() override;
@@ -73,6 +80,8 @@ class TBuiltInRabbitSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInRabbitSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInRabbitSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -88,6 +97,8 @@ class TBuiltInDESSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInDESSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInDESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -103,6 +114,8 @@ class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltIn3DESSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltIn3DESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -135,6 +148,8 @@ class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInBlowfishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -150,6 +165,8 @@ class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInRC2SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -167,6 +184,8 @@ class TBuiltInGOST28147SymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode);
   static const std::vector<TCipherCode>& Codes();
+  TBuiltInGOST28147SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
   void SetKey(TCustomCryptoKey* key) override;
   // Raise EBuiltInCryptoProviderError "Invalid property value" for a set
   // that is not one of the five cipher sets, or a text not 128 characters.

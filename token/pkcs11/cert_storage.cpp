@@ -1,6 +1,7 @@
 #include "token/pkcs11/cert_storage.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/hex.h"
 #include "crypto/sha1.h"
@@ -98,9 +99,79 @@ void TPKCS11CertStorage::Open() {
   options.NSSParams = &NSSParams;
   options.NoImplicitSlotUpdates = (PKCS11Options & pcsoNoImplicitSlotInfoUpdates) != 0;
   FModule = &ModuleList().AcquireModule(FDLLName, options);
+  StartWatcher();
+}
+
+void TPKCS11CertStorage::SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode) {
+  if (mode == FMonitoringMode) return;
+  StopWatcher();
+  FMonitoringMode = mode;
+  if (FModule) StartWatcher();
+}
+
+void TPKCS11CertStorage::StartWatcher() {
+  StopWatcher();
+  if (FMonitoringMode == TSlotEventMonitoringMode::semNoMonitoring || !FModule) return;
+  FStopWatcher = false;
+  FWatcher = std::thread([this] { Watch(); });
+}
+
+void TPKCS11CertStorage::StopWatcher() {
+  if (!FWatcher.joinable()) return;
+  {
+    std::lock_guard lock(FWatcherLock);
+    FStopWatcher = true;
+  }
+  FWatcherWake.notify_all();
+  FWatcher.join();
+}
+
+void TPKCS11CertStorage::Watch() {
+  // Nothing may leave the thread; a failing round simply ends early.
+  auto pause = [this](std::uint32_t milliseconds) {
+    std::unique_lock lock(FWatcherLock);
+    return !FWatcherWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return FStopWatcher; });
+  };
+  for (;;) {
+    {
+      std::lock_guard lock(FWatcherLock);
+      if (FStopWatcher) return;
+    }
+    if (FMonitoringMode == TSlotEventMonitoringMode::semStandard) {
+      CK_SLOT_ID slot = 0;
+      CK_RV rv =
+          FModule->Call<FnWaitForSlotEvent>(fnWaitForSlotEvent, CKF_DONT_BLOCK, &slot, static_cast<void*>(nullptr));
+      if (rv == CKR_OK)
+        ReportSlot(slot);
+      else if (!pause(500))
+        return;
+    } else {
+      try {
+        for (int i = 0; i < FModule->SlotCount(); ++i) {
+          TPKCS11SlotInfo& slot = FModule->Slot(i);
+          bool before = slot.TokenPresent();
+          slot.RefreshTokenPresence();
+          if (slot.TokenPresent() != before) ReportSlot(slot.Identifier());
+        }
+      } catch (...) {
+      }
+      if (!pause(SlotEventMonitoringDelay)) return;
+    }
+  }
+}
+
+void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
+  try {
+    for (int i = 0; i < FModule->SlotCount(); ++i) {
+      TPKCS11SlotInfo& slot = FModule->Slot(i);
+      if (slot.Identifier() == identifier && OnSlotEvent) OnSlotEvent(*this, slot);
+    }
+  } catch (...) {
+  }
 }
 
 void TPKCS11CertStorage::Close() {
+  StopWatcher();
   std::lock_guard lock(FLock);
   if (!FModule) return;
   try {
@@ -233,7 +304,7 @@ void TPKCS11CertStorage::LoadCertificate(TPKCS11StgCtx& entry) {
   TBytes value = object->Value();
   if (!value.empty()) certificate->LoadFromBuffer(value);
   certificate->KeyLocation = 2;
-  crypto::TSha1::TDigest digest = crypto::Sha1(certificate->Der());
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(certificate->Der());
   entry.Fingerprint = base::BytesToHex(digest);
   certificate->StorageDescription = "PKCS#11\r\n" + session.Slot().TokenSerialNumber() + "\r\n" + entry.Fingerprint +
                                     "\r\n" + std::to_string(session.Slot().Identifier()) + "\r\n" +

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <thread>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,19 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "token/asn1/base_error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/nss_params.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/slot.h"
+#include "token/pki/cert_storage.h"
 #include "token/pki/message_decryptor.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pkcs11 {
 
 // Misuse of a storage: not opened, a bad index, an unsupported object.
-class ECertStorageError : public std::runtime_error {
+class ECertStorageError : public asn1::EBaseError {
  public:
-  ECertStorageError(const std::string& message, std::int64_t code = 0) : std::runtime_error(message), FCode(code) {}
+  ECertStorageError(const std::string& message, std::int64_t code = 0) : asn1::EBaseError(message), FCode(code) {}
   std::int64_t Code() const { return FCode; }
 
  private:
@@ -40,6 +44,8 @@ enum TPKCS11StorageOption : unsigned {
 
 enum class TNotificationFlag { nfNone, nfSurrender };
 
+enum class TSlotEventMonitoringMode { semNoMonitoring = 0, semStandard = 1, semSynchronous = 2 };
+
 // One certificate of the storage, or one key object of a session.
 struct TPKCS11StgCtx {
   TPKCS11SlotInfo* Slot = nullptr;
@@ -57,7 +63,7 @@ struct TPKCS11StgCtx {
 // of a PKCS#11 token. A certificate is parsed when it is first fetched and
 // then linked to the token's matching private key, so that the key is used
 // on the token and never leaves it.
-class TPKCS11CertStorage : public pki::TCertificateSource {
+class TPKCS11CertStorage : public pki::TCustomCertStorage {
  public:
   TPKCS11CertStorage();
   ~TPKCS11CertStorage() override;
@@ -72,6 +78,14 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
   TPKCS11NSSParams NSSParams;
   std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
+  // Slot events, reported on the watcher's own thread: a handler must not
+  // call into the storage.
+  std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
+  std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
+
+  TSlotEventMonitoringMode SlotEventMonitoringMode() const { return FMonitoringMode; }
+  // Changing the mode while open restarts the watcher.
+  void SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode);
 
   // Loads or shares the module. Raises when no module is named or it cannot
   // be bound.
@@ -107,6 +121,10 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
+  void StartWatcher();
+  void StopWatcher();
+  void Watch();
+  void ReportSlot(CK_SLOT_ID slot);
 
   std::string FDLLName;
   TPKCS11Module* FModule = nullptr;
@@ -116,6 +134,11 @@ class TPKCS11CertStorage : public pki::TCertificateSource {
   std::array<std::uint8_t, 16> FIdentity{};
   std::unique_ptr<TListener> FListener;
   mutable std::recursive_mutex FLock;
+  TSlotEventMonitoringMode FMonitoringMode = TSlotEventMonitoringMode::semNoMonitoring;
+  std::thread FWatcher;
+  std::mutex FWatcherLock;
+  std::condition_variable FWatcherWake;
+  bool FStopWatcher = false;
 };
 
 }  // namespace token::pkcs11

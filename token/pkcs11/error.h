@@ -4,15 +4,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "token/asn1/base_error.h"
 #include "token/pkcs11/cryptoki.h"
 
 namespace token::pkcs11 {
 
 // A failure of the token layer, with an integer code: the PKCS#11 return
 // value, the operating system's last error or 0, as each raiser states.
-class EPKCS11Error : public std::runtime_error {
+class EPKCS11Error : public asn1::EBaseError {
  public:
-  EPKCS11Error(const std::string& message, std::int64_t code = 0) : std::runtime_error(message), FCode(code) {}
+  EPKCS11Error(const std::string& message, std::int64_t code = 0) : asn1::EBaseError(message), FCode(code) {}
   std::int64_t Code() const { return FCode; }
 
  private:

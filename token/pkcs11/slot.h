@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ class TPKCS11SlotInfo {
   std::string FSlotDescription;
   CK_VERSION FSlotHardware{};
   CK_VERSION FSlotFirmware{};
-  bool FTokenPresent = false;
+  // Written by the slot-event watcher's thread too.
+  std::atomic<bool> FTokenPresent = false;
   int FLoginCount = 0;
   std::string FTokenLabel;
   std::string FTokenManufacturer;

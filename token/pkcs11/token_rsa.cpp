@@ -27,14 +27,19 @@ TBytes TokenRsaDecrypt(const TPKCS11Module& module, CK_SESSION_HANDLE session, C
   if (input.size() < modulusLength) input.insert(input.begin(), modulusLength - input.size(), 0);
   CK_MECHANISM mechanism{CKM_RSA_PKCS, nullptr, 0};
   RaisePKCS11Error(fnDecryptInit, module.Call<FnOperationInit>(fnDecryptInit, session, &mechanism, key));
-  CK_ULONG size = 0;
+  // The content key is never longer than the modulus, so one call with that
+  // much room does it; a token that still wants more says so and is asked
+  // again, its operation still active.
+  TBytes output(std::max<std::size_t>(input.size(), 1));
+  CK_ULONG size = static_cast<CK_ULONG>(output.size());
   CK_RV rv = module.Call<FnOneShot>(fnDecrypt, session, input.data(), static_cast<CK_ULONG>(input.size()),
-                                    static_cast<CK_BYTE*>(nullptr), &size);
+                                    output.data(), &size);
+  if (rv == CKR_BUFFER_TOO_SMALL && size > output.size()) {
+    output.resize(size);
+    rv = module.Call<FnOneShot>(fnDecrypt, session, input.data(), static_cast<CK_ULONG>(input.size()), output.data(),
+                                &size);
+  }
   RaisePKCS11Error(fnDecrypt, rv);
-  TBytes output(std::max<CK_ULONG>(size, 1));
-  size = static_cast<CK_ULONG>(output.size());
-  RaisePKCS11Error(fnDecrypt, module.Call<FnOneShot>(fnDecrypt, session, input.data(),
-                                                     static_cast<CK_ULONG>(input.size()), output.data(), &size));
   output.resize(std::min<std::size_t>(size, output.size()));
   return output;
 }

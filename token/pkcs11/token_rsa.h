@@ -8,8 +8,8 @@
 namespace token::pkcs11 {
 
 // Decrypts an RSA PKCS#1 v1.5 block with a private key object of the token:
-// one C_DecryptInit with CKM_RSA_PKCS and C_Decrypt (a size query, then the
-// call), so that the key never leaves the token. A block shorter than the
+// one C_DecryptInit with CKM_RSA_PKCS and one C_Decrypt, so that the key never
+// leaves the token. A block shorter than the
 // modulus is padded in front with zero bytes. Module errors raise.
 TBytes TokenRsaDecrypt(const TPKCS11Module& module, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE key,
                        const TBytes& block, std::size_t modulusLength);

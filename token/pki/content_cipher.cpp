@@ -2,146 +2,195 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <stdexcept>
 
-#include "crypto/aes.h"
-#include "crypto/des.h"
-#include "crypto/rc4.h"
+#include "base/hex.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/tag_tree.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/symmetric_crypto.h"
 
 namespace token::pki {
 namespace {
 
-class ECipherError : public std::runtime_error {
+namespace alg = asn1::alg;
+
+// RFC 2268: effective key bits by the parameter version's last byte, the
+// inverse of the standard's version table.
+std::uint8_t Rc2EffectiveBits(std::uint8_t version) {
+  static const TBytes table = base::HexToBytes(
+      "5DBE9B8B11996E4D59F385A63FB783C5E4736B3A685AC047A064340CF1D052A5B91E964341D8D42CDBF807772ACAEBEF101C160D38722F"
+      "89C1F980C46DAE303DCE2063FEE61AC7B850E82417FC256FBB6AA34453D9A201ABBCB61F98EE9AA72D4F9E8EACE0C6494629F4948AAFE1"
+      "5BC3B37B57D17C9CED87408CE2CB9314C9612EE5CCF65EA85CD6758D6295586976A14AB55509783382D7DD79F51B0BDE26212874049756"
+      "DF3CF03739DCFF06A4EA4208DAB471B0CF127A4EFA6C1D8400C87F9145AA2BC2B18FD5BAF2AD19B26736F70F0A927DE39DE9903E23276613"
+      "EC8115BD22BF9F7EA9514B4CFB02D3708631E73B05035460486518D2CD5F32880E35FD");
+  return table.at(version);
+}
+
+// The parameters as a tree; raises unless they are exactly one element.
+const asn1::TASN1CustomTag& OnlyElement(asn1::TASN1ConstrainedTag& root, std::span<const std::uint8_t> parameters) {
+  if (parameters.empty() || !root.LoadFromBuffer(parameters) || root.GetCount() != 1 || !root.IsComplete())
+    throw ECipherError("Invalid cipher parameters");
+  return *root.GetField(0);
+}
+
+const TBytes& OctetString(const asn1::TASN1CustomTag* node) {
+  const asn1::TASN1SimpleTag* simple = node ? node->AsSimple() : nullptr;
+  if (!simple || simple->TagByte != 0x04) throw ECipherError("Invalid cipher parameters");
+  return simple->GetContent();
+}
+
+// A block cipher's IV: its first block is the OCTET STRING's start.
+TBytes BlockIv(std::span<const std::uint8_t> parameters, std::size_t blockSize) {
+  asn1::TASN1ConstrainedTag root;
+  const asn1::TASN1CustomTag& element = OnlyElement(root, parameters);
+  const asn1::TASN1CustomTag* holder = &element;
+  if (const asn1::TASN1ConstrainedTag* sequence = element.AsConstrained()) {
+    if (sequence->TagByte != 0x30 || sequence->GetCount() == 0) throw ECipherError("Invalid cipher parameters");
+    holder = sequence->GetField(0);
+  }
+  const TBytes& iv = OctetString(holder);
+  if (blockSize == 0 || iv.size() < blockSize) throw ECipherError("Invalid cipher parameters");
+  return TBytes(iv.begin(), iv.begin() + static_cast<std::ptrdiff_t>(blockSize));
+}
+
+// RC2: a bare 8-byte OCTET STRING for a 32-bit key, or SEQUENCE { version,
+// 8-byte OCTET STRING } whose version gives the key length.
+TBytes Rc2Iv(std::span<const std::uint8_t> parameters, std::size_t keyLength) {
+  asn1::TASN1ConstrainedTag root;
+  const asn1::TASN1CustomTag& element = OnlyElement(root, parameters);
+  std::size_t effectiveBits = 32;
+  const asn1::TASN1CustomTag* holder = &element;
+  if (const asn1::TASN1ConstrainedTag* sequence = element.AsConstrained()) {
+    const asn1::TASN1SimpleTag* version = sequence->GetCount() == 2 ? sequence->GetSimple(0) : nullptr;
+    if (sequence->TagByte != 0x30 || !version || version->TagByte != 0x02)
+      throw ECipherError("Invalid cipher parameters");
+    const TBytes& content = version->GetContent();
+    effectiveBits = Rc2EffectiveBits(content.empty() ? 0 : content.back());
+    holder = sequence->GetField(1);
+  }
+  const TBytes& iv = OctetString(holder);
+  if (iv.size() != 8 || effectiveBits / 8 != keyLength) throw ECipherError("Invalid cipher parameters");
+  return iv;
+}
+
+// Runs the provider's cipher without padding; in CBC mode the last block is
+// held back and its padding checked here in full (every pad byte, 1 to a
+// block), so that a wrong key or a damaged message is refused.
+class TProviderContentCipher : public TContentCipher {
  public:
-  using std::runtime_error::runtime_error;
-};
-
-const TBytes kOidDesCbc = {0x2B, 0x0E, 0x03, 0x02, 0x07};
-const TBytes kOidDes3Cbc = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x07};
-const TBytes kOidRc4 = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x03, 0x04};
-const TBytes kOidAes128Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x02};
-const TBytes kOidAes192Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x16};
-const TBytes kOidAes256Cbc = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2A};
-
-// Decrypts whole blocks in place in CBC mode, carrying the chain itself.
-using TCbcDecrypt = std::function<void(std::span<std::uint8_t> blocks)>;
-
-// CBC decryption with the block padding removed at the end. The last full
-// block is held back until Final, since it carries the padding.
-class TCbcCipher : public TContentCipher {
- public:
-  TCbcCipher(std::size_t blockSize, TCbcDecrypt decrypt) : FBlockSize(blockSize), FDecrypt(std::move(decrypt)) {}
+  TProviderContentCipher(std::unique_ptr<crypto::TSymmetricCrypto> crypto,
+                         std::unique_ptr<crypto::TSymmetricKeyMaterial> key, std::size_t paddedBlock)
+      : FBlock(paddedBlock), FKey(std::move(key)), FCrypto(std::move(crypto)) {
+    FCrypto->SetKeyMaterial(FKey.get());
+    FCrypto->SetPadding(0);
+    FCrypto->InitializeDecryption();
+  }
 
   void Update(std::span<const std::uint8_t> input, TBytes& output) override {
+    if (FBlock == 0) {
+      Run(input, output);
+      return;
+    }
     FPending.insert(FPending.end(), input.begin(), input.end());
-    // Keep at least one block back for Final.
-    std::size_t ready = FPending.size() > FBlockSize ? (FPending.size() - 1) / FBlockSize * FBlockSize : 0;
+    const std::size_t ready = FPending.size() > FBlock ? (FPending.size() - 1) / FBlock * FBlock : 0;
     if (ready == 0) return;
-    FDecrypt(std::span<std::uint8_t>(FPending).first(ready));
-    output.insert(output.end(), FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(ready));
+    Run(std::span<const std::uint8_t>(FPending).first(ready), output);
     FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(ready));
   }
 
   void Final(TBytes& output) override {
-    if (FPending.size() != FBlockSize) throw ECipherError("Invalid symmetric cipher padding");
-    FDecrypt(FPending);
-    std::uint8_t pad = FPending.back();
-    // The standard padding: 1 to a block of bytes, each the pad length.
-    if (pad == 0 || pad > FBlockSize ||
-        !std::all_of(FPending.end() - pad, FPending.end(), [&](std::uint8_t b) { return b == pad; }))
-      throw ECipherError("Invalid symmetric cipher padding");
-    output.insert(output.end(), FPending.begin(), FPending.end() - pad);
+    if (FBlock == 0) {
+      Finish(output);
+      return;
+    }
+    if (FPending.size() != FBlock) throw ECipherError("Invalid symmetric cipher padding");
+    TBytes last;
+    Run(FPending, last);
+    Finish(last);
     FPending.clear();
+    const std::uint8_t pad = last.empty() ? 0 : last.back();
+    if (last.size() != FBlock || pad == 0 || pad > FBlock ||
+        !std::all_of(last.end() - pad, last.end(), [&](std::uint8_t b) { return b == pad; }))
+      throw ECipherError("Invalid symmetric cipher padding");
+    output.insert(output.end(), last.begin(), last.end() - pad);
   }
 
  private:
-  std::size_t FBlockSize;
-  TCbcDecrypt FDecrypt;
+  static constexpr std::size_t kSlack = 64;
+
+  void Run(std::span<const std::uint8_t> input, TBytes& output) {
+    if (input.empty()) return;
+    const std::size_t at = output.size();
+    output.resize(at + input.size() + kSlack);
+    auto produced = static_cast<std::int32_t>(input.size() + kSlack);
+    FCrypto->DecryptUpdate(input.data(), static_cast<std::int32_t>(input.size()), output.data() + at, produced);
+    Trim(output, at, produced);
+  }
+
+  void Finish(TBytes& output) {
+    const std::size_t at = output.size();
+    output.resize(at + kSlack);
+    auto produced = static_cast<std::int32_t>(kSlack);
+    FCrypto->FinalizeDecryption(output.data() + at, produced);
+    Trim(output, at, produced);
+  }
+
+  static void Trim(TBytes& output, std::size_t at, std::int32_t produced) {
+    if (produced < 0 || static_cast<std::size_t>(produced) > output.size() - at) {
+      output.resize(at);
+      throw ECipherError("Invalid symmetric cipher output");
+    }
+    output.resize(at + static_cast<std::size_t>(produced));
+  }
+
+  std::size_t FBlock;
   TBytes FPending;
+  std::unique_ptr<crypto::TSymmetricKeyMaterial> FKey;
+  std::unique_ptr<crypto::TSymmetricCrypto> FCrypto;
 };
-
-// CBC over a cipher of 8-byte blocks.
-template <typename TCipher>
-TCbcDecrypt EightByteCbc(std::shared_ptr<TCipher> cipher, TBytes iv) {
-  return [cipher, chain = std::array<std::uint8_t, 8>{}, iv = std::move(iv),
-          started = false](std::span<std::uint8_t> blocks) mutable {
-    if (!started) {
-      std::copy_n(iv.begin(), 8, chain.begin());
-      started = true;
-    }
-    for (std::size_t at = 0; at + 8 <= blocks.size(); at += 8) {
-      std::array<std::uint8_t, 8> saved;
-      std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>(at), 8, saved.begin());
-      std::span<std::uint8_t, 8> block(blocks.data() + at, 8);
-      cipher->DecryptBlock(block);
-      for (std::size_t i = 0; i < 8; ++i) block[i] ^= chain[i];
-      chain = saved;
-    }
-  };
-}
-
-class TRc4Cipher : public TContentCipher {
- public:
-  explicit TRc4Cipher(const TBytes& key) : FRc4(key) {}
-  void Update(std::span<const std::uint8_t> input, TBytes& output) override {
-    std::size_t at = output.size();
-    output.resize(at + input.size());
-    FRc4.Apply(input, std::span<std::uint8_t>(output).subspan(at));
-  }
-  void Final(TBytes&) override {}
-
- private:
-  crypto::TRc4 FRc4;
-};
-
-// The IV of a CBC cipher: an OCTET STRING of at least one block, bare or
-// first in a SEQUENCE; its first block is the IV.
-TBytes ReadIv(std::span<const std::uint8_t> parameters, std::size_t blockSize) {
-  if (parameters.empty()) throw ECipherError("Missing cipher parameters");
-  TDerElement element = FirstDerElement(parameters);
-  if (element.Is(kTagSequence)) {
-    std::vector<TDerElement> children = element.Children();
-    if (children.empty()) throw ECipherError("Invalid cipher parameters");
-    element = children[0];
-  }
-  if (!element.Is(kTagOctetString) || element.Content.size() < blockSize)
-    throw ECipherError("Invalid cipher parameters");
-  return TBytes(element.Content.begin(), element.Content.begin() + static_cast<std::ptrdiff_t>(blockSize));
-}
 
 }  // namespace
 
 std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, const TBytes& key,
-                                                  std::span<const std::uint8_t> parameters) {
-  if (algorithmOid == kOidRc4) {
-    if (key.empty()) throw ECipherError("Invalid key length");
-    return std::make_unique<TRc4Cipher>(key);
+                                                  std::span<const std::uint8_t> parameters,
+                                                  crypto::TCustomCryptoProviderManager* manager) {
+  const std::int32_t algorithm = asn1::AlgorithmByOID(algorithmOid);
+  const std::int32_t mode = algorithm == alg::GOST28147 ? crypto::TSymmetricCrypto::ModeCFB
+                            : algorithm == alg::RC4     ? crypto::TSymmetricCrypto::ModeDefault
+                                                        : crypto::TSymmetricCrypto::ModeCBC;
+  crypto::TSymmetricCryptoFactory factory;
+  factory.CryptoProviderManager = manager;
+  std::unique_ptr<crypto::TSymmetricCrypto> cipher;
+  try {
+    cipher = factory.CreateInstance(algorithmOid, mode);
+  } catch (const crypto::ECryptoProviderManagerError&) {
+    return nullptr;  // no provider knows the algorithm
   }
-  if (algorithmOid == kOidDesCbc) {
-    if (key.size() != 8) throw ECipherError("Invalid key length");
-    auto des = std::make_shared<crypto::TDes>(std::span<const std::uint8_t, 8>(key.data(), 8));
-    return std::make_unique<TCbcCipher>(8, EightByteCbc(des, ReadIv(parameters, 8)));
+  if (!cipher) return nullptr;
+  if (key.empty()) throw ECipherError("Invalid key length");
+
+  auto material = std::make_unique<crypto::TSymmetricKeyMaterial>();
+  material->SetKey(key);
+  if (algorithm == alg::GOST28147) {
+    asn1::TASN1ConstrainedTag root;
+    const asn1::TASN1ConstrainedTag* holder = OnlyElement(root, parameters).AsConstrained();
+    const asn1::TASN1SimpleTag* iv = holder && holder->GetCount() == 2 ? holder->GetSimple(0) : nullptr;
+    const asn1::TASN1SimpleTag* paramSet = holder && holder->GetCount() == 2 ? holder->GetSimple(1) : nullptr;
+    if (!iv || iv->TagByte != 0x04 || !paramSet || paramSet->TagByte != 0x06)
+      throw ECipherError("Invalid cipher parameters");
+    auto* gost = dynamic_cast<crypto::TGOST28147SymmetricCrypto*>(cipher.get());
+    if (!gost) throw ECipherError("Invalid cipher parameters");
+    gost->SetParamSet(paramSet->GetContent());
+    gost->SetUseKeyMeshing(true);
+    material->SetIV(iv->GetContent());
+  } else if (algorithm == alg::RC2) {
+    material->SetIV(Rc2Iv(parameters, key.size()));
+  } else if (!cipher->GetIsStreamCipher()) {
+    material->SetIV(BlockIv(parameters, static_cast<std::size_t>(std::max(cipher->GetBlockSize(), 0))));
   }
-  if (algorithmOid == kOidDes3Cbc) {
-    if (key.size() != 24 && key.size() != 16) throw ECipherError("Invalid key length");
-    auto des = std::make_shared<crypto::TTripleDes>(key);
-    return std::make_unique<TCbcCipher>(8, EightByteCbc(des, ReadIv(parameters, 8)));
-  }
-  std::size_t aesKey = algorithmOid == kOidAes128Cbc   ? 16
-                       : algorithmOid == kOidAes192Cbc ? 24
-                       : algorithmOid == kOidAes256Cbc ? 32
-                                                       : 0;
-  if (aesKey != 0) {
-    if (key.size() != aesKey) throw ECipherError("Invalid key length");
-    TBytes iv = ReadIv(parameters, 16);
-    std::array<std::uint8_t, crypto::AesBlockSize> chain;
-    std::copy_n(iv.begin(), chain.size(), chain.begin());
-    auto aes = std::make_shared<crypto::TAes>(key);
-    return std::make_unique<TCbcCipher>(
-        16, [aes, chain](std::span<std::uint8_t> blocks) mutable { aes->CbcDecrypt(chain, blocks); });
-  }
-  return nullptr;
+  const std::size_t paddedBlock =
+      mode == crypto::TSymmetricCrypto::ModeCBC ? static_cast<std::size_t>(std::max(cipher->GetBlockSize(), 1)) : 0;
+  return std::make_unique<TProviderContentCipher>(std::move(cipher), std::move(material), paddedBlock);
 }
 
 }  // namespace token::pki

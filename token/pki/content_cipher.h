@@ -5,13 +5,25 @@
 #include <span>
 #include <vector>
 
-#include "token/pki/der_element.h"
+#include "token/asn1/base_error.h"
+
+namespace token::crypto {
+class TCustomCryptoProviderManager;
+}
 
 namespace token::pki {
 
-// The cipher that decrypts a message's content, fed in pieces. Block ciphers
-// run in CBC mode and remove the block padding at the end; a stream cipher
-// passes every byte through.
+using TBytes = std::vector<std::uint8_t>;
+
+// Key or parameters that do not fit the content cipher.
+class ECipherError : public asn1::EBaseError {
+ public:
+  using EBaseError::EBaseError;
+};
+
+// The cipher that decrypts a message's content, fed in pieces, running on
+// the provider layer: GOST 28147-89 in CFB mode, RC4 as a stream, every other
+// cipher in CBC mode with the block padding removed at the end.
 class TContentCipher {
  public:
   virtual ~TContentCipher() = default;
@@ -21,10 +33,13 @@ class TContentCipher {
   virtual void Final(TBytes& output) = 0;
 };
 
-// A cipher for the content-encryption algorithm, or null when the algorithm
-// is not one this library decrypts. Raises when the key or the parameters do
-// not fit the algorithm (an IV shorter than a block, a wrong key length).
+// A cipher for the content-encryption algorithm, or null when no provider
+// of the manager (the default one when none) decrypts it. Raises when the
+// key or the parameters do not fit the algorithm: a block cipher's IV is the
+// OCTET STRING, bare or first in a SEQUENCE, and must hold a block; RC2's
+// version must give the key's length in effective bits.
 std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, const TBytes& key,
-                                                  std::span<const std::uint8_t> parameters);
+                                                  std::span<const std::uint8_t> parameters,
+                                                  crypto::TCustomCryptoProviderManager* manager = nullptr);
 
 }  // namespace token::pki

@@ -28,6 +28,10 @@ struct TEnvelopedData {
   TBytes ContentAlgorithm;                          // OID content
   std::span<const std::uint8_t> ContentParameters;  // DER of the parameters, empty when absent
   std::vector<std::span<const std::uint8_t>> ContentParts;
+  // The originator information: the DER of each X.509 certificate and of
+  // each revocation list it carries.
+  std::vector<TBytes> OriginatorCertificates;
+  std::vector<TBytes> OriginatorCrls;
   std::size_t ContentSize() const;
 };
 
@@ -46,8 +50,5 @@ inline constexpr std::size_t kMaxMessageSize = 0x2000000;
 // of another content type is not enveloped. Above kMaxMessageSize nothing is
 // read: the message is unreadable.
 int ReadEnvelopedData(std::span<const std::uint8_t> input, bool bare, TEnvelopedData& message);
-
-// Name equality whatever the order and grouping of the attributes.
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
 
 }  // namespace token::pki

@@ -3,33 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "token/asn1/algorithm_codes.h"
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
-namespace {
-
-const TBytes kOidSubjectKeyIdentifier = {0x55, 0x1D, 0x0E};
-
-TBytes SubjectKeyIdentifier(const TX509Certificate& certificate) {
-  for (const TExtension& extension : certificate.Extensions()) {
-    if (extension.Oid != kOidSubjectKeyIdentifier) continue;
-    try {
-      TDerElement value = FirstDerElement(extension.Value);
-      if (value.Is(kTagOctetString)) return value.ContentBytes();
-    } catch (const std::exception&) {
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient) {
   switch (recipient.Kind) {
     case TRecipient::TKind::IssuerAndSerialNumber:
       return RDNEquals(certificate.IssuerName(), recipient.Issuer) && certificate.SerialNumberEquals(recipient.Serial);
     case TRecipient::TKind::SubjectKeyIdentifier: {
-      TBytes identifier = SubjectKeyIdentifier(certificate);
+      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier;
       return !identifier.empty() && identifier == recipient.KeyIdentifier;
     }
   }
@@ -38,6 +21,8 @@ bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& r
 
 int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
   FUsedCertificateIndex = -1;
+  FOriginatorCertificates.Clear();
+  FOriginatorCrls.clear();
   TEnvelopedData message;
   int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
   if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
@@ -46,6 +31,17 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     return dsBufferTooSmall;
   }
   FCertIDs = message.Recipients;
+  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
+  for (const TBytes& der : message.OriginatorCertificates) {
+    TX509Certificate certificate;
+    try {
+      certificate.LoadFromBuffer(der);
+    } catch (const std::exception&) {
+      continue;  // one that does not parse is left out
+    }
+    FOriginatorCertificates.Add(certificate, true);
+  }
+  FOriginatorCrls = message.OriginatorCrls;
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;
@@ -85,13 +81,16 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
 }
 
 bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
-                                       std::size_t& outSize) const {
+                                       std::size_t& outSize) {
+  FContentAlgorithm = asn1::AlgorithmByOID(message.ContentAlgorithm);
+  FContentKeyBits = static_cast<std::int32_t>(key.size() * 8);
   try {
     std::unique_ptr<TContentCipher> cipher =
-        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters);
+        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters, CryptoProviderManager);
     if (!cipher) return false;
     std::size_t room = outSize;
     std::size_t written = 0;
+    const std::size_t total = message.ContentSize();
     TBytes work;
     work.reserve(kChunk + 64);
     auto append = [&] {
@@ -106,6 +105,11 @@ bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TByt
       for (std::size_t at = 0; at < part.size(); at += kChunk) {
         cipher->Update(part.subspan(at, std::min(kChunk, part.size() - at)), work);
         append();
+        if (OnProgress) {
+          bool cancel = false;
+          OnProgress(*this, static_cast<std::int64_t>(total), static_cast<std::int64_t>(written), cancel);
+          if (cancel) throw EMessageUserCancelledError();
+        }
       }
     }
     cipher->Final(work);

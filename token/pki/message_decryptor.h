@@ -6,17 +6,11 @@
 #include <span>
 
 #include "token/pki/enveloped_data.h"
+#include "token/pki/cert_storage.h"
+#include "token/pki/content_cipher.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
-
-// The certificates a decryptor looks for recipients among.
-class TCertificateSource {
- public:
-  virtual ~TCertificateSource() = default;
-  virtual int GetCount() const = 0;
-  virtual TX509Certificate& GetCertificate(int index) = 0;
-};
 
 // Unwraps a recipient's content-encryption key with the private key that
 // belongs to the certificate; nothing when that fails.
@@ -33,6 +27,24 @@ enum TDecryptStatus : int {
   dsUnreadable = 0x2006,
 };
 
+class EMessageError : public asn1::EBaseError {
+ public:
+  using EBaseError::EBaseError;
+};
+
+// The decryption was stopped from the progress handler.
+class EMessageUserCancelledError : public EMessageError {
+ public:
+  EMessageUserCancelledError() : EMessageError("Cancelled by user") {}
+};
+
+class TMessageDecryptor;
+// Plaintext bytes so far of the total content; setting cancel stops.
+using TDecryptProgress =
+    std::function<void(TMessageDecryptor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
+// The recipients of each message read, before any certificate is looked at.
+using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TRecipient>& recipients)>;
+
 // Decrypts enveloped data: finds the first recipient that a certificate with
 // a private key names, has its key unwrapped and decrypts the content.
 class TMessageDecryptor {
@@ -41,7 +53,11 @@ class TMessageDecryptor {
 
   TCertificateSource* CertStorage = nullptr;
   TKeyUnwrap UnwrapKey;
+  // Where content ciphers come from; none is the default manager.
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
   bool NoOuterContentInfo = false;
+  TDecryptProgress OnProgress;
+  TCertIDsEvent OnCertIDs;
 
   // With outSize below the input size (0 is the usual query) it answers
   // 0x2004 and the input size, which always suffices. Otherwise the output
@@ -50,12 +66,23 @@ class TMessageDecryptor {
 
   int UsedCertificateIndex() const { return FUsedCertificateIndex; }
   const std::vector<TRecipient>& CertIDs() const { return FCertIDs; }
+  // The algorithm code and key length in bits of the last message that
+  // reached content decryption; 0xFFFF and 0 before the first.
+  std::int32_t ContentAlgorithm() const { return FContentAlgorithm; }
+  std::int32_t ContentKeyBits() const { return FContentKeyBits; }
+  // The last message's originator certificates (those that parse) and
+  // revocation lists; they take no part in the recipient search.
+  TMemoryCertStorage& OriginatorCertificates() { return FOriginatorCertificates; }
+  const std::vector<TBytes>& OriginatorCRLs() const { return FOriginatorCrls; }
 
  private:
-  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
-                      std::size_t& outSize) const;
+  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output, std::size_t& outSize);
 
   int FUsedCertificateIndex = -1;
+  std::int32_t FContentAlgorithm = 0xFFFF;
+  std::int32_t FContentKeyBits = 0;
+  TMemoryCertStorage FOriginatorCertificates;
+  std::vector<TBytes> FOriginatorCrls;
   std::vector<TRecipient> FCertIDs;
 };
 

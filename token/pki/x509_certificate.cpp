@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "base/base64.h"
+#include "crypto/md5.h"
+#include "crypto/sha1.h"
 #include "base/error.h"
 #include "platform/code_page.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/public_key_material.h"
 
 namespace token::pki {
 namespace {
@@ -67,33 +72,6 @@ std::string Utf16BigEndianToUtf8(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name) {
-  if (!name.Is(kTagSequence)) Invalid();
-  std::vector<TNameEntry> entries;
-  int group = 0;
-  for (const TDerElement& set : name.Children()) {
-    if (!set.Is(kTagSet)) Invalid();
-    for (const TDerElement& attribute : set.Children()) {
-      if (!attribute.Is(kTagSequence)) Invalid();
-      std::vector<TDerElement> parts = attribute.Children();
-      if (parts.size() != 2 || !parts[0].Is(kTagOid)) Invalid();
-      TNameEntry entry;
-      entry.Oid = parts[0].ContentBytes();
-      entry.Group = group;
-      if (parts[1].Constructed()) {
-        entry.Value = parts[1].WholeBytes();
-        entry.Tag = kTagOctetString;
-      } else {
-        entry.Value = parts[1].ContentBytes();
-        entry.Tag = parts[1].Tag;
-      }
-      entries.push_back(std::move(entry));
-    }
-    ++group;
-  }
-  return entries;
-}
 
 namespace {
 
@@ -214,6 +192,7 @@ void TX509Certificate::Clear() {
   FIssuerUniqueId.clear();
   FSubjectUniqueId.clear();
   FExtensions.clear();
+  FKnown.Clear();
   FSignatureAlgorithm.clear();
   FSignatureValue.clear();
   FKeyLink.reset();
@@ -316,6 +295,7 @@ void TX509Certificate::ReadTbs(const TDerElement& tbs) {
     }
     if (valueIndex >= parts.size() || !parts[valueIndex].Is(kTagOctetString)) Invalid();
     entry.Value = parts[valueIndex].ContentBytes();
+    FKnown.Read(entry.Oid, entry.Critical, entry.Value);
     FExtensions.push_back(std::move(entry));
   }
 }
@@ -366,7 +346,44 @@ TBytes TX509Certificate::EncodeSerialNumber() const {
   return EncodeDer(kTagInteger, value);
 }
 
+TBytes TX509Certificate::GetHashSHA1() const {
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(FDer);
+  return TBytes(digest.begin(), digest.end());
+}
+
+TBytes TX509Certificate::GetHashMD5() const {
+  auto digest = ::crypto::Md5(FDer);
+  return TBytes(digest.begin(), digest.end());
+}
+
+bool TX509Certificate::Equals(const TX509Certificate& other) const {
+  return FDer.size() == other.FDer.size() && FSerial == other.FSerial && FNotBefore == other.FNotBefore &&
+         FNotAfter == other.FNotAfter && GetHashSHA1() == other.GetHashSHA1() && RDNEquals(FIssuer, other.FIssuer) &&
+         RDNEquals(FSubject, other.FSubject);
+}
+
+bool TX509Certificate::IsSelfSigned() const {
+  if (!RDNEquals(FIssuer, FSubject)) return false;
+  const std::uint32_t both = ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier;
+  if ((FKnown.Included & both) == both) return FKnown.AuthorityKeyIdentifier == FKnown.SubjectKeyIdentifier;
+  return true;
+}
+
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
+
+bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
+  if (FDer.empty() || ca.FDer.empty() || FSignatureAlgorithm.empty()) return false;
+  if (asn1::PublicKeyAlgorithmByOID(ca.PublicKeyAlgorithmOid()) != 0) return false;
+  try {
+    crypto::TRSAKeyMaterial key;
+    key.LoadPublic(ca.SubjectPublicKeyInfo());
+    crypto::TRSAPublicKeyCrypto verifier(FSignatureAlgorithm, nullptr, nullptr);
+    verifier.SetKeyMaterial(&key);
+    return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace token::pki

@@ -7,31 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "token/pki/certificate_extensions.h"
 #include "token/pki/der_element.h"
+#include "token/pki/name.h"
 
 namespace token::pki {
-
-// Structural faults of a certificate ("Invalid certificate data") and
-// refusals of the writers.
-class ECertificateError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-// "Certificate is too long".
-class EX509Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// One attribute of a Name, as read: the value's content bytes with its string
-// tag (4 for a constructed value, kept whole), and the index of its SET.
-struct TNameEntry {
-  TBytes Oid;
-  TBytes Value;
-  std::uint8_t Tag = 0;
-  int Group = 0;
-  bool operator==(const TNameEntry&) const = default;
-};
 
 // The seven named attributes of a Name as text; a BMPString becomes UTF-8,
 // every other value is kept as its bytes. The last attribute of an OID wins.
@@ -93,8 +73,23 @@ class TX509Certificate {
   const TBytes& SubjectPublicKeyInfo() const { return FSubjectPublicKeyInfo; }
   const TBytes& IssuerUniqueId() const { return FIssuerUniqueId; }
   const TBytes& SubjectUniqueId() const { return FSubjectUniqueId; }
+  // Every extension as it stood, and those this library reads, read.
   const std::vector<TExtension>& Extensions() const { return FExtensions; }
+  const TCertificateExtensions& KnownExtensions() const { return FKnown; }
+  // The DER of the subject key identifier extension alone, empty without one.
+  TBytes EncodeExtensions() const { return WriteSubjectKeyIdentifier(FKnown); }
+  TBytes GetHashSHA1() const;
+  TBytes GetHashMD5() const;
+  // Same DER size, serial, validity, SHA-1 of the DER, issuer and subject.
+  bool Equals(const TX509Certificate& other) const;
+  // Issuer equals subject (and the key identifiers agree where both exist).
+  bool IsSelfSigned() const;
   bool IsRsaKey() const;
+  // Whether the signature over the to-be-signed part verifies with the CA's
+  // public key (RSA keys with PKCS#1 v1.5 signatures); false on any fault.
+  bool VerifySignatureWith(const TX509Certificate& ca) const;
+  // Self-signed, and the signature verifies with the certificate's own key.
+  bool VerifySelfSignature() const { return IsSelfSigned() && VerifySignatureWith(*this); }
 
   void SetKeyLink(std::optional<TTokenKeyLink> link) { FKeyLink = link; }
   const std::optional<TTokenKeyLink>& KeyLink() const { return FKeyLink; }
@@ -121,13 +116,10 @@ class TX509Certificate {
   TBytes FPublicKeyAlgorithm, FPublicKeyParameters, FPublicKey, FSubjectPublicKeyInfo;
   TBytes FIssuerUniqueId, FSubjectUniqueId;
   std::vector<TExtension> FExtensions;
+  TCertificateExtensions FKnown;
   TBytes FSignatureAlgorithm, FSignatureValue;
   std::optional<TTokenKeyLink> FKeyLink;
 };
-
-// The attributes of a DER Name, in order; raises ECertificateError when it is
-// not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name);
 
 // The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,
 // anything else is taken as DER.

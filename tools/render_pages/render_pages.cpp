@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pdf/paint/memory_stream.h"
+#include "pdf/render/text_showing.h"
 #include "pdf/render/toolkit.h"
 #include "platform/file.h"
 
@@ -25,6 +26,7 @@ int Run(int argc, char** argv) {
   const std::filesystem::path folder = platform::PathFromAnsi(argv[3]);
   if (dpi <= 0) return Usage();
   pdf::render::TPDFToolkitCore toolkit;
+  toolkit.Extensions.MakeText = pdf::render::MakeTextShowing;
   if (toolkit.OpenFile(file, u"") != 1) {
     std::fprintf(stderr, "%s: cannot load (code %d)\n", argv[1], static_cast<int>(toolkit.LoadErrorCode));
     return 1;

@@ -14,6 +14,7 @@
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
 //   HARROWKEY_PIN      the user PIN (default 12345678)
+//   HARROWKEY_ABSENT   a file whose existence means the token was pulled out
 // The retry counter and the objects live as long as the module stays loaded
 // and these settings stay the same.
 
@@ -220,6 +221,13 @@ struct Token {
   std::string Locking;
   std::string Pin = "12345678";
   bool Present = true;
+  std::string AbsentFile;
+  bool TokenPresent() const {
+    if (!Present) return false;
+    if (AbsentFile.empty()) return true;
+    std::ifstream marker(AbsentFile);
+    return !marker.good();
+  }
   bool PinPad = false;
   int PinAttempts = kMaxPinAttempts;
   bool LoggedIn = false;
@@ -364,6 +372,7 @@ void ReadSettings(Token& token) {
   std::string pin = Env("HARROWKEY_PIN");
   token.Pin = pin.empty() ? "12345678" : pin;
   token.Present = token.Profile != "notoken";
+  token.AbsentFile = Env("HARROWKEY_ABSENT");
   token.PinPad = token.Profile == "pinpad";
   token.Failures.clear();
   std::stringstream list(Env("HARROWKEY_FAIL"));
@@ -582,7 +591,7 @@ CK_RV C_GetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID_PTR list, CK_ULONG_PTR cou
   return Run("C_GetSlotList", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (!count) return CKR_ARGUMENTS_BAD;
-    CK_ULONG slots = tokenPresent && !token.Present ? 0 : 1;
+    CK_ULONG slots = tokenPresent && !token.TokenPresent() ? 0 : 1;
     if (!list) {
       *count = slots;
       return CKR_OK;
@@ -604,7 +613,7 @@ CK_RV C_GetSlotInfo(CK_SLOT_ID slot, CK_SLOT_INFO_PTR info) {
     std::memset(info, 0, sizeof *info);
     Pad(info->slotDescription, sizeof info->slotDescription, "Harrowkey slot");
     Pad(info->manufacturerID, sizeof info->manufacturerID, "Harrowkey");
-    info->flags = CKF_REMOVABLE_DEVICE | (token.Present ? CKF_TOKEN_PRESENT : 0);
+    info->flags = CKF_REMOVABLE_DEVICE | (token.TokenPresent() ? CKF_TOKEN_PRESENT : 0);
     info->hardwareVersion = {1, 0};
     info->firmwareVersion = {1, 0};
     return CKR_OK;
@@ -615,7 +624,7 @@ CK_RV C_GetTokenInfo(CK_SLOT_ID slot, CK_TOKEN_INFO_PTR info) {
   return Run("C_GetTokenInfo", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    if (!token.Present) return CKR_TOKEN_NOT_PRESENT;
+    if (!token.TokenPresent()) return CKR_TOKEN_NOT_PRESENT;
     std::memset(info, 0, sizeof *info);
     Pad(info->label, sizeof info->label, "Harrowkey token");
     Pad(info->manufacturerID, sizeof info->manufacturerID, "Harrowkey");

@@ -1,0 +1,651 @@
+#include "pdf/images/image_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/checked.h"
+#include "pdf/images/ccitt_decoder.h"
+#include "pdf/images/fax_codes.h"
+#include "pdf/images/jbig2_decoder.h"
+#include "pdf/images/jpx_image.h"
+#include "pdf/paint/color_space.h"
+#include "pdf/reader/filters.h"
+#include "pdf/reader/object.h"
+#include "pdf/reader/syntax.h"
+#ifdef VAT_HAVE_JPEG
+#include "pdf/paint/jpeg_image.h"
+#endif
+
+namespace pdf::images {
+
+using reader::TPDFArray;
+using reader::TPDFDictionary;
+using reader::TPDFName;
+using reader::TPDFNumeric;
+using reader::TPDFObject;
+using reader::TPDFStream;
+
+namespace {
+
+constexpr int kMaxColorSpaceDepth = 8;
+
+const TPDFObject* Resolve(const TPDFObject* object) {
+  for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
+    object = reader::Resolved(const_cast<TPDFObject*>(object));
+  return object != nullptr && object->Kind() == reader::TPDFKind::IndRef ? nullptr : object;
+}
+
+std::string NameOf(const TPDFObject* object) {
+  const auto* name = reader::As<TPDFName>(const_cast<TPDFObject*>(Resolve(object)));
+  return name != nullptr ? name->GetValue() : std::string();
+}
+
+double NumberOf(const TPDFObject* object, double fallback) {
+  const auto* number = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(Resolve(object)));
+  return number != nullptr ? number->GetValue() : fallback;
+}
+
+std::string ExpandColorName(const std::string& name) {
+  if (name == "G") return "DeviceGray";
+  if (name == "RGB") return "DeviceRGB";
+  if (name == "CMYK") return "DeviceCMYK";
+  if (name == "I") return "Indexed";
+  return name;
+}
+
+std::string ExpandFilterName(const std::string& name) {
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},  {"LZW", "LZWDecode"}, {"Fl", "FlateDecode"},
+      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"}, {"JPEGDecode", "DCTDecode"}};
+  for (const auto& [abbreviation, full] : kShort)
+    if (name == abbreviation) return full;
+  return name;
+}
+
+std::string RunLengthDecode(const std::string& data) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    int n = static_cast<std::uint8_t>(data[i++]);
+    if (n == 128) break;
+    if (n < 128) {
+      std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n) + 1, data.size() - i);
+      out.append(data, i, count);
+      i += count;
+    } else if (i < data.size()) {
+      out.append(static_cast<std::size_t>(257 - n), data[i++]);
+    }
+    if (out.size() > reader::kMaxDecodedSize) break;
+  }
+  return out;
+}
+
+int ParameterInt(const TPDFDictionary* parameters, std::string_view name, int fallback) {
+  if (parameters == nullptr) return fallback;
+  return static_cast<int>(NumberOf(parameters->GetValue(name), fallback));
+}
+
+bool ParameterBool(const TPDFDictionary* parameters, std::string_view name) {
+  if (parameters == nullptr) return false;
+  const auto* value = reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(Resolve(parameters->GetValue(name))));
+  return value != nullptr && value->GetValue();
+}
+
+// Unpacks sample i of a row (1, 2, 4, 8 or 16 bits) to 0..255.
+inline int Sample(const std::uint8_t* row, std::size_t index, int bits) {
+  switch (bits) {
+    case 1:
+      return (row[index >> 3] >> (7 - (index & 7)) & 1) * 255;
+    case 2:
+      return (row[index >> 2] >> (6 - 2 * (index & 3)) & 3) * 85;
+    case 4:
+      return (row[index >> 1] >> (4 - 4 * (index & 1)) & 15) * 17;
+    case 16:
+      return row[index * 2];
+    default:
+      return row[index];
+  }
+}
+
+// The raw sample value (not scaled), for indices and colour keys.
+inline int RawSample(const std::uint8_t* row, std::size_t index, int bits) {
+  switch (bits) {
+    case 1:
+      return row[index >> 3] >> (7 - (index & 7)) & 1;
+    case 2:
+      return row[index >> 2] >> (6 - 2 * (index & 3)) & 3;
+    case 4:
+      return row[index >> 1] >> (4 - 4 * (index & 1)) & 15;
+    case 16:
+      return row[index * 2] << 8 | row[index * 2 + 1];
+    default:
+      return row[index];
+  }
+}
+
+void PutColor(std::uint8_t* pixel, paint::TColor color) {
+  pixel[0] = static_cast<std::uint8_t>(paint::BlueOf(color));
+  pixel[1] = static_cast<std::uint8_t>(paint::GreenOf(color));
+  pixel[2] = static_cast<std::uint8_t>(paint::RedOf(color));
+}
+
+void PutRgb(std::uint8_t* pixel, const paint::TPDFRGBValue& rgb) {
+  pixel[0] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.b));
+  pixel[1] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.g));
+  pixel[2] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.r));
+}
+
+}  // namespace
+
+// The entries of an image dictionary, with inline abbreviations expanded.
+struct TPDFImageDecoder::TImageDictionary {
+  const TPDFDictionary* Dictionary = nullptr;
+  bool Inline = false;
+  const TPDFObject* Get(std::string_view full, std::string_view abbreviation) const {
+    const TPDFObject* value = Dictionary->GetValue(full);
+    if (value == nullptr && Inline && !abbreviation.empty()) value = Dictionary->GetValue(abbreviation);
+    return Resolve(value);
+  }
+};
+
+TPDFImageDecoder::TPDFImageDecoder(const paint::TPDFColorManager* manager)
+    : FManager(manager), FOwnManager(std::make_unique<paint::TPDFSimpleColorManager>()) {
+  if (FManager == nullptr) FManager = FOwnManager.get();
+}
+
+TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::LoadImageObject(const TPDFStream& stream) {
+  TImageDictionary image{&stream.Dictionary(), false};
+  Load(image, stream.RawData());
+}
+
+void TPDFImageDecoder::LoadInlineImage(const TPDFDictionary& dictionary, std::string data,
+                                       const TPDFDictionary* colorSpaces) {
+  FColorSpaces = colorSpaces;
+  TImageDictionary image{&dictionary, true};
+  Load(image, std::move(data));
+}
+
+void TPDFImageDecoder::Load(const TImageDictionary& image, std::string data) {
+  FWidth = static_cast<int>(std::lround(std::clamp(NumberOf(image.Get("Width", "W"), 0), 0.0, 1e9)));
+  FHeight = static_cast<int>(std::lround(std::clamp(NumberOf(image.Get("Height", "H"), 0), 0.0, 1e9)));
+  FDecode.clear();
+  if (const auto* decode = reader::As<TPDFArray>(const_cast<TPDFObject*>(image.Get("Decode", "D")))) {
+    for (int i = 0; i < decode->GetCount(); ++i) FDecode.push_back(NumberOf(decode->GetItem(i), 0));
+  }
+  ReadColorSpace(image.Get("ColorSpace", "CS"), 0);
+  FBitsPerComponent = static_cast<int>(NumberOf(image.Get("BitsPerComponent", "BPC"), 0));
+  const auto* imageMask = reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(image.Get("ImageMask", "IM")));
+  if (imageMask != nullptr && imageMask->GetValue()) {
+    // an image mask has one bit per sample whatever the dictionary says
+    FBitsPerComponent = 1;
+    if (FIsMask) {
+      FColorSpace = "DeviceGray";
+      bool inverted = DecodeInverted();
+      FDecode = inverted ? std::vector<double>{} : std::vector<double>{1, 0};
+    } else {
+      FMaskKind = TMaskKind::Stencil;
+    }
+  }
+  if (static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) > kMaxPixels) {
+    FAllocFailed = true;
+    return;
+  }
+  if (!FIsMask) LoadMasks(image);
+  DecodeFilters(image, std::move(data));
+}
+
+bool TPDFImageDecoder::DecodeInverted() const {
+  bool inverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
+  return FMaskKind == TMaskKind::Stencil ? !inverted : inverted;
+}
+
+void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
+  if (depth > kMaxColorSpaceDepth || object == nullptr) return;
+  object = Resolve(object);
+  if (object == nullptr) return;
+  if (object->Kind() == reader::TPDFKind::Name) {
+    std::string name = ExpandColorName(NameOf(object));
+    if (name != "DeviceGray" && name != "DeviceRGB" && name != "DeviceCMYK" && FColorSpaces != nullptr) {
+      // a resource name of an inline image
+      if (const TPDFObject* named = Resolve(FColorSpaces->GetValue(NameOf(object)))) {
+        ReadColorSpace(named, depth + 1);
+        return;
+      }
+    }
+    FColorSpace = name;
+    return;
+  }
+  const auto* array = reader::As<TPDFArray>(const_cast<TPDFObject*>(object));
+  if (array == nullptr || array->GetCount() == 0) return;
+  std::string family = ExpandColorName(NameOf(array->GetItem(0)));
+  if (family == "DeviceGray" || family == "CalGray") {
+    FColorSpace = "DeviceGray";
+  } else if (family == "DeviceRGB" || family == "CalRGB") {
+    FColorSpace = "DeviceRGB";
+  } else if (family == "DeviceCMYK") {
+    FColorSpace = "DeviceCMYK";
+  } else if (family == "Indexed" && array->GetCount() >= 4) {
+    std::string saved = FColorSpace;
+    FColorSpace.clear();
+    ReadColorSpace(array->GetItem(1), depth + 1);
+    FBaseColorSpace = FColorSpace;
+    if (FBaseColorSpace == "Indexed") FBaseColorSpace.clear();  // an Indexed base can't be Indexed
+    const TPDFObject* hival = Resolve(array->GetItem(2));
+    FHiVal = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(hival)) != nullptr
+                 ? static_cast<int>(std::lround(NumberOf(hival, -1)))
+                 : -1;
+    const TPDFObject* lookup = Resolve(array->GetItem(3));
+    if (const auto* text = reader::As<reader::TPDFString>(const_cast<TPDFObject*>(lookup))) {
+      FLookup = text->GetValue();
+    } else if (const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(lookup))) {
+      FLookup = stream->GetDecodedData();
+    }
+    FColorSpace = "Indexed";
+  } else if (family == "ICCBased" && array->GetCount() >= 2) {
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(array->GetItem(1))));
+    if (stream != nullptr) {
+      std::string before = FColorSpace;
+      FColorSpace.clear();
+      if (const TPDFObject* alternate = stream->Dictionary().GetValue("Alternate"))
+        ReadColorSpace(alternate, depth + 1);
+      if (FColorSpace.empty() || FColorSpace == "Indexed") {
+        int n = static_cast<int>(NumberOf(stream->Dictionary().GetValue("N"), 0));
+        FColorSpace = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : before;
+      }
+    }
+  } else if (family == "Lab") {
+    FColorSpace = "Lab";
+  } else if (family == "Separation") {
+    FColorSpace = "Separation";
+  } else if (family == "DeviceN") {
+    FColorSpace = "DeviceN";
+    if (const auto* names = reader::As<TPDFArray>(const_cast<TPDFObject*>(Resolve(array->GetItem(1)))))
+      FDeviceNCount = names->GetCount();
+  }
+  if (FColorSpace == "Lab" || FColorSpace == "Separation" || FColorSpace == "DeviceN") FColorSpaceArray = array;
+}
+
+void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
+  if (FMaskKind != TMaskKind::None) return;
+  auto decodeChild = [&](const TPDFObject* value) -> std::unique_ptr<TPDFImageDecoder> {
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(value)));
+    if (stream == nullptr) return nullptr;
+    auto child = std::make_unique<TPDFImageDecoder>(FManager);
+    child->FIsMask = true;
+    child->LoadImageObject(*stream);
+    if (!child->FDecoded || child->FPixels.Width() <= 0) return nullptr;
+    return child;
+  };
+  std::unique_ptr<TPDFImageDecoder> child;
+  if (!image.Inline) {
+    if ((child = decodeChild(image.Dictionary->GetValue("SMask")))) {
+      FMaskKind = TMaskKind::SoftMask;
+    }
+  }
+  if (!child) {
+    const TPDFObject* mask = image.Get("Mask", "");
+    if (const auto* key = reader::As<TPDFArray>(const_cast<TPDFObject*>(mask))) {
+      for (int i = 0; i < key->GetCount(); ++i) FColorKey.push_back(NumberOf(key->GetItem(i), 0));
+      FMaskKind = TMaskKind::ColorKey;
+      return;
+    }
+    if ((child = decodeChild(mask))) FMaskKind = TMaskKind::MaskImage;
+  }
+  if (!child) return;
+  // coverage from the child's gray, scaled to this image's size
+  FChildCoverage.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
+  const paint::TPixelImage& pixels = child->FPixels;
+  for (int y = 0; y < FHeight; ++y) {
+    int sy = static_cast<int>(static_cast<std::int64_t>(y) * pixels.Height() / std::max(FHeight, 1));
+    const std::uint8_t* row = pixels.Row(sy);
+    for (int x = 0; x < FWidth; ++x) {
+      int sx = static_cast<int>(static_cast<std::int64_t>(x) * pixels.Width() / std::max(FWidth, 1));
+      FChildCoverage[static_cast<std::size_t>(y) * FWidth + x] = row[sx * 3 + 1];
+    }
+  }
+}
+
+void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string data) {
+  std::vector<std::string> filters;
+  std::vector<const TPDFDictionary*> parameters;
+  const TPDFObject* filter = image.Get("Filter", "F");
+  const TPDFObject* parms = image.Get("DecodeParms", "DP");
+  if (const auto* list = reader::As<TPDFArray>(const_cast<TPDFObject*>(filter))) {
+    for (int i = 0; i < list->GetCount(); ++i) filters.push_back(ExpandFilterName(NameOf(list->GetItem(i))));
+  } else if (filter != nullptr) {
+    filters.push_back(ExpandFilterName(NameOf(filter)));
+  }
+  const auto* parmList = reader::As<TPDFArray>(const_cast<TPDFObject*>(parms));
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const TPDFObject* entry =
+        parmList != nullptr
+            ? (static_cast<int>(i) < parmList->GetCount() ? parmList->GetItem(static_cast<int>(i)) : nullptr)
+            : (i == 0 ? parms : nullptr);
+    parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(Resolve(entry))));
+  }
+  std::string final;
+  const TPDFDictionary* finalParameters = nullptr;
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const std::string& name = filters[i];
+    const TPDFDictionary* p = parameters[i];
+    if (name == "FlateDecode") {
+      if (p == nullptr) {
+        data = reader::FlateDecompressText(data);
+      } else {
+        reader::TPDFFlateParms fp{ParameterInt(p, "Predictor", 1), ParameterInt(p, "Colors", 1),
+                                  ParameterInt(p, "BitsPerComponent", 8), ParameterInt(p, "Columns", 1)};
+        data = reader::FlateDecodePredicted(data, fp);
+      }
+    } else if (name == "LZWDecode") {
+      reader::TPDFLZWDecompressor lzw;
+      lzw.EarlyChange = ParameterInt(p, "EarlyChange", 1) == 1;
+      if (ParameterInt(p, "Predictor", 0) < 1) {
+        data = lzw.Decode(data);
+      } else {
+        reader::TPDFLZWParms lp{ParameterInt(p, "Predictor", 1), ParameterInt(p, "Colors", 1),
+                                ParameterInt(p, "BitsPerComponent", 8), ParameterInt(p, "Columns", 1)};
+        data = lzw.DecodeWithParms(data, lp);
+      }
+    } else if (name == "RunLengthDecode") {
+      data = RunLengthDecode(data);
+    } else if (name == "ASCIIHexDecode") {
+      data = reader::HexStringToBytes("<" + data + ">");
+    } else if (name == "ASCII85Decode") {
+      data = reader::ASCII85DecodeText(data);
+    } else if (name == "DCTDecode" || name == "CCITTFaxDecode" || name == "JBIG2Decode" || name == "JPXDecode") {
+      final = name;
+      finalParameters = p;
+    }
+  }
+  if (final.empty()) {
+    DecodeSamples(data);
+  } else if (final == "DCTDecode") {
+    DecodeDCT(std::move(data));
+  } else if (final == "JPXDecode") {
+    DecodeJPX(data);
+  } else if (final == "JBIG2Decode") {
+    if (!DecodeJBIG2(data, finalParameters)) return;
+  } else if (!DecodeCCITT(data, finalParameters)) {
+    return;
+  }
+  FinishCoverage();
+}
+
+std::size_t TPDFImageDecoder::Components() const {
+  if (FMaskKind == TMaskKind::Stencil) return 1;
+  if (FColorSpace == "DeviceRGB" || FColorSpace == "Lab") return 3;
+  if (FColorSpace == "DeviceCMYK") return 4;
+  if (FColorSpace == "DeviceN") return static_cast<std::size_t>(std::max(FDeviceNCount, 1));
+  return 1;
+}
+
+void TPDFImageDecoder::DecodeSamples(const std::string& input) {
+  FDecoded = true;
+  const int bits = FBitsPerComponent;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    FDecoded = false;
+    return;
+  }
+  const std::size_t components = Components();
+  try {
+    FPixels = paint::TPixelImage(FWidth, FHeight, 0);
+  } catch (const std::exception&) {
+    FAllocFailed = true;
+    return;
+  }
+  const std::size_t perRow = base::CheckedMul<std::size_t>(components, static_cast<std::size_t>(FWidth));
+  const std::size_t rowBytes = bits == 16 ? perRow * 2 : (perRow * bits + 7) / 8;
+  std::string data = input;
+  data.resize(base::CheckedMul<std::size_t>(rowBytes, static_cast<std::size_t>(FHeight)), '\0');
+  const bool inverted = DecodeInverted();
+  const std::string& space = FMaskKind == TMaskKind::Stencil ? std::string("DeviceGray") : FColorSpace;
+  // 256-entry tables for indexed and separation spaces
+  std::vector<paint::TColor> table;
+  if (space == "Indexed") {
+    table.assign(256, 0);
+    for (int i = 0; i < 256; ++i) {
+      int index = std::min(i, FHiVal);
+      if (index < 0) continue;
+      auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(FLookup[at]); };
+      std::size_t at;
+      if (FBaseColorSpace == "DeviceRGB" || FBaseColorSpace == "Lab") {
+        at = static_cast<std::size_t>(index) * 3;
+        if (at + 3 <= FLookup.size()) table[i] = byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16;
+      } else if (FBaseColorSpace == "DeviceGray") {
+        at = static_cast<std::size_t>(index);
+        if (at < FLookup.size()) table[i] = byteAt(at) * 0x010101u;
+      } else if (FBaseColorSpace == "DeviceCMYK") {
+        at = static_cast<std::size_t>(index) * 4;
+        if (at + 4 <= FLookup.size()) {
+          paint::TPDFRGBValue rgb = FManager->CMYKToRGB(
+              {byteAt(at) / 255.0, byteAt(at + 1) / 255.0, byteAt(at + 2) / 255.0, byteAt(at + 3) / 255.0});
+          table[i] = static_cast<paint::TColor>(paint::UnitToByte(rgb.r) | paint::UnitToByte(rgb.g) << 8 |
+                                                paint::UnitToByte(rgb.b) << 16);
+        }
+      }
+    }
+  } else if (space == "Separation" && FColorSpaceArray != nullptr) {
+    paint::TPDFSeparationColorSpace separation(*FOwnManager);
+    separation.LoadFromArray(*FColorSpaceArray);
+    for (int i = 0; i < 256; ++i) table.push_back(separation.SetTint(i / 255.0));
+  }
+  std::unique_ptr<paint::TPDFDeviceNColorSpace> deviceN;
+  if (space == "DeviceN" && FColorSpaceArray != nullptr) {
+    deviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
+    deviceN->LoadFromArray(*FColorSpaceArray);
+  }
+  std::unique_ptr<paint::TPDFLabColorSpace> lab;
+  if (space == "Lab" && FColorSpaceArray != nullptr) {
+    lab = std::make_unique<paint::TPDFLabColorSpace>();
+    lab->LoadFromArray(*FColorSpaceArray);
+  }
+  std::vector<double> tints(components);
+  for (int y = 0; y < FHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
+    std::uint8_t* out = FPixels.Row(y);
+    for (int x = 0; x < FWidth; ++x, out += 3) {
+      std::size_t first = static_cast<std::size_t>(x) * components;
+      if (space == "DeviceGray") {
+        int v = Sample(row, first, bits);
+        if (inverted) v = 255 - v;
+        out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
+      } else if (space == "DeviceRGB") {
+        out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
+        out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
+        out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
+      } else if (space == "DeviceCMYK") {
+        paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
+                                  Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
+        PutRgb(out, FManager->CMYKToRGB(cmyk));
+      } else if (space == "Indexed") {
+        int index = RawSample(row, first, bits == 16 ? 8 : bits);
+        PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
+      } else if (space == "Separation" && !table.empty()) {
+        PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
+      } else if (deviceN) {
+        for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
+        PutColor(out, deviceN->SetTints(tints));
+      } else if (lab) {
+        int maxSample = 255;
+        paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
+                                  lab->DecodeA(Sample(row, first + 1, bits), maxSample),
+                                  lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
+        PutColor(out, lab->ToColor(value, *FOwnManager));
+      }
+    }
+  }
+  if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
+}
+
+void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
+  const std::size_t components = Components();
+  const int bits = FBitsPerComponent;
+  if (FColorKey.size() < components * 2 || bits > 8) {
+    // a key this decoder can't apply: the image draws unkeyed
+    FMaskKind = TMaskKind::None;
+    return;
+  }
+  const std::size_t perRow = components * static_cast<std::size_t>(FWidth);
+  const std::size_t rowBytes = (perRow * bits + 7) / 8;
+  FChildCoverage.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
+  for (int y = 0; y < FHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
+    for (int x = 0; x < FWidth; ++x) {
+      bool keyed = true;
+      for (std::size_t c = 0; c < components && keyed; ++c) {
+        int v = RawSample(row, static_cast<std::size_t>(x) * components + c, bits);
+        keyed = v >= FColorKey[2 * c] && v <= FColorKey[2 * c + 1];
+      }
+      if (keyed) FChildCoverage[static_cast<std::size_t>(y) * FWidth + x] = 0;
+    }
+  }
+}
+
+void TPDFImageDecoder::FinishCoverage() {
+  if (FMaskKind == TMaskKind::Stencil) {
+    // the gray result is white where the mask paints (a sample of 0 under
+    // the default Decode); the pixels become the fill, black here
+    FCoverage.assign(static_cast<std::size_t>(FPixels.Width()) * FPixels.Height(), 0);
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* row = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x) {
+        FCoverage[static_cast<std::size_t>(y) * FPixels.Width() + x] = row[x * 3 + 1];
+        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0;
+      }
+    }
+  } else if (FMaskKind != TMaskKind::None) {
+    FCoverage = std::move(FChildCoverage);
+  }
+  if (!FCoverage.empty() && FCoverage.size() != static_cast<std::size_t>(FPixels.Width()) * FPixels.Height())
+    FCoverage.clear();
+}
+
+void TPDFImageDecoder::DecodeDCT(std::string data) {
+#ifdef VAT_HAVE_JPEG
+  if (data.size() >= 3 && static_cast<std::uint8_t>(data[0]) == 0x0A && static_cast<std::uint8_t>(data[1]) == 0xFF &&
+      static_cast<std::uint8_t>(data[2]) == 0xD8)
+    data.erase(0, 1);
+  paint::TPDFJPEGImage jpeg;
+  jpeg.SetColorManager(FManager);
+  jpeg.LoadFromBytes(std::vector<std::uint8_t>(data.begin(), data.end()));
+  bool plainDecode = FDecode.empty() || FDecode == std::vector<double>{0, 1, 0, 1, 0, 1, 0, 1};
+  if (FColorSpace == "DeviceCMYK" && plainDecode) jpeg.SetInverted();
+  if (jpeg.Empty()) return;
+  FPixels = jpeg.Bitmap();
+  FDecoded = true;
+  if (FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0 && (FIsMask || FColorSpace == "DeviceGray")) {
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* row = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width() * 3; ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
+    }
+  }
+#else
+  (void)data;
+#endif
+}
+
+void TPDFImageDecoder::DecodeJPX(const std::string& data) {
+  TJpxImage jpx;
+  if (!jpx.Load(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                FColorSpace == "DeviceCMYK"))
+    return;
+  FPixels = paint::TPixelImage(jpx.Width(), jpx.Height(), 0);
+  const bool cmyk = FColorSpace == "DeviceCMYK" && jpx.Channels() == 4;
+  for (int y = 0; y < jpx.Height(); ++y) {
+    const std::uint8_t* in = jpx.Row(y);
+    std::uint8_t* out = FPixels.Row(y);
+    for (int x = 0; x < jpx.Width(); ++x, in += 4, out += 3) {
+      if (cmyk) {
+        PutRgb(out, FManager->CMYKToRGB({in[3] / 255.0, in[2] / 255.0, in[1] / 255.0, in[0] / 255.0}));
+      } else if (FColorSpace == "Indexed" && jpx.Channels() == 1) {
+        int index = std::min<int>(in[0], FHiVal);
+        std::size_t at = index < 0 ? SIZE_MAX : static_cast<std::size_t>(index) * 3;
+        if (FBaseColorSpace == "DeviceRGB" && at != SIZE_MAX && at + 3 <= FLookup.size()) {
+          out[2] = static_cast<std::uint8_t>(FLookup[at]);
+          out[1] = static_cast<std::uint8_t>(FLookup[at + 1]);
+          out[0] = static_cast<std::uint8_t>(FLookup[at + 2]);
+        } else if (FBaseColorSpace == "DeviceGray" && index >= 0 && static_cast<std::size_t>(index) < FLookup.size()) {
+          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(FLookup[static_cast<std::size_t>(index)]);
+        }
+      } else {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    }
+  }
+  FDecoded = true;
+}
+
+bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary* parameters) {
+  std::string globals;
+  if (parameters != nullptr) {
+    if (const auto* stream =
+            reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(parameters->GetValue("JBIG2Globals")))))
+      globals = stream->GetDecodedData();
+  }
+  TJBIG2Decoder decoder;
+  auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  if (!decoder.Decode(bytes(data), bytes(globals))) return false;
+  // The filter's output: 1 bits are white, as in an ordinary one-bit image.
+  FWidth = decoder.Width();
+  FHeight = decoder.Height();
+  const std::size_t rowBytes = (static_cast<std::size_t>(FWidth) + 7) / 8;
+  std::string packed(rowBytes * FHeight, '\0');
+  for (int y = 0; y < FHeight; ++y) {
+    const std::uint8_t* row = decoder.Pixels().data() + static_cast<std::size_t>(y) * FWidth;
+    for (int x = 0; x < FWidth; ++x)
+      if (!row[x]) packed[y * rowBytes + x / 8] = static_cast<char>(packed[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+  }
+  FBitsPerComponent = 1;
+  if (FColorSpace.empty() || (FColorSpace != "Indexed" && FMaskKind != TMaskKind::Stencil)) FColorSpace = "DeviceGray";
+  DecodeSamples(packed);
+  return FDecoded;
+}
+
+bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary* parameters) {
+  int k = ParameterInt(parameters, "K", 0);
+  bool align = ParameterBool(parameters, "EncodedByteAlign");
+  bool blackIs1 = ParameterBool(parameters, "BlackIs1");
+  int columns = ParameterInt(parameters, "Columns", 1728);
+  int rows = ParameterInt(parameters, "Rows", FHeight);
+  if (columns <= 0 || columns > (1 << 20) || FHeight <= 0) return false;
+  if (rows <= 0 || rows > FHeight) rows = FHeight;
+  TCCITTDecoder decoder(columns, false, align, 1, FHeight);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+  bool ok = true;
+  if (k < 0) {
+    ok = decoder.DecodeG4(buffer, bytes);
+  } else if (k == 0) {
+    ok = decoder.Decode1D(buffer, bytes) || decoder.RowsDecoded() > 0;
+  } else {
+    try {
+      decoder.Decode2D(buffer, bytes);
+    } catch (const EFaxError&) {
+      ok = decoder.RowsDecoded() > 0;
+    }
+  }
+  if (!ok) return false;
+  // The filter's output: 0 bits are black unless BlackIs1; rows are sized by
+  // Columns and cropped to the image width.
+  const std::size_t faxRow = static_cast<std::size_t>(decoder.RowBytes());
+  const std::size_t rowBytes = (static_cast<std::size_t>(FWidth) + 7) / 8;
+  std::string packed(rowBytes * FHeight, '\0');
+  for (int y = 0; y < FHeight; ++y)
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      std::uint8_t v = i < faxRow ? buffer[y * faxRow + i] : 0;
+      packed[y * rowBytes + i] = static_cast<char>(blackIs1 ? v : static_cast<std::uint8_t>(~v));
+    }
+  FBitsPerComponent = 1;
+  if (FColorSpace.empty() && FMaskKind != TMaskKind::Stencil) FColorSpace = "DeviceGray";
+  DecodeSamples(packed);
+  return FDecoded;
+}
+
+}  // namespace pdf::images

@@ -1,0 +1,1068 @@
+#include "pdf/images/jbig2_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "base/error.h"
+#include "pdf/images/fax_codes.h"
+#include "pdf/images/jbig2_entropy.h"
+
+namespace pdf::images {
+
+namespace {
+
+using namespace jbig2;
+
+// Every bitmap of one image together may hold at most this many pixels.
+constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
+constexpr std::uint32_t kMaxSymbols = 1u << 20;
+constexpr std::uint32_t kMaxInstances = 1u << 22;
+
+class TBitmap {
+ public:
+  TBitmap(int width, int height)
+      : FWidth(width), FHeight(height), FPixels(static_cast<std::size_t>(width) * height, 0) {}
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  int Get(int x, int y) const {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return 0;
+    return FPixels[static_cast<std::size_t>(y) * FWidth + x];
+  }
+  void Set(int x, int y, int value) {
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
+    FPixels[static_cast<std::size_t>(y) * FWidth + x] = static_cast<std::uint8_t>(value);
+  }
+  std::uint8_t* Row(int y) { return FPixels.data() + static_cast<std::size_t>(y) * FWidth; }
+  const std::uint8_t* Row(int y) const { return FPixels.data() + static_cast<std::size_t>(y) * FWidth; }
+  void Fill(int value) { std::fill(FPixels.begin(), FPixels.end(), static_cast<std::uint8_t>(value)); }
+  void GrowHeight(int height, int value) {
+    if (height <= FHeight) return;
+    FPixels.resize(static_cast<std::size_t>(FWidth) * height, static_cast<std::uint8_t>(value));
+    FHeight = height;
+  }
+  const std::vector<std::uint8_t>& Pixels() const { return FPixels; }
+
+  // Places source at (x, y) with a combination operator; what falls outside
+  // this bitmap is clipped.
+  void Compose(const TBitmap& source, std::int64_t x, std::int64_t y, int op) {
+    std::int64_t fromY = std::max<std::int64_t>(0, -y);
+    std::int64_t toY = std::min<std::int64_t>(source.FHeight, FHeight - y);
+    std::int64_t fromX = std::max<std::int64_t>(0, -x);
+    std::int64_t toX = std::min<std::int64_t>(source.FWidth, FWidth - x);
+    for (std::int64_t sy = fromY; sy < toY; ++sy) {
+      const std::uint8_t* s = source.Row(static_cast<int>(sy));
+      std::uint8_t* d = Row(static_cast<int>(sy + y)) + x;
+      for (std::int64_t sx = fromX; sx < toX; ++sx) {
+        std::uint8_t v = s[sx];
+        switch (op) {
+          case 0:
+            d[sx] |= v;
+            break;
+          case 1:
+            d[sx] &= v;
+            break;
+          case 2:
+            d[sx] ^= v;
+            break;
+          case 3:
+            d[sx] = static_cast<std::uint8_t>(d[sx] == v);
+            break;
+          default:
+            d[sx] = v;
+            break;
+        }
+      }
+    }
+  }
+
+ private:
+  int FWidth;
+  int FHeight;
+  std::vector<std::uint8_t> FPixels;
+};
+
+// Makes and owns every bitmap of one image, within the pixel budget.
+class TBitmapFactory {
+ public:
+  TBitmap* Make(std::int64_t width, std::int64_t height) {
+    if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
+      throw EJBIG2Error("JBIG2 bitmap size out of range");
+    std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (pixels > kPixelBudget || FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
+    FUsed += pixels;
+    FBitmaps.push_back(std::make_unique<TBitmap>(static_cast<int>(width), static_cast<int>(height)));
+    return FBitmaps.back().get();
+  }
+  void Charge(std::uint64_t pixels) {
+    if (FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
+    FUsed += pixels;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TBitmap>> FBitmaps;
+  std::uint64_t FUsed = 0;
+};
+
+int CeilLog2(std::uint64_t n) {
+  int bits = 0;
+  while ((std::uint64_t{1} << bits) < n) ++bits;
+  return bits;
+}
+
+struct TAt {
+  std::int8_t X[4] = {0, 0, 0, 0};
+  std::int8_t Y[4] = {0, 0, 0, 0};
+};
+
+TAt ReadAt(TReader& reader, int pairs) {
+  TAt at;
+  for (int i = 0; i < pairs; ++i) {
+    at.X[i] = reader.S8();
+    at.Y[i] = reader.S8();
+  }
+  return at;
+}
+
+std::size_t GenericContexts(int gbTemplate) { return gbTemplate == 0 ? 65536 : gbTemplate == 1 ? 8192 : 1024; }
+std::size_t RefinementContexts(int grTemplate) { return grTemplate == 0 ? 8192 : 1024; }
+
+// Prepares statistics: from a saved set of the right size, else cleared.
+void PrepareStats(TStats& stats, std::size_t size, const TStats* saved) {
+  if (saved != nullptr && saved->size() == size) {
+    stats = *saved;
+  } else {
+    stats.assign(size, 0);
+  }
+}
+
+// The generic region decoding procedure (T.88 6.2.5), arithmetic form.
+void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& stats, int gbTemplate, bool tpgdon,
+                        const TAt& at, const TBitmap* skip) {
+  static constexpr std::uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  bool ltp = false;
+  for (int y = 0; y < height; ++y) {
+    if (tpgdon) {
+      ltp ^= decoder.Decode(stats, kSltp[gbTemplate]) != 0;
+      if (ltp) {
+        if (y > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
+        continue;
+      }
+    }
+    auto g = [&](int x, int yy) { return static_cast<std::uint32_t>(bitmap.Get(x, yy)); };
+    for (int x = 0; x < width; ++x) {
+      if (skip != nullptr && skip->Get(x, y)) continue;
+      std::uint32_t cx;
+      switch (gbTemplate) {
+        case 0:
+          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
+               g(x + 2, y - 1) << 5 | g(x + 1, y - 1) << 6 | g(x, y - 1) << 7 | g(x - 1, y - 1) << 8 |
+               g(x - 2, y - 1) << 9 | g(x + at.X[1], y + at.Y[1]) << 10 | g(x + at.X[2], y + at.Y[2]) << 11 |
+               g(x + 1, y - 2) << 12 | g(x, y - 2) << 13 | g(x - 1, y - 2) << 14 | g(x + at.X[3], y + at.Y[3]) << 15;
+          break;
+        case 1:
+          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x + at.X[0], y + at.Y[0]) << 3 |
+               g(x + 2, y - 1) << 4 | g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 |
+               g(x - 2, y - 1) << 8 | g(x + 2, y - 2) << 9 | g(x + 1, y - 2) << 10 | g(x, y - 2) << 11 |
+               g(x - 1, y - 2) << 12;
+          break;
+        case 2:
+          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x + at.X[0], y + at.Y[0]) << 2 | g(x + 1, y - 1) << 3 |
+               g(x, y - 1) << 4 | g(x - 1, y - 1) << 5 | g(x - 2, y - 1) << 6 | g(x + 1, y - 2) << 7 |
+               g(x, y - 2) << 8 | g(x - 1, y - 2) << 9;
+          break;
+        default:
+          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
+               g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 | g(x - 2, y - 1) << 8 |
+               g(x - 3, y - 1) << 9;
+          break;
+      }
+      if (decoder.Decode(stats, cx)) bitmap.Row(y)[x] = 1;
+    }
+  }
+}
+
+// The generic region decoding procedure, MMR form (T.6 without EOLs). Returns
+// how many bytes the rows took.
+std::size_t DecodeGenericMmr(TBitmap& bitmap, std::span<const std::uint8_t> data) {
+  TFaxBitReader reader(data);
+  TFaxRow reference(bitmap.Width());
+  TFaxRow row(bitmap.Width());
+  reference.Terminate();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    bool ok;
+    try {
+      ok = DecodeRow2D(reader, reference, row, true);
+    } catch (const EFaxError&) {
+      break;
+    }
+    FillByteRow(row, bitmap.Row(y));
+    if (!ok || reader.PastEnd()) break;
+    std::swap(reference, row);
+  }
+  // the end-of-block code, when there is one
+  if (reader.Peek(24) == 0x001001) reader.Skip(24);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(reader.BytesTaken(), data.size()));
+}
+
+// The refinement region decoding procedure (T.88 6.3.5.6).
+void DecodeRefinement(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& stats, int grTemplate, bool tpgron,
+                      const TAt& at, const TBitmap& reference, int dx, int dy) {
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  bool ltp = false;
+  auto c = [&](int x, int y) { return static_cast<std::uint32_t>(bitmap.Get(x, y)); };
+  auto r = [&](int x, int y) { return static_cast<std::uint32_t>(reference.Get(x - dx, y - dy)); };
+  for (int y = 0; y < height; ++y) {
+    if (tpgron) ltp ^= decoder.Decode(stats, grTemplate == 0 ? 0x0100 : 0x0080) != 0;
+    for (int x = 0; x < width; ++x) {
+      if (ltp) {
+        std::uint32_t sum = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) sum += r(x + i, y + j);
+        if (sum == 0 || sum == 9) {
+          bitmap.Row(y)[x] = sum ? 1 : 0;
+          continue;
+        }
+      }
+      std::uint32_t cx;
+      if (grTemplate == 0) {
+        cx = c(x - 1, y) | c(x + 1, y - 1) << 1 | c(x, y - 1) << 2 | c(x + at.X[0], y + at.Y[0]) << 3 |
+             r(x + 1, y + 1) << 4 | r(x, y + 1) << 5 | r(x - 1, y + 1) << 6 | r(x + 1, y) << 7 | r(x, y) << 8 |
+             r(x - 1, y) << 9 | r(x + 1, y - 1) << 10 | r(x, y - 1) << 11 | r(x + at.X[1], y + at.Y[1]) << 12;
+      } else {
+        cx = c(x - 1, y) | c(x + 1, y - 1) << 1 | c(x, y - 1) << 2 | c(x - 1, y - 1) << 3 | r(x + 1, y + 1) << 4 |
+             r(x, y + 1) << 5 | r(x + 1, y) << 6 | r(x, y) << 7 | r(x - 1, y) << 8 | r(x, y - 1) << 9;
+      }
+      bitmap.Row(y)[x] = static_cast<std::uint8_t>(decoder.Decode(stats, cx));
+    }
+  }
+}
+
+struct TSegment {
+  std::uint32_t Number = 0;
+  int Type = 0;
+  std::vector<std::uint32_t> Refs;
+  std::uint32_t Page = 0;
+  std::uint32_t Length = 0;
+  std::span<const std::uint8_t> Data;
+  // results
+  std::vector<const TBitmap*> Symbols;
+  std::vector<const TBitmap*> Patterns;
+  const TBitmap* Region = nullptr;
+  TStats SavedGeneric, SavedRefinement;
+  bool HasSaved = false;
+  // page information
+  TBitmap* PageBitmap = nullptr;
+  bool Striped = false;
+  int DefaultPixel = 0;
+};
+
+struct TRegionInfo {
+  std::uint32_t Width, Height;
+  std::int32_t X, Y;
+  int Op;
+};
+
+// Parameters of the text region decoding procedure (T.88 6.4).
+struct TTextParams {
+  bool Huffman = false;
+  bool Refine = false;
+  int Strips = 1;
+  int LogStrips = 0;
+  std::uint32_t Instances = 0;
+  int DefaultPixel = 0;
+  int Op = 0;
+  bool Transposed = false;
+  int RefCorner = 0;
+  int DsOffset = 0;
+  int RTemplate = 0;
+  TAt RAt;
+  int CodeLength = 0;
+  const THuffmanTable* Fs = nullptr;
+  const THuffmanTable* Ds = nullptr;
+  const THuffmanTable* Dt = nullptr;
+  const THuffmanTable* Rdw = nullptr;
+  const THuffmanTable* Rdh = nullptr;
+  const THuffmanTable* Rdx = nullptr;
+  const THuffmanTable* Rdy = nullptr;
+  const THuffmanTable* Rsize = nullptr;
+  const THuffmanTable* SymbolIds = nullptr;  // Huffman: null means fixed-length codes
+};
+
+class TStreamDecoder {
+ public:
+  void Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
+    if (!globals.empty()) ReadSegments(globals, false);
+    ReadSegments(page, true);
+  }
+
+  const TBitmap* PageOne() const {
+    const TSegment* first = nullptr;
+    for (const auto& segment : FSegments) {
+      if (segment->Type != 48 || segment->PageBitmap == nullptr) continue;
+      if (segment->Page == 1) return segment->PageBitmap;
+      if (first == nullptr) first = segment.get();
+    }
+    return first != nullptr ? first->PageBitmap : nullptr;
+  }
+
+ private:
+  void ReadSegments(std::span<const std::uint8_t> data, bool allowHeader) {
+    TReader reader(data);
+    static constexpr std::uint8_t kSignature[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+    bool randomAccess = false;
+    if (allowHeader && data.size() >= 9 && std::memcmp(data.data(), kSignature, 8) == 0) {
+      reader.Seek(8);
+      std::uint8_t flags = reader.U8();
+      randomAccess = (flags & 1) == 0;
+      if ((flags & 2) == 0) reader.U32();
+    }
+    std::vector<TSegment*> pending;
+    while (reader.Remaining() > 0) {
+      auto segment = std::make_unique<TSegment>();
+      if (!ReadHeader(reader, *segment)) break;
+      TSegment* current = segment.get();
+      FSegments.push_back(std::move(segment));
+      bool end = current->Type == 51;
+      if (randomAccess) {
+        pending.push_back(current);
+      } else {
+        ReadBody(reader, *current);
+      }
+      if (end) break;
+    }
+    for (TSegment* segment : pending) ReadBody(reader, *segment);
+  }
+
+  bool ReadHeader(TReader& reader, TSegment& segment) {
+    if (reader.Remaining() < 6) return false;
+    segment.Number = reader.U32();
+    std::uint8_t flags = reader.U8();
+    segment.Type = flags & 0x3F;
+    bool longPage = (flags & 0x40) != 0;
+    std::uint8_t refByte = reader.U8();
+    std::uint32_t count = refByte >> 5;
+    if (count == 7) {
+      count = (static_cast<std::uint32_t>(refByte & 0x1F) << 24) | static_cast<std::uint32_t>(reader.U8()) << 16;
+      count |= reader.U16();
+      std::uint64_t retention = (static_cast<std::uint64_t>(count) + 8) / 8;
+      if (retention > reader.Remaining()) throw base::EOutOfData("JBIG2 segment header ends early");
+      reader.Seek(reader.Position() + static_cast<std::size_t>(retention));
+    } else if (count > 4) {
+      throw EJBIG2Error("JBIG2 referred-to segment count is invalid");
+    }
+    int refSize = segment.Number <= 256 ? 1 : segment.Number <= 65536 ? 2 : 4;
+    if (static_cast<std::uint64_t>(count) * refSize > reader.Remaining())
+      throw base::EOutOfData("JBIG2 segment header ends early");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      segment.Refs.push_back(refSize == 1 ? reader.U8() : refSize == 2 ? reader.U16() : reader.U32());
+    }
+    segment.Page = longPage ? reader.U32() : reader.U8();
+    segment.Length = reader.U32();
+    return true;
+  }
+
+  void ReadBody(TReader& reader, TSegment& segment) {
+    std::size_t start = reader.Position();
+    bool unknown = segment.Length == 0xFFFFFFFF;
+    std::size_t length = unknown ? reader.Remaining() : std::min<std::size_t>(segment.Length, reader.Remaining());
+    segment.Data = reader.Data().subspan(start, length);
+    std::size_t used = length;
+    switch (segment.Type) {
+      case 0:
+        SymbolDictionary(segment);
+        break;
+      case 4:
+      case 6:
+      case 7:
+        TextRegion(segment, segment.Type != 4);
+        break;
+      case 16:
+        PatternDictionary(segment);
+        break;
+      case 20:
+      case 22:
+      case 23:
+        HalftoneRegion(segment, segment.Type != 20);
+        break;
+      case 36:
+      case 38:
+      case 39:
+        used = GenericRegion(segment, segment.Type != 36, unknown);
+        break;
+      case 40:
+      case 42:
+      case 43:
+        RefinementRegion(segment, segment.Type != 40);
+        break;
+      case 48:
+        PageInformation(segment);
+        break;
+      default:
+        break;  // end of page, stripe, file; profiles, tables, extensions
+    }
+    if (unknown && !(segment.Type >= 36 && segment.Type <= 39)) throw EJBIG2Error("JBIG2 segment of unknown length");
+    reader.Seek(start + used);
+  }
+
+  TSegment* Find(std::uint32_t number) {
+    for (auto& segment : FSegments)
+      if (segment->Number == number) return segment.get();
+    return nullptr;
+  }
+
+  TSegment* PageOf(const TSegment& segment) {
+    TSegment* any = nullptr;
+    for (auto& candidate : FSegments) {
+      if (candidate->Type != 48 || candidate->PageBitmap == nullptr) continue;
+      if (candidate->Page == segment.Page) return candidate.get();
+      if (any == nullptr) any = candidate.get();
+    }
+    return any;
+  }
+
+  static TRegionInfo ReadRegionInfo(TReader& reader) {
+    TRegionInfo info;
+    info.Width = reader.U32();
+    info.Height = reader.U32();
+    info.X = reader.S32();
+    info.Y = reader.S32();
+    info.Op = reader.U8() & 7;
+    return info;
+  }
+
+  // Composes an immediate region onto its page, growing a striped page.
+  void ToPage(const TSegment& segment, const TRegionInfo& info, const TBitmap& region) {
+    TSegment* page = PageOf(segment);
+    if (page == nullptr) return;
+    GrowPage(*page, static_cast<std::int64_t>(info.Y) + region.Height());
+    page->PageBitmap->Compose(region, info.X, info.Y, info.Op);
+  }
+
+  void GrowPage(TSegment& page, std::int64_t bottom) {
+    if (!page.Striped || bottom <= page.PageBitmap->Height()) return;
+    if (bottom > INT32_MAX) throw EJBIG2Error("JBIG2 page too tall");
+    std::uint64_t added = static_cast<std::uint64_t>(bottom - page.PageBitmap->Height()) * page.PageBitmap->Width();
+    FFactory.Charge(added);
+    page.PageBitmap->GrowHeight(static_cast<int>(bottom), page.DefaultPixel);
+  }
+
+  void PageInformation(TSegment& segment) {
+    TReader reader(segment.Data);
+    std::uint32_t width = reader.U32();
+    std::uint32_t height = reader.U32();
+    reader.U32();
+    reader.U32();
+    std::uint8_t flags = reader.U8();
+    std::uint16_t striping = reader.U16();
+    segment.DefaultPixel = (flags >> 2) & 1;
+    if (height == 0xFFFFFFFF) {
+      segment.Striped = true;
+      height = striping & 0x7FFF;
+    }
+    segment.PageBitmap = FFactory.Make(width, height);
+    segment.PageBitmap->Fill(segment.DefaultPixel);
+  }
+
+  std::size_t GenericRegion(TSegment& segment, bool immediate, bool unknownLength) {
+    TReader reader(segment.Data);
+    TRegionInfo info = ReadRegionInfo(reader);
+    std::uint8_t flags = reader.U8();
+    bool mmr = flags & 1;
+    int gbTemplate = (flags >> 1) & 3;
+    bool tpgdon = (flags >> 3) & 1;
+    TAt at;
+    if (!mmr) at = ReadAt(reader, gbTemplate == 0 ? 4 : 1);
+    std::size_t headerSize = reader.Position();
+    std::span<const std::uint8_t> body = reader.Rest();
+    std::size_t used = segment.Data.size();
+    if (unknownLength) {
+      // scan for the end marker, then the row count follows
+      std::uint8_t first = mmr ? 0x00 : 0xFF;
+      std::uint8_t second = mmr ? 0x00 : 0xAC;
+      std::size_t i = 0;
+      bool found = false;
+      while (i + 1 < body.size()) {
+        if (body[i] == first && body[i + 1] == second) {
+          found = true;
+          break;
+        }
+        ++i;
+      }
+      if (!found) throw EJBIG2Error("JBIG2 end marker not found");
+      body = body.subspan(0, i);
+      used = std::min(segment.Data.size(), headerSize + i + 2 + 4);
+    }
+    TBitmap* bitmap = FFactory.Make(info.Width, info.Height);
+    if (mmr) {
+      DecodeGenericMmr(*bitmap, body);
+    } else {
+      PrepareStats(FGenericStats, GenericContexts(gbTemplate), nullptr);
+      FArith.Start(body);
+      DecodeGenericArith(*bitmap, FArith, FGenericStats, gbTemplate, tpgdon, at, nullptr);
+    }
+    if (immediate) {
+      ToPage(segment, info, *bitmap);
+    } else {
+      segment.Region = bitmap;
+    }
+    return used;
+  }
+
+  void RefinementRegion(TSegment& segment, bool immediate) {
+    TReader reader(segment.Data);
+    TRegionInfo info = ReadRegionInfo(reader);
+    std::uint8_t flags = reader.U8();
+    int grTemplate = flags & 1;
+    bool tpgron = (flags >> 1) & 1;
+    TAt at;
+    if (grTemplate == 0) at = ReadAt(reader, 2);
+    if (segment.Refs.size() > 1) return;
+    const TBitmap* reference = nullptr;
+    TBitmap* cut = nullptr;
+    if (segment.Refs.size() == 1) {
+      TSegment* referred = Find(segment.Refs[0]);
+      if (referred == nullptr || referred->Region == nullptr) throw EJBIG2Error("JBIG2 refinement reference missing");
+      reference = referred->Region;
+    } else {
+      TSegment* page = PageOf(segment);
+      if (page == nullptr) throw EJBIG2Error("JBIG2 refinement without a page");
+      GrowPage(*page, static_cast<std::int64_t>(info.Y) + info.Height);
+      cut = FFactory.Make(info.Width, info.Height);
+      // copy the page rectangle at the region's position
+      for (std::uint32_t y = 0; y < info.Height; ++y)
+        for (std::uint32_t x = 0; x < info.Width; ++x)
+          cut->Row(static_cast<int>(y))[x] =
+              static_cast<std::uint8_t>(page->PageBitmap->Get(static_cast<int>(info.X + static_cast<std::int64_t>(x)),
+                                                              static_cast<int>(info.Y + static_cast<std::int64_t>(y))));
+      reference = cut;
+    }
+    TBitmap* bitmap = FFactory.Make(info.Width, info.Height);
+    PrepareStats(FRefinementStats, RefinementContexts(grTemplate), nullptr);
+    FArith.Start(reader.Rest());
+    DecodeRefinement(*bitmap, FArith, FRefinementStats, grTemplate, tpgron, at, *reference, 0, 0);
+    if (immediate) {
+      ToPage(segment, info, *bitmap);
+    } else {
+      segment.Region = bitmap;
+    }
+  }
+
+  std::vector<const TBitmap*> InputSymbols(const TSegment& segment, TSegment** lastDictionary) {
+    std::vector<const TBitmap*> symbols;
+    for (std::uint32_t number : segment.Refs) {
+      TSegment* referred = Find(number);
+      if (referred == nullptr || referred->Type != 0) continue;
+      symbols.insert(symbols.end(), referred->Symbols.begin(), referred->Symbols.end());
+      if (lastDictionary != nullptr) *lastDictionary = referred;
+    }
+    return symbols;
+  }
+
+  // The text region decoding procedure (T.88 6.4.5).
+  void DecodeText(TBitmap& region, TReader& reader, const TTextParams& p, const std::vector<const TBitmap*>& symbols) {
+    region.Fill(p.DefaultPixel);
+    auto huffman = [&](const THuffmanTable* table) { return table->Decode(reader); };
+    auto need = [](std::optional<std::int32_t> value) {
+      if (!value) throw EJBIG2Error("JBIG2 text region value out of band");
+      return static_cast<std::int64_t>(*value);
+    };
+    std::int64_t stripT = need(p.Huffman ? huffman(p.Dt) : FArith.DecodeInt(FInts.Iadt)) * -p.Strips;
+    std::int64_t firstS = 0;
+    std::uint32_t instances = 0;
+    while (instances < p.Instances) {
+      stripT += need(p.Huffman ? huffman(p.Dt) : FArith.DecodeInt(FInts.Iadt)) * p.Strips;
+      bool first = true;
+      std::int64_t curS = 0;
+      for (;;) {
+        if (first) {
+          firstS += need(p.Huffman ? huffman(p.Fs) : FArith.DecodeInt(FInts.Iafs));
+          curS = firstS;
+          first = false;
+        } else {
+          std::optional<std::int32_t> ids = p.Huffman ? huffman(p.Ds) : FArith.DecodeInt(FInts.Iads);
+          if (!ids) break;
+          curS += *ids + p.DsOffset;
+        }
+        if (instances >= p.Instances) throw EJBIG2Error("JBIG2 text region has too many instances");
+        std::int64_t curT = 0;
+        if (p.Strips != 1) {
+          curT = p.Huffman ? reader.Bits(p.LogStrips) : need(FArith.DecodeInt(FInts.Iait));
+        }
+        std::int64_t t = stripT + curT;
+        std::uint32_t id;
+        if (p.Huffman) {
+          if (p.SymbolIds != nullptr) {
+            id = static_cast<std::uint32_t>(need(p.SymbolIds->Decode(reader)));
+          } else {
+            id = reader.Bits(p.CodeLength);
+          }
+        } else {
+          id = FArith.DecodeIaid(FInts.Iaid, p.CodeLength);
+        }
+        bool refine = false;
+        if (p.Refine) refine = p.Huffman ? reader.Bit() != 0 : need(FArith.DecodeInt(FInts.Iari)) != 0;
+        const TBitmap* symbol = id < symbols.size() ? symbols[id] : nullptr;
+        if (refine) {
+          std::int64_t rdw = need(p.Huffman ? huffman(p.Rdw) : FArith.DecodeInt(FInts.Iardw));
+          std::int64_t rdh = need(p.Huffman ? huffman(p.Rdh) : FArith.DecodeInt(FInts.Iardh));
+          std::int64_t rdx = need(p.Huffman ? huffman(p.Rdx) : FArith.DecodeInt(FInts.Iardx));
+          std::int64_t rdy = need(p.Huffman ? huffman(p.Rdy) : FArith.DecodeInt(FInts.Iardy));
+          std::size_t resume = 0;
+          if (p.Huffman) {
+            std::int64_t size = need(huffman(p.Rsize));
+            reader.AlignToByte();
+            if (size < 0) throw EJBIG2Error("JBIG2 refinement size is negative");
+            resume = reader.Position() + static_cast<std::size_t>(size);
+            FArith.Start(reader.Rest(static_cast<std::size_t>(size)));
+          }
+          if (symbol == nullptr) throw EJBIG2Error("JBIG2 refined symbol out of range");
+          TBitmap* refined = FFactory.Make(symbol->Width() + rdw, symbol->Height() + rdh);
+          DecodeRefinement(*refined, FArith, FRefinementStats, p.RTemplate, false, p.RAt, *symbol,
+                           static_cast<int>((rdw >> 1) + rdx), static_cast<int>((rdh >> 1) + rdy));
+          if (p.Huffman) reader.Seek(resume);
+          symbol = refined;
+        }
+        ++instances;
+        if (symbol == nullptr) continue;
+        std::int64_t w = symbol->Width();
+        std::int64_t h = symbol->Height();
+        std::int64_t x, y;
+        if (!p.Transposed) {
+          x = curS;
+          y = (p.RefCorner == 1 || p.RefCorner == 3) ? t : t - h + 1;
+          if (p.RefCorner == 2 || p.RefCorner == 3) x = curS;
+          curS += w - 1;
+        } else {
+          y = curS;
+          x = (p.RefCorner == 0 || p.RefCorner == 1) ? t : t - w + 1;
+          curS += h - 1;
+        }
+        region.Compose(*symbol, x, y, p.Op);
+      }
+    }
+  }
+
+  void TextRegion(TSegment& segment, bool immediate) {
+    TReader reader(segment.Data);
+    TRegionInfo info = ReadRegionInfo(reader);
+    std::uint16_t flags = reader.U16();
+    TTextParams p;
+    p.Huffman = flags & 1;
+    p.Refine = (flags >> 1) & 1;
+    p.LogStrips = (flags >> 2) & 3;
+    p.Strips = 1 << p.LogStrips;
+    p.RefCorner = (flags >> 4) & 3;
+    p.Transposed = (flags >> 6) & 1;
+    p.Op = (flags >> 7) & 3;
+    p.DefaultPixel = (flags >> 9) & 1;
+    p.DsOffset = (flags >> 10) & 0x1F;
+    if (p.DsOffset & 0x10) p.DsOffset -= 32;
+    p.RTemplate = (flags >> 15) & 1;
+    std::uint16_t hflags = p.Huffman ? reader.U16() : 0;
+    if (p.Refine && p.RTemplate == 0) p.RAt = ReadAt(reader, 2);
+    p.Instances = reader.U32();
+    if (p.Instances > kMaxInstances) throw EJBIG2Error("JBIG2 text region has too many instances");
+    std::vector<const TBitmap*> symbols = InputSymbols(segment, nullptr);
+    p.CodeLength = CeilLog2(symbols.size());
+    THuffmanTable symbolIds;
+    if (p.Huffman) {
+      auto pick = [](int selection, std::initializer_list<int> tables) {
+        if (selection >= static_cast<int>(tables.size()))
+          throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
+        return &StandardTable(tables.begin()[selection]);
+      };
+      p.Fs = pick(hflags & 3, {6, 7});
+      p.Ds = pick((hflags >> 2) & 3, {8, 9, 10});
+      p.Dt = pick((hflags >> 4) & 3, {11, 12, 13});
+      p.Rdw = pick((hflags >> 6) & 3, {14, 15});
+      p.Rdh = pick((hflags >> 8) & 3, {14, 15});
+      p.Rdx = pick((hflags >> 10) & 3, {14, 15});
+      p.Rdy = pick((hflags >> 12) & 3, {14, 15});
+      p.Rsize = pick((hflags >> 14) & 1, {1});
+      symbolIds = ReadSymbolIdTable(reader, symbols.size());
+      p.SymbolIds = &symbolIds;
+    } else {
+      FInts.Reset(p.CodeLength);
+      if (p.Refine) PrepareStats(FRefinementStats, RefinementContexts(p.RTemplate), nullptr);
+      FArith.Start(reader.Rest());
+    }
+    TBitmap* region = FFactory.Make(info.Width, info.Height);
+    DecodeText(*region, reader, p, symbols);
+    if (immediate) {
+      ToPage(segment, info, *region);
+    } else {
+      segment.Region = region;
+    }
+  }
+
+  // T.88 7.4.3.1.7: the symbol ID Huffman table of a text region.
+  static THuffmanTable ReadSymbolIdTable(TReader& reader, std::size_t symbolCount) {
+    std::vector<THuffmanLine> runLines;
+    for (int i = 0; i < 35; ++i) runLines.push_back({static_cast<int>(reader.Bits(4)), 0, i});
+    THuffmanTable runCodes(runLines);
+    std::vector<THuffmanLine> lines;
+    lines.reserve(symbolCount);
+    while (lines.size() < symbolCount) {
+      std::optional<std::int32_t> code = runCodes.Decode(reader);
+      if (!code) throw EJBIG2Error("JBIG2 symbol ID table is malformed");
+      int value = *code;
+      int repeat = 0;
+      int length = 0;
+      if (value < 32) {
+        repeat = 1;
+        length = value;
+      } else if (value == 32) {
+        if (lines.empty()) throw EJBIG2Error("JBIG2 symbol ID table repeats nothing");
+        repeat = 3 + static_cast<int>(reader.Bits(2));
+        length = lines.back().PrefixLength;
+      } else if (value == 33) {
+        repeat = 3 + static_cast<int>(reader.Bits(3));
+      } else {
+        repeat = 11 + static_cast<int>(reader.Bits(7));
+      }
+      for (int i = 0; i < repeat && lines.size() < symbolCount; ++i)
+        lines.push_back({length, 0, static_cast<std::int32_t>(lines.size())});
+    }
+    reader.AlignToByte();
+    return THuffmanTable(lines);
+  }
+
+  void SymbolDictionary(TSegment& segment) {
+    TReader reader(segment.Data);
+    std::uint16_t flags = reader.U16();
+    bool huffman = flags & 1;
+    bool refAgg = (flags >> 1) & 1;
+    int dhSel = (flags >> 2) & 3;
+    int dwSel = (flags >> 4) & 3;
+    int bmSizeSel = (flags >> 6) & 1;
+    int aggInstSel = (flags >> 7) & 1;
+    bool ccUsed = (flags >> 8) & 1;
+    bool ccRetained = (flags >> 9) & 1;
+    int sdTemplate = (flags >> 10) & 3;
+    int rTemplate = (flags >> 12) & 1;
+    TAt at, rat;
+    if (!huffman) at = ReadAt(reader, sdTemplate == 0 ? 4 : 1);
+    if (refAgg && rTemplate == 0) rat = ReadAt(reader, 2);
+    std::uint32_t exported = reader.U32();
+    std::uint32_t newCount = reader.U32();
+    if (newCount > kMaxSymbols || exported > kMaxSymbols) throw EJBIG2Error("JBIG2 symbol dictionary too large");
+    TSegment* last = nullptr;
+    std::vector<const TBitmap*> symbols = InputSymbols(segment, &last);
+    const std::size_t inputCount = symbols.size();
+    const int codeLength = CeilLog2(inputCount + newCount);
+    const THuffmanTable* dh = nullptr;
+    const THuffmanTable* dw = nullptr;
+    const THuffmanTable* bmSize = nullptr;
+    const THuffmanTable* aggInst = nullptr;
+    if (huffman) {
+      if (dhSel > 1 || dwSel > 1 || bmSizeSel || aggInstSel)
+        throw EJBIG2Error("JBIG2 custom Huffman tables are not supported");
+      dh = &StandardTable(dhSel == 0 ? 4 : 5);
+      dw = &StandardTable(dwSel == 0 ? 2 : 3);
+      bmSize = &StandardTable(1);
+      aggInst = &StandardTable(1);
+    } else {
+      const TSegment* saved = ccUsed && last != nullptr && last->HasSaved ? last : nullptr;
+      PrepareStats(FGenericStats, GenericContexts(sdTemplate), saved ? &saved->SavedGeneric : nullptr);
+      if (refAgg)
+        PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
+      FInts.Reset(codeLength);
+      FArith.Start(reader.Rest());
+    }
+    if (huffman && refAgg) {
+      const TSegment* saved = ccUsed && last != nullptr && last->HasSaved ? last : nullptr;
+      PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
+      FInts.Reset(codeLength);
+    }
+    auto need = [](std::optional<std::int32_t> value) {
+      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
+      return static_cast<std::int64_t>(*value);
+    };
+    std::int64_t classHeight = 0;
+    std::uint32_t decoded = 0;
+    int emptyClasses = 0;
+    while (decoded < newCount) {
+      classHeight += need(huffman ? dh->Decode(reader) : FArith.DecodeInt(FInts.Iadh));
+      if (classHeight < 0 || classHeight > INT32_MAX) throw EJBIG2Error("JBIG2 symbol height out of range");
+      std::int64_t symbolWidth = 0;
+      std::int64_t totalWidth = 0;
+      std::uint32_t classFirst = decoded;
+      std::vector<std::int64_t> widths;
+      for (;;) {
+        std::optional<std::int32_t> delta = huffman ? dw->Decode(reader) : FArith.DecodeInt(FInts.Iadw);
+        if (!delta) break;
+        if (decoded >= newCount) throw EJBIG2Error("JBIG2 symbol dictionary has too many symbols");
+        symbolWidth += *delta;
+        totalWidth += symbolWidth;
+        if (symbolWidth < 0 || totalWidth > INT32_MAX) throw EJBIG2Error("JBIG2 symbol width out of range");
+        if (!huffman || refAgg) {
+          symbols.push_back(DecodeSymbol(reader, huffman, refAgg, symbolWidth, classHeight, sdTemplate, at, rTemplate,
+                                         rat, symbols, codeLength, aggInst));
+        } else {
+          widths.push_back(symbolWidth);
+        }
+        ++decoded;
+      }
+      if (decoded == classFirst && ++emptyClasses > 1024)
+        throw EJBIG2Error("JBIG2 symbol dictionary makes no progress");
+      if (huffman && !refAgg) {
+        std::int64_t size = need(bmSize->Decode(reader));
+        reader.AlignToByte();
+        TBitmap* collective = FFactory.Make(totalWidth, classHeight);
+        if (size == 0) {
+          for (int y = 0; y < collective->Height(); ++y) {
+            for (int x = 0; x < collective->Width(); ++x)
+              collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
+            reader.AlignToByte();
+          }
+        } else {
+          std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
+          DecodeGenericMmr(*collective, data);
+          reader.Seek(reader.Position() + data.size());
+        }
+        std::int64_t x = 0;
+        for (std::int64_t width : widths) {
+          TBitmap* symbol = FFactory.Make(width, classHeight);
+          for (int y = 0; y < symbol->Height(); ++y)
+            std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
+          symbols.push_back(symbol);
+          x += width;
+        }
+      }
+    }
+    // export flags
+    std::size_t total = symbols.size();
+    std::vector<bool> flags2(total, false);
+    std::size_t index = 0;
+    bool current = false;
+    std::size_t rounds = 0;
+    while (index < total) {
+      std::int64_t run = need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex));
+      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
+        throw EJBIG2Error("JBIG2 export run out of range");
+      for (std::int64_t i = 0; i < run; ++i) flags2[index + static_cast<std::size_t>(i)] = current;
+      index += static_cast<std::size_t>(run);
+      current = !current;
+      if (++rounds > 2 * total + 2) throw EJBIG2Error("JBIG2 export flags make no progress");
+    }
+    for (std::size_t i = 0; i < total && segment.Symbols.size() < exported; ++i)
+      if (flags2[i]) segment.Symbols.push_back(symbols[i]);
+    if (!huffman && ccRetained) {
+      segment.SavedGeneric = FGenericStats;
+      if (refAgg) segment.SavedRefinement = FRefinementStats;
+      segment.HasSaved = true;
+    }
+  }
+
+  const TBitmap* DecodeSymbol(TReader& reader, bool huffman, bool refAgg, std::int64_t width, std::int64_t height,
+                              int sdTemplate, const TAt& at, int rTemplate, const TAt& rat,
+                              const std::vector<const TBitmap*>& symbols, int codeLength,
+                              const THuffmanTable* aggInst) {
+    TBitmap* symbol = FFactory.Make(width, height);
+    if (!refAgg) {
+      DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
+      return symbol;
+    }
+    auto need = [](std::optional<std::int32_t> value) {
+      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
+      return static_cast<std::int64_t>(*value);
+    };
+    std::int64_t count = need(huffman ? aggInst->Decode(reader) : FArith.DecodeInt(FInts.Iaai));
+    if (count < 1 || count > kMaxInstances) throw EJBIG2Error("JBIG2 aggregate instance count out of range");
+    if (count == 1) {
+      std::uint32_t id = huffman ? reader.Bits(codeLength) : FArith.DecodeIaid(FInts.Iaid, codeLength);
+      std::int64_t rdx = need(huffman ? StandardTable(15).Decode(reader) : FArith.DecodeInt(FInts.Iardx));
+      std::int64_t rdy = need(huffman ? StandardTable(15).Decode(reader) : FArith.DecodeInt(FInts.Iardy));
+      std::size_t resume = 0;
+      if (huffman) {
+        std::int64_t size = need(StandardTable(1).Decode(reader));
+        reader.AlignToByte();
+        resume = reader.Position() + static_cast<std::size_t>(size);
+        FArith.Start(reader.Rest(static_cast<std::size_t>(size)));
+      }
+      if (id >= symbols.size()) throw EJBIG2Error("JBIG2 refined symbol out of range");
+      DecodeRefinement(*symbol, FArith, FRefinementStats, rTemplate, false, rat, *symbols[id], static_cast<int>(rdx),
+                       static_cast<int>(rdy));
+      if (huffman) reader.Seek(resume);
+      return symbol;
+    }
+    TTextParams p;
+    p.Huffman = huffman;
+    p.Refine = true;
+    p.Instances = static_cast<std::uint32_t>(count);
+    p.RefCorner = 1;
+    p.RTemplate = rTemplate;
+    p.RAt = rat;
+    p.CodeLength = codeLength;
+    p.Fs = &StandardTable(6);
+    p.Ds = &StandardTable(8);
+    p.Dt = &StandardTable(11);
+    p.Rdw = p.Rdh = p.Rdx = p.Rdy = &StandardTable(15);
+    p.Rsize = &StandardTable(1);
+    DecodeText(*symbol, reader, p, symbols);
+    return symbol;
+  }
+
+  void PatternDictionary(TSegment& segment) {
+    TReader reader(segment.Data);
+    std::uint8_t flags = reader.U8();
+    bool mmr = flags & 1;
+    int hdTemplate = (flags >> 1) & 3;
+    int pw = reader.U8();
+    int ph = reader.U8();
+    std::uint32_t grayMax = reader.U32();
+    if (grayMax >= kMaxSymbols) throw EJBIG2Error("JBIG2 pattern dictionary too large");
+    std::int64_t count = static_cast<std::int64_t>(grayMax) + 1;
+    TBitmap* collective = FFactory.Make(count * pw, ph);
+    if (mmr) {
+      DecodeGenericMmr(*collective, reader.Rest());
+    } else {
+      TAt at;
+      at.X[0] = static_cast<std::int8_t>(-pw);
+      at.Y[0] = 0;
+      at.X[1] = -3;
+      at.Y[1] = -1;
+      at.X[2] = 2;
+      at.Y[2] = -2;
+      at.X[3] = -2;
+      at.Y[3] = -2;
+      PrepareStats(FGenericStats, GenericContexts(hdTemplate), nullptr);
+      FArith.Start(reader.Rest());
+      DecodeGenericArith(*collective, FArith, FGenericStats, hdTemplate, false, at, nullptr);
+    }
+    for (std::int64_t n = 0; n < count; ++n) {
+      TBitmap* pattern = FFactory.Make(pw, ph);
+      for (int y = 0; y < ph; ++y)
+        std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
+      segment.Patterns.push_back(pattern);
+    }
+  }
+
+  void HalftoneRegion(TSegment& segment, bool immediate) {
+    TReader reader(segment.Data);
+    TRegionInfo info = ReadRegionInfo(reader);
+    std::uint8_t flags = reader.U8();
+    bool mmr = flags & 1;
+    int hTemplate = (flags >> 1) & 3;
+    bool enableSkip = (flags >> 3) & 1;
+    int op = (flags >> 4) & 7;
+    int defaultPixel = (flags >> 7) & 1;
+    std::uint32_t gw = reader.U32();
+    std::uint32_t gh = reader.U32();
+    std::int64_t gx = reader.S32();
+    std::int64_t gy = reader.S32();
+    std::int64_t rx = reader.U16();
+    std::int64_t ry = reader.U16();
+    if (segment.Refs.empty()) throw EJBIG2Error("JBIG2 halftone region without patterns");
+    TSegment* dictionary = Find(segment.Refs[0]);
+    if (dictionary == nullptr || dictionary->Type != 16 || dictionary->Patterns.empty())
+      throw EJBIG2Error("JBIG2 halftone region without patterns");
+    const std::vector<const TBitmap*>& patterns = dictionary->Patterns;
+    const int pw = patterns[0]->Width();
+    const int ph = patterns[0]->Height();
+    const int bpp = CeilLog2(patterns.size());
+    TBitmap* region = FFactory.Make(info.Width, info.Height);
+    region->Fill(defaultPixel);
+    TBitmap* skip = nullptr;
+    FFactory.Charge(static_cast<std::uint64_t>(gw) * gh * (bpp + 2));
+    if (enableSkip) {
+      skip = FFactory.Make(gw, gh);
+      for (std::uint32_t mg = 0; mg < gh; ++mg) {
+        for (std::uint32_t ng = 0; ng < gw; ++ng) {
+          std::int64_t x = (gx + mg * ry + ng * rx) >> 8;
+          std::int64_t y = (gy + mg * rx - static_cast<std::int64_t>(ng) * ry) >> 8;
+          if (x + pw <= 0 || x >= static_cast<std::int64_t>(info.Width) || y + ph <= 0 ||
+              y >= static_cast<std::int64_t>(info.Height))
+            skip->Row(static_cast<int>(mg))[ng] = 1;
+        }
+      }
+    }
+    std::vector<std::uint32_t> gray(static_cast<std::size_t>(gw) * gh, 0);
+    TBitmap plane(static_cast<int>(gw), static_cast<int>(gh));
+    TAt at;
+    at.X[0] = static_cast<std::int8_t>(hTemplate <= 1 ? 3 : 2);
+    at.Y[0] = -1;
+    at.X[1] = -3;
+    at.Y[1] = -1;
+    at.X[2] = 2;
+    at.Y[2] = -2;
+    at.X[3] = -2;
+    at.Y[3] = -2;
+    std::span<const std::uint8_t> rest = reader.Rest();
+    if (!mmr) {
+      PrepareStats(FGenericStats, GenericContexts(hTemplate), nullptr);
+      FArith.Start(rest);
+    }
+    for (int j = bpp - 1; j >= 0; --j) {
+      plane.Fill(0);
+      if (mmr) {
+        std::size_t used = DecodeGenericMmr(plane, rest);
+        rest = rest.subspan(std::min(used, rest.size()));
+      } else {
+        DecodeGenericArith(plane, FArith, FGenericStats, hTemplate, false, at, skip);
+      }
+      const std::vector<std::uint8_t>& bits = plane.Pixels();
+      for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = (gray[i] << 1) | (bits[i] ^ (gray[i] & 1));
+    }
+    for (std::uint32_t mg = 0; mg < gh; ++mg) {
+      for (std::uint32_t ng = 0; ng < gw; ++ng) {
+        if (skip != nullptr && skip->Row(static_cast<int>(mg))[ng]) continue;
+        std::int64_t x = (gx + mg * ry + ng * rx) >> 8;
+        std::int64_t y = (gy + mg * rx - static_cast<std::int64_t>(ng) * ry) >> 8;
+        std::uint32_t value = gray[static_cast<std::size_t>(mg) * gw + ng];
+        if (value >= patterns.size()) value = static_cast<std::uint32_t>(patterns.size() - 1);
+        region->Compose(*patterns[value], x, y, op);
+      }
+    }
+    if (immediate) {
+      ToPage(segment, info, *region);
+    } else {
+      segment.Region = region;
+    }
+  }
+
+  std::vector<std::unique_ptr<TSegment>> FSegments;
+  TBitmapFactory FFactory;
+  TArithmeticDecoder FArith;
+  TStats FGenericStats;
+  TStats FRefinementStats;
+  TIntegerStats FInts;
+};
+
+}  // namespace
+
+bool TJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
+  FWidth = FHeight = 0;
+  FPixels.clear();
+  if (page.empty()) return false;
+  try {
+    TStreamDecoder decoder;
+    decoder.Decode(page, globals);
+    const TBitmap* bitmap = decoder.PageOne();
+    if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
+    FWidth = bitmap->Width();
+    FHeight = bitmap->Height();
+    FPixels = bitmap->Pixels();
+    return true;
+  } catch (const std::exception&) {
+    FWidth = FHeight = 0;
+    FPixels.clear();
+    return false;
+  }
+}
+
+bool TJBIG2Decoder::ReadRow(int n, std::span<std::uint8_t> row) const {
+  std::fill(row.begin(), row.end(), 0);
+  if (n < 0 || n >= FHeight) return false;
+  std::size_t count = std::min<std::size_t>(row.size(), static_cast<std::size_t>(FWidth));
+  std::memcpy(row.data(), FPixels.data() + static_cast<std::size_t>(n) * FWidth, count);
+  return true;
+}
+
+}  // namespace pdf::images

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace pdf::images {
+
+// Raised inside the JBIG2 decoder for data that breaks the format's rules.
+class EJBIG2Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Decodes JBIG2 data (ITU-T T.88), as embedded in PDF (segments without a
+// file header, optionally after the segments of a JBIG2Globals stream) or as
+// a whole JBIG2 file, into page 1, one byte per pixel, 1 for a set pixel.
+class TJBIG2Decoder {
+ public:
+  // False when there is no usable page; malformed data also gives False.
+  bool Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals = {});
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  // Copies row n (width bytes); a row outside the page gives zeros and False.
+  bool ReadRow(int n, std::span<std::uint8_t> row) const;
+  const std::vector<std::uint8_t>& Pixels() const { return FPixels; }
+
+ private:
+  int FWidth = 0;
+  int FHeight = 0;
+  std::vector<std::uint8_t> FPixels;
+};
+
+}  // namespace pdf::images

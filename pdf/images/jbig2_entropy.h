@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pdf::images::jbig2 {
+
+// Byte and bit reader over one segment's data. Byte reads past the end raise
+// base::EOutOfData; bits are read most significant first.
+class TReader {
+ public:
+  TReader() = default;
+  explicit TReader(std::span<const std::uint8_t> data) : FData(data) {}
+
+  std::uint8_t U8();
+  std::uint16_t U16();
+  std::uint32_t U32();
+  std::int8_t S8() { return static_cast<std::int8_t>(U8()); }
+  std::int32_t S32() { return static_cast<std::int32_t>(U32()); }
+  std::uint32_t Bit();
+  std::uint32_t Bits(int count);
+  void AlignToByte() {
+    if (FBit != 0) {
+      FBit = 0;
+      ++FPosition;
+    }
+  }
+  std::size_t Position() const { return FPosition; }
+  void Seek(std::size_t position) {
+    FPosition = position < FData.size() ? position : FData.size();
+    FBit = 0;
+  }
+  std::size_t Size() const { return FData.size(); }
+  std::size_t Remaining() const { return FPosition < FData.size() ? FData.size() - FPosition : 0; }
+  std::span<const std::uint8_t> Data() const { return FData; }
+  // The data from the (aligned) position on, at most count bytes.
+  std::span<const std::uint8_t> Rest(std::size_t count = SIZE_MAX) const;
+
+ private:
+  std::span<const std::uint8_t> FData;
+  std::size_t FPosition = 0;
+  int FBit = 0;
+};
+
+// Context statistics: per context (state index << 1) | MPS.
+using TStats = std::vector<std::uint8_t>;
+
+// The MQ arithmetic decoder of T.88 Annex E. Bytes past the end of its data
+// read as FF, which the decoder sees as a marker.
+class TArithmeticDecoder {
+ public:
+  void Start(std::span<const std::uint8_t> data);
+  int Decode(TStats& stats, std::uint32_t context);
+  // The integer procedure of Annex A.2; no value means out of band.
+  std::optional<std::int32_t> DecodeInt(TStats& stats);
+  // The symbol ID procedure of Annex A.3.
+  std::uint32_t DecodeIaid(TStats& stats, int codeLength);
+  std::size_t Position() const { return FPosition; }
+
+ private:
+  void ByteIn();
+  std::uint8_t ByteAt(std::size_t index) const { return index < FData.size() ? FData[index] : 0xFF; }
+
+  std::span<const std::uint8_t> FData;
+  std::size_t FPosition = 0;
+  std::uint32_t FA = 0;
+  std::uint32_t FC = 0;
+  int FCT = 0;
+  int FMarkerReads = 0;
+  static constexpr int kMaxMarkerReads = 4096;
+};
+
+// The integer statistics that symbol dictionaries and text regions use.
+struct TIntegerStats {
+  TStats Iadh, Iadw, Iaex, Iaai, Iadt, Iait, Iafs, Iads, Iardx, Iardy, Iardw, Iardh, Iari, Iaid;
+  void Reset(int codeLength);
+};
+
+// One line of a Huffman table (T.88 B.2).
+struct THuffmanLine {
+  int PrefixLength;
+  int RangeLength;
+  std::int32_t RangeLow;
+  enum TKind : std::uint8_t { Normal, Lower, Upper, OutOfBand } Kind = Normal;
+};
+
+class THuffmanTable {
+ public:
+  THuffmanTable() = default;
+  explicit THuffmanTable(std::vector<THuffmanLine> lines);
+  // No value means out of band. Raises EJBIG2Error on a code of no line.
+  std::optional<std::int32_t> Decode(TReader& reader) const;
+  std::size_t LineCount() const { return FLines.size(); }
+  const std::vector<THuffmanLine>& Lines() const { return FLines; }
+  const std::vector<std::uint32_t>& Codes() const { return FCodes; }
+
+ private:
+  std::vector<THuffmanLine> FLines;
+  std::vector<std::uint32_t> FCodes;
+  std::vector<std::size_t> FOrder;  // line indexes by prefix length
+  int FMaxLength = 0;
+};
+
+// Standard table B.n, n from 1 to 15.
+const THuffmanTable& StandardTable(int n);
+
+}  // namespace pdf::images::jbig2

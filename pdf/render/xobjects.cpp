@@ -1,0 +1,295 @@
+#include "pdf/render/xobjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pdf/images/image_paint.h"
+#include "pdf/reader/structure.h"
+#include "pdf/render/renderer.h"
+#include "pdf/render/stamps.h"
+
+namespace pdf::render {
+
+using reader::As;
+using reader::TPDFArray;
+using reader::TPDFDictionary;
+using reader::TPDFName;
+using reader::TPDFNumeric;
+using reader::TPDFObject;
+using reader::TPDFStream;
+
+namespace {
+
+TPDFObject* Resolve(TPDFObject* object) {
+  for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
+    object = reader::Resolved(object);
+  return object;
+}
+
+// An array of exactly `count` numbers.
+bool Numbers(TPDFObject* object, std::size_t count, double* out) {
+  auto* array = As<TPDFArray>(Resolve(object));
+  if (array == nullptr || array->GetCount() != static_cast<int>(count)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto* number = As<TPDFNumeric>(Resolve(array->GetItem(static_cast<int>(i))));
+    if (number == nullptr || !std::isfinite(number->GetValue())) return false;
+    out[i] = number->GetValue();
+  }
+  return true;
+}
+
+// Clips to a rectangle given in user space.
+void ClipToRectangle(TPDFRenderer& renderer, double x0, double y0, double x1, double y1) {
+  paint::TPDFPicasso& painter = renderer.Painter();
+  painter.NewPath();
+  const TPDFPoint corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  for (int i = 0; i < 4; ++i) {
+    TPDFPoint p = renderer.TransformPoint(corners[i]);
+    if (i == 0) {
+      painter.MoveTo(p.x, p.y);
+    } else {
+      painter.LineTo(p.x, p.y);
+    }
+  }
+  painter.ClosePath();
+  painter.RequestClip(2);
+  painter.EndPath();
+}
+
+}  // namespace
+
+void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) {
+  if (!content.Visible || content.Resources == nullptr) return;
+  auto* xobjects = As<TPDFDictionary>(Resolve(content.Resources->GetValue("XObject")));
+  if (xobjects == nullptr) return;
+  TPDFObject* entry = xobjects->GetValue(name);
+  auto* reference = As<reader::TPDFIndRef>(entry);
+  auto* stream = As<TPDFStream>(Resolve(entry));
+  if (stream == nullptr) return;
+  TPDFDictionary& dictionary = stream->Dictionary();
+  if (auto* membership = As<TPDFDictionary>(Resolve(dictionary.GetValue("OC")))) {
+    if (membership->GetString("Type") == "OCMD" && !renderer.IsOCMDVisible(*membership)) return;
+  }
+  std::string subtype = dictionary.GetString("Subtype");
+  if (subtype == "Form") {
+    DrawForm(renderer, content, *stream);
+    return;
+  }
+  if (subtype != "Image") return;
+  images::TPDFImageDecoder* decoder = nullptr;
+  std::unique_ptr<images::TPDFImageDecoder> uncached;
+  std::pair<int, int> key{reference ? reference->RefNumber() : 0, reference ? reference->RefGeneration() : 0};
+  if (reference != nullptr) {
+    auto found = FImages.find(key);
+    if (found != FImages.end()) decoder = found->second.get();
+  }
+  if (decoder == nullptr) {
+    auto fresh = std::make_unique<images::TPDFImageDecoder>(&renderer.ColorManager());
+    fresh->LoadImageObject(*stream);
+    if (fresh->AllocFailed() || !fresh->Decoded()) {
+      renderer.SetErrorText("Error rendering image");
+      return;
+    }
+    decoder = fresh.get();
+    if (reference != nullptr) {
+      std::size_t bytes = static_cast<std::size_t>(fresh->Pixels().Width()) * fresh->Pixels().Height() * 4;
+      if (FCacheBytes + bytes > kCacheLimit) {
+        FImages.clear();
+        FCacheBytes = 0;
+      }
+      FCacheBytes += bytes;
+      FImages[key] = std::move(fresh);
+    } else {
+      uncached = std::move(fresh);
+    }
+  }
+  renderer.Painter().SetPatternMatrix(renderer.CTM());
+  DrawDecoded(renderer, *decoder, content.State.FillColor);
+}
+
+void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, const images::TPDFImageDecoder& decoder, paint::TColor fill) {
+  std::vector<std::uint8_t> png = images::EncodeForDrawing(decoder, fill);
+  if (png.empty()) return;
+  TPDFPoint upperLeft = renderer.TransformPoint({0, 1});
+  TPDFPoint upperRight = renderer.TransformPoint({1, 1});
+  TPDFPoint lowerLeft = renderer.TransformPoint({0, 0});
+  renderer.Painter().DrawImageStreamTransformed(std::move(png), upperLeft.x, upperLeft.y, upperRight.x, upperRight.y,
+                                                lowerLeft.x, lowerLeft.y);
+}
+
+void TPDFXObjects::DrawForm(TPDFRenderer& renderer, TInterpretation& content, TPDFStream& form) {
+  TPDFDictionary& dictionary = form.Dictionary();
+  const TPDFMatrix saved = renderer.CTM();
+  double matrix[6];
+  if (Numbers(dictionary.GetValue("Matrix"), 6, matrix)) {
+    TPDFMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+    renderer.CTM() = paint::Multiply(m, renderer.CTM());
+  }
+  reader::TPDFDictionary* previous = renderer.DefaultResources;
+  renderer.DefaultResources = content.Resources;
+  renderer.PushGraphicsState(content);
+  renderer.HandOver(content.State);
+  double box[4];
+  if (Numbers(dictionary.GetValue("BBox"), 4, box)) ClipToRectangle(renderer, box[0], box[1], box[2], box[3]);
+  renderer.InterpretContent(&form, TContentKind::Stream);
+  renderer.PopGraphicsState(content, true);
+  renderer.DefaultResources = previous;
+  renderer.CTM() = saved;
+}
+
+void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionaryText,
+                                   std::string_view data) {
+  if (!content.Visible || renderer.Page == nullptr) return;
+  reader::TPDFStructure& structure = renderer.Page->Owner();
+  auto* dictionary = As<TPDFDictionary>(structure.ParseObject("<< " + std::string(dictionaryText) + " >>"));
+  if (dictionary == nullptr) return;
+  TPDFDictionary* colorSpaces =
+      content.Resources != nullptr ? As<TPDFDictionary>(Resolve(content.Resources->GetValue("ColorSpace"))) : nullptr;
+  images::TPDFImageDecoder decoder(&renderer.ColorManager());
+  decoder.LoadInlineImage(*dictionary, std::string(data), colorSpaces);
+  if (decoder.AllocFailed()) {
+    renderer.SetErrorText("Error rendering image");
+    return;
+  }
+  renderer.Painter().SetPatternMatrix(renderer.CTM());
+  DrawDecoded(renderer, decoder, content.State.FillColor);
+}
+
+void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
+  double rect[4];
+  if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
+  double left = std::min(rect[0], rect[2]), right = std::max(rect[0], rect[2]);
+  double bottom = std::min(rect[1], rect[3]), top = std::max(rect[1], rect[3]);
+  TInterpretation outer;
+  outer.Resources = renderer.DefaultResources;
+  if (auto* appearances = As<TPDFDictionary>(Resolve(annotation.GetValue("AP")))) {
+    TPDFObject* normal = Resolve(appearances->GetValue("N"));
+    TPDFStream* stream = As<TPDFStream>(normal);
+    if (auto* states = As<TPDFDictionary>(normal)) {
+      TPDFObject* state = annotation.GetValue("AS");
+      if (auto* name = As<TPDFName>(state)) {
+        stream = As<TPDFStream>(Resolve(states->GetValue(name->GetValue())));
+      } else {
+        stream = As<TPDFStream>(Resolve(state));
+      }
+    }
+    if (stream == nullptr) return;
+    double box[4];
+    if (!Numbers(stream->Dictionary().GetValue("BBox"), 4, box)) return;
+    double matrix[6] = {1, 0, 0, 1, 0, 0};
+    Numbers(stream->Dictionary().GetValue("Matrix"), 6, matrix);
+    TPDFMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+    // the box's four corners through the matrix give the transformed box
+    double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+    for (TPDFPoint corner :
+         {TPDFPoint{box[0], box[1]}, TPDFPoint{box[0], box[3]}, TPDFPoint{box[2], box[1]}, TPDFPoint{box[2], box[3]}}) {
+      TPDFPoint p = paint::TransformPoint(m, corner);
+      bx0 = std::min(bx0, p.x);
+      bx1 = std::max(bx1, p.x);
+      by0 = std::min(by0, p.y);
+      by1 = std::max(by1, p.y);
+    }
+    if (!(bx1 > bx0 && by1 > by0)) return;
+    double sx = (right - left) / (bx1 - bx0);
+    double sy = (top - bottom) / (by1 - by0);
+    TPDFMatrix a{sx, 0, 0, sy, left - bx0 * sx, top - by1 * sy};
+    TPDFMatrix placement = paint::Multiply(m, a);
+    renderer.PushGraphicsState(outer);
+    ClipToRectangle(renderer, left, bottom, right, top);
+    const TPDFMatrix saved = renderer.CTM();
+    renderer.CTM() = paint::Multiply(placement, saved);
+    renderer.InterpretContent(stream, TContentKind::Stream);
+    renderer.CTM() = saved;
+    renderer.PopGraphicsState(outer, true);
+    return;
+  }
+  std::string subtype = annotation.GetString("Subtype");
+  if (subtype == "Stamp") {
+    // the built-in appearance, fitted uniformly and centred in the Rect
+    auto* name = As<TPDFName>(Resolve(annotation.GetValue("Name")));
+    std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
+    double scale = std::min((right - left) / kStampWidth, (top - bottom) / kStampHeight);
+    if (!(scale > 0) || content.empty()) return;
+    TPDFMatrix placement{scale,
+                         0,
+                         0,
+                         scale,
+                         left + (right - left - kStampWidth * scale) / 2,
+                         bottom + (top - bottom - kStampHeight * scale) / 2};
+    renderer.PushGraphicsState(outer);
+    const TPDFMatrix saved = renderer.CTM();
+    renderer.CTM() = paint::Multiply(placement, saved);
+    renderer.InterpretContent(nullptr, TContentKind::Stamp, content);
+    renderer.CTM() = saved;
+    renderer.PopGraphicsState(outer, true);
+    return;
+  }
+  if (subtype != "Link") return;
+  // a link without appearance: its border
+  double width = 1;
+  std::vector<float> dashes;
+  paint::TColor colour = 0;
+  bool noColour = false;
+  if (auto* c = As<TPDFArray>(Resolve(annotation.GetValue("C")))) {
+    std::vector<double> v;
+    for (int i = 0; i < c->GetCount(); ++i) {
+      auto* n = As<TPDFNumeric>(Resolve(c->GetItem(i)));
+      v.push_back(n ? n->GetValue() : 0);
+    }
+    paint::TPDFSimpleColorManager& manager = renderer.ColorManager();
+    if (v.size() == 1) {
+      colour = paint::GrayToColor(v[0]);
+    } else if (v.size() == 3) {
+      colour = manager.RGBToColor({v[0], v[1], v[2]});
+    } else if (v.size() == 4) {
+      colour = manager.RGBToColor(manager.CMYKToRGB({v[0], v[1], v[2], v[3]}));
+    } else if (v.empty()) {
+      noColour = true;
+    }
+  }
+  auto readDashes = [&](TPDFArray* array) {
+    for (int i = 0; array && i < array->GetCount(); ++i) {
+      auto* n = As<TPDFNumeric>(Resolve(array->GetItem(i)));
+      dashes.push_back(static_cast<float>(std::lround(n ? n->GetValue() : 0)));
+    }
+    if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+  };
+  if (auto* style = As<TPDFDictionary>(Resolve(annotation.GetValue("BS")))) {
+    readDashes(As<TPDFArray>(Resolve(style->GetValue("D"))));
+    if (auto* w = As<TPDFNumeric>(Resolve(style->GetValue("W")))) width = w->GetValue();
+  } else if (auto* border = As<TPDFArray>(Resolve(annotation.GetValue("Border")))) {
+    if (border->GetCount() > 2) {
+      auto* w = As<TPDFNumeric>(Resolve(border->GetItem(2)));
+      width = w ? w->GetValue() : 0;
+    }
+    if (border->GetCount() > 3) readDashes(As<TPDFArray>(Resolve(border->GetItem(3))));
+  }
+  if (noColour) width = 0;
+  if (width <= 0) return;
+  renderer.PushGraphicsState(outer);
+  paint::TPDFPicasso& painter = renderer.Painter();
+  painter.SetLineWidth(width);
+  painter.SetDash(dashes, 0);
+  painter.SetStrokeColor(colour);
+  painter.NewPath();
+  const TPDFPoint corners[4] = {{rect[0], rect[1]}, {rect[0], rect[3]}, {rect[2], rect[3]}, {rect[2], rect[1]}};
+  for (int i = 0; i < 4; ++i) {
+    TPDFPoint p = renderer.TransformPoint(corners[i]);
+    if (i == 0) {
+      painter.MoveTo(p.x, p.y);
+    } else {
+      painter.LineTo(p.x, p.y);
+    }
+  }
+  painter.ClosePath();
+  painter.StrokePath();
+  renderer.PopGraphicsState(outer, true);
+}
+
+void TPDFXObjects::PrepareTilingCell(TPDFRenderer&, paint::TPDFPattern&, TPDFDictionary&) {
+  // Tiling cells are drawn by the painter's own pattern fill.
+}
+
+}  // namespace pdf::render

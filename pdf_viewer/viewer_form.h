@@ -1,0 +1,83 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf_viewer/button_glyphs.h"
+#include "pdf_viewer/page_bitmap.h"
+#include "pdf_viewer/page_viewer.h"
+
+namespace pdf_viewer {
+
+// The viewer window: six buttons on a panel at the right, the page viewer
+// filling the rest, a status bar with a progress bar at the bottom. It is
+// shown modally by ViewPDF, renders the file's pages in its own load loop
+// and keeps every page as a bitmap until it is closed.
+class TViewerForm {
+ public:
+  static constexpr UINT kLoadMessage = 0x800;
+  static constexpr int kDefaultDpi = 200;
+
+  explicit TViewerForm(HINSTANCE instance);
+  ~TViewerForm();
+  TViewerForm(const TViewerForm&) = delete;
+  TViewerForm& operator=(const TViewerForm&) = delete;
+
+  static void UnregisterClasses(HINSTANCE instance);
+
+  // The export's work: 8-bit texts in the system code page; always 1.
+  int View(const char* fileName, int dpi, const char* caption);
+
+  HWND Window() const { return FWindow; }
+  bool Showing() const { return FModal; }
+
+ private:
+  enum TButton { FitPage, FitWidth, OriginalSize, SinglePage, DoublePage, Print, ButtonCount };
+  struct TButtonState {
+    HWND Window = nullptr;
+    bool Down = false;
+    int Group = 0;
+  };
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void ArrangeControls();
+  void PlaceProgressBar();
+  void DrawButton(const DRAWITEMSTRUCT& item);
+  void Click(int button);
+  void FitButtonClick();
+  void PageButtonClick();
+  void PrintClick();
+  void MouseWheel(int delta, POINT screen);
+  void ResetViewer();
+  void ShowModal();
+  int LoadAndRenderPdf();
+  void ProcessMessages();
+  void SetStatus(int panel, const std::wstring& text);
+  void ShowMessage(const std::wstring& text);
+  void SupplyPageBitmap(int index);
+
+  HINSTANCE FInstance;
+  HWND FWindow = nullptr;
+  HWND FStatusBar = nullptr;
+  HWND FProgressBar = nullptr;
+  HWND FPanel = nullptr;
+  HFONT FFont = nullptr;
+  std::array<TButtonState, ButtonCount> FButtons;
+  std::unique_ptr<TPageViewer> FViewer;
+  std::vector<TPageBitmap> FPages;
+  std::string FFileName;
+  int FDpi = 0;
+  bool FModal = false;
+  bool FCloseRequested = false;
+  bool FQuitReceived = false;
+  WPARAM FQuitCode = 0;
+};
+
+}  // namespace pdf_viewer

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/images/ccitt_decoder.h"
+#include "pdf/images/fax_codes.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::images {
+namespace {
+
+struct TPbm {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rows;
+};
+
+// Reads a binary PBM as written by the fixture script: "P4\n<w> <h>\n" then rows.
+TPbm ReadPbm(const std::string& name) {
+  std::vector<std::uint8_t> bytes = test_support::ReadTestData(name);
+  std::string text(bytes.begin(), bytes.end());
+  TPbm result;
+  std::size_t first = text.find('\n');
+  std::size_t second = text.find('\n', first + 1);
+  std::sscanf(text.substr(first + 1, second - first - 1).c_str(), "%d %d", &result.Width, &result.Height);
+  result.Rows.assign(bytes.begin() + static_cast<std::ptrdiff_t>(second + 1), bytes.end());
+  return result;
+}
+
+// Fax strips written by libtiff's tiffcp (-c g3:1d, g3:1d:fill, g3:2d, g4)
+// from the PBM of the same name.
+TEST(CCITTDecoder, DecodesWhatTiffcpWrote) {
+  for (std::string image : {"w13", "checker", "long", "noise"}) {
+    TPbm expected = ReadPbm("pdf_images/fax/" + image + ".pbm");
+    for (std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g4"}) {
+      SCOPED_TRACE(image + "_" + kind);
+      std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/" + image + "_" + kind + ".fax");
+      TCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
+      std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
+      if (kind == "g4") {
+        ASSERT_TRUE(decoder.DecodeG4(buffer, data));
+      } else if (kind == "g3_2d") {
+        decoder.Decode2D(buffer, data);
+      } else {
+        ASSERT_TRUE(decoder.Decode1D(buffer, data));
+      }
+      EXPECT_EQ(buffer, expected.Rows);
+      EXPECT_EQ(decoder.RowsDecoded(), expected.Height);
+    }
+  }
+}
+
+TEST(CCITTDecoder, TruncatedGroup4FailsWithClearedBuffer) {
+  TPbm expected = ReadPbm("pdf_images/fax/noise.pbm");
+  std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/noise_g4.fax");
+  data.resize(data.size() / 2);
+  TCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
+  std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
+  EXPECT_FALSE(decoder.DecodeG4(buffer, data));
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0));
+}
+
+TEST(CCITTDecoder, MixedDataMustStartOneDimensional) {
+  // EOL, then tag bit 0 (two-dimensional row)
+  std::vector<std::uint8_t> data = {0x00, 0x10, 0x00};
+  TCCITTDecoder decoder(8, false, false, 1, 1);
+  std::vector<std::uint8_t> buffer(1, 0);
+  try {
+    decoder.Decode2D(buffer, data);
+    FAIL() << "no error";
+  } catch (const EFaxError& error) {
+    EXPECT_STREQ(error.what(), "First scanline must be 1D encoded.");
+  }
+}
+
+TEST(CCITTDecoder, BadBitOrderAndGarbageAreRefused) {
+  std::vector<std::uint8_t> buffer(2, 0);
+  std::vector<std::uint8_t> data = {0xFF, 0xFF};
+  EXPECT_FALSE(TCCITTDecoder(16, false, false, 3, 1).Decode1D(buffer, data));
+  std::vector<std::uint8_t> zeros = {0x00, 0x00, 0x00, 0x00};
+  EXPECT_FALSE(TCCITTDecoder(16, false, false, 1, 1).DecodeG4(buffer, zeros));
+  // a buffer too small for the rows is refused rather than overrun
+  std::vector<std::uint8_t> small(1, 0);
+  EXPECT_FALSE(TCCITTDecoder(16, false, false, 1, 4).Decode1D(small, data));
+}
+
+TEST(CCITTDecoder, ByteAlignedGroup4RepacksToPlainData) {
+  // Re-pack the plain strip after padding each row to a byte: decoding the
+  // padded form with EncodedByteAlign and the repacked form without it
+  // must both give the picture.
+  TPbm expected = ReadPbm("pdf_images/fax/w13.pbm");
+  std::vector<std::uint8_t> plain = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
+  // Pad: decode row by row to learn the row boundaries.
+  TFaxBitReader reader(plain);
+  TFaxRow reference(expected.Width), row(expected.Width);
+  reference.Terminate();
+  std::vector<std::uint8_t> padded;
+  TFaxBitReader copy(plain);
+  for (int y = 0; y < expected.Height; ++y) {
+    std::uint64_t from = reader.Position();
+    ASSERT_TRUE(DecodeRow2D(reader, reference, row, true));
+    std::uint64_t bits = reader.Position() - from;
+    copy.SetPosition(from);
+    std::size_t start = padded.size();
+    padded.resize(start + (bits + 7) / 8, 0);
+    for (std::uint64_t i = 0; i < bits; ++i)
+      if (copy.Read(1)) padded[start + i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    std::swap(reference, row);
+  }
+  std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
+  ASSERT_TRUE(TCCITTDecoder(expected.Width, false, true, 1, expected.Height).DecodeG4(buffer, padded));
+  EXPECT_EQ(buffer, expected.Rows);
+  std::vector<std::uint8_t> repacked = TTIFFMaker::RepackAlignedG4(padded, expected.Width, expected.Height);
+  std::fill(buffer.begin(), buffer.end(), 0);
+  ASSERT_TRUE(TCCITTDecoder(expected.Width, false, false, 1, expected.Height).DecodeG4(buffer, repacked));
+  EXPECT_EQ(buffer, expected.Rows);
+}
+
+TEST(TIFFMaker, DirectoryFollowsTheData) {
+  TTIFFMaker maker;
+  maker.Data.assign(300, 0xAB);
+  maker.Width = 100;
+  maker.Height = 50;
+  maker.Kind = TTIFFMaker::Group3OneD;
+  maker.XResolution = maker.YResolution = 0;
+  std::vector<std::uint8_t> file = maker.Save();
+  ASSERT_GE(file.size(), 8u);
+  EXPECT_EQ(file[0], 'I');
+  std::uint32_t directory = file[4] | file[5] << 8 | file[6] << 16 | static_cast<std::uint32_t>(file[7]) << 24;
+  EXPECT_EQ(directory, 480u);
+  EXPECT_EQ(file[directory] | file[directory + 1] << 8, 11);
+  EXPECT_EQ(file[128], 0xAB);
+}
+
+}  // namespace
+}  // namespace pdf::images

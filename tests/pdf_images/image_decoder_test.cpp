@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdf/images/image_decoder.h"
+#include "pdf/reader/object.h"
+#include "pdf/reader/structure.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::images {
+namespace {
+
+std::string ReadText(const std::string& name) {
+  std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_images/images/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct TPpm {
+  int Width = 0, Height = 0;
+  std::string Pixels;  // red, green, blue
+};
+
+TPpm ReadPpm(const std::string& name) {
+  std::string text = ReadText(name);
+  TPpm ppm;
+  int maximum = 0;
+  int consumed = 0;
+  std::sscanf(text.c_str(), "P6 %d %d %d%n", &ppm.Width, &ppm.Height, &maximum, &consumed);
+  ppm.Pixels = text.substr(static_cast<std::size_t>(consumed) + 1);
+  return ppm;
+}
+
+reader::TPDFStream* MakeStream(reader::TPDFStructure& structure, const std::string& name) {
+  auto* dictionary = reader::As<reader::TPDFDictionary>(structure.ParseObject(ReadText(name + ".dict")));
+  EXPECT_NE(dictionary, nullptr) << name;
+  reader::TPDFStream* stream = structure.NewStream();
+  stream->SetDictionary(dictionary);
+  stream->SetRawData(ReadText(name + ".bin"));
+  return stream;
+}
+
+// Each case was drawn by pdftoppm (four device pixels per image pixel, the
+// block centres kept) over a white page, black fill for stencil masks; the
+// decoded pixels, laid over white by their coverage, must match.
+TEST(ImageDecoder, MatchesPdftoppm) {
+  const char* cases[] = {"gray8",         "gray1_decode", "gray2",          "gray4_flate",
+                         "rgb8_flate",    "rgb16",        "rgb4_ahx_rl",    "indexed2_clamped",
+                         "indexed8_gray", "stencil",      "stencil_decode", "smask",
+                         "mask_image",    "color_key",    "ccitt_g4",       "ccitt_g4_blackis1",
+                         "ccitt_g3_mask", "jbig2_mmr",    "jbig2_decode",   "jpx_lossless"};
+  for (const char* name : cases) {
+    SCOPED_TRACE(name);
+    reader::TPDFStructure structure;
+    reader::TPDFStream* stream = MakeStream(structure, name);
+    std::vector<std::uint8_t> maskBytes;
+    if (ReadText(std::string(name) + ".dict").find("MASK") != std::string::npos) {
+      reader::TPDFStream* mask = MakeStream(structure, std::string(name) + ".mask");
+      bool soft = ReadText(std::string(name) + ".dict").find("/SMask") != std::string::npos;
+      stream->Dictionary().SetValue(soft ? "SMask" : "Mask", mask);
+    }
+    TPDFImageDecoder decoder;
+    decoder.LoadImageObject(*stream);
+    ASSERT_TRUE(decoder.Decoded());
+    TPpm expected = ReadPpm(std::string(name) + ".ppm");
+    const paint::TPixelImage& pixels = decoder.Pixels();
+    ASSERT_EQ(pixels.Width(), expected.Width);
+    ASSERT_EQ(pixels.Height(), expected.Height);
+    const std::vector<std::uint8_t>& coverage = decoder.Coverage();
+    int worst = 0;
+    for (int y = 0; y < expected.Height; ++y) {
+      for (int x = 0; x < expected.Width; ++x) {
+        int alpha = coverage.empty() ? 255 : coverage[static_cast<std::size_t>(y) * expected.Width + x];
+        for (int c = 0; c < 3; ++c) {
+          int ours = pixels.Row(y)[x * 3 + 2 - c];
+          int laid = (ours * alpha + 255 * (255 - alpha) + 127) / 255;
+          int theirs =
+              static_cast<std::uint8_t>(expected.Pixels[(static_cast<std::size_t>(y) * expected.Width + x) * 3 + c]);
+          worst = std::max(worst, std::abs(laid - theirs));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+}  // namespace
+}  // namespace pdf::images

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/images/jbig2_decoder.h"
+#include "pdf/images/jbig2_entropy.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::images {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+void Put32(TBytes& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// One segment with a short header: no referred-to segments, page 1.
+TBytes Segment(std::uint32_t number, int type, const TBytes& data, std::uint32_t length = 0xFFFFFFFE) {
+  TBytes out;
+  Put32(out, number);
+  out.push_back(static_cast<std::uint8_t>(type));
+  out.push_back(0);
+  out.push_back(1);
+  Put32(out, length == 0xFFFFFFFE ? static_cast<std::uint32_t>(data.size()) : length);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+TBytes PageInfo(std::uint32_t width, std::uint32_t height, int defaultPixel = 0, std::uint16_t striping = 0) {
+  TBytes data;
+  Put32(data, width);
+  Put32(data, height);
+  Put32(data, 0);
+  Put32(data, 0);
+  data.push_back(static_cast<std::uint8_t>(defaultPixel << 2));
+  data.push_back(static_cast<std::uint8_t>(striping >> 8));
+  data.push_back(static_cast<std::uint8_t>(striping));
+  return Segment(0, 48, data);
+}
+
+// An immediate generic region coded with MMR: T.6 data without EOLs, which
+// is what libtiff's Group 4 strips hold.
+TBytes MmrRegion(std::uint32_t number, std::uint32_t width, std::uint32_t height, std::int32_t x, std::int32_t y,
+                 int op, const TBytes& fax) {
+  TBytes data;
+  Put32(data, width);
+  Put32(data, height);
+  Put32(data, static_cast<std::uint32_t>(x));
+  Put32(data, static_cast<std::uint32_t>(y));
+  data.push_back(static_cast<std::uint8_t>(op));
+  data.push_back(0x01);
+  data.insert(data.end(), fax.begin(), fax.end());
+  return Segment(number, 38, data);
+}
+
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint8_t> Pixels;  // one byte per pixel
+  int At(int x, int y) const { return x < 0 || y < 0 || x >= Width || y >= Height ? 0 : Pixels[y * Width + x]; }
+};
+
+TPicture Fixture(const std::string& name) {
+  TBytes bytes = test_support::ReadTestData("pdf_images/fax/" + name + ".pbm");
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t first = text.find('\n');
+  std::size_t second = text.find('\n', first + 1);
+  TPicture p;
+  std::sscanf(text.substr(first + 1, second - first - 1).c_str(), "%d %d", &p.Width, &p.Height);
+  int rowBytes = (p.Width + 7) / 8;
+  for (int y = 0; y < p.Height; ++y)
+    for (int x = 0; x < p.Width; ++x) p.Pixels.push_back((bytes[second + 1 + y * rowBytes + x / 8] >> (7 - x % 8)) & 1);
+  return p;
+}
+
+TBytes Concat(std::initializer_list<TBytes> parts) {
+  TBytes out;
+  for (const TBytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+TEST(JBIG2Decoder, MmrRegionsComposeOntoThePage) {
+  TPicture noise = Fixture("noise");
+  TBytes fax = test_support::ReadTestData("pdf_images/fax/noise_g4.fax");
+  struct TCase {
+    const char* Name;
+    int X, Y, Op, DefaultPixel;
+  };
+  for (TCase c : {TCase{"or at origin", 0, 0, 0, 0}, TCase{"negative x clips", -5, 0, 0, 0},
+                  TCase{"negative y clips", 0, -7, 4, 0}, TCase{"xnor on white", 0, 0, 3, 0},
+                  TCase{"and on black", 3, 2, 1, 1}, TCase{"xor on black", 0, 0, 2, 1}}) {
+    SCOPED_TRACE(c.Name);
+    TBytes data = Concat({PageInfo(noise.Width, noise.Height, c.DefaultPixel),
+                          MmrRegion(1, noise.Width, noise.Height, c.X, c.Y, c.Op, fax)});
+    TJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(data));
+    ASSERT_EQ(decoder.Width(), noise.Width);
+    ASSERT_EQ(decoder.Height(), noise.Height);
+    int wrong = 0;
+    for (int y = 0; y < noise.Height; ++y) {
+      for (int x = 0; x < noise.Width; ++x) {
+        int d = c.DefaultPixel;
+        bool inside = x - c.X < noise.Width && y - c.Y < noise.Height && x >= c.X && y >= c.Y;
+        int s = noise.At(x - c.X, y - c.Y);
+        int expected = !inside     ? d
+                       : c.Op == 0 ? (d | s)
+                       : c.Op == 1 ? (d & s)
+                       : c.Op == 2 ? (d ^ s)
+                       : c.Op == 3 ? (d == s)
+                                   : s;
+        wrong += decoder.Pixels()[y * noise.Width + x] != expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(JBIG2Decoder, StripedPageGrowsToTheLastRegion) {
+  TPicture w13 = Fixture("w13");
+  TBytes fax = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
+  TBytes data =
+      Concat({PageInfo(w13.Width, 0xFFFFFFFF, 0, 0x8000 | 4), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax),
+              MmrRegion(2, w13.Width, w13.Height, 0, w13.Height, 0, fax)});
+  TJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(data));
+  ASSERT_EQ(decoder.Height(), 2 * w13.Height);
+  std::vector<std::uint8_t> row(w13.Width);
+  for (int y = 0; y < 2 * w13.Height; ++y) {
+    ASSERT_TRUE(decoder.ReadRow(y, row));
+    for (int x = 0; x < w13.Width; ++x) EXPECT_EQ(row[x], w13.At(x, y % w13.Height)) << x << "," << y;
+  }
+  row.assign(row.size(), 7);
+  EXPECT_FALSE(decoder.ReadRow(decoder.Height(), row));
+  EXPECT_EQ(row, std::vector<std::uint8_t>(row.size(), 0));
+}
+
+TEST(JBIG2Decoder, FileHeaderWithRandomAccessOrganisation) {
+  TPicture w13 = Fixture("w13");
+  TBytes fax = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
+  TBytes page = PageInfo(w13.Width, w13.Height);
+  TBytes region = MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax);
+  // headers first (page info is 11 bytes, the region's head 11), then data
+  TBytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x02};
+  file.insert(file.end(), page.begin(), page.begin() + 11);
+  file.insert(file.end(), region.begin(), region.begin() + 11);
+  TBytes eof = Segment(2, 51, {});
+  file.insert(file.end(), eof.begin(), eof.end());
+  file.insert(file.end(), page.begin() + 11, page.end());
+  file.insert(file.end(), region.begin() + 11, region.end());
+  TJBIG2Decoder decoder;
+  ASSERT_TRUE(decoder.Decode(file));
+  EXPECT_EQ(decoder.Pixels(), w13.Pixels);
+}
+
+TEST(JBIG2Decoder, MalformedDataFailsCleanly) {
+  TPicture w13 = Fixture("w13");
+  TBytes fax = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
+  TBytes good = Concat({PageInfo(w13.Width, w13.Height), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax)});
+  TJBIG2Decoder decoder;
+  EXPECT_FALSE(decoder.Decode({}));
+  // a region without a page
+  EXPECT_FALSE(decoder.Decode(MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax)));
+  // a page far beyond the pixel budget
+  EXPECT_FALSE(decoder.Decode(PageInfo(0x7FFFFFFF, 0x7FFFFFFF)));
+  // every cut of good data either decodes or fails without harm
+  for (std::size_t cut = 0; cut < good.size(); ++cut) {
+    TBytes part(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    decoder.Decode(part);
+  }
+  // a text region that refers to no symbols and claims many instances must
+  // end (each instance costs data) rather than loop
+  TBytes text;
+  Put32(text, 8);
+  Put32(text, 8);
+  Put32(text, 0);
+  Put32(text, 0);
+  text.push_back(0);
+  text.push_back(0);
+  text.push_back(0);
+  Put32(text, 0x00FFFFFF);
+  text.insert(text.end(), 64, 0x00);
+  decoder.Decode(Concat({PageInfo(8, 8), Segment(1, 6, text)}));
+}
+
+// Every standard table is a complete prefix code with the documented number
+// of lines, so no bit pattern falls between its codes.
+TEST(JBIG2Huffman, StandardTablesAreCompletePrefixCodes) {
+  const std::size_t lines[15] = {4, 7, 9, 6, 8, 14, 15, 21, 22, 21, 13, 13, 13, 5, 13};
+  for (int n = 1; n <= 15; ++n) {
+    SCOPED_TRACE(n);
+    const jbig2::THuffmanTable& table = jbig2::StandardTable(n);
+    EXPECT_EQ(table.LineCount(), lines[n - 1]);
+    double kraft = 0;
+    for (const auto& line : table.Lines()) kraft += 1.0 / static_cast<double>(1ull << line.PrefixLength);
+    EXPECT_DOUBLE_EQ(kraft, 1.0);
+    // codes are distinct prefixes
+    const auto& codes = table.Codes();
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      for (std::size_t j = 0; j < codes.size(); ++j) {
+        if (i == j) continue;
+        int li = table.Lines()[i].PrefixLength, lj = table.Lines()[j].PrefixLength;
+        if (li > lj) continue;
+        EXPECT_NE(codes[j] >> (lj - li), codes[i]) << i << " " << j;
+      }
+  }
+}
+
+TEST(JBIG2Huffman, DecodesOutOfBandAndRangeLines) {
+  // B.2: 111111 is out of band; 0 is 0; 11110 + 6 bits 000011 is 11 + 3
+  TBytes bits = {0xFC, 0xF0, 0x60};  // 111111 0 0 11110 000011 00000
+  jbig2::TReader reader(bits);
+  const jbig2::THuffmanTable& b2 = jbig2::StandardTable(2);
+  EXPECT_FALSE(b2.Decode(reader).has_value());
+  EXPECT_EQ(b2.Decode(reader), 0);
+  EXPECT_EQ(b2.Decode(reader), 0);
+  EXPECT_EQ(b2.Decode(reader), 14);
+}
+
+}  // namespace
+}  // namespace pdf::images

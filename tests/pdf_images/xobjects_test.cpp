@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdf/reader/document.h"
+#include "pdf/reader/page_tree.h"
+#include "pdf/render/renderer.h"
+#include "pdf/render/stamps.h"
+#include "pdf/render/xobjects.h"
+#include "tests/pdf_render/pdf_maker.h"
+
+namespace pdf::render {
+namespace {
+
+using paint::TColor;
+
+struct TRendered {
+  std::string Error;
+  int Width = 0, Height = 0;
+  std::vector<TColor> Pixels;
+  std::size_t CachedImages = 0;
+  // The colour at a point of the page in PDF units (72 dpi).
+  TColor At(double x, double y) const {
+    int px = static_cast<int>(x), py = Height - 1 - static_cast<int>(y);
+    return Pixels[static_cast<std::size_t>(py) * Width + px];
+  }
+};
+
+// A 100 x 100 page with the given content, resources and extra objects
+// (numbered from 4 on), rendered with the XObject handler.
+TRendered Render(const std::string& content, const std::string& resources,
+                 const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "") {
+  testing_support::TPdfMaker maker;
+  maker.Add("<< /Type /Catalog /Pages 2 0 R >>");
+  maker.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  maker.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(4 + objects.size()) +
+            " 0 R /Resources " + resources + annotations + " >>");
+  for (const auto& [dictionary, data] : objects) {
+    if (data.empty() && dictionary.rfind("<<", 0) == 0 && dictionary.find("stream") == std::string::npos &&
+        dictionary.find("/Subtype /Image") == std::string::npos &&
+        dictionary.find("/Subtype /Form") == std::string::npos) {
+      maker.Add(dictionary);
+    } else {
+      maker.AddStream(dictionary, data);
+    }
+  }
+  maker.AddStream("<< >>", content);
+  reader::TPDFDocument document;
+  EXPECT_EQ(document.LoadDocument(maker.Build(1), u""), reader::TPDFDocument::kLoaded);
+  TPDFXObjects handler;
+  TPDFRenderer renderer;
+  renderer.XObjects = &handler;
+  renderer.Page = document.PageTree().FindPage(1);
+  renderer.RenderPage();
+  TRendered out;
+  out.Error = renderer.ErrorText();
+  out.Width = renderer.BitmapWidth();
+  out.Height = renderer.BitmapHeight();
+  for (int y = 0; y < out.Height; ++y)
+    for (int x = 0; x < out.Width; ++x) out.Pixels.push_back(renderer.Bitmap().Pixel(x, y));
+  out.CachedImages = handler.CachedImages();
+  return out;
+}
+
+int Red(TColor c) { return c & 0xFF; }
+int Green(TColor c) { return (c >> 8) & 0xFF; }
+int Blue(TColor c) { return (c >> 16) & 0xFF; }
+
+void ExpectColour(const TRendered& page, double x, double y, int r, int g, int b, int tolerance = 8) {
+  TColor c = page.At(x, y);
+  EXPECT_NEAR(Red(c), r, tolerance) << x << "," << y;
+  EXPECT_NEAR(Green(c), g, tolerance) << x << "," << y;
+  EXPECT_NEAR(Blue(c), b, tolerance) << x << "," << y;
+}
+
+// A 2 x 2 RGB image: red, green / blue, white.
+const std::pair<std::string, std::string> kImage = {
+    "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+    std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12)};
+
+TEST(XObjects, ImageFillsTheUnitSquareAndIsDecodedOnce) {
+  TRendered page =
+      Render("q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q", "<< /XObject << /Im 4 0 R >> >>", {kImage});
+  EXPECT_EQ(page.Error, "");
+  ExpectColour(page, 12, 37, 255, 0, 0);  // top left of the first copy
+  ExpectColour(page, 37, 37, 0, 255, 0);
+  ExpectColour(page, 12, 12, 0, 0, 255);
+  ExpectColour(page, 62, 87, 255, 0, 0);      // the second copy
+  ExpectColour(page, 75, 25, 255, 255, 255);  // nothing drawn there
+  EXPECT_EQ(page.CachedImages, 1u);
+}
+
+TEST(XObjects, HalfTransparentSealShowsTextUnderIt) {
+  // black bars under a red image whose soft mask is half opaque
+  std::pair<std::string, std::string> seal = {
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R >>",
+      std::string("\xFF\x00\x00", 3)};
+  std::pair<std::string, std::string> mask = {
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+      std::string("\x80", 1)};
+  TRendered page =
+      Render("0 g 0 40 100 20 re f q 80 0 0 80 10 10 cm /Seal Do Q", "<< /XObject << /Seal 4 0 R >> >>", {seal, mask});
+  ExpectColour(page, 50, 50, 128, 0, 0, 12);      // over the black bar
+  ExpectColour(page, 50, 80, 255, 127, 127, 12);  // over white paper
+  ExpectColour(page, 5, 50, 0, 0, 0);             // the bar outside the seal
+}
+
+TEST(XObjects, StencilMaskPaintsInTheFillColour) {
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
+  TRendered page = Render("0 0 1 rg q 100 0 0 100 0 0 cm /M Do Q", "<< /XObject << /M 4 0 R >> >>", {mask});
+  ExpectColour(page, 25, 50, 0, 0, 255);      // sample 0 paints
+  ExpectColour(page, 75, 50, 255, 255, 255);  // sample 1 leaves the page
+}
+
+TEST(XObjects, FormIsClippedToItsBox) {
+  std::pair<std::string, std::string> form = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 10 10] >>", "1 0 0 rg 0 0 100 100 re f"};
+  TRendered page = Render("/F Do", "<< /XObject << /F 4 0 R >> >>", {form});
+  ExpectColour(page, 30, 30, 255, 0, 0);
+  ExpectColour(page, 70, 70, 255, 255, 255);
+  ExpectColour(page, 5, 5, 255, 255, 255);
+}
+
+TEST(XObjects, InlineImageDraws) {
+  TRendered page =
+      Render(std::string("q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x00\xFF EI Q", 58), "<< >>", {});
+  ExpectColour(page, 25, 50, 0, 0, 0);
+  ExpectColour(page, 75, 50, 255, 255, 255);
+}
+
+TEST(XObjects, AppearanceBoxFillsTheRect) {
+  std::pair<std::string, std::string> appearance = {"<< /Type /XObject /Subtype /Form /BBox [0 0 50 10] >>",
+                                                    "0 1 0 rg 0 0 50 10 re f"};
+  std::pair<std::string, std::string> annotation = {
+      "<< /Type /Annot /Subtype /Square /Rect [20 20 70 40] /AP << /N 4 0 R >> >>", ""};
+  TRendered page = Render("", "<< >>", {appearance, annotation}, " /Annots [5 0 R]");
+  ExpectColour(page, 25, 25, 0, 255, 0);
+  ExpectColour(page, 65, 35, 0, 255, 0);
+  ExpectColour(page, 75, 35, 255, 255, 255);
+  ExpectColour(page, 25, 45, 255, 255, 255);
+}
+
+TEST(XObjects, LinkBorders) {
+  std::pair<std::string, std::string> framed = {
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /C [1 0 0] /Border [0 0 2] >>", ""};
+  TRendered page = Render("", "<< >>", {framed}, " /Annots [4 0 R]");
+  ExpectColour(page, 10, 50, 255, 0, 0, 40);
+  ExpectColour(page, 50, 50, 255, 255, 255);
+  std::pair<std::string, std::string> borderless = {
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /Border [0 0 0] >>", ""};
+  TRendered none = Render("", "<< >>", {borderless}, " /Annots [4 0 R]");
+  ExpectColour(none, 10, 50, 255, 255, 255);
+}
+
+TEST(XObjects, StampWithoutAppearanceDrawsTheBuiltInOneInItsRect) {
+  // a 240 x 62.6 box is twice the built-in size: the frame fills it
+  std::pair<std::string, std::string> stamp = {"<< /Type /Annot /Subtype /Stamp /Rect [0 20 100 60] /Name /Approved >>",
+                                               ""};
+  TRendered page = Render("", "<< >>", {stamp}, " /Annots [4 0 R]");
+  // the green frame's left edge lies within the Rect, nothing outside it
+  int green = 0, outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      TColor c = page.At(x + 0.5, y + 0.5);
+      bool isGreen = Green(c) > 200 && Red(c) < 120 && Blue(c) < 60;
+      if (isGreen) ++green;
+      if (isGreen && (y < 19 || y > 61)) ++outside;
+    }
+  EXPECT_GT(green, 300);
+  EXPECT_EQ(outside, 0);
+}
+
+TEST(Stamps, NamesAndFallback) {
+  std::string draft = GetBuiltInStampContent("Draft");
+  ASSERT_FALSE(draft.empty());
+  EXPECT_EQ(GetBuiltInStampContent("draft"), draft);
+  EXPECT_EQ(GetBuiltInStampContent(""), draft);
+  EXPECT_NE(GetBuiltInStampContent("Sold"), draft);
+  EXPECT_NE(GetBuiltInStampContent("Approved").find("0.25 0.95 0.00 rg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pdf::render

@@ -1,0 +1,116 @@
+#include "token/pki/message_decryptor.h"
+
+#include <gtest/gtest.h>
+
+#include "base/hex.h"
+#include "tests/support/test_data.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/pki/cert_storage.h"
+
+namespace token::pki {
+namespace {
+
+// sealed_aes128.der is addressed to token_cert.der; its content key, as
+// openssl pkeyutl -decrypt unwraps it with token_key.pem.
+const TBytes kContentKey = base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F");
+
+class MessageDecryptor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TX509Certificate certificate;
+    certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+    certificate.SetKeyLink(TTokenKeyLink{1, 2, true});
+    Storage.Add(certificate, true);
+    Decryptor.CertStorage = &Storage;
+    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TRecipient&) { return Key; };
+  }
+
+  int Decrypt() {
+    Output.assign(Message.size(), 0);
+    std::size_t size = Output.size();
+    int result = Decryptor.Decrypt(Message, Output.data(), size);
+    Output.resize(result == dsOk ? size : Output.size());
+    return result;
+  }
+
+  TMemoryCertStorage Storage;
+  TMessageDecryptor Decryptor;
+  std::optional<TBytes> Key = kContentKey;
+  TBytes Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
+  TBytes Output;
+};
+
+TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
+  EXPECT_EQ(Decryptor.ContentAlgorithm(), 0xFFFF);
+  int idsSeen = 0, progressCalls = 0;
+  std::int64_t lastCurrent = -1, total = 0;
+  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TRecipient>& recipients) {
+    ++idsSeen;
+    EXPECT_EQ(recipients.size(), 1u);
+  };
+  Decryptor.OnProgress = [&](TMessageDecryptor&, std::int64_t all, std::int64_t current, bool&) {
+    ++progressCalls;
+    total = all;
+    lastCurrent = current;
+  };
+  std::size_t size = 0;
+  EXPECT_EQ(Decryptor.Decrypt(Message, nullptr, size), dsBufferTooSmall);
+  EXPECT_EQ(size, Message.size());
+  EXPECT_EQ(idsSeen, 0);  // a size query reads no further
+
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt"));
+  EXPECT_EQ(Decryptor.UsedCertificateIndex(), 0);
+  EXPECT_EQ(Decryptor.ContentAlgorithm(), asn1::alg::AES128);
+  EXPECT_EQ(Decryptor.ContentKeyBits(), 128);
+  EXPECT_EQ(idsSeen, 1);
+  EXPECT_EQ(progressCalls, 1);
+  EXPECT_EQ(total % 16, 0);
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(lastCurrent, total - 16);  // the padded last block comes at the end
+}
+
+// sealed_aes128.der with originator information added: the chain's leaf and
+// CA (openssl cms -decrypt reads it alike).
+TEST_F(MessageDecryptor, KeepsTheOriginatorCertificatesApart) {
+  Message = test_support::ReadTestData("token_pki/sealed_aes128_originator.der");
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt"));
+  TMemoryCertStorage& originators = Decryptor.OriginatorCertificates();
+  ASSERT_EQ(originators.GetCount(), 2);
+  EXPECT_EQ(originators.GetCertificate(0).SubjectFields().CommonName, "Chain Leaf");
+  EXPECT_EQ(originators.GetCertificate(1).SubjectFields().CommonName, "Chain CA");
+  EXPECT_TRUE(Decryptor.OriginatorCRLs().empty());
+
+  Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(originators.GetCount(), 0);
+}
+
+TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
+  Decryptor.OnProgress = [](TMessageDecryptor&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
+  EXPECT_EQ(Decrypt(), dsContentFailed);
+  EXPECT_EQ(Decryptor.UsedCertificateIndex(), -1);
+  Decryptor.OnProgress = nullptr;
+
+  Key = TBytes(16, 0);  // a wrong key fails on the padding
+  EXPECT_EQ(Decrypt(), dsContentFailed);
+  Key.reset();
+  EXPECT_EQ(Decrypt(), dsKeyNotUnwrapped);
+
+  Key = kContentKey;
+  Storage.Clear();
+  EXPECT_EQ(Decrypt(), dsNoRecipient);
+  TX509Certificate keyless;
+  keyless.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  Storage.Add(keyless, true);
+  EXPECT_EQ(Decrypt(), dsNoRecipient);
+
+  Message = test_support::ReadTestData("token_pki/signed.der");
+  EXPECT_EQ(Decrypt(), dsNotEnveloped);
+  Message.resize(10);
+  EXPECT_EQ(Decrypt(), dsUnreadable);
+}
+
+}  // namespace
+}  // namespace token::pki
