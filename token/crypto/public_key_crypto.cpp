@@ -7,6 +7,7 @@
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/dl_key_material.h"
+#include "token/crypto/dl_public_key_crypto.h"
 
 namespace token::crypto {
 namespace {
@@ -306,7 +307,9 @@ void TRSAPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
   });
 }
 
-std::int32_t TRSAPublicKeyCrypto::VerifyFinal() {
+std::int32_t TRSAPublicKeyCrypto::VerifyFinal() { return FinishVerification(); }
+
+std::int32_t TPublicKeyCrypto::FinishVerification() {
   if (!FContext) return verdict::NoVerdict;
   std::int32_t result = verdict::NoVerdict;
   try {
@@ -393,6 +396,8 @@ void TRSAPublicKeyCrypto::SaveAlgorithmParameters(asn1::TAlgorithmIdentifier& id
 std::unique_ptr<TPublicKeyCrypto> TPublicKeyCryptoFactory::CreateInstance(std::span<const std::uint8_t> oid) const {
   if (TRSAPublicKeyCrypto::IsAlgorithmSupportedByOID(oid))
     return std::make_unique<TRSAPublicKeyCrypto>(oid, FProvider, FManager);
+  if (TDLPublicKeyCrypto::IsAlgorithmSupportedByOID(oid))
+    return std::make_unique<TDLPublicKeyCrypto>(oid, FProvider, FManager);
   return nullptr;
 }
 
