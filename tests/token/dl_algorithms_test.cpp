@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/test_data.h"
@@ -9,6 +10,9 @@
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/dl_key_blobs.h"
+#include "token/crypto/dl_key_material.h"
+#include "token/crypto/dl_public_key_crypto.h"
+#include "token/crypto/public_key_crypto.h"
 
 #include "tests/token/dl_test_support.h"
 
@@ -138,6 +142,65 @@ TEST(KeyAgreement, RefusesPeerValuesThatFixTheSecret) {
   auto offCurve = DecodeDLPublicKey(alg::EC, ReadTestData("token/ec-p256-peer-public.der"))->Y;
   offCurve.back() ^= 1;
   EXPECT_THROW(Agree(alg::ECDH, ec.Get(), offCurve), EBuiltInCryptoProviderError);
+}
+
+TEST(DLKeyMaterial, LoadsPemAndDerThroughTheFactory) {
+  TPublicKeyCryptoFactory factory;
+  auto gost = factory.CreateKeyMaterial(alg::CertGOST3410_2001);
+  ASSERT_TRUE(gost);
+  gost->LoadSecret(ReadTestData("token/gost2001-pkcs8.pem"));
+  EXPECT_TRUE(gost->GetIsSecret());
+  std::ostringstream saved;
+  gost->Save(saved);
+  const TBytes der = ReadTestData("token/gost2001-pkcs8.der");
+  EXPECT_EQ(saved.str(), std::string(der.begin(), der.end()));
+
+  // Load tries the secret form first and falls back to the public one.
+  auto ecdsa = factory.CreateKeyMaterial(alg::CertECDSAWithSHA256);
+  ASSERT_TRUE(ecdsa);
+  const TBytes spki = ReadTestData("token/ec-p256-public.der");
+  std::istringstream stream(std::string(spki.begin(), spki.end()));
+  ecdsa->Load(stream, 0);
+  EXPECT_TRUE(ecdsa->GetIsPublic());
+  EXPECT_FALSE(ecdsa->GetIsSecret());
+  EXPECT_EQ(ecdsa->GetBits(), 256);
+  auto copy = ecdsa->Clone();
+  EXPECT_TRUE(copy->Equals(*ecdsa, true));
+  auto other = factory.CreateKeyMaterial(alg::EC);
+  other->LoadSecret(ReadTestData("token/ec-p384-pkcs8.der"));
+  EXPECT_FALSE(other->Equals(*ecdsa, true));
+  EXPECT_THROW(other->Assign(*gost), EPublicKeyCryptoError);
+  std::int32_t size = 1;
+  TBytes small(1);
+  EXPECT_THROW(other->SavePublic(small.data(), size), EPublicKeyCryptoError);
+}
+
+TEST(DLPublicKeyCrypto, VerifiesOpenSslSignaturesByTheirAlgorithmOids) {
+  struct TCase {
+    const char *Oid, *Key, *Signature;
+    std::int32_t Material;
+  };
+  const TBytes message = ReadTestData("token/message.txt");
+  TBytes altered = message;
+  altered.front() ^= 1;
+  TPublicKeyCryptoFactory factory;
+  for (const TCase c : {TCase{"1.2.840.10040.4.3", "dsa1024", "dsa1024-sha1-signature.bin", alg::DSA},
+                        TCase{"1.2.840.10045.4.3.2", "ec-p256", "ec-p256-sha256-signature.bin", alg::EC},
+                        TCase{"1.2.840.10045.4.3.3", "ec-p384", "ec-p384-sha384-signature.bin", alg::EC},
+                        TCase{"1.2.643.2.2.3", "gost2001", "gost2001-signature.bin", alg::GOST3410_2001}}) {
+    auto material = factory.CreateKeyMaterial(c.Material);
+    material->LoadPublic(ReadTestData(Fixture(c.Key, "public.der")));
+    auto crypto = factory.CreateInstance(asn1::OidFromText(c.Oid));
+    ASSERT_TRUE(crypto) << c.Oid;
+    crypto->SetKeyMaterial(material.get());
+    const TBytes signature = ReadTestData(std::string("token/") + c.Signature);
+    EXPECT_EQ(crypto->Verify(message, signature), verdict::Valid) << c.Oid;
+    EXPECT_EQ(crypto->Verify(altered, signature), verdict::InvalidSignature) << c.Oid;
+  }
+  // A key of another algorithm is refused before any provider is asked.
+  auto rsa = factory.CreateKeyMaterial(alg::RSA);
+  auto ecdsa = factory.CreateInstance(asn1::OidFromText("1.2.840.10045.4.3.2"));
+  EXPECT_THROW(ecdsa->SetKeyMaterial(rsa.get()), EPublicKeyCryptoError);
 }
 
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/support/test_data.h"
 #include "tests/token/dl_test_support.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/dl_key_material.h"
 #include "token/crypto/dl_key_blobs.h"
 
 // Key generation draws on libgcrypt's strongest random level, whose pool
@@ -37,6 +46,64 @@ TEST(DLKeys, GeneratedKeysSignAndAgree) {
   const auto bPublic = DecodeDLPublicKey(alg::EC, Export(b.Get(), false));
   EXPECT_EQ(Agree(alg::ECDH, a.Get(), bPublic->Y), Agree(alg::ECDH, b.Get(), aPublic->Y));
   EXPECT_EQ(Agree(alg::ECDH, a.Get(), bPublic->Y).size(), 48u);
+}
+
+TEST(DLKeyMaterial, GeneratesInTheBackgroundAndReportsTheOutcome) {
+  TDLKeyMaterial material(alg::EC);
+  std::mutex lock;
+  std::condition_variable signal;
+  std::vector<std::pair<TDLKeyMaterial*, bool>> outcomes;
+  material.OnBackgroundWorkDone = [&](TDLKeyMaterial& done, bool succeeded) {
+    std::lock_guard guard(lock);
+    outcomes.emplace_back(&done, succeeded);
+    signal.notify_all();
+  };
+  auto waitFor = [&](std::size_t count) {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(signal.wait_for(guard, std::chrono::seconds(60), [&] { return outcomes.size() == count; }));
+    guard.unlock();
+    while (!material.IsBackgroundWorkDone()) std::this_thread::yield();
+  };
+
+  ASSERT_TRUE(material.GenerateInBackground(256));
+  waitFor(1);
+  EXPECT_EQ(outcomes[0], std::make_pair(&material, true));
+  EXPECT_TRUE(material.BackgroundWorkSucceeded());
+  EXPECT_FALSE(material.IsBusy());
+  EXPECT_EQ(material.GetBits(), 256);
+  EXPECT_TRUE(material.GetIsSecret());
+
+  // A size with no curve fails on the worker; the error text comes back.
+  TDLKeyMaterial other(alg::EC);
+  other.OnBackgroundWorkDone = material.OnBackgroundWorkDone;
+  ASSERT_TRUE(other.GenerateInBackground(100));
+  std::unique_lock guard(lock);
+  ASSERT_TRUE(signal.wait_for(guard, std::chrono::seconds(60), [&] { return outcomes.size() == 2; }));
+  guard.unlock();
+  while (!other.IsBackgroundWorkDone()) std::this_thread::yield();
+  EXPECT_EQ(outcomes[1], std::make_pair(&other, false));
+  EXPECT_EQ(other.BackgroundWorkError(), "Invalid key size");
+
+  // Once done, plain generation works again and the curve can be chosen.
+  material.SetCurve(asn1::OidFromText("1.3.132.0.34"));
+  material.Generate(0);
+  EXPECT_EQ(material.GetBits(), 384);
+}
+
+TEST(DLKeyMaterial, RefusesChangesWhileGenerating) {
+  TDLKeyMaterial material(alg::DSA);
+  ASSERT_TRUE(material.GenerateInBackground(2048));
+  if (material.IsBusy()) {
+    EXPECT_FALSE(material.GenerateInBackground(1024));
+    const TBytes key = ReadTestData("token/dsa1024-pkcs8.der");
+    try {
+      material.LoadSecret(key);
+      EXPECT_FALSE(material.IsBusy()) << "loaded while a generation ran";
+    } catch (const EPublicKeyCryptoError& error) {
+      EXPECT_STREQ(error.what(), "Async operation pending");
+    }
+  }
+  // The destructor waits for the worker.
 }
 
 }  // namespace

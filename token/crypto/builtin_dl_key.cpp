@@ -74,11 +74,9 @@ constexpr const char* GostR3411CryptoPro = "1.2.643.2.2.30.1";
 
 bool TBuiltInDLKey::IsCurve() const { return FAlgorithm == alg::EC || FAlgorithm == alg::GOST3410_2001; }
 
-const char* TBuiltInDLKey::CurveName() const {
-  static thread_local std::string name;
+std::string TBuiltInDLKey::CurveName() const {
   if (FValues.Curve.empty()) Failed("Invalid key material");
-  name = asn1::OidToText(FValues.Curve);
-  return name.c_str();
+  return asn1::OidToText(FValues.Curve);
 }
 
 TSexp TBuiltInDLKey::PublicSexp() const {
@@ -88,8 +86,8 @@ TSexp TBuiltInDLKey::PublicSexp() const {
   TSexp key;
   gcry_error_t error;
   if (IsCurve())
-    error = gcry_sexp_build(key.Out(), nullptr, "(public-key (ecc (curve %s) (q %b)))", CurveName(), Length(v.Y),
-                            v.Y.data());
+    error = gcry_sexp_build(key.Out(), nullptr, "(public-key (ecc (curve %s) (q %b)))", CurveName().c_str(),
+                            Length(v.Y), v.Y.data());
   else if (FAlgorithm == alg::DSA)
     error = gcry_sexp_build(key.Out(), nullptr, "(public-key (dsa (p %b) (q %b) (g %b) (y %b)))", Length(v.P),
                             v.P.data(), Length(v.Q), v.Q.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data());
@@ -106,7 +104,7 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
   TSexp key;
   gcry_error_t error;
   if (IsCurve())
-    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (ecc (curve %s) (q %b) (d %b)))", CurveName(),
+    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (ecc (curve %s) (q %b) (d %b)))", CurveName().c_str(),
                             Length(v.Y), v.Y.data(), Length(v.X), v.X.data());
   else if (FAlgorithm == alg::DSA)
     error = gcry_sexp_build(key.Out(), nullptr, "(private-key (dsa (p %b) (q %b) (g %b) (y %b) (x %b)))", Length(v.P),
@@ -121,7 +119,7 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
 TBytes TBuiltInDLKey::Order() const {
   if (!IsCurve()) return FValues.Q;
   EnsureGcrypt();
-  TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName()));
+  TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName().c_str()));
   if (!parameters.Get()) Failed("Unsupported curve");
   return parameters.Number("n");
 }
@@ -130,7 +128,7 @@ std::int32_t TBuiltInDLKey::GetBits() const {
   if (IsCurve()) {
     if (FValues.Curve.empty()) return 0;
     EnsureGcrypt();
-    TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName()));
+    TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName().c_str()));
     if (!parameters.Get()) return 0;
     return static_cast<std::int32_t>(gcry_pk_get_nbits(parameters.Get()));
   }
@@ -197,7 +195,8 @@ void TBuiltInDLKey::DerivePublic() {
   }
   TSexp parameters;
   gcry_ctx_t context = nullptr;
-  if (gcry_sexp_build(parameters.Out(), nullptr, "(ecc (curve %s) (d %b))", CurveName(), Length(v.X), v.X.data()) ||
+  if (gcry_sexp_build(parameters.Out(), nullptr, "(ecc (curve %s) (d %b))", CurveName().c_str(), Length(v.X),
+                      v.X.data()) ||
       gcry_mpi_ec_new(&context, parameters.Get(), nullptr))
     throw ECryptoKeyError("Invalid secret key");
   gcry_mpi_t q = gcry_mpi_ec_get_mpi("q", context, 1);

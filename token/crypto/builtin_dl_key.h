@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,7 @@ class TBuiltInDLKey : public TBuiltInCryptoKey {
   bool Equals(const TCustomCryptoKey& other, bool publicOnly, const TPropertyList* params) const override;
 
  private:
-  const char* CurveName() const;
+  std::string CurveName() const;
   // Fills in the public value of a key loaded from its private part alone.
   void DerivePublic();
 

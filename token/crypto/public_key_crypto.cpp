@@ -6,6 +6,8 @@
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/dl_key_material.h"
+#include "token/crypto/dl_public_key_crypto.h"
 
 namespace token::crypto {
 namespace {
@@ -305,7 +307,9 @@ void TRSAPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
   });
 }
 
-std::int32_t TRSAPublicKeyCrypto::VerifyFinal() {
+std::int32_t TRSAPublicKeyCrypto::VerifyFinal() { return FinishVerification(); }
+
+std::int32_t TPublicKeyCrypto::FinishVerification() {
   if (!FContext) return verdict::NoVerdict;
   std::int32_t result = verdict::NoVerdict;
   try {
@@ -392,13 +396,29 @@ void TRSAPublicKeyCrypto::SaveAlgorithmParameters(asn1::TAlgorithmIdentifier& id
 std::unique_ptr<TPublicKeyCrypto> TPublicKeyCryptoFactory::CreateInstance(std::span<const std::uint8_t> oid) const {
   if (TRSAPublicKeyCrypto::IsAlgorithmSupportedByOID(oid))
     return std::make_unique<TRSAPublicKeyCrypto>(oid, FProvider, FManager);
+  if (TDLPublicKeyCrypto::IsAlgorithmSupportedByOID(oid))
+    return std::make_unique<TDLPublicKeyCrypto>(oid, FProvider, FManager);
   return nullptr;
 }
 
 std::unique_ptr<TPublicKeyMaterial> TPublicKeyCryptoFactory::CreateKeyMaterial(std::int32_t algorithm) const {
-  if (asn1::NormalizePublicKeyAlgorithm(algorithm) == alg::RSA)
-    return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
-  return nullptr;
+  switch (const std::int32_t code = asn1::NormalizePublicKeyAlgorithm(algorithm)) {
+    case alg::RSA:
+      return std::make_unique<TRSAKeyMaterial>(FManager, FProvider);
+    case alg::DSA:
+    case alg::EC:
+    case alg::DH:
+    case alg::GOST3410_2001:
+      return std::make_unique<TDLKeyMaterial>(code, FManager, FProvider);
+    case alg::CertGOST3410_2001:
+    case alg::CertGOST3411WithGOST3410_2001:
+      return std::make_unique<TDLKeyMaterial>(alg::GOST3410_2001, FManager, FProvider);
+    case alg::ECDSA:
+    case alg::ECDH:
+      return std::make_unique<TDLKeyMaterial>(alg::EC, FManager, FProvider);
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace token::crypto

@@ -65,6 +65,8 @@ class TPublicKeyCrypto : public TCustomCrypto {
   void WriteOutput(std::span<const std::uint8_t> bytes) { FOutput.insert(FOutput.end(), bytes.begin(), bytes.end()); }
   TCustomCryptoProvider& GetSuitableProvider(TKind kind, std::int32_t algorithm, const TPropertyList* params) const;
   void ReleaseContext();
+  // The provider's verdict on the open verification, mapped to 0-3; the context is released.
+  std::int32_t FinishVerification();
 
   TPublicKeyMaterial* FKeyMaterial = nullptr;
   TCustomCryptoProvider* FProvider = nullptr;

@@ -33,7 +33,9 @@ TBytes ReadStream(std::istream& stream, std::int64_t count) {
   return bytes;
 }
 
-void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
+}  // namespace
+
+void CopyToMaterialOutput(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
   const auto needed = static_cast<std::int32_t>(bytes.size());
   if (!buffer || size == 0) {
     size = needed;
@@ -44,7 +46,7 @@ void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
   size = needed;
 }
 
-TBytes Exported(TCustomCryptoKey& key, bool secret) {
+TBytes ExportedKey(TCustomCryptoKey& key, bool secret) {
   std::int32_t size = 0;
   secret ? key.ExportSecret(nullptr, size, nullptr) : key.ExportPublic(nullptr, size, nullptr);
   TBytes bytes(static_cast<std::size_t>(size));
@@ -52,8 +54,6 @@ TBytes Exported(TCustomCryptoKey& key, bool secret) {
   bytes.resize(static_cast<std::size_t>(size));
   return bytes;
 }
-
-}  // namespace
 
 // ---- PEM and PKCS#8 -----------------------------------------------------------
 
@@ -261,11 +261,11 @@ void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
 }
 
 void TRSAKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) {
-  CopyOut(Exported(*FKey, false), buffer, size);
+  CopyToMaterialOutput(ExportedKey(*FKey, false), buffer, size);
 }
 
 void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
-  TBytes secret = Exported(*FKey, true);
+  TBytes secret = ExportedKey(*FKey, true);
   if (StoreFormat == 1) {
     std::unique_ptr<asn1::TAlgorithmIdentifier> identifier;
     if (KeyFormat == 2)
@@ -277,7 +277,7 @@ void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
     SaveParameters(*identifier);
     secret = WritePKCS8(identifier->Save(), secret);
   }
-  CopyOut(secret, buffer, size);
+  CopyToMaterialOutput(secret, buffer, size);
 }
 
 void TRSAKeyMaterial::LoadParameters(const asn1::TAlgorithmIdentifier& identifier) {
@@ -330,7 +330,7 @@ void TRSAKeyMaterial::LoadFromXML(std::string_view text) {
 std::string TRSAKeyMaterial::SaveToXML(bool includePrivate) {
   TRSAPrivateValues values;
   if (includePrivate && GetIsSecret()) {
-    const TBytes secret = Exported(*FKey, true);
+    const TBytes secret = ExportedKey(*FKey, true);
     if (secret.empty()) throw EPublicKeyCryptoError("Invalid secret key");
     if (auto decoded = DecodeRSAPrivateKey(secret)) values = *decoded;
   }

@@ -99,6 +99,12 @@ class TRSAKeyMaterial : public TPublicKeyMaterial {
   TBytes GetPrivateExponent() const;
 };
 
+// The size rules of a material's Save operations: no buffer or a size of 0
+// asks for the size; a smaller buffer is "Output buffer is too small".
+void CopyToMaterialOutput(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size);
+// A key's public or secret blob, through its size query.
+TBytes ExportedKey(TCustomCryptoKey& key, bool secret);
+
 // Unencrypted PKCS#8 PrivateKeyInfo: the algorithm identifier's DER and the
 // private key octets; nullopt when the bytes are not one.
 struct TPrivateKeyInfo {

@@ -1,0 +1,174 @@
+#include "token/crypto/dl_key_material.h"
+
+#include <algorithm>
+
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/crypto_errors.h"
+
+namespace token::crypto {
+namespace {
+
+namespace alg = asn1::alg;
+
+bool IsCurveAlgorithm(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::GOST3410_2001; }
+
+TBytes WithoutArmour(std::span<const std::uint8_t> bytes) {
+  if (!TPublicKeyMaterial::IsPEM(bytes)) return TBytes(bytes.begin(), bytes.end());
+  auto der = DecodePEM(bytes);
+  if (!der) throw EPublicKeyCryptoError("Invalid PEM data");
+  return std::move(*der);
+}
+
+}  // namespace
+
+TDLKeyMaterial::TDLKeyMaterial(std::int32_t algorithm, TCustomCryptoProviderManager* manager,
+                               TCustomCryptoProvider* provider)
+    : TPublicKeyMaterial(manager, provider), FAlgorithm(algorithm) {
+  FKey = FProvider->CreateKey(algorithm, 0, nullptr);
+}
+
+TDLKeyMaterial::~TDLKeyMaterial() {
+  if (FWorker.joinable()) FWorker.join();
+}
+
+void TDLKeyMaterial::Writable() const {
+  if (FBusy) throw EPublicKeyCryptoError("Async operation pending");
+}
+
+void TDLKeyMaterial::Generate(std::int32_t bits) {
+  if (!FBusy) GenerateKey(bits);
+}
+
+void TDLKeyMaterial::GenerateKey(std::int32_t bits) { FKey->Generate(bits, nullptr, {}); }
+
+bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits) {
+  if (FBusy.exchange(true)) return false;
+  // A finished worker has nothing left to do but end.
+  if (FWorker.joinable()) FWorker.join();
+  {
+    std::lock_guard lock(FStateLock);
+    FWorkFinished = FWorkSucceeded = false;
+    FWorkError.clear();
+  }
+  try {
+    FWorker = std::thread([this, bits] { RunBackgroundWork(bits); });
+  } catch (...) {
+    FBusy = false;
+    throw;
+  }
+  return true;
+}
+
+void TDLKeyMaterial::RunBackgroundWork(std::int32_t bits) {
+  bool succeeded = false;
+  std::string error;
+  try {
+    GenerateKey(bits);
+    succeeded = true;
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  } catch (...) {
+    error = "Key generation failed";
+  }
+  {
+    std::lock_guard lock(FStateLock);
+    FWorkSucceeded = succeeded;
+    FWorkError = error;
+  }
+  // Nothing may escape a thread; a failing handler changes no outcome.
+  try {
+    if (OnBackgroundWorkDone) OnBackgroundWorkDone(*this, succeeded);
+  } catch (...) {
+  }
+  // Together, so that whoever sees the work done can start the next.
+  std::lock_guard lock(FStateLock);
+  FWorkFinished = true;
+  FBusy = false;
+}
+
+bool TDLKeyMaterial::IsBackgroundWorkDone() const {
+  std::lock_guard lock(FStateLock);
+  return FWorkFinished || (FKey && FKey->IsPreparationDone());
+}
+
+bool TDLKeyMaterial::BackgroundWorkSucceeded() const {
+  std::lock_guard lock(FStateLock);
+  return FWorkSucceeded;
+}
+
+std::string TDLKeyMaterial::BackgroundWorkError() const {
+  std::lock_guard lock(FStateLock);
+  return FWorkError;
+}
+
+void TDLKeyMaterial::Assign(const TKeyMaterial& source) {
+  const auto* other = dynamic_cast<const TDLKeyMaterial*>(&source);
+  if (!other || other->FAlgorithm != FAlgorithm) throw EPublicKeyCryptoError("Invalid key material type");
+  if (other == this) return;
+  Writable();
+  // Clone first, so that a failed clone leaves this material as it was.
+  TCustomCryptoKey* copy = other->FKey ? other->FKey->GetCryptoProvider()->CloneKey(other->FKey) : nullptr;
+  ReleaseHeldKey();
+  FKey = copy;
+  FProvider = other->FProvider;
+  FManager = other->FManager;
+  StoreFormat = other->StoreFormat;
+}
+
+bool TDLKeyMaterial::Equals(const TKeyMaterial& other, bool publicOnly) const {
+  const auto* dl = dynamic_cast<const TDLKeyMaterial*>(&other);
+  if (!dl || dl->FAlgorithm != FAlgorithm || !FKey || !dl->FKey) return false;
+  if (FKey->GetIsPublic() != dl->FKey->GetIsPublic()) return false;
+  return FKey->Equals(*dl->FKey, publicOnly || !FKey->GetIsSecret() || !dl->FKey->GetIsSecret(), nullptr);
+}
+
+std::unique_ptr<TKeyMaterial> TDLKeyMaterial::Clone() const {
+  auto copy = std::make_unique<TDLKeyMaterial>(FAlgorithm, FManager, FProvider);
+  copy->Assign(*this);
+  return copy;
+}
+
+void TDLKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
+  Writable();
+  FKey->ImportPublic(WithoutArmour(bytes), nullptr);
+  StoreFormat = 0;
+}
+
+void TDLKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
+  Writable();
+  FKey->ImportSecret(WithoutArmour(bytes), nullptr);
+  StoreFormat = 1;
+}
+
+void TDLKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) {
+  Writable();
+  CopyToMaterialOutput(ExportedKey(*FKey, false), buffer, size);
+}
+
+void TDLKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
+  Writable();
+  CopyToMaterialOutput(ExportedKey(*FKey, true), buffer, size);
+}
+
+void TDLKeyMaterial::ClearSecret() {
+  Writable();
+  FKey->ClearSecret();
+}
+
+void TDLKeyMaterial::ClearPublic() {
+  Writable();
+  // The curve stays: it is a choice of the material, not part of a key.
+  const TBytes curve = GetCurve();
+  FKey->ClearPublic();
+  if (!curve.empty()) FKey->SetKeyProp(prop::ECCurve, curve);
+}
+
+void TDLKeyMaterial::SetCurve(std::span<const std::uint8_t> curveOid) {
+  Writable();
+  if (!IsCurveAlgorithm(FAlgorithm)) throw EPublicKeyCryptoError("Unsupported operation");
+  FKey->SetKeyProp(prop::ECCurve, curveOid);
+}
+
+TBytes TDLKeyMaterial::GetCurve() const { return FKey ? FKey->GetKeyProp(prop::ECCurve, {}) : TBytes{}; }
+
+}  // namespace token::crypto

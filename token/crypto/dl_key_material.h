@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "token/crypto/public_key_material.h"
+
+namespace token::crypto {
+
+// The key material of a DSA, EC (ECDSA and ECDH), DH or GOST R 34.10-2001
+// key. Keys load and save as SubjectPublicKeyInfo and unencrypted PKCS#8,
+// in DER or PEM. A key can be generated on a worker thread.
+class TDLKeyMaterial : public TPublicKeyMaterial {
+ public:
+  // Called on the worker thread when a background generation ends.
+  using TDoneEvent = std::function<void(TDLKeyMaterial& material, bool succeeded)>;
+
+  TDLKeyMaterial(std::int32_t algorithm, TCustomCryptoProviderManager* manager = nullptr,
+                 TCustomCryptoProvider* provider = nullptr);
+  // Waits for a background generation still running.
+  ~TDLKeyMaterial() override;
+
+  bool GetValid() const override { return FKey && FKey->GetIsValid(); }
+  std::int32_t GetBits() const override { return FKey ? FKey->GetBits() : 0; }
+  void Generate(std::int32_t bits) override;
+  void Assign(const TKeyMaterial& source) override;
+  bool Equals(const TKeyMaterial& other, bool publicOnly) const override;
+  std::unique_ptr<TKeyMaterial> Clone() const override;
+  void LoadPublic(std::span<const std::uint8_t> bytes) override;
+  void LoadSecret(std::span<const std::uint8_t> bytes) override;
+  void SavePublic(std::uint8_t* buffer, std::int32_t& size) override;
+  void SaveSecret(std::uint8_t* buffer, std::int32_t& size) override;
+  void ClearSecret() override;
+  void ClearPublic() override;
+
+  // The curve of an EC or GOST key, as OID content bytes; setting one clears the key.
+  void SetCurve(std::span<const std::uint8_t> curveOid);
+  TBytes GetCurve() const;
+
+  // Starts generating a key on a worker thread and returns at once; false
+  // when a generation already runs. The outcome arrives through
+  // OnBackgroundWorkDone and the background-work state.
+  bool GenerateInBackground(std::int32_t bits);
+  bool IsBusy() const { return FBusy; }
+  bool IsBackgroundWorkDone() const;
+  bool BackgroundWorkSucceeded() const;
+  std::string BackgroundWorkError() const;
+  TDoneEvent OnBackgroundWorkDone;
+
+ private:
+  void GenerateKey(std::int32_t bits);
+  void RunBackgroundWork(std::int32_t bits);
+  void Writable() const;
+
+  std::int32_t FAlgorithm;
+  std::atomic<bool> FBusy = false;
+  mutable std::mutex FStateLock;
+  bool FWorkFinished = false;
+  bool FWorkSucceeded = false;
+  std::string FWorkError;
+  std::thread FWorker;
+};
+
+}  // namespace token::crypto

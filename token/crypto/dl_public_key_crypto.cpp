@@ -1,0 +1,93 @@
+#include "token/crypto/dl_public_key_crypto.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "token/asn1/algorithm_codes.h"
+#include "token/asn1/oid.h"
+#include "token/crypto/crypto_codes.h"
+#include "token/crypto/crypto_errors.h"
+#include "token/crypto/dl_key_material.h"
+
+namespace token::crypto {
+namespace {
+
+namespace alg = asn1::alg;
+
+struct TSignatureAlgorithm {
+  std::string_view Oid;
+  std::int32_t Algorithm;
+  std::int32_t Hash;  // 0: the operation's default
+};
+
+constexpr TSignatureAlgorithm SignatureAlgorithms[] = {
+    {"1.2.840.10040.4.1", alg::DSA, 0},
+    {"1.2.840.10040.4.3", alg::DSA, 0},
+    {"1.2.840.10045.2.1", alg::ECDSA, 0},
+    {"1.2.840.10045.4.1", alg::ECDSA, alg::SHA1},
+    {"1.2.840.10045.4.3.1", alg::ECDSA, alg::SHA224},
+    {"1.2.840.10045.4.3.2", alg::ECDSA, alg::SHA256},
+    {"1.2.840.10045.4.3.3", alg::ECDSA, alg::SHA384},
+    {"1.2.840.10045.4.3.4", alg::ECDSA, alg::SHA512},
+    {"1.2.643.2.2.19", alg::GOST3410_2001, 0},
+    {"1.2.643.2.2.3", alg::GOST3410_2001, 0},
+};
+
+const TSignatureAlgorithm* Find(std::span<const std::uint8_t> oid) {
+  const std::string dotted = asn1::OidToText(oid);
+  const auto found = std::find_if(std::begin(SignatureAlgorithms), std::end(SignatureAlgorithms),
+                                  [&](const auto& entry) { return entry.Oid == dotted; });
+  return found == std::end(SignatureAlgorithms) ? nullptr : found;
+}
+
+std::int32_t KeyAlgorithmOf(std::int32_t algorithm) { return algorithm == alg::ECDSA ? alg::EC : algorithm; }
+
+}  // namespace
+
+TDLPublicKeyCrypto::TDLPublicKeyCrypto(std::span<const std::uint8_t> oid, TCustomCryptoProvider* provider,
+                                       TCustomCryptoProviderManager* manager)
+    : TPublicKeyCrypto(manager, provider) {
+  const TSignatureAlgorithm* entry = Find(oid);
+  if (!entry) throw EPublicKeyCryptoError("Unsupported algorithm: " + asn1::OidToText(oid));
+  FAlgorithm = entry->Algorithm;
+  if (entry->Hash) FHashAlgorithm = entry->Hash;
+}
+
+bool TDLPublicKeyCrypto::IsAlgorithmSupportedByOID(std::span<const std::uint8_t> oid) { return Find(oid) != nullptr; }
+
+void TDLPublicKeyCrypto::SetKeyMaterial(TPublicKeyMaterial* material) {
+  if (material && material->GetAlgorithm() != KeyAlgorithmOf(FAlgorithm))
+    throw EPublicKeyCryptoError("Bad key material");
+  TPublicKeyCrypto::SetKeyMaterial(material);
+}
+
+void TDLPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
+  TPublicKeyCrypto::FillContextParams(list);
+  if (FHashAlgorithm != alg::Unknown && FAlgorithm != alg::DSA)
+    AddProp(list, prop::HashAlgorithm, asn1::OIDByHashAlgorithm(FHashAlgorithm));
+}
+
+void TDLPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signature) {
+  if (!FKeyMaterial || !FKeyMaterial->GetIsPublic()) throw EPublicKeyCryptoError("Bad key material");
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindVerifyDetached, FAlgorithm, &list);
+  FContext = provider.VerifyInit(FAlgorithm, FKeyMaterial->FKey, signature, &list, {});
+  FContextProvider = &provider;
+}
+
+void TDLPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
+  // Verification updates produce nothing; the size query comes first all the same.
+  std::int32_t size = 0;
+  FContextProvider->VerifyUpdate(FContext, data.data(), static_cast<std::int32_t>(data.size()), nullptr, size, nullptr,
+                                 {});
+  TBytes scratch(static_cast<std::size_t>(std::max(size, 1)));
+  size = static_cast<std::int32_t>(scratch.size());
+  FContextProvider->VerifyUpdate(FContext, data.data(), static_cast<std::int32_t>(data.size()), scratch.data(), size,
+                                 nullptr, {});
+}
+
+std::int32_t TDLPublicKeyCrypto::VerifyFinal() { return FinishVerification(); }
+
+}  // namespace token::crypto
