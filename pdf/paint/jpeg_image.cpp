@@ -1,8 +1,14 @@
 #include "pdf/paint/jpeg_image.h"
 
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <jpeglib.h>
 
@@ -31,6 +37,47 @@ void Silence(TErrorManager& errors) {
   errors.Public.emit_message = SilentLevel;
 }
 
+// Reports decoding progress to the image's event; the event's abort (or any
+// other exception) ends decoding through the error jump, and the exception
+// is kept to be dealt with once libjpeg's frames are gone.
+struct TProgress {
+  jpeg_progress_mgr Public;
+  const std::function<void(int)>* Event = nullptr;
+  std::jmp_buf* Jump = nullptr;
+  std::chrono::steady_clock::time_point Last{};
+  bool Reported = false;
+  std::exception_ptr Failure;
+};
+
+void ReportProgress(j_common_ptr info) {
+  TProgress& progress = *reinterpret_cast<TProgress*>(info->progress);
+  const jpeg_progress_mgr& p = progress.Public;
+  const auto now = std::chrono::steady_clock::now();
+  if (progress.Reported && now - progress.Last < std::chrono::milliseconds(500)) return;
+  progress.Reported = true;
+  progress.Last = now;
+  const int passes = std::max(p.total_passes, 1);
+  const double within = p.pass_limit > 0 ? static_cast<double>(p.pass_counter) / static_cast<double>(p.pass_limit) : 0;
+  const int percent = std::clamp(static_cast<int>((p.completed_passes + within) * 100 / passes), 0, 100);
+  try {
+    (*progress.Event)(percent);
+    return;
+  } catch (...) {
+    progress.Failure = std::current_exception();
+  }
+  std::longjmp(*progress.Jump, 1);
+}
+
+// How to decode, from the image's settings.
+struct TDecodeOptions {
+  int ScaleDenominator = 1;
+  bool Fast = false;
+  bool Smoothing = true;
+  bool GrayOutput = false;
+  bool EightBit = false;
+  const std::function<void(int)>* Progress = nullptr;
+};
+
 // Where decoded rows go; filled by the caller of the C-style routine.
 struct TDecodeTarget {
   TPixelImage* Image;
@@ -39,6 +86,11 @@ struct TDecodeTarget {
   int Width = 0, Height = 0;
   bool HeaderOnly = false;
   bool Grayscale = false, Progressive = false;
+  TDecodeOptions Options{};
+  // The palette of quantised output: one row per output colour component.
+  JSAMPARRAY Colormap = nullptr;
+  int ColormapComponents = 0;
+  std::exception_ptr Failure{};
 };
 
 // Copies one decoded scanline into the picture; CMYK rows are kept raw in
@@ -46,7 +98,14 @@ struct TDecodeTarget {
 void StoreRow(TDecodeTarget& target, int y, const std::uint8_t* samples, std::vector<std::uint8_t>* cmyk) {
   std::uint8_t* out = target.Image->Row(y);
   const int w = target.Width;
-  if (target.Components == 1) {
+  if (target.Colormap) {
+    JSAMPARRAY map = target.Colormap;
+    const bool gray = target.ColormapComponents == 1;
+    for (int x = 0; x < w; ++x) {
+      const int i = samples[x];
+      out[3 * x] = map[gray ? 0 : 2][i], out[3 * x + 1] = map[gray ? 0 : 1][i], out[3 * x + 2] = map[0][i];
+    }
+  } else if (target.Components == 1) {
     for (int x = 0; x < w; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = samples[x];
   } else if (target.Components == 3) {
     for (int x = 0; x < w; ++x)
@@ -63,28 +122,55 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
   TErrorManager errors;
   Silence(errors);
   info.err = &errors.Public;
+  TProgress progress;
   if (setjmp(errors.Jump)) {
+    target.Failure = progress.Failure;
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&info, JPEG_APP0 + 14, 256);
+  const TDecodeOptions& options = target.Options;
+  if (options.Progress && *options.Progress) {
+    progress.Public.progress_monitor = ReportProgress;
+    progress.Event = options.Progress;
+    progress.Jump = &errors.Jump;
+    info.progress = &progress.Public;
+  }
   jpeg_read_header(&info, TRUE);
   target.Width = static_cast<int>(info.image_width);
   target.Height = static_cast<int>(info.image_height);
   target.Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   target.Progressive = jpeg_has_multiple_scans(&info);
-  if (target.HeaderOnly) {
-    jpeg_destroy_decompress(&info);
-    return true;
-  }
-  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+  const bool cmykData = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  if (cmykData)
     info.out_color_space = JCS_CMYK;
-  else if (info.num_components == 1)
+  else if (info.num_components == 1 || options.GrayOutput)
     info.out_color_space = JCS_GRAYSCALE;
   else
     info.out_color_space = JCS_RGB;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(options.ScaleDenominator);
+  info.do_fancy_upsampling = options.Smoothing ? TRUE : FALSE;
+  // A palette of CMYK values could not go through the colour manager's
+  // conversion, so CMYK output keeps its samples.
+  if (!cmykData && (options.EightBit || info.out_color_space == JCS_GRAYSCALE)) {
+    info.quantize_colors = TRUE;
+    info.desired_number_of_colors = 236;
+  }
+  if (options.Fast) {
+    info.dct_method = JDCT_IFAST;
+    info.two_pass_quantize = FALSE;
+    info.dither_mode = JDITHER_ORDERED;
+  }
+  if (target.HeaderOnly) {
+    jpeg_calc_output_dimensions(&info);
+    target.Width = static_cast<int>(info.output_width);
+    target.Height = static_cast<int>(info.output_height);
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
   info.buffered_image = target.Progressive;
   jpeg_start_decompress(&info);
   target.Components = info.output_components;
@@ -104,6 +190,10 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
       status = jpeg_consume_input(&info);
     } while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
     jpeg_start_output(&info, info.input_scan_number);
+  }
+  if (info.quantize_colors) {
+    target.Colormap = info.colormap;
+    target.ColormapComponents = info.out_color_components;
   }
   while (info.output_scanline < info.output_height) {
     int y = static_cast<int>(info.output_scanline);
@@ -127,7 +217,8 @@ struct TEncodeResult {
   unsigned long Size = 0;
 };
 
-bool EncodeWithLibjpeg(const TPixelView& view, int quality, int density, std::uint8_t* row, TEncodeResult& result) {
+bool EncodeWithLibjpeg(const TPixelView& view, int quality, int density, bool gray, std::uint8_t* row,
+                       TEncodeResult& result) {
   jpeg_compress_struct info;
   TErrorManager errors;
   Silence(errors);
@@ -143,6 +234,7 @@ bool EncodeWithLibjpeg(const TPixelView& view, int quality, int density, std::ui
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
+  if (gray) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
   jpeg_set_quality(&info, quality, TRUE);
   info.density_unit = 1;  // dots per inch
   info.X_density = info.Y_density = static_cast<UINT16>(density);
@@ -159,15 +251,63 @@ bool EncodeWithLibjpeg(const TPixelView& view, int quality, int density, std::ui
   return true;
 }
 
+TDecodeOptions OptionsOf(const TPDFJPEGImage& image) {
+  TDecodeOptions options;
+  options.ScaleDenominator = 1 << static_cast<int>(image.Scale());
+  options.Fast = image.Performance() == TPDFJPEGImage::TPerformance::BestSpeed;
+  options.Smoothing = image.Smoothing();
+  options.GrayOutput = image.GrayscaleOutput();
+  options.EightBit = image.PixelFormat() == TPDFJPEGImage::TPixelFormat::Bits8;
+  options.Progress = &image.OnProgress;
+  return options;
+}
+
 }  // namespace
 
 TPDFJPEGImage::TPDFJPEGImage() : FData(std::make_shared<TJPEGData>()) {}
+
+TPDFJPEGImage::TPixelFormat TPDFJPEGImage::DefaultPixelFormat() {
+#ifdef _WIN32
+  static const TPixelFormat format = [] {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return TPixelFormat::Bits24;
+    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits <= 8 ? TPixelFormat::Bits8 : TPixelFormat::Bits24;
+  }();
+  return format;
+#else
+  return TPixelFormat::Bits24;
+#endif
+}
+
+void TPDFJPEGImage::SettingChanged() {
+  FBitmap.reset();
+  FScaledSize.reset();
+}
+
+void TPDFJPEGImage::SetScale(TScale scale) {
+  if (scale != FScale) FScale = scale, SettingChanged();
+}
+void TPDFJPEGImage::SetPerformance(TPerformance performance) {
+  if (performance != FPerformance) FPerformance = performance, SettingChanged();
+}
+void TPDFJPEGImage::SetPixelFormat(TPixelFormat format) {
+  if (format != FPixelFormat) FPixelFormat = format, SettingChanged();
+}
+void TPDFJPEGImage::SetGrayscaleOutput(bool gray) {
+  if (gray != FGrayscale) FGrayscale = gray, SettingChanged();
+}
+void TPDFJPEGImage::SetSmoothing(bool smoothing) {
+  if (smoothing != FSmoothing) FSmoothing = smoothing, SettingChanged();
+}
 
 void TPDFJPEGImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
   FData = std::make_shared<TJPEGData>();
   FData->Bytes = std::move(bytes);
   FBitmap.reset();
   FSource.reset();
+  FScaledSize.reset();
   if (FData->Bytes.empty()) return;
   TPixelImage none;
   std::vector<std::uint8_t> row;
@@ -194,11 +334,12 @@ std::vector<std::uint8_t> TPDFJPEGImage::SaveToBytes() const {
   if (FData->Bytes.empty() && FSource && FSource->Width() > 0) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(FSource->Width()) * 3);
     TEncodeResult result;
-    bool ok = EncodeWithLibjpeg(FSource->View(), Quality, Density, row.data(), result);
+    bool ok = EncodeWithLibjpeg(FSource->View(), Quality, Density, FGrayscale, row.data(), result);
     if (ok && result.Buffer) {
       FData->Bytes.assign(result.Buffer, result.Buffer + result.Size);
       FData->Width = FSource->Width();
       FData->Height = FSource->Height();
+      FData->Grayscale = FGrayscale;
     }
     std::free(result.Buffer);
   }
@@ -211,7 +352,15 @@ void TPDFJPEGImage::Decode() const {
   TPixelImage image;
   std::vector<std::uint8_t> row, cmyk;
   TDecodeTarget target{&image, &row};
+  target.Options = OptionsOf(*this);
   if (!FData->Bytes.empty()) DecodeWithLibjpeg(FData->Bytes.data(), FData->Bytes.size(), target, &cmyk, Prepare);
+  if (target.Failure) {
+    try {
+      std::rethrow_exception(target.Failure);
+    } catch (const EAbort&) {
+      // Aborted from the progress event: keep what was decoded.
+    }
+  }
   if (target.Components == 4 && !cmyk.empty()) {
     for (int y = 0; y < image.Height(); ++y) {
       std::uint8_t* out = image.Row(y);
@@ -237,8 +386,26 @@ const TPixelImage& TPDFJPEGImage::Bitmap() const {
 
 std::vector<std::uint8_t> TPDFJPEGImage::SaveAsBitmap() const { return EncodeBmp24(Bitmap().View()); }
 
-int TPDFJPEGImage::Width() const { return FBitmap ? FBitmap->Width() : FSource ? FSource->Width() : FData->Width; }
-int TPDFJPEGImage::Height() const { return FBitmap ? FBitmap->Height() : FSource ? FSource->Height() : FData->Height; }
+std::pair<int, int> TPDFJPEGImage::DataSize() const {
+  if (FScale == TScale::FullSize || FData->Bytes.empty()) return {FData->Width, FData->Height};
+  if (!FScaledSize) {
+    TPixelImage none;
+    std::vector<std::uint8_t> row;
+    TDecodeTarget target{&none, &row};
+    target.HeaderOnly = true;
+    target.Options = OptionsOf(*this);
+    target.Options.Progress = nullptr;
+    if (!DecodeWithLibjpeg(FData->Bytes.data(), FData->Bytes.size(), target, nullptr, Prepare))
+      target.Width = target.Height = 0;
+    FScaledSize = std::pair{target.Width, target.Height};
+  }
+  return *FScaledSize;
+}
+
+int TPDFJPEGImage::Width() const { return FBitmap ? FBitmap->Width() : FSource ? FSource->Width() : DataSize().first; }
+int TPDFJPEGImage::Height() const {
+  return FBitmap ? FBitmap->Height() : FSource ? FSource->Height() : DataSize().second;
+}
 bool TPDFJPEGImage::Empty() const {
   return FData->Bytes.empty() && (!FSource || FSource->Width() == 0) && (!FBitmap || FBitmap->Width() == 0);
 }

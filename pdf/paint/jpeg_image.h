@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +27,20 @@ struct TJPEGData {
 // inside the decoder: a damaged file draws what was decoded, or nothing.
 class TPDFJPEGImage : public TGraphic {
  public:
+  // Output size 1 / 2^scale of the full picture.
+  enum class TScale { FullSize = 0, Half = 1, Quarter = 2, Eighth = 3 };
+  enum class TPerformance { BestQuality, BestSpeed };
+  // 8 bits: the colours are reduced to a palette of 236 (the picture still
+  // holds them as 24-bit pixels).
+  enum class TPixelFormat { Bits24, Bits8 };
+  // Thrown from OnProgress to end decoding quietly; what was decoded stays.
+  struct EAbort {};
+  // Percentage of libjpeg's passes, reported at most every 500 ms.
+  std::function<void(int percent)> OnProgress;
+
   TPDFJPEGImage();
+  // 8 bits when the screen has at most 8 bits per pixel (measured once), else 24.
+  static TPixelFormat DefaultPixelFormat();
 
   void LoadFromBytes(std::vector<std::uint8_t> bytes);
   // Encodes the picture (quality and density below) on the next save.
@@ -49,11 +63,41 @@ class TPDFJPEGImage : public TGraphic {
   void SetColorManager(const TPDFColorManager* manager);
   int DecodeCount() const { return FDecodeCount; }
 
+  // Settings for decoding; a change drops the decoded picture.
+  TScale Scale() const { return FScale; }
+  void SetScale(TScale scale);
+  TPerformance Performance() const { return FPerformance; }
+  void SetPerformance(TPerformance performance);
+  TPixelFormat PixelFormat() const { return FPixelFormat; }
+  void SetPixelFormat(TPixelFormat format);
+  // Gray output, in decoding (not for CMYK data) and in encoding.
+  bool GrayscaleOutput() const { return FGrayscale; }
+  void SetGrayscaleOutput(bool gray);
+  bool Smoothing() const { return FSmoothing; }
+  void SetSmoothing(bool smoothing);
+
+  // The decoded picture as a CF_DIB global memory block (Windows only); the
+  // caller owns the block. False when there is no picture.
+  bool SaveToClipboardFormat(std::uint32_t& format, void*& data) const;
+  // Takes a CF_DIB block of 24 or 32 bits per pixel as the picture to encode;
+  // false for another format or a damaged block, which leaves the image as it was.
+  bool LoadFromClipboardFormat(std::uint32_t format, const void* data);
+
   int Quality = 90;
   int Density = 96;
 
  private:
   void Decode() const;
+  void SettingChanged();
+  // Width and height of the data at the current scale (cached).
+  std::pair<int, int> DataSize() const;
+
+  TScale FScale = TScale::FullSize;
+  TPerformance FPerformance = TPerformance::BestQuality;
+  TPixelFormat FPixelFormat = DefaultPixelFormat();
+  bool FGrayscale = false;
+  bool FSmoothing = true;
+  mutable std::optional<std::pair<int, int>> FScaledSize;  // recalculated when empty
 
   std::shared_ptr<TJPEGData> FData;
   mutable std::optional<TPixelImage> FBitmap;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "pdf/reader/page_tree.h"
 #include "pdf/reader/text_helpers.h"
+#include "pdf/reader/wide_file.h"
 #include "platform/file.h"
 
 namespace pdf::render {
@@ -29,6 +31,8 @@ TPDFToolkitCore::TPDFToolkitCore() {
 }
 
 TPDFToolkitCore::~TPDFToolkitCore() {
+  FCurrentFont = nullptr;
+  FFonts.clear();
   for (auto& document : FDocuments) {
     try {
       document.reset();
@@ -38,20 +42,40 @@ TPDFToolkitCore::~TPDFToolkitCore() {
   if (FComInitialised) CoUninitialize();
 }
 
-std::uint32_t TPDFToolkitCore::GetObjectHandle(const reader::TPDFDocument* document) {
-  if (!document) return 0;
-  auto it = std::find(FHandles.begin(), FHandles.end(), document);
+std::uint32_t TPDFToolkitCore::Register(const void* object, TKind kind) {
+  if (!object) return 0;
+  auto it = std::find_if(FHandles.begin(), FHandles.end(), [&](const THandleEntry& e) { return e.Object == object; });
   if (it != FHandles.end()) return kHandleBase + static_cast<std::uint32_t>(it - FHandles.begin());
-  FHandles.push_back(document);
+  FHandles.push_back({object, kind});
   return kHandleBase + static_cast<std::uint32_t>(FHandles.size() - 1);
 }
 
-reader::TPDFDocument* TPDFToolkitCore::GetDocumentByHandle(std::uint32_t handle) const {
+std::uint32_t TPDFToolkitCore::GetObjectHandle(const reader::TPDFDocument* document) {
+  return Register(document, TKind::Document);
+}
+
+std::uint32_t TPDFToolkitCore::GetObjectHandle(const fonts::TPDFFont* font) { return Register(font, TKind::Font); }
+
+const void* TPDFToolkitCore::ObjectByHandle(std::uint32_t handle, TKind kind) const {
   if ((handle & kHandleBase) != kHandleBase) return nullptr;
   std::size_t index = handle & 0x07FFFFFF;
-  if (index >= FHandles.size()) return nullptr;
+  if (index >= FHandles.size() || FHandles[index].Kind != kind) return nullptr;
+  return FHandles[index].Object;
+}
+
+reader::TPDFDocument* TPDFToolkitCore::GetDocumentByHandle(std::uint32_t handle) const {
+  const void* object = ObjectByHandle(handle, TKind::Document);
   for (const auto& document : FDocuments)
-    if (document.get() == FHandles[index]) return document.get();
+    if (object && document.get() == object) return document.get();
+  return nullptr;
+}
+
+fonts::TPDFFont* TPDFToolkitCore::GetFontByHandle(std::uint32_t handle) const {
+  const void* object = ObjectByHandle(handle, TKind::Font);
+  if (!object) return nullptr;
+  for (const auto& [document, list] : FFonts)
+    for (const auto& font : list)
+      if (font.get() == object) return font.get();
   return nullptr;
 }
 
@@ -59,6 +83,79 @@ int TPDFToolkitCore::SelectDocument(std::uint32_t handle) {
   reader::TPDFDocument* document = GetDocumentByHandle(handle);
   if (!document) return 0;
   FSelected = document;
+  FCurrentFont = GetFont(0);
+  return 1;
+}
+
+int TPDFToolkitCore::GetFontCount() const {
+  auto it = FFonts.find(FSelected);
+  return it == FFonts.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+fonts::TPDFFont* TPDFToolkitCore::GetFont(int index) const {
+  auto it = FFonts.find(FSelected);
+  if (it == FFonts.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
+  return it->second[static_cast<std::size_t>(index)].get();
+}
+
+bool TPDFToolkitCore::HasFont(const fonts::TPDFFont* font) const {
+  auto it = FFonts.find(FSelected);
+  if (!font || it == FFonts.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(), [&](const auto& f) { return f.get() == font; });
+}
+
+std::uint32_t TPDFToolkitCore::AddStandardFont(int index) {
+  static const char* const kNames[] = {"Courier",   "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique",
+                                       "Helvetica", "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+                                       "Times-Roman", "Times-Bold",   "Times-Italic",          "Times-BoldItalic",
+                                       "Symbol",    "ZapfDingbats"};
+  if (index < 0 || index > 13) return 0;
+  auto font = std::make_unique<fonts::TPDFFont>(FSelected->Structure(), "TovelF" + reader::MakeTempFileStem());
+  font->InitStandardFont(kNames[index], index + 1);
+  fonts::TPDFFont* added = font.get();
+  FFonts[FSelected].push_back(std::move(font));
+  std::uint32_t handle = GetObjectHandle(added);
+  SelectFont(handle);
+  return handle;
+}
+
+void TPDFToolkitCore::AddPageFont(const fonts::TPDFFont& font) {
+  reader::TPDFStructure& structure = FSelected->Structure();
+  reader::TPDFDictionary* resources = FSelected->PageTree().GetPageResources();
+  if (!resources) return;
+  auto* fontDictionary = reader::As<reader::TPDFDictionary>(resources->GetValue("Font", true));
+  if (!fontDictionary) {
+    fontDictionary = structure.NewDictionary();
+    resources->SetValue("Font", fontDictionary);
+  }
+  const reader::TPDFIndRef* reference = font.Reference();
+  const int number = reference ? reference->RefNumber() : 0;
+  const int generation = reference ? reference->RefGeneration() : 0;
+  reader::TPDFObject* entry = fontDictionary->GetValue(font.ResourceName(), false);
+  auto* existing = reader::As<reader::TPDFIndRef>(entry);
+  if (!entry || (existing && (existing->RefNumber() != number || existing->RefGeneration() != generation)))
+    fontDictionary->SetValue(font.ResourceName(), structure.NewIndRef(number, generation));
+}
+
+int TPDFToolkitCore::SelectFont(std::uint32_t handle) {
+  fonts::TPDFFont* font = GetFontByHandle(handle);
+  if (!HasFont(font)) return 0;
+  FCurrentFont = font;
+  AddPageFont(*font);
+  FSelected->PageTree().Writer().SetFont(font, font->ResourceName(), 12);
+  return 1;
+}
+
+std::uint32_t TPDFToolkitCore::GetCurrentFontHandle() { return FCurrentFont ? GetObjectHandle(FCurrentFont) : 0; }
+
+void TPDFToolkitCore::EnsureFont() {
+  if (!FCurrentFont || GetFontCount() == 0) AddStandardFont(4);
+}
+
+int TPDFToolkitCore::SetTextSize(double size) {
+  EnsureFont();
+  if (!FCurrentFont) return 0;
+  FSelected->PageTree().Writer().SetFont(FCurrentFont, FCurrentFont->ResourceName(), size);
   return 1;
 }
 
@@ -97,9 +194,12 @@ double TPDFToolkitCore::GetTextSize() { return FSelected->PageTree().Writer().Fo
 
 int TPDFToolkitCore::GoToPage(int page) {
   FSelected->PageTree().SetCurrentPage(page);
-  // The document's font list is empty on the viewer's road (only standard
-  // fonts added for page writing fill it), so no font is selected here.
-  return page == GetCurrentPage() ? 1 : 0;
+  const int current = GetCurrentPage();
+  const double size = GetTextSize();
+  // A loaded document has no fonts of its own, so this selects nothing.
+  SelectFont(GetCurrentFontHandle());
+  if (size > 0) SetTextSize(size);
+  return page == current ? 1 : 0;
 }
 
 int TPDFToolkitCore::RenderPageImage(int dpi, int page, paint::TMemoryStream& stream, int format) {

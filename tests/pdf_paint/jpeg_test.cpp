@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "pdf/paint/jpeg_image.h"
 #include "platform/file.h"
@@ -53,21 +60,87 @@ std::vector<std::uint8_t> AsRgb(const TPixelImage& image) {
   return rgb;
 }
 
+using TScale = TPDFJPEGImage::TScale;
+using TFormat = TPDFJPEGImage::TPixelFormat;
+using TPerformance = TPDFJPEGImage::TPerformance;
+
+// Each setting against djpeg's decoding with the same setting (see
+// make_fixtures.py for djpeg's options).
 TEST(JpegImage, DecodesExactlyLikeDjpeg) {
-  for (const char* name : {"rgb_baseline.jpg", "rgb_progressive.jpg", "gray.jpg"}) {
-    std::filesystem::path file = test_support::TestData(std::string("pdf_paint/") + name);
+  struct TCase {
+    const char* Source;
+    const char* Expected;
+    std::function<void(TPDFJPEGImage&)> Set;
+  };
+  const std::vector<TCase> cases = {
+      {"rgb_baseline", "rgb_baseline", nullptr},
+      {"rgb_progressive", "rgb_progressive", nullptr},
+      {"gray", "gray", nullptr},
+      {"rgb_baseline", "rgb_baseline_half", [](TPDFJPEGImage& i) { i.SetScale(TScale::Half); }},
+      {"rgb_baseline", "rgb_baseline_eighth", [](TPDFJPEGImage& i) { i.SetScale(TScale::Eighth); }},
+      {"rgb_baseline", "rgb_baseline_fast", [](TPDFJPEGImage& i) { i.SetPerformance(TPerformance::BestSpeed); }},
+      {"rgb_baseline", "rgb_baseline_nosmooth", [](TPDFJPEGImage& i) { i.SetSmoothing(false); }},
+      {"rgb_baseline", "rgb_baseline_8bit", [](TPDFJPEGImage& i) { i.SetPixelFormat(TFormat::Bits8); }},
+      {"rgb_baseline", "rgb_baseline_8bit_fast",
+       [](TPDFJPEGImage& i) {
+         i.SetPixelFormat(TFormat::Bits8);
+         i.SetPerformance(TPerformance::BestSpeed);
+       }},
+      {"rgb_progressive", "rgb_progressive_8bit", [](TPDFJPEGImage& i) { i.SetPixelFormat(TFormat::Bits8); }},
+      {"rgb_baseline", "rgb_baseline_gray", [](TPDFJPEGImage& i) { i.SetGrayscaleOutput(true); }},
+  };
+  for (const TCase& c : cases) {
     TPDFJPEGImage image;
-    image.LoadFromBytes(*platform::ReadFileBytes(file));
-    std::filesystem::path stored = file;
-    TPpm expected = StoredDjpeg(stored.replace_extension(".ppm"));
-    ASSERT_FALSE(expected.Rgb.empty()) << name;
-    EXPECT_EQ(image.Width(), expected.Width) << name;
-    EXPECT_EQ(image.Height(), expected.Height) << name;
-    EXPECT_EQ(AsRgb(image.Bitmap()), expected.Rgb) << name;
+    image.SetPixelFormat(TFormat::Bits24);
+    image.LoadFromBytes(test_support::ReadTestData(std::string("pdf_paint/") + c.Source + ".jpg"));
+    if (c.Set) c.Set(image);
+    TPpm expected = StoredDjpeg(test_support::TestData(std::string("pdf_paint/") + c.Expected + ".ppm"));
+    ASSERT_FALSE(expected.Rgb.empty()) << c.Expected;
+    // The size is known before decoding, at every scale.
+    EXPECT_EQ(image.Width(), expected.Width) << c.Expected;
+    EXPECT_EQ(image.Height(), expected.Height) << c.Expected;
+    EXPECT_EQ(image.DecodeCount(), 0) << c.Expected;
+    EXPECT_EQ(AsRgb(image.Bitmap()), expected.Rgb) << c.Expected;
   }
   TPDFJPEGImage progressive;
   progressive.LoadFromBytes(test_support::ReadTestData("pdf_paint/rgb_progressive.jpg"));
   EXPECT_TRUE(progressive.Progressive());
+}
+
+TEST(JpegImage, ASettingChangeDecodesAgain) {
+  TPDFJPEGImage image;
+  image.LoadFromBytes(test_support::ReadTestData("pdf_paint/rgb_baseline.jpg"));
+  EXPECT_EQ(image.Bitmap().Width(), 23);
+  image.SetScale(TScale::Quarter);
+  image.SetScale(TScale::Quarter);
+  EXPECT_EQ(image.Width(), 6);
+  EXPECT_EQ(image.Bitmap().Width(), 6);
+  EXPECT_EQ(image.DecodeCount(), 2);
+}
+
+TEST(JpegImage, ReportsProgressAndAbortsQuietly) {
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/rgb_progressive.jpg");
+  std::vector<int> percents;
+  TPDFJPEGImage image;
+  image.OnProgress = [&](int percent) { percents.push_back(percent); };
+  image.LoadFromBytes(bytes);
+  const std::vector<std::uint8_t> full = AsRgb(image.Bitmap());
+  ASSERT_FALSE(percents.empty());  // the first report is not held back
+  EXPECT_GE(percents.front(), 0);
+  EXPECT_LE(percents.back(), 100);
+
+  TPDFJPEGImage aborted;
+  aborted.OnProgress = [](int) { throw TPDFJPEGImage::EAbort{}; };
+  aborted.LoadFromBytes(bytes);
+  EXPECT_EQ(aborted.Width(), 23);  // reading the header reports nothing
+  const std::vector<std::uint8_t> partial = AsRgb(aborted.Bitmap());
+  EXPECT_NE(partial, full);  // decoding ended early
+
+  // Anything else than the abort reaches the caller.
+  TPDFJPEGImage failing;
+  failing.OnProgress = [](int) { throw std::runtime_error("stop"); };
+  failing.LoadFromBytes(bytes);
+  EXPECT_THROW(failing.Bitmap(), std::runtime_error);
 }
 
 TEST(JpegImage, CmykFollowsTheInvertedFlag) {
@@ -99,6 +172,39 @@ TEST(JpegImage, DamagedOrEmptyDataDrawsWhatItCan) {
   EXPECT_TRUE(empty.Empty());
   EXPECT_EQ(empty.Width(), 0);
 }
+
+#ifdef _WIN32
+TEST(JpegImage, ClipboardCarriesTheDecodedPicture) {
+  TPDFJPEGImage image;
+  image.LoadFromBytes(test_support::ReadTestData("pdf_paint/rgb_baseline.jpg"));
+  std::uint32_t format = 0;
+  void* data = nullptr;
+  ASSERT_TRUE(image.SaveToClipboardFormat(format, data));
+  EXPECT_EQ(format, static_cast<std::uint32_t>(CF_DIB));
+
+  TPDFJPEGImage copy;
+  ASSERT_TRUE(copy.LoadFromClipboardFormat(format, data));
+  EXPECT_EQ(AsRgb(copy.Bitmap()), AsRgb(image.Bitmap()));
+  EXPECT_FALSE(copy.SaveToBytes().empty());  // encoded on saving
+  EXPECT_FALSE(copy.LoadFromClipboardFormat(CF_BITMAP, data));
+
+  // A block too short for the rows it announces is refused and changes nothing.
+  const SIZE_T size = GlobalSize(data);
+  HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, size / 2);
+  std::memcpy(GlobalLock(cut), GlobalLock(data), size / 2);
+  GlobalUnlock(cut);
+  GlobalUnlock(data);
+  TPDFJPEGImage untouched;
+  untouched.LoadFromBytes(test_support::ReadTestData("pdf_paint/gray.jpg"));
+  EXPECT_FALSE(untouched.LoadFromClipboardFormat(format, cut));
+  EXPECT_TRUE(untouched.Grayscale());
+  GlobalFree(cut);
+  GlobalFree(data);
+
+  TPDFJPEGImage empty;
+  EXPECT_FALSE(empty.SaveToClipboardFormat(format, data));
+}
+#endif
 
 }  // namespace
 }  // namespace pdf::paint

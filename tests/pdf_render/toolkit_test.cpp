@@ -89,6 +89,58 @@ TEST(Toolkit, ReportsLoadFailuresAndHandles) {
   EXPECT_EQ(toolkit.GetObjectHandle(blank), TPDFToolkitCore::kHandleBase);
 }
 
+TEST(Toolkit, StandardFontsAreAddedSelectedAndEnterThePageResources) {
+  TPDFToolkitCore toolkit;
+  EXPECT_EQ(toolkit.GetCurrentFontHandle(), 0u);
+  EXPECT_EQ(toolkit.AddStandardFont(14), 0u);
+  EXPECT_EQ(toolkit.AddStandardFont(-1), 0u);
+  EXPECT_EQ(toolkit.GetFontCount(), 0);
+
+  // Setting a size without a font adds Helvetica first.
+  ASSERT_EQ(toolkit.SetTextSize(0), 1);
+  ASSERT_EQ(toolkit.GetFontCount(), 1);
+  fonts::TPDFFont* helvetica = toolkit.CurrentFont();
+  ASSERT_NE(helvetica, nullptr);
+  EXPECT_EQ(helvetica->BaseFontName(), "Helvetica");
+  EXPECT_EQ(helvetica->ResourceName().rfind("TovelF", 0), 0u);
+  EXPECT_EQ(helvetica->ResourceName().size(), 14u);
+  EXPECT_EQ(toolkit.GetTextSize(), 1);  // a size of 0 or less becomes 1
+  const std::uint32_t helveticaHandle = toolkit.GetCurrentFontHandle();
+  EXPECT_EQ(toolkit.GetFontByHandle(helveticaHandle), helvetica);
+  EXPECT_EQ(toolkit.GetDocumentByHandle(helveticaHandle), nullptr);  // a font is no document
+  EXPECT_EQ(toolkit.GetFontByHandle(TPDFToolkitCore::kHandleBase), nullptr);  // the blank document
+
+  const std::uint32_t symbol = toolkit.AddStandardFont(12);
+  ASSERT_NE(symbol, 0u);
+  EXPECT_EQ(toolkit.CurrentFont()->BaseFontName(), "Symbol");
+  EXPECT_EQ(toolkit.GetTextSize(), 12);
+  EXPECT_EQ(toolkit.SelectedDocument().PageTree().Writer().FontSelection(),
+            "/" + toolkit.CurrentFont()->ResourceName() + " 12 Tf");
+
+  reader::TPDFDictionary* fontResources =
+      toolkit.SelectedDocument().PageTree().GetPageResources()->Get<reader::TPDFDictionary>("Font");
+  ASSERT_NE(fontResources, nullptr);
+  for (fonts::TPDFFont* font : {helvetica, toolkit.CurrentFont()})
+    EXPECT_NE(reader::As<reader::TPDFIndRef>(fontResources->GetValue(font->ResourceName())), nullptr)
+        << font->ResourceName();
+
+  ASSERT_EQ(toolkit.SelectFont(helveticaHandle), 1);
+  EXPECT_EQ(toolkit.CurrentFont(), helvetica);
+  EXPECT_EQ(toolkit.SetTextSize(9.5), 1);
+  EXPECT_EQ(toolkit.GetTextSize(), 9.5);
+  EXPECT_EQ(toolkit.GetFontCount(), 2);  // a current font needs no new one
+
+  // Another document's font can't be selected; the new document starts without one.
+  ASSERT_EQ(toolkit.OpenStream(ThreePages(), u""), 1);
+  EXPECT_EQ(toolkit.CurrentFont(), nullptr);
+  EXPECT_EQ(toolkit.SelectFont(symbol), 0);
+  EXPECT_EQ(toolkit.SelectFont(0), 0);
+  ASSERT_EQ(toolkit.GoToPage(2), 1);
+  EXPECT_EQ(toolkit.GetFontCount(), 0);  // page selection adds no font
+  ASSERT_EQ(toolkit.SelectDocument(TPDFToolkitCore::kHandleBase), 1);
+  EXPECT_EQ(toolkit.CurrentFont(), helvetica);  // its first font
+}
+
 TEST(Toolkit, PageFailureShowsOnlyAsTheRenderError) {
   TOnePage page;
   page.Resources = "<< /ColorSpace << /Bad [/Separation /S /DeviceGray 5 0 R] >> >>";

@@ -76,10 +76,26 @@ def jpegs():
         im.save(source)
         for name, options in [("rgb_baseline", []), ("rgb_progressive", ["-progressive"]), ("gray", ["-grayscale"])]:
             subprocess.run(["cjpeg", "-quality", "85", *options, "-outfile", HERE / f"{name}.jpg", source], check=True)
-        for name in ["rgb_baseline", "rgb_progressive", "gray"]:
-            # djpeg's decoding is what the wrapper must reproduce.
+        # djpeg's decoding is what the wrapper must reproduce, with the
+        # wrapper's settings in djpeg's words. One-component output is always
+        # reduced to 236 levels.
+        eight = ["-colors", "236"]
+        decodes = [
+            ("rgb_baseline", "rgb_baseline", []),
+            ("rgb_progressive", "rgb_progressive", []),
+            ("gray", "gray", eight),
+            ("rgb_baseline_half", "rgb_baseline", ["-scale", "1/2"]),
+            ("rgb_baseline_eighth", "rgb_baseline", ["-scale", "1/8"]),
+            ("rgb_baseline_fast", "rgb_baseline", ["-dct", "fast"]),
+            ("rgb_baseline_nosmooth", "rgb_baseline", ["-nosmooth"]),
+            ("rgb_baseline_8bit", "rgb_baseline", eight),
+            ("rgb_baseline_8bit_fast", "rgb_baseline", [*eight, "-dct", "fast", "-onepass", "-dither", "ordered"]),
+            ("rgb_progressive_8bit", "rgb_progressive", eight),
+            ("rgb_baseline_gray", "rgb_baseline", ["-grayscale", *eight]),
+        ]
+        for name, source_name, options in decodes:
             with open(HERE / f"{name}.ppm", "wb") as out:
-                subprocess.run(["djpeg", "-pnm", HERE / f"{name}.jpg"], check=True, stdout=out)
+                subprocess.run(["djpeg", "-pnm", *options, HERE / f"{source_name}.jpg"], check=True, stdout=out)
     # Pillow stores CMYK inverted (Adobe style): these samples are all 255.
     Image.new("CMYK", (8, 8), (0, 0, 0, 0)).save(HERE / "cmyk_full.jpg", quality=95)
 
