@@ -48,8 +48,8 @@ bool TPDFJPEGImage::LoadFromClipboardFormat(std::uint32_t format, const void* da
         const bool topDown = header.biHeight < 0;
         const int height = topDown ? -header.biHeight : header.biHeight;
         const std::size_t bytesPerPixel = static_cast<std::size_t>(bits / 8);
-        const std::size_t stride =
-            base::CheckedMul<std::size_t>(base::CheckedAdd<std::size_t>(base::CheckedMul<std::size_t>(width, bits), 31) / 32, 4);
+        const std::size_t stride = base::CheckedMul<std::size_t>(
+            base::CheckedAdd<std::size_t>(base::CheckedMul<std::size_t>(width, bits), 31) / 32, 4);
         // A colour table, when one is listed, lies before the pixels.
         const std::size_t offset =
             base::CheckedAdd<std::size_t>(header.biSize, base::CheckedMul<std::size_t>(header.biClrUsed, 4));

@@ -105,10 +105,10 @@ bool TPDFToolkitCore::HasFont(const fonts::TPDFFont* font) const {
 }
 
 std::uint32_t TPDFToolkitCore::AddStandardFont(int index) {
-  static const char* const kNames[] = {"Courier",   "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique",
-                                       "Helvetica", "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
-                                       "Times-Roman", "Times-Bold",   "Times-Italic",          "Times-BoldItalic",
-                                       "Symbol",    "ZapfDingbats"};
+  static const char* const kNames[] = {"Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+                                       "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
+                                       "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
+                                       "Symbol",      "ZapfDingbats"};
   if (index < 0 || index > 13) return 0;
   auto font = std::make_unique<fonts::TPDFFont>(FSelected->Structure(), "TovelF" + reader::MakeTempFileStem());
   font->InitStandardFont(kNames[index], index + 1);

@@ -107,7 +107,7 @@ TEST(Toolkit, StandardFontsAreAddedSelectedAndEnterThePageResources) {
   EXPECT_EQ(toolkit.GetTextSize(), 1);  // a size of 0 or less becomes 1
   const std::uint32_t helveticaHandle = toolkit.GetCurrentFontHandle();
   EXPECT_EQ(toolkit.GetFontByHandle(helveticaHandle), helvetica);
-  EXPECT_EQ(toolkit.GetDocumentByHandle(helveticaHandle), nullptr);  // a font is no document
+  EXPECT_EQ(toolkit.GetDocumentByHandle(helveticaHandle), nullptr);           // a font is no document
   EXPECT_EQ(toolkit.GetFontByHandle(TPDFToolkitCore::kHandleBase), nullptr);  // the blank document
 
   const std::uint32_t symbol = toolkit.AddStandardFont(12);
