@@ -111,7 +111,7 @@ std::string OidTextToHex(std::string_view text) {
   return base::BytesToHex(bytes);
 }
 
-std::uint32_t RotateLeft32(std::uint32_t value, unsigned count) {
+std::uint32_t(RotateLeft32)(std::uint32_t value, unsigned count) {
   count &= 31;
   return count == 0 ? value : (value << count) | (value >> (32 - count));
 }

@@ -28,7 +28,8 @@ std::string OidBytesToText(std::span<const std::uint8_t> bytes);
 // text when the identifier is malformed.
 std::string OidTextToHex(std::string_view text);
 
-std::uint32_t RotateLeft32(std::uint32_t value, unsigned count);
+// In parentheses: 64-bit Windows headers define a RotateLeft32 macro.
+std::uint32_t(RotateLeft32)(std::uint32_t value, unsigned count);
 
 // The bytes of an 8-bit string, one a character, and back.
 inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
