@@ -32,8 +32,9 @@ wine32_tree() {
   fi
 }
 
-# Sets WINE_CMD (an array) and WINE_SERVER for 32- or 64-bit programs.
+# Sets WINE_CMD (an array), WINE_SERVER and WINE_BITS for 32- or 64-bit programs.
 wine_commands() {
+  WINE_BITS=$1
   local tree=""
   [ "$1" = 32 ] && tree=$(wine32_tree)
   if [ -n "$tree" ]; then
@@ -64,5 +65,13 @@ wine_environment() {
 wine_warm_up() {  # persist
   if "$WINE_SERVER" "$1" </dev/null >/dev/null 2>&1; then
     WINEDLLOVERRIDES="mscoree,mshtml=" "${WINE_CMD[@]}" wineboot </dev/null >/dev/null 2>&1 || true
+    local starter=$VAT_WINE_HOME/start_desktop$WINE_BITS.exe
+    if [ ! -f "$starter" ]; then
+      local compiler=i686-w64-mingw32-gcc
+      [ "$WINE_BITS" = 64 ] && compiler=x86_64-w64-mingw32-gcc
+      mkdir -p "$VAT_WINE_HOME"
+      "$compiler" -O2 -o "$starter.tmp" "$VAT_ROOT/tools/wine/start_desktop.c" 2>/dev/null && mv "$starter.tmp" "$starter"
+    fi
+    [ ! -f "$starter" ] || "${WINE_CMD[@]}" "$starter" </dev/null >/dev/null 2>&1 || true
   fi
 }
