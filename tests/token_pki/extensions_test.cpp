@@ -84,8 +84,8 @@ TEST(Extensions, ReadsTheRarerForms) {
   EXPECT_EQ(e.DistributionPoints[0].Reasons, 0);  // a reasons BIT STRING without bytes
   ASSERT_EQ(e.DistributionPoints[0].Name.size(), 1u);
   EXPECT_EQ(e.DistributionPoints[0].Name[0].Kind, TGeneralName::gnDirectoryName);
-  ASSERT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.size(), 1u);
-  EXPECT_EQ(e.DistributionPoints[0].Name[0].DirectoryName[0].Value, Bytes("A"));
+  ASSERT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.GetCount(), 1);
+  EXPECT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.GetValue(0), Bytes("A"));
 
   // b1 = 0xFF, b2 = 0x07: 0x780 of b1 + 256 b2, and the six flags of b1's bits 0x40 to 0x02.
   e.Read(base::HexToBytes("551D1F"), false, base::HexToBytes("30073005810307FF07"));

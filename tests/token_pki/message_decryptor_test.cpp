@@ -24,7 +24,7 @@ class MessageDecryptor : public ::testing::Test {
     certificate.SetKeyLink(TTokenKeyLink{1, 2, true});
     Storage.Add(certificate, true);
     Decryptor.CertStorage = &Storage;
-    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TRecipient&) { return Key; };
+    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TPKCS7Recipient&) { return Key; };
   }
 
   int Decrypt() {
@@ -46,7 +46,7 @@ TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
   EXPECT_EQ(Decryptor.ContentAlgorithm(), 0xFFFF);
   int idsSeen = 0, progressCalls = 0;
   std::int64_t lastCurrent = -1, total = 0;
-  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TRecipient>& recipients) {
+  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TPKCS7Issuer>& recipients) {
     ++idsSeen;
     EXPECT_EQ(recipients.size(), 1u);
   };
@@ -82,7 +82,7 @@ TEST_F(MessageDecryptor, KeepsTheOriginatorCertificatesApart) {
   ASSERT_EQ(originators.GetCount(), 2);
   EXPECT_EQ(originators.GetCertificate(0).SubjectFields().CommonName, "Chain Leaf");
   EXPECT_EQ(originators.GetCertificate(1).SubjectFields().CommonName, "Chain CA");
-  EXPECT_TRUE(Decryptor.OriginatorCRLs().empty());
+  EXPECT_EQ(Decryptor.OriginatorCRLs().GetCount(), 0);
 
   Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   ASSERT_EQ(Decrypt(), dsOk);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   token::pki::TMessageDecryptor decryptor;
   decryptor.CertStorage = &certificates;
   // Every recipient's key "unwraps" to the first 32 bytes of its encrypted key.
-  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TRecipient& recipient) {
+  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TPKCS7Recipient& recipient) {
     std::vector<std::uint8_t> key(recipient.EncryptedKey.begin(),
                                   recipient.EncryptedKey.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                                                        recipient.EncryptedKey.size(), 24)));

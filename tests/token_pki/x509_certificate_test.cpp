@@ -49,8 +49,8 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_EQ(certificate.SubjectFields().Organization, "测试单位");
   EXPECT_EQ(certificate.SubjectFields().Country, "CN");
   EXPECT_EQ(certificate.IssuerFields().CommonName, "测试");
-  ASSERT_EQ(certificate.SubjectName().size(), 3u);
-  EXPECT_EQ(certificate.SubjectName()[2].Tag, 0x0C);
+  ASSERT_EQ(certificate.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(certificate.SubjectName().Entries()[2].Tag, 0x0C);
   EXPECT_TRUE(certificate.IsRsaKey());
   EXPECT_EQ(certificate.SignatureAlgorithmOid(), base::HexToBytes("2A864886F70D01010B"));  // sha256WithRSAEncryption
   EXPECT_EQ(certificate.SignatureValue().size(), 256u);
@@ -127,14 +127,14 @@ TEST(X509Certificate, RefusesWhatIsTooLongOrMalformed) {
 TEST(X509Certificate, NamesKeepEveryAttribute) {
   TX509Certificate twoNames = Load(*base::Base64Decode(PemBody("token_pki/two_cn.pem")));
   EXPECT_EQ(twoNames.SubjectFields().CommonName, "second");
-  ASSERT_EQ(twoNames.SubjectName().size(), 3u);
-  EXPECT_EQ(twoNames.SubjectName()[0].Value, Bytes("first"));
+  ASSERT_EQ(twoNames.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(twoNames.SubjectName().Entries()[0].Value, Bytes("first"));
 
   TX509Certificate multi = Load(*base::Base64Decode(PemBody("token_pki/multi_rdn.pem")));
-  ASSERT_EQ(multi.SubjectName().size(), 3u);
-  EXPECT_EQ(multi.SubjectName()[0].Group, 0);
-  EXPECT_EQ(multi.SubjectName()[1].Group, 0);
-  EXPECT_EQ(multi.SubjectName()[2].Group, 1);
+  ASSERT_EQ(multi.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(multi.SubjectName().Entries()[0].Group, 0);
+  EXPECT_EQ(multi.SubjectName().Entries()[1].Group, 0);
+  EXPECT_EQ(multi.SubjectName().Entries()[2].Group, 1);
   // Written back with one SET an attribute.
   TBytes written = multi.WriteSubjectName();
   EXPECT_EQ(written[0], 0x30);
@@ -144,8 +144,8 @@ TEST(X509Certificate, NamesKeepEveryAttribute) {
 
   TX509Certificate bmp = Load(*base::Base64Decode(PemBody("token_pki/bmp_issuer.pem")));
   EXPECT_EQ(bmp.IssuerFields().CommonName, "测试BMP");
-  EXPECT_EQ(bmp.IssuerName()[0].Tag, 0x1E);
-  EXPECT_EQ(bmp.IssuerName()[0].Value, base::HexToBytes("6D4B8BD50042004D0050"));
+  EXPECT_EQ(bmp.IssuerName().Entries()[0].Tag, 0x1E);
+  EXPECT_EQ(bmp.IssuerName().Entries()[0].Value, base::HexToBytes("6D4B8BD50042004D0050"));
 }
 
 TEST(X509Certificate, ReadsBothTimeForms) {
