@@ -61,9 +61,9 @@ TEST(PKCS7Message, ReadsWhatOpenSslWrote) {
   EXPECT_EQ(encrypted.ContentKind, TPKCS7ContentKind::EncryptedData);
   const TPKCS7EncryptedContent& content = encrypted.EncryptedData.EncryptedContent;
   EXPECT_EQ(content.ContentEncryptionAlgorithm, asn1::oid::Aes128Cbc);
-  auto cipher = MakeContentCipher(content.ContentEncryptionAlgorithm,
-                                  base::HexToBytes("000102030405060708090A0B0C0D0E0F"),
-                                  content.ContentEncryptionAlgorithmParams);
+  auto cipher =
+      MakeContentCipher(content.ContentEncryptionAlgorithm, base::HexToBytes("000102030405060708090A0B0C0D0E0F"),
+                        content.ContentEncryptionAlgorithmParams);
   ASSERT_TRUE(cipher);
   TBytes plain;
   cipher->Update(content.GetData(), plain);
@@ -134,16 +134,16 @@ TEST(PKCS7Message, ReadsTheTypesOpenSslDoesNotWrite) {
 
   // AuthenticatedData { version, recipients, MAC algorithm, [1] digest
   // algorithm, content, [2] attributes, MAC }.
-  const TBytes attributes =
-      EncodeASN1Element(0xA2, EncodeASN1Sequence({Oid("1.2.840.113549.1.9.3"), EncodeASN1Set({Oid("1.2.840.113549.1.7.1")})}));
+  const TBytes attributes = EncodeASN1Element(
+      0xA2, EncodeASN1Sequence({Oid("1.2.840.113549.1.9.3"), EncodeASN1Set({Oid("1.2.840.113549.1.7.1")})}));
   auto authenticated = [&](std::uint8_t version) {
-    return ContentInfo(kAuthenticated,
-                       EncodeASN1Sequence({Integer(version), EncodeASN1Set({}),
-                                           EncodeASN1Sequence({Oid("1.3.6.1.5.5.8.1.2")}),
-                                           EncodeASN1Element(0xA1, Oid("2.16.840.1.101.3.4.2.1")),
-                                           EncodeASN1Sequence({Oid("1.2.840.113549.1.7.1"),
-                                                               EncodeASN1Element(0xA0, EncodeASN1Element(0x04, Bytes("hi")))}),
-                                           attributes, EncodeASN1Element(0x04, TBytes(20, 0xAB))}));
+    return ContentInfo(
+        kAuthenticated,
+        EncodeASN1Sequence({Integer(version), EncodeASN1Set({}), EncodeASN1Sequence({Oid("1.3.6.1.5.5.8.1.2")}),
+                            EncodeASN1Element(0xA1, Oid("2.16.840.1.101.3.4.2.1")),
+                            EncodeASN1Sequence({Oid("1.2.840.113549.1.7.1"),
+                                                EncodeASN1Element(0xA0, EncodeASN1Element(0x04, Bytes("hi")))}),
+                            attributes, EncodeASN1Element(0x04, TBytes(20, 0xAB))}));
   };
   TPKCS7Message message;
   ASSERT_EQ(message.LoadFromBuffer(authenticated(0)), psOk);
@@ -157,12 +157,11 @@ TEST(PKCS7Message, ReadsTheTypesOpenSslDoesNotWrite) {
   // TimeStampedData { version 1, dataUri, metaData, content, evidence }.
   auto timestamped = [&](std::uint8_t version, std::size_t pairs) {
     std::vector<TBytes> evidence(pairs, EncodeASN1Sequence({EncodeASN1Sequence({Integer(7)})}));
-    return ContentInfo(kTimestamped,
-                       EncodeASN1Sequence({Integer(version), EncodeASN1Element(0x16, Bytes("http://x")),
-                                           EncodeASN1Sequence({asn1::EncodeASN1Boolean(true),
-                                                               EncodeASN1Element(0x0C, Bytes("a.txt"))}),
-                                           EncodeASN1Element(0x04, Bytes("data")),
-                                           asn1::EncodeASN1List(0xA0, evidence)}));
+    return ContentInfo(
+        kTimestamped, EncodeASN1Sequence(
+                          {Integer(version), EncodeASN1Element(0x16, Bytes("http://x")),
+                           EncodeASN1Sequence({asn1::EncodeASN1Boolean(true), EncodeASN1Element(0x0C, Bytes("a.txt"))}),
+                           EncodeASN1Element(0x04, Bytes("data")), asn1::EncodeASN1List(0xA0, evidence)}));
   };
   ASSERT_EQ(message.LoadFromBuffer(timestamped(1, 2)), psOk);
   EXPECT_EQ(message.ContentKind, TPKCS7ContentKind::TimestampedData);
@@ -181,8 +180,8 @@ TEST(PKCS7Message, FaultsHaveTheirCodes) {
   TPKCS7Message reference;
   ASSERT_EQ(reference.LoadFromBuffer(sealed), psOk);
   const TPKCS7Recipient& recipient = reference.EnvelopedData.Recipients[0];
-  const TBytes keyAlgorithm = EncodeASN1Sequence({EncodeASN1OID(recipient.KeyEncryptionAlgorithm),
-                                                  EncodeASN1Element(0x05, {})});
+  const TBytes keyAlgorithm =
+      EncodeASN1Sequence({EncodeASN1OID(recipient.KeyEncryptionAlgorithm), EncodeASN1Element(0x05, {})});
   const TBytes issuer = EncodeASN1Sequence({EncodeASN1Sequence({}), Integer(1)});
   auto recipientInfo = [&](std::uint8_t version) {
     return EncodeASN1Sequence({Integer(version), issuer, keyAlgorithm, EncodeASN1Element(0x04, TBytes(8))});
@@ -221,11 +220,10 @@ TEST(PKCS7Message, FaultsHaveTheirCodes) {
                                                   EncodeASN1Element(0x04, TBytes(32))})),
        psDigestedDataVersion},
       {"a signer of version 2",
-       ContentInfo(kSigned, EncodeASN1Sequence({Integer(1), EncodeASN1Set({}),
-                                                EncodeASN1Sequence({Oid("1.2.840.113549.1.7.1")}),
-                                                EncodeASN1Set({EncodeASN1Sequence({Integer(2), issuer, keyAlgorithm,
-                                                                                   keyAlgorithm,
-                                                                                   EncodeASN1Element(0x04, {})})})})),
+       ContentInfo(kSigned, EncodeASN1Sequence(
+                                {Integer(1), EncodeASN1Set({}), EncodeASN1Sequence({Oid("1.2.840.113549.1.7.1")}),
+                                 EncodeASN1Set({EncodeASN1Sequence({Integer(2), issuer, keyAlgorithm, keyAlgorithm,
+                                                                    EncodeASN1Element(0x04, {})})})})),
        psSignerInfoVersion},
   };
   for (const TCase& c : cases) {
@@ -246,8 +244,8 @@ TEST(PKCS7Message, FaultsHaveTheirCodes) {
 
   // A recipient whose key-encryption algorithm is unknown is an error of
   // the algorithm tables, not a code.
-  const TBytes unknownKey = EncodeASN1Sequence({Integer(0), issuer, EncodeASN1Sequence({Oid("1.2.3.4.5")}),
-                                                EncodeASN1Element(0x04, TBytes(8))});
+  const TBytes unknownKey = EncodeASN1Sequence(
+      {Integer(0), issuer, EncodeASN1Sequence({Oid("1.2.3.4.5")}), EncodeASN1Element(0x04, TBytes(8))});
   EXPECT_THROW(TPKCS7Message().LoadFromBuffer(enveloped(0, unknownKey, goodPieces)), asn1::EBaseError);
 }
 
