@@ -48,13 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                        recipient.EncryptedKey.size(), 24)));
     return std::optional<std::vector<std::uint8_t>>(key);
   };
-  std::size_t needed = 0;
-  if (decryptor.Decrypt(input, nullptr, needed) != token::pki::dsBufferTooSmall) return 0;
-  std::vector<std::uint8_t> output(needed);
-  std::size_t room = output.size();
-  decryptor.Decrypt(input, output.data(), room);
-  decryptor.NoOuterContentInfo = true;
-  room = output.size();
-  decryptor.Decrypt(input, output.data(), room);
+  // A recipient whose algorithm the tables do not know is reported as an
+  // error, which the library's caller turns into its code.
+  try {
+    std::size_t needed = 0;
+    if (decryptor.Decrypt(input, nullptr, needed) != token::pki::dsBufferTooSmall) return 0;
+    std::vector<std::uint8_t> output(needed);
+    std::size_t room = output.size();
+    decryptor.Decrypt(input, output.data(), room);
+    decryptor.NoOuterContentInfo = true;
+    room = output.size();
+    decryptor.Decrypt(input, output.data(), room);
+  } catch (const token::asn1::EBaseError&) {
+  }
   return 0;
 }
