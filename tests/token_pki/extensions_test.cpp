@@ -106,5 +106,46 @@ TEST(Extensions, ReadsTheRarerForms) {
             (std::vector<TBytes>{base::HexToBytes("130141"), base::HexToBytes("130142")}));
 }
 
+// A certificate's reader is lenient; a strict one refuses what a critical
+// extension cannot be, and unknown extensions are kept whole either way.
+TEST(Extensions, CriticalValuesAreJudgedOnlyByAStrictReader) {
+  const TBytes keyUsage = {0x55, 0x1D, 0x0F}, keyId = {0x55, 0x1D, 0x0E}, unknown = {0x2A, 0x03, 0x04};
+  const TBytes notABitString = base::HexToBytes("0401FF"), octets = base::HexToBytes("0402ABCD");
+  struct TCase {
+    const char* What;
+    const TBytes& Oid;
+    bool Critical, Strict;
+    const TBytes& Value;
+    const char* Error;  // none: read without complaint
+  };
+  const TCase cases[] = {
+      {"malformed, critical, strict", keyUsage, true, true, notABitString,
+       "Unrecognized critical certificate extension"},
+      {"malformed, critical, lenient", keyUsage, true, false, notABitString, nullptr},
+      {"malformed, not critical, strict", keyUsage, false, true, notABitString, nullptr},
+      {"key identifier marked critical, strict", keyId, true, true, octets,
+       "Non-critical extension is marked as critical"},
+      {"key identifier marked critical, lenient", keyId, true, false, octets, nullptr},
+      {"unknown and critical, strict", unknown, true, true, octets, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TCertificateExtensions extensions;
+    try {
+      extensions.Read(c.Oid, c.Critical, c.Value, c.Strict);
+      EXPECT_EQ(c.Error, nullptr) << c.What;
+    } catch (const ECertificateError& error) {
+      EXPECT_STREQ(error.what(), c.Error) << c.What;
+    }
+  }
+  TCertificateExtensions extensions;
+  extensions.Read(keyId, true, octets);
+  EXPECT_EQ(extensions.SubjectKeyIdentifier, base::HexToBytes("ABCD"));
+  extensions.Read(unknown, true, octets);
+  ASSERT_EQ(extensions.Others.size(), 1u);
+  EXPECT_TRUE(extensions.Others[0].Critical);
+  EXPECT_EQ(extensions.Others[0].Value, octets);
+  EXPECT_EQ(extensions.Included, ceSubjectKeyIdentifier);
+}
+
 }  // namespace
 }  // namespace token::pki
