@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "base/hex.h"
+#include "crypto/aes.h"
+#include "token/asn1/der_encoding.h"
+#include "token/asn1/tag_tree.h"
 #include "platform/module.h"
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
@@ -68,6 +73,60 @@ TEST(SealmoorCiphers, DecryptMessagesOfEveryBlockCipher) {
     EXPECT_EQ(std::string(output), plain) << cipher;
   }
   EXPECT_EQ(console.Text(), "");
+}
+
+// sealed_aes128.der's recipient and content algorithm around a content of
+// the given size, sealed with its content key (as openssl pkeyutl unwraps it
+// with token_key.pem), so that the token opens it.
+std::vector<std::uint8_t> SealedOfSize(std::size_t plainSize, std::vector<std::uint8_t>& plain) {
+  const std::vector<std::uint8_t> fixture = test_support::ReadTestData("token_pki/sealed_aes128.der");
+  token::asn1::TASN1ConstrainedTag root;
+  EXPECT_GT(root.ReadFirstElement(fixture), 0);
+  const token::asn1::TASN1ConstrainedTag& info = *root.GetConstrained(0);
+  const token::asn1::TASN1ConstrainedTag& enveloped = *info.GetConstrained(1)->GetConstrained(0);
+  const token::asn1::TASN1ConstrainedTag& content = *enveloped.GetConstrained(2);
+  const std::vector<std::uint8_t> iv = content.GetConstrained(1)->GetSimple(1)->GetContent();
+  plain.resize(plainSize);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 2654435761u >> 11);
+  const std::size_t pad = 16 - plain.size() % 16;
+  std::vector<std::uint8_t> sealed = plain;
+  sealed.insert(sealed.end(), pad, static_cast<std::uint8_t>(pad));
+  std::array<std::uint8_t, 16> chain{};
+  std::copy(iv.begin(), iv.end(), chain.begin());
+  crypto::TAes(base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F")).CbcEncrypt(chain, sealed);
+  using namespace token::asn1;
+  return EncodeASN1Sequence(
+      {info.GetField(0)->Encode(),
+       EncodeASN1Element(
+           0xA0, EncodeASN1Sequence({enveloped.GetField(0)->Encode(), enveloped.GetField(1)->Encode(),
+                                     EncodeASN1Sequence({content.GetField(0)->Encode(), content.GetField(1)->Encode(),
+                                                         EncodeASN1Element(0x80, sealed)})}))});
+}
+
+// A message of up to 32 MiB opens in a 32-bit process; a larger one is
+// refused as unreadable, and the host's output pointer stays as it was.
+TEST(SealmoorCiphers, TheLargestMessageFitsAndALargerOneIsRefused) {
+  platform::TModule dll = platform::TModule::Load(test_support::BinaryFolder() / "Sealmoor.dll");
+  ASSERT_TRUE(dll);
+  auto* decrypt = dll.Symbol<TDecryptHexStr>("DecryptHexStr");
+  ASSERT_TRUE(decrypt);
+  harrowkey_test::TTokenSettings settings;
+  constexpr std::size_t kLimit = 32u << 20;
+  std::vector<std::uint8_t> plain;
+  std::vector<std::uint8_t> message = SealedOfSize(kLimit - 1024, plain);
+  ASSERT_LE(message.size(), kLimit);
+  ASSERT_GT(message.size(), kLimit - 1024);
+  std::string input = base::BytesToHex(message);
+  message = {};
+  char* output = nullptr;
+  ASSERT_EQ(decrypt("12345678", input.c_str(), &output), 1);
+  ASSERT_EQ(std::strlen(output), 2 * plain.size());
+  EXPECT_EQ(base::HexToBytes(std::string_view(output, 2 * plain.size())), plain);
+
+  input = base::BytesToHex(SealedOfSize(kLimit, plain));
+  char* untouched = output;
+  EXPECT_EQ(decrypt("12345678", input.c_str(), &output), -7);
+  EXPECT_EQ(output, untouched);
 }
 
 }  // namespace
