@@ -60,6 +60,17 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_NE(std::search(der.begin(), der.end(), subject.begin(), subject.end()), der.end());
   EXPECT_LT(certificate.NotBefore(), certificate.NotAfter());
   EXPECT_FALSE(certificate.PrivateKeyExists());
+  EXPECT_EQ(certificate.PublicKeyAlgorithm(), 0);  // rsaEncryption
+  EXPECT_EQ(certificate.SignatureAlgorithm(), 8);  // sha256WithRSAEncryption
+  // The DER after a size query.
+  std::size_t size = 0;
+  EXPECT_FALSE(certificate.SaveToBuffer(nullptr, size));
+  EXPECT_EQ(size, der.size());
+  TBytes saved(size - 1);
+  EXPECT_FALSE(certificate.SaveToBuffer(saved.data(), --size));
+  saved.resize(size);
+  EXPECT_TRUE(certificate.SaveToBuffer(saved.data(), size));
+  EXPECT_EQ(saved, der);
 }
 
 // As openssl x509 -ext prints them for the token's certificate.

@@ -1,6 +1,7 @@
 #include "token/pki/x509_certificate.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "base/base64.h"
 #include "crypto/md5.h"
@@ -339,6 +340,17 @@ void TX509Certificate::ReadPublicKeyInfo(const TASN1ConstrainedTag& info) {
 bool TX509Certificate::IsRsaKey() const {
   return FPublicKeyAlgorithm == kOidRsaEncryption || FPublicKeyAlgorithm == kOidRsaOaep ||
          FPublicKeyAlgorithm == kOidRsaPss;
+}
+
+bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {
+  const bool fits = buffer && size >= FDer.size();
+  if (fits) std::copy(FDer.begin(), FDer.end(), buffer);
+  size = FDer.size();
+  return fits;
+}
+
+void TX509Certificate::SaveToStream(std::ostream& stream) const {
+  stream.write(reinterpret_cast<const char*>(FDer.data()), static_cast<std::streamsize>(FDer.size()));
 }
 
 std::span<const std::uint8_t> TX509Certificate::TbsBytes() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +44,10 @@ class TX509Certificate {
   void CloneTo(TX509Certificate& destination, bool copyPrivateKey) const;
 
   const TBytes& Der() const { return FDer; }
+  // Copies the DER when size is at least its length; size becomes that
+  // length either way (0 asks for it) and the answer is whether it copied.
+  bool SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const;
+  void SaveToStream(std::ostream& stream) const;
   std::span<const std::uint8_t> TbsBytes() const;
   int Version() const { return FVersion; }
   // As kept: with the zero byte put in front of a serial whose first byte is
