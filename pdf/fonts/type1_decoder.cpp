@@ -266,7 +266,9 @@ bool TPDFType1Decoder::ParsePrivate() {
         FGlyphNames.push_back(name);
         FCharStrings.push_back(bytes);
       } else if (!charStrings && subrIndex >= 0) {
-        FType1Subrs[subrIndex] = bytes;
+        // Fonts made for printers of two resolutions carry a second Subrs
+        // array behind a resolution test; the first one is the font's own.
+        FType1Subrs.emplace(subrIndex, bytes);
       }
       previous = beforePrevious = "";
       continue;

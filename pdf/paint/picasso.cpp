@@ -233,7 +233,16 @@ void TPDFPicasso::PaintGdi(bool fill, bool stroke) {
 
 GpPen* TPDFPicasso::CreatePen() const {
   GpPen* pen = nullptr;
-  if (Api.GdipCreatePen1(ToArgb(FStrokeColor, FStrokeAlpha), Single(FLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None) {
+    // The pen keeps its own copy of the brush.
+    GpBrush* brush = CreatePatternBrush(*FStrokePattern);
+    if (!brush) return nullptr;
+    const bool made = Api.GdipCreatePen2(brush, Single(FLineWidth), UnitPixel, &pen) == Ok;
+    Api.GdipDeleteBrush(brush);
+    if (!made) return nullptr;
+  } else if (Api.GdipCreatePen1(ToArgb(FStrokeColor, FStrokeAlpha), Single(FLineWidth), UnitPixel, &pen) != Ok) {
+    return nullptr;
+  }
   if (!FDash.empty()) {
     Api.GdipSetPenDashArray(pen, FDash.data(), static_cast<INT>(FDash.size()));
     Api.GdipSetPenDashOffset(pen, Single(FDashPhase));

@@ -206,6 +206,28 @@ TEST_F(Painter, AxialPatternPaintsItsRamp) {
   }
 }
 
+TEST_F(Painter, StrokesWithAPatternPen) {
+  TPage page({}, 101, 20);
+  TPDFPattern pattern;
+  pattern.Kind = TPatternKind::Axial;
+  pattern.Coords[2] = 100;
+  pattern.Ramp = {{1, 0, 0}, {0, 0, 1}};
+  page.Painter.SetStrokeColor(0);
+  page.Painter.SetPatternMatrix(kIdentityMatrix);
+  page.Painter.SetStrokePattern(&pattern);
+  page.Painter.SetLineWidth(10);
+  page.Painter.NewPath();
+  page.Painter.MoveTo(0, 10);
+  page.Painter.LineTo(101, 10);
+  page.Painter.StrokePath();
+  TColor left = page.Bitmap.Pixel(2, 10), right = page.Bitmap.Pixel(97, 10);
+  EXPECT_GT(RedOf(left), 220);
+  EXPECT_LT(BlueOf(left), 40);
+  EXPECT_GT(BlueOf(right), 220);
+  EXPECT_LT(RedOf(right), 40);
+  EXPECT_EQ(page.Bitmap.Pixel(50, 1), kWhite);
+}
+
 TEST_F(Painter, DrawsPngStreamsAndTranscodes) {
   TPixelImage source(2, 2, 0);
   for (int y = 0; y < 2; ++y) source.Row(y)[2] = 255, source.Row(y)[3] = 255;  // red, blue columns
