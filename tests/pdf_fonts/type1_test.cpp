@@ -101,6 +101,27 @@ TEST(Type1Decoder, FirstOfTwoSubroutineArraysIsUsed) {
   EXPECT_EQ(line->Values, (std::vector<double>{100, 0}));
 }
 
+// lenIV -1: the charstrings are stored as they are, without encryption.
+TEST(Type1Decoder, NegativeLenIVMeansPlainCharStrings) {
+  const std::string glyph = "\x8B\xF8\x88\x0D\x8B\x8B\x15\xEF\x8B\x05\x0E";  // hsbw rmoveto 100 0 rlineto
+  const std::string privatePart =
+      "dup /Private 8 dict dup begin /-|{string currentfile exch readstring pop}executeonly def\n"
+      "/|-{noaccess def}executeonly def /lenIV -1 def\n/CharStrings 1 dict dup begin\n" +
+      Entry("/A", glyph) + "end\n";
+  const std::string program =
+      "%!PS-AdobeFont-1.0: Plain\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+      "/Encoding StandardEncoding def\ncurrentfile eexec\n" +
+      Encrypt(55665, "abcd" + privatePart);
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadType1File(Bytes(program)));
+  TGlyphCommands commands;
+  ASSERT_TRUE(font.GetGlyphCommands("A", commands));
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands[0].Op, TGlyphOp::Hsbw);
+  EXPECT_EQ(commands[0].Values, (std::vector<double>{0, 500}));
+  EXPECT_EQ(commands[2].Op, TGlyphOp::RLineTo);
+}
+
 class TPointCanvas : public paint::TPDFGenericCanvas {
  public:
   std::vector<std::pair<double, double>> Points;
