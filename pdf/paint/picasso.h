@@ -22,6 +22,12 @@ enum class TPainterMode : std::uint8_t { Detached = 0, Gdi = 1, GdiPlus = 2 };
 // GDI+ when it can be bound and started, and through plain GDI path calls on
 // the same device context otherwise (silently: images from encoded streams
 // then draw nothing). It raises no errors of its own.
+// An axial ramp as the gradient brush gets it: opaque colours at positions
+// from 0 to 1, at most 256 of them, without the entries that the blend of
+// their neighbours reproduces to within one step of a byte.
+void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions);
+
 class TPDFPicasso : public TPDFGenericCanvas {
  public:
   TPDFPicasso() = default;
