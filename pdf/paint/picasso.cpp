@@ -463,6 +463,16 @@ void TPDFPicasso::FillClipArea() {
   FillPath();
 }
 
+bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const {
+  if (FMode != TPainterMode::GdiPlus || !FPath) return false;
+  GpRectF path{}, clip{};
+  if (Api.GdipGetPathWorldBounds(FPath, &path, nullptr, nullptr) != Ok) return false;
+  if (Api.GdipGetVisibleClipBounds(FGraphics, &clip) != Ok) return false;
+  x0 = std::max(path.X, clip.X), y0 = std::max(path.Y, clip.Y);
+  x1 = std::min(path.X + path.Width, clip.X + clip.Width), y1 = std::min(path.Y + path.Height, clip.Y + clip.Height);
+  return x0 < x1 && y0 < y1;
+}
+
 // ---- images
 
 void TPDFPicasso::DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height) {

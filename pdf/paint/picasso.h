@@ -81,6 +81,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   // Back to the clip the painter started with (the whole canvas).
   void ResetClip();
   void FillClipArea();
+  // The device box of the current path within the visible clip, in GDI+
+  // mode; false without a path or where the two don't meet.
+  bool PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const;
 
   // Images.
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);

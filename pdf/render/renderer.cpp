@@ -363,6 +363,7 @@ void TPDFRenderer::ApplyStrokeColor(TInterpretation& c) {
 void TPDFRenderer::PrepareStroke(const TPDFGraphicsState& s) {
   FPainter->SetStrokeAlpha(s.StrokeAlpha);
   if (s.StrokePattern) {
+    EnsurePatternCell(s.StrokePattern);
     FPainter->SetPatternMatrix(FCTM);
     FPainter->SetStrokePattern(s.StrokePattern);
   } else {
@@ -396,6 +397,7 @@ void TPDFRenderer::PrepareFill(const TPDFGraphicsState& s, int rule) {
   FPainter->SetFillAlpha(s.FillAlpha);
   FPainter->SetFillRule(rule);
   if (s.FillPattern) {
+    EnsurePatternCell(s.FillPattern);
     FPainter->SetPatternMatrix(FCTM);
     FPainter->SetFillPattern(s.FillPattern);
   } else {
@@ -414,14 +416,7 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
   auto pattern = std::make_unique<paint::TPDFPattern>();
   paint::LoadPattern(*pattern, dictionary, FColorManager);
   auto* stream = As<TPDFStream>(object);
-  if (pattern->Kind == paint::TPatternKind::Tiling && stream && FPainter->Mode() == paint::TPainterMode::GdiPlus) {
-    // The cell is one step, or the box where that is smaller.
-    double tw = std::min(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
-    double th = std::min(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
-    double scale = 1.0;
-    RenderPatternTile(*stream, scale, th, tw, pattern->GetBBox(1), pattern->GetBBox(0), pattern->CellImage);
-    pattern->CellScale = scale;
-  }
+  if (pattern->Kind == paint::TPatternKind::Tiling && stream) FTileSources.push_back({pattern.get(), stream});
   FPatterns.push_back(std::move(pattern));
   return FPatterns.back().get();
 }
