@@ -62,13 +62,15 @@ TEST(ImageDecoder, MatchesPdftoppm) {
       stream->Dictionary().SetValue(soft ? "SMask" : "Mask", mask);
     }
     TPDFImageDecoder decoder;
+    decoder.SetKeepBitmap(true);
     decoder.LoadImageObject(*stream);
     ASSERT_TRUE(decoder.Decoded());
     TPpm expected = ReadPpm(std::string(name) + ".ppm");
-    const paint::TPixelImage& pixels = decoder.Pixels();
+    TComposedImage composed = decoder.ComposeForDrawing(0);
+    const paint::TPixelImage& pixels = composed.Pixels;
     ASSERT_EQ(pixels.Width(), expected.Width);
     ASSERT_EQ(pixels.Height(), expected.Height);
-    const std::vector<std::uint8_t>& coverage = decoder.Coverage();
+    const std::vector<std::uint8_t>& coverage = composed.Coverage;
     int worst = 0;
     for (int y = 0; y < expected.Height; ++y) {
       for (int x = 0; x < expected.Width; ++x) {
