@@ -34,7 +34,7 @@ class TSquareAnnotations : public TXObjectHandler {
  public:
   int Drawn = 0;
   void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
-  void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, const images::TPDFInlineImage&) override {}
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
     ++Drawn;
     paint::TPDFPicasso& p = renderer.Painter();
