@@ -12,8 +12,8 @@ std::optional<std::string> IniValue(std::string_view text, std::string_view sect
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      inSection =
-          close != std::string_view::npos && base::SameTextIgnoringCase(base::TrimBlanks(line.substr(1, close - 1)), section);
+      inSection = close != std::string_view::npos &&
+                  base::SameTextIgnoringCase(base::TrimBlanks(line.substr(1, close - 1)), section);
       continue;
     }
     const std::size_t equals = line.find('=');
