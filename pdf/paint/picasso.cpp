@@ -473,6 +473,29 @@ bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y
   return x0 < x1 && y0 < y1;
 }
 
+TPDFPicasso::TLentPath::TLentPath(TPDFPicasso& painter) : FPainter(painter), FPath(painter.FPath) {
+  painter.FPath = nullptr;
+}
+
+TPDFPicasso::TLentPath::~TLentPath() {
+  if (FPath) Api.GdipDeletePath(FPath);
+}
+
+void TPDFPicasso::TLentPath::ClipTo(int rule) {
+  if (!FPath || FPainter.FMode != TPainterMode::GdiPlus) return;
+  Api.GdipSetPathFillMode(FPath, rule == 2 ? FillModeAlternate : FillModeWinding);
+  if (!FPainter.FSettings.ClipPaths) return;
+  Api.GdipSetClipPath(FPainter.FGraphics, FPath, CombineModeIntersect);
+  FPainter.FCurrentRegion = nullptr;
+  FPainter.FClipChanged = true;
+}
+
+void TPDFPicasso::TLentPath::Restore() {
+  FPainter.DeletePath();
+  FPainter.FPath = FPath;
+  FPath = nullptr;
+}
+
 // ---- images
 
 void TPDFPicasso::DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height) {

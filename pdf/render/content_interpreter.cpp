@@ -436,22 +436,26 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::B:
+      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 1);
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::BStar:
+      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::b:
+      FPainter->ClosePath();
+      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 1);
-      FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::bStar:
+      FPainter->ClosePath();
+      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 2);
-      FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::n:
       FPainter->EndPath();
