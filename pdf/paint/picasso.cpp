@@ -299,7 +299,7 @@ GpPen* TPDFPicasso::CreatePen() const {
   GpPen* pen = nullptr;
   if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None) {
     // The pen keeps its own copy of the brush.
-    GpBrush* brush = CreatePatternBrush(*FStrokePattern);
+    GpBrush* brush = CreatePatternBrush(*FStrokePattern, FStrokeAlpha);
     if (!brush) return nullptr;
     const bool made = Api.GdipCreatePen2(brush, Single(FLineWidth), UnitPixel, &pen) == Ok;
     Api.GdipDeleteBrush(brush);
@@ -326,12 +326,12 @@ GpPen* TPDFPicasso::CreatePen() const {
 }
 
 GpBrush* TPDFPicasso::CreateBrush() const {
-  if (FFillPattern && FFillPattern->Kind != TPatternKind::None) return CreatePatternBrush(*FFillPattern);
+  if (FFillPattern && FFillPattern->Kind != TPatternKind::None) return CreatePatternBrush(*FFillPattern, FFillAlpha);
   GpBrush* brush = nullptr;
   return Api.GdipCreateSolidFill(ToArgb(FFillColor, FFillAlpha), &brush) == Ok ? brush : nullptr;
 }
 
-GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
+GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern, double alpha) const {
   GpBrush* brush = nullptr;
   if (pattern.Kind == TPatternKind::Axial) {
     const std::size_t n = pattern.Ramp.size();
@@ -342,6 +342,9 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
     std::vector<ARGB> colors;
     std::vector<REAL> positions;
     SimplifyRamp(pattern.Ramp, colors, positions);
+    // The ramp is painted with the alpha of the paint it stands for.
+    const ARGB alphaByte = ToArgb(0, alpha) & 0xFF000000u;
+    for (ARGB& color : colors) color = (color & 0x00FFFFFFu) | alphaByte;
     GpPointF from{Single(p0.x), Single(p0.y)}, to{Single(p1.x), Single(p1.y)};
     // A one-entry ramp paints its colour over the whole axis.
     if (Api.GdipCreateLineBrush(&from, &to, colors.front(), colors.back(), WrapModeTile, &brush) != Ok) return nullptr;

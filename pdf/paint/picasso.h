@@ -129,7 +129,7 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void DeletePath();
   gdiplus::GpPen* CreatePen() const;
   gdiplus::GpBrush* CreateBrush() const;
-  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern) const;
+  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern, double alpha) const;
   void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3]);
 
   TPainterMode FMode = TPainterMode::Detached;
