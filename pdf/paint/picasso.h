@@ -130,6 +130,8 @@ class TPDFPicasso : public TPDFGenericCanvas {
   gdiplus::GpPen* CreatePen() const;
   gdiplus::GpBrush* CreateBrush() const;
   gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern, double alpha) const;
+  void ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions) const;
   void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3]);
 
   TPainterMode FMode = TPainterMode::Detached;

@@ -91,6 +91,23 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool then
   return true;
 }
 
+bool TPDFRenderer::FillWithinShadingBox(TInterpretation& c, int rule) {
+  const paint::TPDFPattern* pattern = c.State.FillPattern;
+  if (!pattern || pattern->Kind != paint::TPatternKind::Axial || !pattern->HasShadingBox) return false;
+  paint::TPDFPicasso::TLentPath path(*FPainter);
+  c.PathOpen = false;
+  PushGraphicsState(c);
+  const TPDFMatrix user = FCTM;
+  FCTM = paint::Multiply(pattern->Matrix, user);
+  ClipToUserBox(pattern->BBox);
+  FCTM = user;
+  path.Restore();
+  PrepareFill(c.State, rule);
+  FPainter->FillPath();
+  PopGraphicsState(c, false);
+  return true;
+}
+
 void TPDFRenderer::ClipToUserBox(const double box[4]) {
   FPainter->NewPath();
   const TPDFPoint corners[4] = {{box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}};

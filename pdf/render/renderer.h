@@ -124,6 +124,9 @@ class TPDFRenderer {
   // Strokes the path afterwards when asked. False, with the path untouched,
   // where that would take too many tiles.
   bool FillWithTilesDirectly(TInterpretation& content, int rule, bool thenStroke = false);
+  // Fills the current path with its axial shading cut to the shading's
+  // /BBox; false, with the path untouched, for any other paint.
+  bool FillWithinShadingBox(TInterpretation& content, int rule);
 
   // Marked and optional content.
   void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);

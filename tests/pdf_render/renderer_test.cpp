@@ -170,6 +170,16 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Half gs /Sh sh",
        "<< /ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh " + kAxial + " >> >>",
        {{2, 50, 0x8080FF, 14}, {98, 50, 0xFF8080, 14}}},
+      {"gradient extended at one end only",
+       "/Sh sh",
+       "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [25 0 75 0] /Extend [false true] "
+       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>",
+       {{10, 50, white}, {27, 50, red, 16}, {90, 50, blue}}},
+      {"gradient pattern cut to the shading's box",
+       "/Pattern cs /P scn 0 0 100 100 re f",
+       "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+       "/BBox [0 0 50 100] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >> >>",
+       {{2, 50, red, 12}, {75, 50, white}}},
       {"sh keeps the fill colour",
        "0 1 0 rg q 0 0 50 100 re W n /Sh sh Q 60 10 30 30 re f",
        "<< /Shading << /Sh " + kAxial + " >> >>",
