@@ -15,22 +15,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/pdf_viewer/window_test_helpers.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using TViewPdf = int(__stdcall*)(const char*, int, const char*);
 using namespace std::chrono_literals;
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds timeout = 60s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
+using test_support::WaitFor;
 
 HWND Form() { return FindWindowW(L"PagewickViewerForm", nullptr); }
 

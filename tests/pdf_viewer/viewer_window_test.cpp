@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pdf_viewer/import_patch.h"
+#include "tests/pdf_viewer/window_test_helpers.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -27,18 +27,9 @@ namespace {
 using TViewPdf = int(__stdcall*)(const char*, int, const char*);
 using namespace std::chrono_literals;
 using test_support::PatchImport;
+using test_support::WaitFor;
 
 constexpr COLORREF kBackground = 0x333333;
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds timeout = 60s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 HWND Form() { return FindWindowW(L"PagewickViewerForm", nullptr); }
 HWND Viewer() { return FindWindowExW(Form(), nullptr, L"PagewickPageViewer", nullptr); }
