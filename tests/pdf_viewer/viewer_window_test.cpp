@@ -319,6 +319,26 @@ TEST_F(ViewerWindow, ALongDocumentScrollsToItsEndByWheelAndThumb) {
   });
 }
 
+TEST_F(ViewerWindow, AfterAResizeThePageThatWasAtTheTopStartsTheView) {
+  View(FView, File("long.pdf"), 72, "Resize", [&] {
+    ASSERT_TRUE(WaitFor(Loaded, 180s));
+    // At 72 dpi the pages are never scaled up, so each slot is a page and a gap high.
+    const int slot = 842 + 12;
+    SCROLLINFO info = Scroll(SB_VERT);
+    info.fMask = SIF_POS;
+    info.nPos = 2 * slot + 100;  // page 3 is the first in view, its top scrolled off
+    SetScrollInfo(Viewer(), SB_VERT, &info, TRUE);
+    SendMessageW(Viewer(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, info.nPos), 0);
+    ASSERT_EQ(Scroll(SB_VERT).nPos, 2 * slot + 100);
+    std::this_thread::sleep_for(300ms);  // painted, so the first page in view is known
+    ShowWindow(Form(), SW_RESTORE);
+    ASSERT_TRUE(WaitFor([] { return !IsZoomed(Form()); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Scroll(SB_VERT).nPos, 2 * slot);
+    Screenshot("restored");
+  });
+}
+
 TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {
   const std::string missing = File("no such file.pdf");
   View(FView, missing, 0, nullptr, [&] {
