@@ -339,6 +339,35 @@ TEST_F(ViewerWindow, AfterAResizeThePageThatWasAtTheTopStartsTheView) {
   });
 }
 
+TEST_F(ViewerWindow, ClosingWhileLoadingWaitsForTheLastPage) {
+  int atClose = -1, afterClose = -1, last = -1;
+  bool visibleAfterClose = false;
+  View(FView, File("long.pdf"), 72, "Close", [&] {
+    const auto progress = [] {
+      HWND bar =
+          FindWindowExW(FindWindowExW(Form(), nullptr, STATUSCLASSNAMEW, nullptr), nullptr, PROGRESS_CLASSW, nullptr);
+      return bar && IsWindowVisible(bar) ? static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return progress() >= 1; }));
+    atClose = progress();
+    PostMessageW(Form(), WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(200ms);
+    visibleAfterClose = IsWindowVisible(Form());
+    afterClose = progress();
+    WaitFor(
+        [&] {
+          if (const int now = progress(); now >= 0) last = now;
+          return !IsWindowVisible(Form());
+        },
+        180s);
+  });
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_GT(afterClose, atClose);  // the pages kept coming
+  // Up to the 40th (position 39); the bar is hidden as soon as the loop is
+  // done, so the last step may fall between two looks.
+  EXPECT_GE(last, 38);
+}
+
 TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {
   const std::string missing = File("no such file.pdf");
   View(FView, missing, 0, nullptr, [&] {
