@@ -6,7 +6,12 @@
 #include "base/hex.h"
 #include "crypto/sha1.h"
 #include "platform/random.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/symmetric_crypto.h"
 #include "token/pkcs11/attributes.h"
+#include "token/pkcs11/crypto_provider.h"
+#include "token/pkcs11/token_properties.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module_list.h"
 
@@ -62,6 +67,30 @@ class TPKCS11CertStorage::TListener : public TPKCS11Consumer {
   TPKCS11CertStorage& FStorage;
 };
 
+namespace {
+
+// The certificate's RSA key on the session's provider, bound to a key object
+// of the token; none when the provider cannot hold it.
+std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11SessionInfo& session,
+                                                                   const pki::TX509Certificate& certificate,
+                                                                   CK_OBJECT_HANDLE keyHandle) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider) return nullptr;
+  try {
+    auto material = std::make_shared<crypto::TRSAKeyMaterial>(
+        static_cast<crypto::TCustomCryptoProviderManager*>(nullptr), provider);
+    material->SetRawKey(true);
+    material->LoadPublic(certificate.PublicKey());
+    material->SetPKCS11KeyHandle(static_cast<std::uint32_t>(keyHandle));
+    material->SetPKCS11SessionHandle(static_cast<std::uint32_t>(session.Handle()));
+    return material;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TListener>(*this)) {
   platform::RandomBytes(FIdentity);
 }
@@ -99,7 +128,19 @@ void TPKCS11CertStorage::Open() {
   options.NSSParams = &NSSParams;
   options.NoImplicitSlotUpdates = (PKCS11Options & pcsoNoImplicitSlotInfoUpdates) != 0;
   FModule = &ModuleList().AcquireModule(FDLLName, options);
+  try {
+    TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
+  } catch (...) {
+    TPKCS11Module* module = FModule;
+    FModule = nullptr;
+    ModuleList().ReleaseModule(*module);
+    throw;
+  }
   StartWatcher();
+}
+
+crypto::TCustomCryptoProvider& TPKCS11CertStorage::TemplateProvider() const {
+  return CryptoProvider ? *CryptoProvider : TPKCS11CryptoProvider::Instance();
 }
 
 void TPKCS11CertStorage::SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode) {
@@ -185,6 +226,14 @@ void TPKCS11CertStorage::Close() {
   FSessions.clear();
   TPKCS11Module* module = FModule;
   FModule = nullptr;
+  // The template gives its reference back too, so that the module is
+  // finalised and unloaded with the storage's last user.
+  try {
+    crypto::TCustomCryptoProvider& provider = TemplateProvider();
+    const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPath, {});
+    if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPath, {});
+  } catch (...) {
+  }
   ModuleList().ReleaseModule(*module);
 }
 
@@ -196,6 +245,12 @@ TPKCS11SessionInfo& TPKCS11CertStorage::OpenSession(int slotIndex, bool readOnly
   TPKCS11SessionInfo& session = FModule->OpenSession(
       slotIndex, readOnly, (PKCS11Options & pcsoNoSessionLevelNotifications) == 0, FListener.get());
   session.SetTokenAccessMode(TokenAccessMode);
+  try {
+    session.SetCryptoProvider(TemplateProvider().Clone());
+  } catch (...) {
+    FModule->CloseSession(session);
+    throw;
+  }
   FSessions.push_back(&session);
   session.Slot().AddListener(*FListener);
   try {
@@ -241,14 +296,55 @@ void TPKCS11CertStorage::RebuildEntries(TPKCS11SessionInfo& session) {
   FKeyEntries.erase(std::remove_if(FKeyEntries.begin(), FKeyEntries.end(), ofSession), FKeyEntries.end());
   for (int i = 0; i < session.ObjectCount(); ++i) {
     TPKCS11Object& object = session.Object(i);
-    if (!IsKeyKind(object.Kind())) continue;
-    auto entry = std::make_unique<TPKCS11StgCtx>();
-    entry->Slot = &session.Slot();
-    entry->Session = &session;
-    entry->Handle = object.Handle();
-    entry->IsKeyEntry = true;
-    FKeyEntries.push_back(std::move(entry));
+    if (IsKeyKind(object.Kind())) AddKeyEntry(session, object);
   }
+}
+
+int TPKCS11CertStorage::AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider) return -1;
+  auto entry = std::make_unique<TPKCS11StgCtx>();
+  entry->Slot = &session.Slot();
+  entry->Session = &session;
+  entry->Handle = object.Handle();
+  entry->IsKeyEntry = true;
+  try {
+    if (object.Kind() == TObjectKind::SecretKey) {
+      crypto::TCustomCryptoKey* key = provider->CreateKey(asn1::alg::GenericSecret, 0, nullptr);
+      entry->KeyMaterial = std::make_unique<crypto::TSymmetricKeyMaterial>(key, provider);
+    } else if (object.Kind() == TObjectKind::PublicKey || object.Kind() == TObjectKind::PrivateKey) {
+      const int algorithm = object.Algorithm();
+      if (algorithm == asn1::alg::Unknown) return -1;
+      entry->KeyMaterial = crypto::TPublicKeyCryptoFactory(provider).CreateKeyMaterial(algorithm);
+    }
+    if (!entry->KeyMaterial || !entry->KeyMaterial->FKey) return -1;
+    SetKeyEntryHandles(*entry);
+  } catch (const std::exception&) {
+    return -1;
+  }
+  FKeyEntries.push_back(std::move(entry));
+  return KeyEntryCount() - 1;
+}
+
+void TPKCS11CertStorage::SetKeyEntryHandles(TPKCS11StgCtx& entry) {
+  crypto::TCustomCryptoKey& key = *entry.KeyMaterial->FKey;
+  const crypto::TBytes handle = crypto::IntegerValue(static_cast<std::int32_t>(entry.Handle));
+  TPKCS11Object* object = entry.Session->FindObjectByHandle(entry.Handle);
+  if (object && object->Kind() == TObjectKind::SecretKey) {
+    key.SetKeyProp(crypto::prop::PKCS11SessionHandle,
+                   crypto::IntegerValue(static_cast<std::int32_t>(entry.Session->Handle())));
+    key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
+    return;
+  }
+  key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
+  if (object && object->Kind() == TObjectKind::PublicKey) key.SetKeyProp(crypto::prop::PKCS11PubKeyHandle, handle);
+}
+
+const TPKCS11StgCtx& TPKCS11CertStorage::KeyEntry(int index) const {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= KeyEntryCount()) throw ECertStorageError("Index out of bounds");
+  return *FKeyEntries[static_cast<std::size_t>(index)];
 }
 
 void TPKCS11CertStorage::RefreshEntries(TPKCS11SessionInfo& session) {
@@ -266,7 +362,12 @@ void TPKCS11CertStorage::RefreshEntries(TPKCS11SessionInfo& session) {
       entry.Handle = object.Handle();
       if (entry.Certificate) LinkKeys(entry);
     } else if (IsKeyKind(object.Kind()) && key < keys.size()) {
-      keys[key++]->Handle = object.Handle();
+      TPKCS11StgCtx& entry = *keys[key++];
+      entry.Handle = object.Handle();
+      try {
+        if (entry.KeyMaterial && entry.KeyMaterial->FKey) SetKeyEntryHandles(entry);
+      } catch (const std::exception&) {
+      }
     }
   }
 }
@@ -320,6 +421,7 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   pki::TX509Certificate& certificate = *entry.Certificate;
   entry.PrivateKeyHandle = entry.PublicKeyHandle = 0;
   certificate.SetKeyLink(std::nullopt);
+  certificate.SetKeyMaterial(nullptr);
   TBytes id = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_ID);
   TBytes subject = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_SUBJECT);
   if (id.empty() && subject.empty()) return;
@@ -330,6 +432,7 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id)) {
     certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
                                               static_cast<std::uint32_t>(key->Handle()), true});
+    certificate.SetKeyMaterial(CertificateKeyMaterial(session, certificate, key->Handle()));
     entry.PrivateKeyHandle = key->Handle();
     try {
       TBytes keyType = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), key->Handle(), CKA_KEY_TYPE);
@@ -342,9 +445,11 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   }
   if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PublicKey, subject, strict, strict, id)) {
     entry.PublicKeyHandle = key->Handle();
-    if (!certificate.KeyLink())
+    if (!certificate.KeyLink()) {
       certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
                                                 static_cast<std::uint32_t>(key->Handle()), false});
+      certificate.SetKeyMaterial(CertificateKeyMaterial(session, certificate, key->Handle()));
+    }
   }
 }
 

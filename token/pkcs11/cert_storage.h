@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "token/asn1/base_error.h"
+#include "token/crypto/key_material.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/nss_params.h"
 #include "token/pkcs11/session.h"
@@ -57,6 +58,8 @@ struct TPKCS11StgCtx {
   std::unique_ptr<pki::TX509Certificate> Certificate;  // parsed on first fetch
   std::string Fingerprint;
   bool IsKeyEntry = false;
+  // A key entry's key, held by the session's crypto provider.
+  std::unique_ptr<crypto::TKeyMaterial> KeyMaterial;
 };
 
 // A certificate storage whose certificates are the X.509 certificate objects
@@ -83,6 +86,10 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
   std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
 
+  // The template of the sessions' token crypto providers; none is the
+  // process-wide instance. Not owned.
+  crypto::TCustomCryptoProvider* CryptoProvider = nullptr;
+
   TSlotEventMonitoringMode SlotEventMonitoringMode() const { return FMonitoringMode; }
   // Changing the mode while open restarts the watcher.
   void SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode);
@@ -107,6 +114,7 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   pki::TX509Certificate& GetCertificate(int index) override;
   const TPKCS11StgCtx& Entry(int index) const;
   int KeyEntryCount() const { return static_cast<int>(FKeyEntries.size()); }
+  const TPKCS11StgCtx& KeyEntry(int index) const;
 
   const std::array<std::uint8_t, 16>& IdentityBytes() const { return FIdentity; }
 
@@ -120,6 +128,9 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   void RefreshEntries(TPKCS11SessionInfo& session);
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
+  int AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object);
+  void SetKeyEntryHandles(TPKCS11StgCtx& entry);
+  crypto::TCustomCryptoProvider& TemplateProvider() const;
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
   void StartWatcher();
   void StopWatcher();
