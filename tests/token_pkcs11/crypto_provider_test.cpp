@@ -119,8 +119,8 @@ TEST_F(TokenProvider, UnwrapsWithOneDecryptOnTheToken) {
   // The leading byte goes, so the token gets the block padded back to 256.
   std::size_t first = 0;
   while (wrapped[first] == 0) ++first;
-  Provider->DecryptUpdate(context, wrapped.data() + first, static_cast<std::int32_t>(256 - first), none, size,
-                          nullptr, {});
+  Provider->DecryptUpdate(context, wrapped.data() + first, static_cast<std::int32_t>(256 - first), none, size, nullptr,
+                          {});
   EXPECT_EQ(size, 0);
   size = 0;
   Provider->DecryptFinal(context, nullptr, size, nullptr, {});

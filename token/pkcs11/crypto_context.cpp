@@ -18,7 +18,6 @@ namespace {
 namespace alg = asn1::alg;
 using crypto::FormatMessage;
 
-
 TContextClass ClassOf(std::int32_t algorithm) {
   if (asn1::IsPublicKeyAlgorithm(algorithm)) return TContextClass::PublicKey;
   if (asn1::IsSymmetricAlgorithm(algorithm)) return TContextClass::Symmetric;
@@ -172,8 +171,8 @@ void TPKCS11CryptoContext::ChooseMechanism() {
 void TPKCS11CryptoContext::OpenHashContext() {
   crypto::TCustomCryptoProviderManager& manager =
       FProvider.Manager ? *FProvider.Manager : crypto::DefaultCryptoProviderManager();
-  crypto::TCustomCryptoProvider& hashing = manager.GetSuitableProvider(crypto::op::Hash, FHashAlgorithm, 0, nullptr,
-                                                                        nullptr);
+  crypto::TCustomCryptoProvider& hashing =
+      manager.GetSuitableProvider(crypto::op::Hash, FHashAlgorithm, 0, nullptr, nullptr);
   FHashContext = hashing.HashInit(FHashAlgorithm, nullptr, nullptr, {});
   FHashProvider = &hashing;
 }

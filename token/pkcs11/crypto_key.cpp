@@ -291,8 +291,7 @@ CK_OBJECT_HANDLE TPKCS11CryptoKey::CreateTokenObject(int kind, bool tokenObject,
                                                      const TPKCS11AttributeList& list) {
   TPKCS11SessionInfo& session = Session();
   return FTokenProvider.TokenCall([&] {
-    const int index =
-        session.CreateObject(static_cast<TObjectKind>(kind), tokenObject, true, privateObject, &list);
+    const int index = session.CreateObject(static_cast<TObjectKind>(kind), tokenObject, true, privateObject, &list);
     return session.Object(index).Handle();
   });
 }

@@ -52,7 +52,8 @@ class TPKCS11CryptoKey : public crypto::TCustomCryptoKey {
   void PrepareForSigning(bool multiUse) override;
   void CancelPreparation() override {}
   bool IsPreparationDone() const override { return false; }
-  bool Equals(const crypto::TCustomCryptoKey& other, bool publicOnly, const crypto::TPropertyList* params) const override;
+  bool Equals(const crypto::TCustomCryptoKey& other, bool publicOnly,
+              const crypto::TPropertyList* params) const override;
   void MakePersistent() override;
 
   // For the provider and its contexts.

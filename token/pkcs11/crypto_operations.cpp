@@ -70,9 +70,9 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::EncryptInit(std::int32_t al
       *this, TContextOperation::Encrypt, algorithm, mode, static_cast<TPKCS11CryptoKey*>(key), params));
   try {
     TokenCall([&] {
-      RaisePKCS11Error(fnEncryptInit, RequireModule().Call<FnOperationInit>(fnEncryptInit, context->SessionHandle(),
-                                                                            context->Mechanism(),
-                                                                            context->ObjectHandle()));
+      RaisePKCS11Error(fnEncryptInit,
+                       RequireModule().Call<FnOperationInit>(fnEncryptInit, context->SessionHandle(),
+                                                             context->Mechanism(), context->ObjectHandle()));
     });
   } catch (...) {
     crypto::TCustomCryptoContext* release = context;
@@ -96,10 +96,9 @@ void TPKCS11CryptoProvider::EncryptUpdate(crypto::TCustomCryptoContext* context,
   if (token.Class() == TContextClass::Symmetric) {
     CK_ULONG size = static_cast<CK_ULONG>(std::max(outputSize, 0));
     TokenCall([&] {
-      RaisePKCS11Error(fnEncryptUpdate,
-                       RequireModule().Call<FnOneShot>(fnEncryptUpdate, token.SessionHandle(),
-                                                       const_cast<std::uint8_t*>(input),
-                                                       static_cast<CK_ULONG>(inputSize), output, &size));
+      RaisePKCS11Error(fnEncryptUpdate, RequireModule().Call<FnOneShot>(
+                                            fnEncryptUpdate, token.SessionHandle(), const_cast<std::uint8_t*>(input),
+                                            static_cast<CK_ULONG>(inputSize), output, &size));
     });
     outputSize = static_cast<std::int32_t>(size);
   } else if (token.Class() == TContextClass::PublicKey) {
@@ -142,8 +141,7 @@ void TPKCS11CryptoProvider::EncryptFinal(crypto::TCustomCryptoContext* context, 
       throw EPKCS11CryptoProviderError("Buffer is too small");
     CK_ULONG length = needed;
     RaisePKCS11Error(fnEncrypt, module.Call<FnOneShot>(fnEncrypt, token.SessionHandle(), token.Collected.data(),
-                                                       static_cast<CK_ULONG>(token.Collected.size()), output,
-                                                       &length));
+                                                       static_cast<CK_ULONG>(token.Collected.size()), output, &length));
     outputSize = static_cast<std::int32_t>(length);
   });
 }
@@ -164,7 +162,7 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::SignInit(std::int32_t algor
       TokenCall([&] {
         CK_MECHANISM mechanism{context->HashSignMechanism(), nullptr, 0};
         RaisePKCS11Error(fnSignInit, RequireModule().Call<FnOperationInit>(fnSignInit, tokenKey->SessionHandle(),
-                                                                          &mechanism, tokenKey->PrivateHandle()));
+                                                                           &mechanism, tokenKey->PrivateHandle()));
         ContextSpecificLogin(tokenKey->SessionHandle(), tokenKey->PrivateHandle());
       });
     } catch (...) {
@@ -198,10 +196,9 @@ void TPKCS11CryptoProvider::SignUpdate(crypto::TCustomCryptoContext* context, co
     token.HashProvider()->HashUpdate(token.HashContext(), data, nullptr, {});
   } else {
     TokenCall([&] {
-      RaisePKCS11Error(fnSignUpdate,
-                       RequireModule().Call<FnUpdate>(fnSignUpdate, token.Key()->SessionHandle(),
-                                                      const_cast<std::uint8_t*>(data.data()),
-                                                      static_cast<CK_ULONG>(data.size())));
+      RaisePKCS11Error(fnSignUpdate, RequireModule().Call<FnUpdate>(fnSignUpdate, token.Key()->SessionHandle(),
+                                                                    const_cast<std::uint8_t*>(data.data()),
+                                                                    static_cast<CK_ULONG>(data.size())));
     });
   }
   outputSize = 0;
@@ -218,8 +215,7 @@ crypto::TBytes TPKCS11CryptoProvider::ContextDigest(TPKCS11CryptoContext& contex
       context.Digest.clear();
     }
     const std::int32_t algorithm = context.GetAlgorithm();
-    if (context.UseAlgorithmPrefix() && !context.UsesHashSignMechanism() && algorithm != alg::DSA &&
-        !IsEC(algorithm)) {
+    if (context.UseAlgorithmPrefix() && !context.UsesHashSignMechanism() && algorithm != alg::DSA && !IsEC(algorithm)) {
       const crypto::TBytes oid =
           context.HashFuncOID().empty() ? asn1::OIDByHashAlgorithm(context.HashAlgorithm()) : context.HashFuncOID();
       context.Digest = DigestInfo(oid, context.Digest);
@@ -254,8 +250,7 @@ crypto::TBytes TPKCS11CryptoProvider::SignStep(TPKCS11CryptoContext& context, co
     mechanism = CKM_ECDSA;
     needed = bits <= 0 ? 4096 : ((bits - 1) / 8) * 2 + 50;
   } else {
-    throw EPKCS11CryptoProviderError(
-        FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
+    throw EPKCS11CryptoProviderError(FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
   }
   if (sizeOnly) return {};
   crypto::TBytes signature(static_cast<std::size_t>(needed));
@@ -388,8 +383,7 @@ std::int32_t TPKCS11CryptoProvider::VerifyFinal(crypto::TCustomCryptoContext* co
       signature.insert(signature.end(), padded.begin(), padded.end());
     }
   } else {
-    throw EPKCS11CryptoProviderError(
-        FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
+    throw EPKCS11CryptoProviderError(FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
   }
   CK_RV rv = TokenCall([&] {
     CK_MECHANISM plain{mechanism, nullptr, 0};
@@ -448,12 +442,13 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::HashInitByOID(TSpan oid, TS
   return HashInit(hash, key, params, progress);
 }
 
-void TPKCS11CryptoProvider::HashUpdate(crypto::TCustomCryptoContext* context, TSpan input,
-                                       const crypto::TPropertyList*, const crypto::TProgressFunc&) {
+void TPKCS11CryptoProvider::HashUpdate(crypto::TCustomCryptoContext* context, TSpan input, const crypto::TPropertyList*,
+                                       const crypto::TProgressFunc&) {
   TPKCS11CryptoContext& token = Context(context);
-  const TFunction function = token.Class() == TContextClass::Hash  ? fnDigestUpdate
-                             : token.Class() == TContextClass::MAC ? fnSignUpdate
-                                                                   : throw EPKCS11CryptoProviderError("Invalid context");
+  const TFunction function = token.Class() == TContextClass::Hash ? fnDigestUpdate
+                             : token.Class() == TContextClass::MAC
+                                 ? fnSignUpdate
+                                 : throw EPKCS11CryptoProviderError("Invalid context");
   crypto::TBytes data(input.begin(), input.end());
   TokenCall([&] {
     RaisePKCS11Error(function, RequireModule().Call<FnUpdate>(function, token.SessionHandle(), data.data(),
@@ -464,14 +459,14 @@ void TPKCS11CryptoProvider::HashUpdate(crypto::TCustomCryptoContext* context, TS
 crypto::TBytes TPKCS11CryptoProvider::HashFinal(crypto::TCustomCryptoContext* context, const crypto::TPropertyList*,
                                                 const crypto::TProgressFunc&) {
   TPKCS11CryptoContext& token = Context(context);
-  const TFunction function = token.Class() == TContextClass::Hash  ? fnDigestFinal
-                             : token.Class() == TContextClass::MAC ? fnSignFinal
-                                                                   : throw EPKCS11CryptoProviderError("Invalid context");
+  const TFunction function = token.Class() == TContextClass::Hash ? fnDigestFinal
+                             : token.Class() == TContextClass::MAC
+                                 ? fnSignFinal
+                                 : throw EPKCS11CryptoProviderError("Invalid context");
   crypto::TBytes digest(static_cast<std::size_t>(std::max(asn1::HashAlgorithmDigestBits(token.GetAlgorithm()) / 8, 1)));
   CK_ULONG length = static_cast<CK_ULONG>(digest.size());
   TokenCall([&] {
-    RaisePKCS11Error(function,
-                     RequireModule().Call<FnFinal>(function, token.SessionHandle(), digest.data(), &length));
+    RaisePKCS11Error(function, RequireModule().Call<FnFinal>(function, token.SessionHandle(), digest.data(), &length));
   });
   digest.resize(std::min<std::size_t>(length, digest.size()));
   return digest;

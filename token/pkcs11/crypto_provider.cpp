@@ -28,7 +28,6 @@ using crypto::FormatMessage;
 // Operation 11 asks whether a key of the algorithm can be created at all.
 constexpr std::int32_t kOpKeyCreation = 11;
 
-
 bool SamePathText(const std::string& a, const std::string& b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -364,8 +363,7 @@ crypto::TCustomCryptoKey* TPKCS11CryptoProvider::DecryptKey(TSpan wrapped, TSpan
   size = static_cast<std::int32_t>(value.size());
   DecryptByOID(unwrapOid, unwrapParameters, 0, unwrapKey, wrapped, value.data(), size, params, progress);
   value.resize(static_cast<std::size_t>(std::max(size, 0)));
-  crypto::TCustomCryptoProvider& target =
-      EffectiveManager().GetSuitableProviderByOID(newKeyOid, newKeyParameters, 0);
+  crypto::TCustomCryptoProvider& target = EffectiveManager().GetSuitableProviderByOID(newKeyOid, newKeyParameters, 0);
   crypto::TCustomCryptoKey* key = target.CreateKeyByOID(newKeyOid, newKeyParameters, nullptr);
   try {
     key->SetValue(value);
@@ -414,9 +412,9 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::DecryptInit(std::int32_t al
   if (context->Class() == TContextClass::Symmetric) {
     try {
       TokenCall([&] {
-        RaisePKCS11Error(fnDecryptInit, RequireModule().Call<FnOperationInit>(
-                                            fnDecryptInit, context->SessionHandle(), context->Mechanism(),
-                                            context->ObjectHandle()));
+        RaisePKCS11Error(fnDecryptInit,
+                         RequireModule().Call<FnOperationInit>(fnDecryptInit, context->SessionHandle(),
+                                                               context->Mechanism(), context->ObjectHandle()));
       });
     } catch (...) {
       crypto::TCustomCryptoContext* release = context;
@@ -452,10 +450,9 @@ void TPKCS11CryptoProvider::DecryptUpdate(crypto::TCustomCryptoContext* context,
   if (token.Class() != TContextClass::Symmetric) throw EPKCS11CryptoProviderError("Unsupported operation");
   CK_ULONG size = static_cast<CK_ULONG>(std::max(outputSize, 0));
   TokenCall([&] {
-    RaisePKCS11Error(fnDecryptUpdate,
-                     RequireModule().Call<FnOneShot>(fnDecryptUpdate, token.SessionHandle(),
-                                                     const_cast<std::uint8_t*>(input),
-                                                     static_cast<CK_ULONG>(inputSize), output, &size));
+    RaisePKCS11Error(fnDecryptUpdate, RequireModule().Call<FnOneShot>(fnDecryptUpdate, token.SessionHandle(),
+                                                                      const_cast<std::uint8_t*>(input),
+                                                                      static_cast<CK_ULONG>(inputSize), output, &size));
   });
   outputSize = static_cast<std::int32_t>(size);
 }
@@ -484,7 +481,8 @@ void TPKCS11CryptoProvider::DecryptFinal(crypto::TCustomCryptoContext* context, 
   }
   CK_ULONG size = static_cast<CK_ULONG>(std::max(outputSize, 0));
   TokenCall([&] {
-    RaisePKCS11Error(fnDecryptFinal, RequireModule().Call<FnFinal>(fnDecryptFinal, token.SessionHandle(), output, &size));
+    RaisePKCS11Error(fnDecryptFinal,
+                     RequireModule().Call<FnFinal>(fnDecryptFinal, token.SessionHandle(), output, &size));
   });
   outputSize = static_cast<std::int32_t>(size);
 }
@@ -565,8 +563,8 @@ void TPKCS11CryptoProvider::RandomSeed(TSpan data) {
   TPKCS11SessionInfo& session = RequireSession(FSessionHandle);
   crypto::TBytes copy(data.begin(), data.end());
   TokenCall([&] {
-    RaisePKCS11Error(fnSeedRandom, session.Module().Call<FnGenerateRandom>(fnSeedRandom, session.Handle(),
-                                                                          copy.data(), static_cast<CK_ULONG>(copy.size())));
+    RaisePKCS11Error(fnSeedRandom, session.Module().Call<FnGenerateRandom>(fnSeedRandom, session.Handle(), copy.data(),
+                                                                           static_cast<CK_ULONG>(copy.size())));
   });
 }
 
@@ -575,7 +573,7 @@ void TPKCS11CryptoProvider::RandomGenerate(std::uint8_t* buffer, std::int32_t si
   if (size <= 0) return;
   TokenCall([&] {
     RaisePKCS11Error(fnGenerateRandom, session.Module().Call<FnGenerateRandom>(fnGenerateRandom, session.Handle(),
-                                                                              buffer, static_cast<CK_ULONG>(size)));
+                                                                               buffer, static_cast<CK_ULONG>(size)));
   });
 }
 

@@ -61,9 +61,9 @@ enum class TPKCS11ObjectCreation : int {
 // session a clone of its template provider.
 class TPKCS11CryptoProvider : public crypto::TExternalCryptoProvider {
  public:
-  using TBeforeCreateObject = std::function<void(TPKCS11CryptoProvider& sender, TPKCS11CryptoKey& key,
-                                                 TPKCS11ObjectCreation kind, TPKCS11AttributeList* first,
-                                                 TPKCS11AttributeList* second)>;
+  using TBeforeCreateObject =
+      std::function<void(TPKCS11CryptoProvider& sender, TPKCS11CryptoKey& key, TPKCS11ObjectCreation kind,
+                         TPKCS11AttributeList* first, TPKCS11AttributeList* second)>;
 
   TPKCS11CryptoProvider();
   ~TPKCS11CryptoProvider() override;
@@ -120,8 +120,8 @@ class TPKCS11CryptoProvider : public crypto::TExternalCryptoProvider {
   crypto::TCustomCryptoContext* SignInit(std::int32_t algorithm, crypto::TCustomCryptoKey* key, bool detached,
                                          const crypto::TPropertyList* params,
                                          const crypto::TProgressFunc& progress) override;
-  crypto::TCustomCryptoContext* SignInitByOID(TSpan oid, TSpan parameters, crypto::TCustomCryptoKey* key,
-                                              bool detached, const crypto::TPropertyList* params,
+  crypto::TCustomCryptoContext* SignInitByOID(TSpan oid, TSpan parameters, crypto::TCustomCryptoKey* key, bool detached,
+                                              const crypto::TPropertyList* params,
                                               const crypto::TProgressFunc& progress) override;
   crypto::TCustomCryptoContext* VerifyInit(std::int32_t algorithm, crypto::TCustomCryptoKey* key, TSpan signature,
                                            const crypto::TPropertyList* params,

@@ -36,6 +36,8 @@ inline const crypto::TBytes ECPrivateValue = Make("prop:ec-private-value");
 }  // namespace tokenprop
 
 // Whether a property identifier is the one named.
-inline bool SameProp(std::span<const std::uint8_t> id, const crypto::TBytes& name) { return std::ranges::equal(id, name); }
+inline bool SameProp(std::span<const std::uint8_t> id, const crypto::TBytes& name) {
+  return std::ranges::equal(id, name);
+}
 
 }  // namespace token::pkcs11

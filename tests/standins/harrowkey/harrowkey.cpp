@@ -616,6 +616,9 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
   }
   if (rv == CKR_OK) {
     gcry_check_version(nullptr);
+    // No locked pool: key generation keeps its working memory on the
+    // ordinary heap, where leak checks can follow it.
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     token.Initialised = true;
     // New settings make a new token; the same ones keep the objects and the
