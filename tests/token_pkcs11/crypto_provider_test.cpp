@@ -299,6 +299,50 @@ TEST_F(TokenProvider, SecretKeysLetGoOfTheirOwnObjectsOnly) {
   EXPECT_EQ(objects(), before + 1);
 }
 
+TEST_F(TokenProvider, TheStorageWritesACertificateWithItsKeyAndRemovesIt) {
+  Open(false);
+  const int before = Storage.GetCount();
+  // A certificate whose key is in memory, on the built-in provider.
+  pki::TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  auto material = std::make_shared<crypto::TRSAKeyMaterial>();
+  material->LoadSecret(test_support::ReadTestData("token_key.pem"));
+  ASSERT_TRUE(material->GetExportable());
+  certificate.SetKeyLink(pki::TTokenKeyLink{0, 0, true});
+  certificate.SetKeyMaterial(material);
+  const int index = Storage.WriteCertificate(0, certificate, "written", crypto::TBytes{'w', '1'}, false, true);
+  ASSERT_EQ(Storage.GetCount(), before + 1);
+  pki::TX509Certificate& written = Storage.GetCertificate(index);
+  EXPECT_EQ(written.Der(), certificate.Der());
+  ASSERT_TRUE(written.PrivateKeyExists());
+  EXPECT_EQ(written.KeyLocation, 2);
+  const TPKCS11StgCtx& entry = Storage.Entry(index);
+  EXPECT_NE(entry.PrivateKeyHandle, Storage.Entry(0).PrivateKeyHandle);
+  EXPECT_NE(entry.PublicKeyHandle, 0u);
+  // The written key decrypts on the token and cannot be read back.
+  crypto::TRSAKeyMaterial copy(static_cast<crypto::TCustomCryptoProviderManager*>(nullptr), nullptr);
+  copy.Assign(*written.KeyMaterial());
+  EXPECT_FALSE(copy.GetExportable());
+  crypto::TRSAPublicKeyCrypto rsa;
+  rsa.SetKeyMaterial(&copy);
+  const crypto::TBytes wrapped = test_support::ReadTestData("token_pkcs11/wrapped_key.bin");
+  crypto::TBytes key(256);
+  std::int32_t size = 256;
+  rsa.Decrypt(wrapped.data(), 256, key.data(), size);
+  key.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(std::string(key.begin(), key.end()), "0123456789ABCDEF");
+  const std::vector<std::string> trace = Settings.Trace();
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& line) { return line.rfind("C_CreateObject", 0) == 0; }),
+            3);
+  Storage.Remove(index);
+  EXPECT_EQ(Storage.GetCount(), before);
+  Session->ClearObjects();
+  Session->LoadObjects();
+  EXPECT_EQ(Session->FindKeyObject(TObjectKind::PrivateKey, {}, false, true, crypto::TBytes{'w', '1'}), nullptr);
+  EXPECT_THROW(Storage.Remove(before), ECertStorageError);
+}
+
 TEST(TokenCurves, KnowsTheNamedCurvesBySize) {
   const std::pair<const char*, int> cases[] = {{"1.2.840.10045.3.1.7", 256},
                                                {"1.3.132.0.35", 521},

@@ -453,6 +453,155 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   }
 }
 
+// ---- writing to the token ------------------------------------------------------------------
+
+void TPKCS11CertStorage::Add(const pki::TX509Certificate& certificate, bool copyPrivateKey) {
+  std::lock_guard lock(FLock);
+  if (!FModule || FSessions.empty()) throw ECertStorageError("PKCS#11 storage is not opened", -1);
+  WriteCertificate(0, certificate, "", {}, false, copyPrivateKey);
+}
+
+TBytes TPKCS11CertStorage::UniqueIdentifier(TBytes identifier) const {
+  auto taken = [&](const TBytes& candidate) {
+    for (const TPKCS11SessionInfo* session : FSessions)
+      for (int i = 0; i < session->ObjectCount(); ++i) {
+        const TPKCS11Object& object = session->Object(i);
+        if ((object.Kind() == TObjectKind::X509Certificate || IsKeyKind(object.Kind())) && object.Id() == candidate)
+          return true;
+      }
+    return false;
+  };
+  while (taken(identifier)) {
+    std::array<std::uint8_t, 20> random{};
+    platform::RandomBytes(random);
+    const std::string text = base::BytesToHex(random);
+    identifier.assign(text.begin(), text.end());
+  }
+  return identifier;
+}
+
+// Writes the certificate's key through the session's provider: its secret
+// blob as a key pair, or its public key alone. Answers the last key entry's
+// index, -1 when nothing was written.
+int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret,
+                                 bool exportable, const TBytes& identifier, const std::string& label) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider || !certificate.IsRsaKey()) return -1;
+  crypto::TPropertyList params;
+  crypto::AddProp(params, tokenprop::PKCS11Persistent, crypto::BooleanValue(true));
+  if (!label.empty()) crypto::AddProp(params, tokenprop::PKCS11Label, crypto::TBytes(label.begin(), label.end()));
+  if (!identifier.empty()) crypto::AddProp(params, tokenprop::PKCS11ID, identifier);
+  crypto::TBytes blob;
+  if (secret) {
+    crypto::AddProp(params, tokenprop::PKCS11Sensitive, crypto::BooleanValue(!exportable));
+    crypto::AddProp(params, tokenprop::PKCS11Private, crypto::BooleanValue(true));
+    crypto::AddProp(params, tokenprop::PKCS11CreatePublic,
+                    crypto::BooleanValue((PKCS11Options & pcsoCreatePublicKeyObjects) != 0));
+    blob = crypto::ExportedKey(*certificate.KeyMaterial()->FKey, true);
+  }
+  crypto::TCustomCryptoKey* key = provider->CreateKey(asn1::alg::RSA, 0, nullptr);
+  int last = -1;
+  try {
+    if (secret) {
+      key->ImportSecret(blob, &params);
+    } else {
+      key->SetKeyProp(crypto::prop::RSARawKey, crypto::BooleanValue(true));
+      key->ImportPublic(certificate.PublicKey(), &params);
+    }
+    for (const crypto::TBytes* id : {&crypto::prop::PKCS11KeyHandle, &crypto::prop::PKCS11PubKeyHandle}) {
+      const CK_OBJECT_HANDLE handle =
+          static_cast<CK_OBJECT_HANDLE>(static_cast<std::uint32_t>(crypto::ReadInteger(key->GetKeyProp(*id, {}), 0)));
+      if (const TPKCS11Object* object = handle ? session.FindObjectByHandle(handle) : nullptr) {
+        const int index = AddKeyEntry(session, *object);
+        if (index >= 0) last = index;
+      }
+    }
+  } catch (...) {
+    std::fill(blob.begin(), blob.end(), 0);
+    provider->ReleaseKey(key);
+    throw;
+  }
+  std::fill(blob.begin(), blob.end(), 0);
+  provider->ReleaseKey(key);
+  return last;
+}
+
+int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certificate& certificate,
+                                         const std::string& label, const TBytes& identifier, bool exportable,
+                                         bool withKey) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (sessionIndex < 0 || sessionIndex >= SessionCount())
+    throw ECertStorageError("Index out of bounds", LastSystemError());
+  TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(sessionIndex)];
+  TSessionUse use(session);
+  const bool keyFirst = ImportOrder == TPKCS11CertImportOrder::csioKeyFirst ||
+                        (ImportOrder == TPKCS11CertImportOrder::csioAuto && session.Quirks().KeyFirstImport);
+  const std::string name =
+      label.empty() ? certificate.IssuerFields().CommonName + " | " + certificate.SubjectFields().CommonName : label;
+  TBytes id = identifier;
+  if (id.empty()) {
+    const TBytes extension = certificate.EncodeExtensions();
+    const std::string text = base::BytesToHex(extension.empty() ? certificate.GetHashSHA1() : extension);
+    id.assign(text.begin(), text.end());
+    if (PKCS11Options & pcsoUniqueIDs) id = UniqueIdentifier(id);
+  }
+  TPKCS11AttributeList attributes;
+  attributes.Add(CKA_LABEL, TBytes(name.begin(), name.end()));
+  attributes.Add(CKA_SUBJECT, certificate.WriteSubjectName());
+  attributes.Add(CKA_ISSUER, certificate.WriteIssuerName());
+  attributes.Add(CKA_SERIAL_NUMBER, certificate.EncodeSerialNumber());
+  attributes.Add(CKA_ID, id);
+  attributes.Add(CKA_VALUE, certificate.Der());
+  auto writeKey = [&] {
+    const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
+                        certificate.KeyMaterial()->GetExportable();
+    if (secret)
+      WriteKey(session, certificate, true, exportable, id, label);
+    else if (PKCS11Options & pcsoCreatePublicKeyObjects)
+      WriteKey(session, certificate, false, exportable, id, label);
+  };
+  if (keyFirst) writeKey();
+  const int created = session.CreateObject(TObjectKind::X509Certificate, true, true, false, &attributes);
+  const CK_OBJECT_HANDLE handle = session.Object(created).Handle();
+  if (!keyFirst) writeKey();
+  auto entry = std::make_unique<TPKCS11StgCtx>();
+  entry->Slot = &session.Slot();
+  entry->Session = &session;
+  entry->Handle = handle;
+  FEntries.push_back(std::move(entry));
+  LoadCertificate(*FEntries.back());
+  return GetCount() - 1;
+}
+
+void TPKCS11CertStorage::Remove(int index) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(FEntries.size()))
+    throw ECertStorageError("Index out of bounds", LastSystemError());
+  TPKCS11StgCtx& entry = *FEntries[static_cast<std::size_t>(index)];
+  if (!entry.Certificate) LoadCertificate(entry);
+  TPKCS11SessionInfo& session = *entry.Session;
+  {
+    TSessionUse use(session);
+    for (CK_OBJECT_HANDLE handle : {entry.PrivateKeyHandle, entry.PublicKeyHandle, entry.Handle}) {
+      if (!handle) continue;
+      // Key entries of a destroyed object go with it.
+      std::erase_if(FKeyEntries, [&](const auto& key) { return key->Session == &session && key->Handle == handle; });
+      if (session.FindObjectByHandle(handle))
+        session.DestroyObjectByHandle(handle);
+      else
+        RaisePKCS11Error(fnDestroyObject,
+                         session.Module().Call<FnDestroyObject>(fnDestroyObject, session.Handle(), handle));
+    }
+  }
+  FEntries.erase(FEntries.begin() + index);
+  try {
+    for (auto& other : FEntries) LoadCertificate(*other);
+  } catch (const std::exception&) {
+  }
+}
+
 void TPKCS11CertStorage::CloseSession(int sessionIndex) {
   std::lock_guard lock(FLock);
   CheckOpen();

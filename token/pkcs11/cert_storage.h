@@ -45,6 +45,10 @@ enum TPKCS11StorageOption : unsigned {
 
 enum class TNotificationFlag { nfNone, nfSurrender };
 
+// The order in which a certificate and its key are written to a token;
+// csioAuto puts the key first only on tokens that need it.
+enum class TPKCS11CertImportOrder { csioAuto = 0, csioCertificateFirst = 1, csioKeyFirst = 2 };
+
 enum class TSlotEventMonitoringMode { semNoMonitoring = 0, semStandard = 1, semSynchronous = 2 };
 
 // One certificate of the storage, or one key object of a session.
@@ -80,6 +84,7 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   unsigned PKCS11Options = pcsoCreatePublicKeyObjects | pcsoUniqueIDs;
   TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
   TPKCS11NSSParams NSSParams;
+  TPKCS11CertImportOrder ImportOrder = TPKCS11CertImportOrder::csioAuto;
   std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
   // Slot events, reported on the watcher's own thread: a handler must not
   // call into the storage.
@@ -112,6 +117,16 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
 
   int GetCount() const override;
   pki::TX509Certificate& GetCertificate(int index) override;
+  // Writes the certificate (and, with copyPrivateKey, its exportable key) to
+  // the token through the first session.
+  void Add(const pki::TX509Certificate& certificate, bool copyPrivateKey) override;
+  // Deletes the entry's certificate and key objects from the token.
+  void Remove(int index) override;
+  // Writes a certificate object and, as the options say, its key or public
+  // key; an empty label or identifier is made from the certificate. Answers
+  // the new certificate entry's index.
+  int WriteCertificate(int sessionIndex, const pki::TX509Certificate& certificate, const std::string& label,
+                       const TBytes& identifier, bool exportable, bool withKey);
   const TPKCS11StgCtx& Entry(int index) const;
   int KeyEntryCount() const { return static_cast<int>(FKeyEntries.size()); }
   const TPKCS11StgCtx& KeyEntry(int index) const;
@@ -129,6 +144,9 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
   int AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object);
+  int WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret, bool exportable,
+               const TBytes& identifier, const std::string& label);
+  TBytes UniqueIdentifier(TBytes identifier) const;
   void SetKeyEntryHandles(TPKCS11StgCtx& entry);
   crypto::TCustomCryptoProvider& TemplateProvider() const;
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
