@@ -128,6 +128,7 @@ void TPKCS11CertStorage::Open() {
   options.NSSParams = &NSSParams;
   options.NoImplicitSlotUpdates = (PKCS11Options & pcsoNoImplicitSlotInfoUpdates) != 0;
   FModule = &ModuleList().AcquireModule(FDLLName, options);
+  FMainThread = std::this_thread::get_id();
   try {
     TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
   } catch (...) {
@@ -202,6 +203,12 @@ void TPKCS11CertStorage::Watch() {
 }
 
 void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
+  if (SynchronizeGUI && std::this_thread::get_id() != FMainThread) {
+    std::lock_guard lock(FQueueLock);
+    if (std::find(FQueuedSlots.begin(), FQueuedSlots.end(), identifier) == FQueuedSlots.end())
+      FQueuedSlots.push_back(identifier);
+    return;
+  }
   try {
     for (int i = 0; i < FModule->SlotCount(); ++i) {
       TPKCS11SlotInfo& slot = FModule->Slot(i);
@@ -211,8 +218,23 @@ void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
   }
 }
 
+int TPKCS11CertStorage::ProcessSlotEvents() {
+  if (std::this_thread::get_id() != FMainThread || !FModule) return 0;
+  std::vector<CK_SLOT_ID> slots;
+  {
+    std::lock_guard lock(FQueueLock);
+    slots.swap(FQueuedSlots);
+  }
+  for (CK_SLOT_ID slot : slots) ReportSlot(slot);
+  return static_cast<int>(slots.size());
+}
+
 void TPKCS11CertStorage::Close() {
   StopWatcher();
+  {
+    std::lock_guard lock(FQueueLock);
+    FQueuedSlots.clear();
+  }
   std::lock_guard lock(FLock);
   if (!FModule) return;
   try {

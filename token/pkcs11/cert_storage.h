@@ -86,16 +86,27 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   TPKCS11NSSParams NSSParams;
   TPKCS11CertImportOrder ImportOrder = TPKCS11CertImportOrder::csioAuto;
   std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
-  // Slot events, reported on the watcher's own thread: a handler must not
-  // call into the storage.
+  // A watched slot changed. With SynchronizeGUI the event waits for the
+  // thread that opened the storage, which takes it in ProcessSlotEvents (a
+  // slot already waiting is not queued twice); without it the handler runs
+  // on the watcher's own thread and must not call into the storage.
   std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
+  bool SynchronizeGUI = true;
   std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
+  // Delivers the queued slot events when called on the thread that opened
+  // the storage (the host calls it from its message loop or a timer);
+  // answers how many were delivered. Events still queued at Close are dropped.
+  int ProcessSlotEvents();
 
   // The template of the sessions' token crypto providers; none is the
   // process-wide instance. Not owned.
   crypto::TCustomCryptoProvider* CryptoProvider = nullptr;
 
   TSlotEventMonitoringMode SlotEventMonitoringMode() const { return FMonitoringMode; }
+  bool MonitorSlotEvents() const { return FMonitoringMode != TSlotEventMonitoringMode::semNoMonitoring; }
+  void SetMonitorSlotEvents(bool on) {
+    SetSlotEventMonitoringMode(on ? TSlotEventMonitoringMode::semStandard : TSlotEventMonitoringMode::semNoMonitoring);
+  }
   // Changing the mode while open restarts the watcher.
   void SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode);
 
@@ -168,6 +179,9 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   std::mutex FWatcherLock;
   std::condition_variable FWatcherWake;
   bool FStopWatcher = false;
+  std::thread::id FMainThread;
+  std::mutex FQueueLock;
+  std::vector<CK_SLOT_ID> FQueuedSlots;
 };
 
 }  // namespace token::pkcs11
