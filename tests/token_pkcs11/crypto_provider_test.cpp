@@ -189,6 +189,13 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
   EXPECT_FALSE(Provider->IsOperationSupported(op::VerifyDetached, alg::RSA, 0, &key, &params));
   EXPECT_FALSE(Provider->IsOperationSupported(op::Encrypt, alg::RSA, 0, &key, &params));
   Provider->TokenOptions().AllowPublicKeyEncryptAndVerify = true;
+  // The token does PKCS#1 v1.5 only; OAEP and PSS go elsewhere.
+  for (auto [operation, scheme] : {std::pair{op::Encrypt, "oaep"}, std::pair{op::VerifyDetached, "pss"}}) {
+    crypto::TPropertyList other = params;
+    crypto::AddProp(other, crypto::prop::AlgorithmScheme, crypto::prop::Make(scheme));
+    EXPECT_FALSE(Provider->IsOperationSupported(operation, alg::RSA, 0, &key, &other)) << scheme;
+    EXPECT_TRUE(Provider->IsOperationSupported(operation, alg::RSA, 0, &key, &params)) << scheme;
+  }
   const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
   crypto::TBytes signature = test_support::ReadTestData("token_pkcs11/signed_text.sha256.sig");
   int verified = 0;
@@ -208,6 +215,9 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
 TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
   TTokenSettings broken{{"HARROWKEY_FAIL", "C_GetMechanismList=0x6"}};
   Open();
+  // Without a provider key the certificate has no private key to offer.
+  EXPECT_FALSE(Storage.GetCertificate(0).PrivateKeyExists());
+  EXPECT_EQ(Storage.GetCertificate(0).KeyMaterial(), nullptr);
   EXPECT_FALSE(Provider->IsOperationSupported(op::Decrypt, alg::RSA, 0, nullptr, nullptr));
   EXPECT_EQ(Message([&] { Provider->CreateKey(alg::RSA, 0, nullptr); }),
             "Unsupported algorithm (" + std::to_string(alg::RSA) + ")");

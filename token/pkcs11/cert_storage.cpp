@@ -452,9 +452,13 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   if (!certificate.IsRsaKey()) return;
   bool strict = (PKCS11Options & pcsoWeakenedKeySearchCriteria) == 0;
   if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id)) {
+    // The private key counts only when the provider holds it: without key
+    // material there is nothing to decrypt with.
+    std::shared_ptr<crypto::TPublicKeyMaterial> material = CertificateKeyMaterial(session, certificate, key->Handle());
+    const bool usable = material && material->GetIsSecret();
     certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
-                                              static_cast<std::uint32_t>(key->Handle()), true});
-    certificate.SetKeyMaterial(CertificateKeyMaterial(session, certificate, key->Handle()));
+                                              static_cast<std::uint32_t>(key->Handle()), usable});
+    certificate.SetKeyMaterial(std::move(material));
     entry.PrivateKeyHandle = key->Handle();
     try {
       TBytes keyType = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), key->Handle(), CKA_KEY_TYPE);

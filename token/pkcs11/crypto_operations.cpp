@@ -128,6 +128,7 @@ void TPKCS11CryptoProvider::EncryptFinal(crypto::TCustomCryptoContext* context, 
     outputSize = 0;
     return;
   }
+  if (token.IsOAEP()) throw EPKCS11CryptoProviderError("Unsupported operation");
   TokenCall([&] {
     CK_ULONG needed = 0;
     RaisePKCS11Error(fnEncrypt, module.Call<FnOneShot>(fnEncrypt, token.SessionHandle(), token.Collected.data(),
@@ -354,6 +355,7 @@ std::int32_t TPKCS11CryptoProvider::VerifyFinal(crypto::TCustomCryptoContext* co
   TPKCS11CryptoContext& token = Context(context);
   if (token.Verified) return token.VerificationResult;
   if (token.Class() != TContextClass::PublicKey || !token.Key()) throw EPKCS11CryptoProviderError("Invalid context");
+  if (token.IsPSS()) throw EPKCS11CryptoProviderError("Unsupported operation");
   TPKCS11Module& module = RequireModule();
   const crypto::TBytes digest = ContextDigest(token);
   TPKCS11CryptoKey& key = *token.Key();

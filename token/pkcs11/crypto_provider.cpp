@@ -162,6 +162,11 @@ bool ClassAllowed(const TPKCS11CryptoProviderOptions& options, std::int32_t algo
   return true;
 }
 
+std::string SchemeOf(const crypto::TPropertyList* params) {
+  const crypto::TBytes value = crypto::LastPropValue(params, crypto::prop::AlgorithmScheme);
+  return std::string(value.begin(), value.end());
+}
+
 bool SlotOffers(const TPKCS11SlotInfo& slot, int row) {
   return row >= 0 && slot.HasMechanism(AlgorithmConverter().Row(row).Mechanism);
 }
@@ -191,6 +196,12 @@ bool TPKCS11CryptoProvider::IsOperationSupported(std::int32_t operation, std::in
   if (asn1::IsPublicKeyAlgorithm(algorithm) &&
       (operation == op::Encrypt || operation == op::Verify || operation == op::VerifyDetached) &&
       !options.AllowPublicKeyEncryptAndVerify)
+    return false;
+  // The token does PKCS#1 v1.5 only: OAEP encryption and PSS verification
+  // are left to a provider that can run them, never run as v1.5.
+  const std::string scheme = SchemeOf(params);
+  if ((operation == op::Encrypt && scheme == "oaep") ||
+      ((operation == op::Verify || operation == op::VerifyDetached) && scheme == "pss"))
     return false;
   if (options.ReportAllAlgorithmsSupported) return true;
   const TPKCS11SlotInfo& slot = RequireSession(FSessionHandle).Slot();
