@@ -10,6 +10,7 @@
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_provider_manager.h"
 #include "token/crypto/public_key_crypto.h"
+#include "token/crypto/symmetric_crypto.h"
 #include "token/pkcs11/cert_storage.h"
 #include "token/pkcs11/crypto_context.h"
 #include "token/pkcs11/crypto_key.h"
@@ -154,6 +155,12 @@ TEST_F(TokenProvider, TheRsaFrontEndUnwrapsThroughTheKeysProvider) {
   rsa.Decrypt(wrapped.data(), 256, key.data(), size);
   key.resize(static_cast<std::size_t>(size));
   EXPECT_EQ(std::string(key.begin(), key.end()), "0123456789ABCDEF");
+  // Unwrapped into a key of the content cipher, on the provider that has it.
+  std::unique_ptr<crypto::TSymmetricKeyMaterial> content =
+      rsa.DecryptKey(wrapped, asn1::OidFromText("2.16.840.1.101.3.4.1.2"), {});
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->FKey->GetValue(), crypto::TBytes(key.begin(), key.end()));
+  EXPECT_NE(content->CryptoProvider(), Provider);
   // OAEP is never run as PKCS#1 v1.5 on the token.
   rsa.SetCryptoType(1);
   size = 256;
