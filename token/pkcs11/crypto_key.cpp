@@ -17,7 +17,6 @@
 #include "token/pkcs11/object.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/token_properties.h"
-#include "token/pki/der_element.h"
 
 namespace token::pkcs11 {
 namespace {
@@ -497,26 +496,18 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
     publicList.AddBool(CKA_VERIFY, true);
   } else if (IsEC(FAlgorithm)) {
     ApplyParameters(params);
-    pki::TDerElement root;
-    std::vector<pki::TDerElement> parts;
-    try {
-      root = pki::FirstDerElement(blob);
-      if (root.Is(0x30)) parts = root.Children();
-    } catch (const std::exception&) {
-      parts.clear();
-    }
-    if (parts.size() <= 2 || !parts[0].Is(0x02) || parts[0].ContentBytes() != TBytes{1} || !parts[1].Is(0x04) ||
-        !parts[2].Is(0xA1))
+    // ECPrivateKey: SEQUENCE { INTEGER 1, OCTET STRING d, [1] { BIT STRING Q }, ... }.
+    asn1::TASN1ConstrainedTag root;
+    const asn1::TASN1ConstrainedTag* sequence = root.LoadFromBuffer(blob) ? root.GetConstrained(0) : nullptr;
+    const asn1::TASN1SimpleTag* version = sequence && sequence->GetCount() > 2 ? sequence->GetSimple(0) : nullptr;
+    const asn1::TASN1SimpleTag* secretValue = version ? sequence->GetSimple(1) : nullptr;
+    const asn1::TASN1ConstrainedTag* tagged = secretValue ? sequence->GetConstrained(2) : nullptr;
+    const asn1::TASN1SimpleTag* point = tagged && tagged->GetCount() > 0 ? tagged->GetSimple(0) : nullptr;
+    if (!point || sequence->TagByte != 0x30 || version->TagByte != 0x02 || version->GetContent() != TBytes{1} ||
+        secretValue->TagByte != 0x04 || tagged->TagByte != 0xA1 || point->TagByte != 0x03)
       throw EPKCS11CryptoProviderError("Invalid secret key");
-    std::vector<pki::TDerElement> inner;
-    try {
-      inner = parts[2].Children();
-    } catch (const std::exception&) {
-      inner.clear();
-    }
-    if (inner.empty() || !inner[0].Is(0x03)) throw EPKCS11CryptoProviderError("Invalid secret key");
-    SetKeyProp(tokenprop::ECPrivateValue, parts[1].ContentBytes());
-    SetKeyProp(tokenprop::ECPublicPoint, crypto::StripLeadingZeros(inner[0].Content));
+    SetKeyProp(tokenprop::ECPrivateValue, secretValue->GetContent());
+    SetKeyProp(tokenprop::ECPublicPoint, crypto::StripLeadingZeros(point->GetContent()));
     for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
       list->AddULong(CKA_KEY_TYPE, CKK_EC);
       list->Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
