@@ -167,6 +167,9 @@ TEST_F(TokenProvider, TheRsaFrontEndUnwrapsThroughTheKeysProvider) {
   EXPECT_EQ(Message([&] { rsa.Decrypt(wrapped.data(), 256, key.data(), size); }), "Failed to export secret key");
 }
 
+// The token offers CKM_RSA_PKCS and SHA-256 with RSA: by default the input is
+// digested here and the DigestInfo signed; preferring the token's combined
+// mechanism streams the input to it. Both give openssl's signature.
 TEST_F(TokenProvider, SignsAsOpenSslDoes) {
   Open();
   TPKCS11CryptoKey& key = PrivateKey();
@@ -174,17 +177,26 @@ TEST_F(TokenProvider, SignsAsOpenSslDoes) {
   const crypto::TBytes expected = test_support::ReadTestData("token_pkcs11/signed_text.sha256.sig");
   const crypto::TPropertyList params = Params(alg::SHA256);
   ASSERT_TRUE(Provider->IsOperationSupported(op::SignDetached, alg::RSA, 0, &key, &params));
-  crypto::TCustomCryptoContext* context = Provider->SignInit(alg::RSA, &key, true, &params, {});
-  std::int32_t size = 1;
-  std::uint8_t none[1];
-  Provider->SignUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), none, size, nullptr, {});
-  size = 0;
-  Provider->SignFinal(context, nullptr, size, nullptr, {});
-  crypto::TBytes signature(static_cast<std::size_t>(size));
-  Provider->SignFinal(context, signature.data(), size, nullptr, {});
-  signature.resize(static_cast<std::size_t>(size));
-  Provider->ReleaseCryptoContext(context);
-  EXPECT_EQ(signature, expected);
+  for (bool combined : {false, true}) {
+    Provider->TokenOptions().PreferHashSignMechanisms = combined;
+    crypto::TCustomCryptoContext* context = Provider->SignInit(alg::RSA, &key, true, &params, {});
+    std::int32_t size = 0;
+    Provider->SignUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), nullptr, size, nullptr, {});
+    EXPECT_EQ(size, 1);
+    std::uint8_t none[1];
+    Provider->SignUpdate(context, text.data(), 7, none, size, nullptr, {});
+    Provider->SignUpdate(context, text.data() + 7, static_cast<std::int32_t>(text.size() - 7), none, size, nullptr, {});
+    size = 0;
+    Provider->SignFinal(context, nullptr, size, nullptr, {});
+    crypto::TBytes signature(static_cast<std::size_t>(size));
+    Provider->SignFinal(context, signature.data(), size, nullptr, {});
+    signature.resize(static_cast<std::size_t>(size));
+    Provider->ReleaseCryptoContext(context);
+    EXPECT_EQ(signature, expected) << combined;
+    const std::vector<std::string> calls = Settings.TracedCalls();
+    EXPECT_EQ(Count(calls, "C_SignUpdate"), combined ? 2 : 0);
+    EXPECT_EQ(Count(calls, "C_Sign"), 1);
+  }
   // A request that is not detached is refused.
   EXPECT_EQ(Message([&] { Provider->SignInit(alg::RSA, &key, false, &params, {}); }), "Feature not available");
 }

@@ -49,9 +49,10 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr CK_SLOT_ID kSlot = 1;
-// RSA with PKCS#1 v1.5 for all four operations, RSA key pairs and generic
-// secrets.
-constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_GENERIC_SECRET_KEY_GEN};
+// RSA with PKCS#1 v1.5 for all four operations, SHA-256 signing in parts,
+// RSA key pairs and generic secrets.
+constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS,
+                                             CKM_GENERIC_SECRET_KEY_GEN};
 constexpr int kMaxPinAttempts = 10;
 
 std::string Env(const char* name) {
@@ -209,6 +210,9 @@ struct Session {
   std::vector<CK_OBJECT_HANDLE> Found;
   bool Finding = false;
   std::optional<CK_OBJECT_HANDLE> DecryptKey, SignKey, EncryptKey, VerifyKey;
+  // A SHA-256 signature in parts: the data so far, hashed at the final step.
+  bool HashSigning = false;
+  Bytes SignData;
 };
 
 struct Token {
@@ -741,7 +745,7 @@ CK_RV C_GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_I
   return Run("C_GetMechanismInfo", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    if (type == CKM_RSA_PKCS) {
+    if (type == CKM_RSA_PKCS || type == CKM_SHA256_RSA_PKCS) {
       info->ulMinKeySize = 512;
       info->ulMaxKeySize = 4096;
       info->flags = CKF_HW | CKF_ENCRYPT | CKF_DECRYPT | CKF_SIGN | CKF_VERIFY;
@@ -771,7 +775,8 @@ CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR, CK_NOTIFY, CK_
     std::snprintf(detail, sizeof detail, " flags=0x%lX", static_cast<unsigned long>(flags));
     token.Detail = detail;
     *session = token.NextSession++;
-    token.Sessions[*session] = Session{slot, flags, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    token.Sessions[*session] =
+        Session{slot, flags, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}};
     return CKR_OK;
   });
 }
@@ -1000,12 +1005,13 @@ CK_RV C_FindObjectsFinal(CK_SESSION_HANDLE handle) {
 // attributes permit.
 static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
                                CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
-                               CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY) {
+                               CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false) {
   if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
   Session* session = FindSession(token, handle);
   if (!session) return CKR_SESSION_HANDLE_INVALID;
   if (!mechanism) return CKR_ARGUMENTS_BAD;
-  if (mechanism->mechanism != CKM_RSA_PKCS || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
+  const CK_MECHANISM_TYPE wanted = hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
+  if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
   if ((session->*slot).has_value()) return CKR_OPERATION_ACTIVE;
   Object* object = FindObject(token, key);
   if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
@@ -1052,7 +1058,59 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
 
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
   return Run("C_SignInit", [&](Token& token) {
-    return StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey);
+    const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
+    CK_RV rv =
+        StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY, hashSigning);
+    if (rv == CKR_OK) {
+      Session& session = *FindSession(token, handle);
+      session.HashSigning = hashSigning;
+      session.SignData.clear();
+    }
+    return rv;
+  });
+}
+
+CK_RV C_SignUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
+  return Run("C_SignUpdate", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    session->SignData.insert(session->SignData.end(), part, part + partLength);
+    return CKR_OK;
+  });
+}
+
+CK_RV C_SignFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR signature, CK_ULONG_PTR signatureLength) {
+  return Run("C_SignFinal", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!signatureLength) return CKR_ARGUMENTS_BAD;
+    Object* key = FindObject(token, *session->SignKey);
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    const RsaKey rsa = KeyOf(token, *key);
+    if (!signature) {
+      *signatureLength = rsa.N.size();
+      return CKR_OK;
+    }
+    // DigestInfo of SHA-256 (RFC 8017), then the plain PKCS#1 v1.5 block.
+    Bytes info = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                  0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    Bytes digest(32);
+    gcry_md_hash_buffer(GCRY_MD_SHA256, digest.data(), session->SignData.data(), session->SignData.size());
+    info.insert(info.end(), digest.begin(), digest.end());
+    Bytes result;
+    CK_RV rv = RsaSign(rsa, info, result);
+    if (rv == CKR_OK) {
+      rv = Output(result, signature, signatureLength);
+      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+    }
+    session->SignKey.reset();
+    session->HashSigning = false;
+    session->SignData.clear();
+    return rv;
   });
 }
 
@@ -1062,7 +1120,7 @@ CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     Session* session = FindSession(token, handle);
     if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->SignKey) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!session->SignKey || session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
     if (!signatureLength) return CKR_ARGUMENTS_BAD;
     Object* key = FindObject(token, *session->SignKey);
     if (!key) return CKR_KEY_HANDLE_INVALID;
@@ -1247,8 +1305,6 @@ HARROWKEY_UNSUPPORTED(C_Digest, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BY
 HARROWKEY_UNSUPPORTED(C_DigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_DigestKey, (CK_SESSION_HANDLE, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_DigestFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_SignUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
-HARROWKEY_UNSUPPORTED(C_SignFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SignRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_SignRecover, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_VerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
