@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "token/crypto/public_key_material.h"
 #include "token/pki/certificate_extensions.h"
 #include "token/asn1/algorithm_identifier.h"
 #include "token/pki/name.h"
@@ -102,6 +103,11 @@ class TX509Certificate {
   const std::optional<TTokenKeyLink>& KeyLink() const { return FKeyLink; }
   // True when the certificate is linked to a private key on a token.
   bool PrivateKeyExists() const { return FKeyLink && FKeyLink->IsPrivate; }
+  // The certificate's key on the crypto provider that holds it, set by the
+  // storage that links the key: operations with it run there, so a token's
+  // key stays on the token. Copies of the certificate do not share it.
+  void SetKeyMaterial(std::shared_ptr<crypto::TPublicKeyMaterial> material) { FKeyMaterial = std::move(material); }
+  const std::shared_ptr<crypto::TPublicKeyMaterial>& KeyMaterial() const { return FKeyMaterial; }
 
   std::string StorageDescription;
   int KeyLocation = 0;
@@ -128,6 +134,7 @@ class TX509Certificate {
   TBytes FSignatureAlgorithm, FSignatureValue;
   std::unique_ptr<asn1::TAlgorithmIdentifier> FSignatureIdentifier, FPublicKeyIdentifier;
   std::optional<TTokenKeyLink> FKeyLink;
+  std::shared_ptr<crypto::TPublicKeyMaterial> FKeyMaterial;
 };
 
 // The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,
