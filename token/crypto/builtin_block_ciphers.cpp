@@ -53,9 +53,9 @@ void OnWords(std::uint8_t* block, F transform) {
 
 const std::vector<TCipherCode>& TBuiltInTwofishSymmetricCrypto::Codes() {
   static const std::vector<TCipherCode> codes = {{alg::Twofish, 0, 0, 16},
-                                                 {twofish_code::Twofish128, 16, 16, 16},
-                                                 {twofish_code::Twofish192, 24, 24, 16},
-                                                 {twofish_code::Twofish256, 32, 32, 16}};
+                                                 {alg::Twofish128, 16, 16, 16},
+                                                 {alg::Twofish192, 24, 24, 16},
+                                                 {alg::Twofish256, 32, 32, 16}};
   return codes;
 }
 

@@ -9,11 +9,6 @@
 
 namespace token::crypto {
 
-// Twofish by key size; 0x7011 takes any of 16, 24 and 32 bytes.
-namespace twofish_code {
-constexpr std::int32_t Twofish128 = 0x7016, Twofish192 = 0x7017, Twofish256 = 0x7018;
-}
-
 class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInTwofishSymmetricCrypto(std::int32_t code, std::int32_t mode);

@@ -462,6 +462,67 @@ void TBuiltInBlowfishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   PutBe32(block + 4, right);
 }
 
+// ---- CAST-128 -------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+template <typename F>
+void OnHalves(std::uint8_t* block, F transform) {
+  std::uint32_t left = Le32(block), right = Le32(block + 4);
+  transform(left, right);
+  PutLe32(block, left);
+  PutLe32(block + 4, right);
+}
+
+}  // namespace
+
+const std::vector<TCipherCode>& TBuiltInCAST128SymmetricCrypto::Codes() {
+  static const std::vector<TCipherCode> codes = {{alg::CAST128, 16, 16, 8}};
+  return codes;
+}
+
+TBuiltInCAST128SymmetricCrypto::TBuiltInCAST128SymmetricCrypto(std::int32_t code, std::int32_t mode)
+    : TBuiltInSymmetricCrypto(mode, false) {
+  RequireCode(Codes(), code);
+  SetBlockSize(8);
+  SetKeySize(16);
+}
+
+const std::vector<TCipherIdentifier>& TBuiltInCAST128SymmetricCrypto::Identifiers() {
+  static const std::vector<TCipherIdentifier> identifiers = {
+      {asn1::OidFromText("1.2.840.113533.7.66.10"), 16},
+  };
+  return identifiers;
+}
+
+TBuiltInCAST128SymmetricCrypto::TBuiltInCAST128SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
+    : TBuiltInCAST128SymmetricCrypto(alg::CAST128,
+                                     IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
+  SetKeySize(IdentifierKeySize(oid, Identifiers()));
+  SetOidText(IdentifierText(oid));
+}
+
+void TBuiltInCAST128SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
+  CheckKey(key, {16}, 0, 0, 8);
+  TBuiltInSymmetricCrypto::SetKey(key);
+}
+
+void TBuiltInCAST128SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Encrypt(l, r, FSchedule); });
+}
+
+void TBuiltInCAST128SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Decrypt(l, r, FSchedule); });
+}
+
 // ---- RC2 ------------------------------------------------------------------------
 
 const std::vector<TCipherCode>& TBuiltInRC2SymmetricCrypto::Codes() {
@@ -597,6 +658,7 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
       {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
       {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
+      {&TBuiltInCAST128SymmetricCrypto::Codes, &Make<TBuiltInCAST128SymmetricCrypto>, false},
       {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
       {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},

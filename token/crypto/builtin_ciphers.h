@@ -9,6 +9,7 @@
 #include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "token/crypto/blowfish.h"
+#include "token/crypto/cast128.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
 #include "token/crypto/cipher_identifiers.h"
 #include "token/crypto/gost28147.h"
@@ -159,6 +160,23 @@ class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
 
  private:
   std::unique_ptr<TBlowfishSchedule> FSchedule = std::make_unique<TBlowfishSchedule>();
+};
+
+class TBuiltInCAST128SymmetricCrypto : public TBuiltInSymmetricCrypto {
+ public:
+  TBuiltInCAST128SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  static const std::vector<TCipherCode>& Codes();
+  TBuiltInCAST128SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
+  static const std::vector<TCipherIdentifier>& Identifiers();
+  void SetKey(TCustomCryptoKey* key) override;
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override { CAST128ExpandKey(Key()->GetValue(), FSchedule); }
+
+ private:
+  TCAST128Schedule FSchedule{};
 };
 
 class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {

@@ -8,6 +8,7 @@
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/gost3410_94_parameters.h"
 
 namespace token::crypto {
 namespace {
@@ -91,6 +92,9 @@ TSexp TBuiltInDLKey::PublicSexp() const {
   else if (FAlgorithm == alg::DSA)
     error = gcry_sexp_build(key.Out(), nullptr, "(public-key (dsa (p %b) (q %b) (g %b) (y %b)))", Length(v.P),
                             v.P.data(), Length(v.Q), v.Q.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data());
+  else if (FAlgorithm == alg::ElGamal)
+    error = gcry_sexp_build(key.Out(), nullptr, "(public-key (elg (p %b) (g %b) (y %b)))", Length(v.P), v.P.data(),
+                            Length(v.G), v.G.data(), Length(v.Y), v.Y.data());
   else
     Failed("Unsupported operation");
   if (error) Failed("Invalid key material");
@@ -110,6 +114,9 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
     error = gcry_sexp_build(key.Out(), nullptr, "(private-key (dsa (p %b) (q %b) (g %b) (y %b) (x %b)))", Length(v.P),
                             v.P.data(), Length(v.Q), v.Q.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data(),
                             Length(v.X), v.X.data());
+  else if (FAlgorithm == alg::ElGamal)
+    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (elg (p %b) (g %b) (y %b) (x %b)))", Length(v.P),
+                            v.P.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data(), Length(v.X), v.X.data());
   else
     Failed("Unsupported operation");
   if (error) Failed("Invalid key material");
@@ -117,7 +124,8 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
 }
 
 TBytes TBuiltInDLKey::Order() const {
-  if (!IsCurve()) return FValues.Q;
+  // ElGamal has no subgroup: its signature values are taken modulo p and p - 1.
+  if (!IsCurve()) return FAlgorithm == alg::ElGamal ? FValues.P : FValues.Q;
   EnsureGcrypt();
   TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName().c_str()));
   if (!parameters.Get()) Failed("Unsupported curve");
@@ -142,6 +150,10 @@ void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TPro
   const std::int32_t limit = GetCryptoProvider()->Options().MaxPublicKeySize;
   if (limit > 0 && bits > limit) throw EBuiltInCryptoProviderError("Public key is too long");
   EnsureGcrypt();
+  if (FAlgorithm == alg::GOST3410_94) {
+    GenerateGost94();
+    return;
+  }
   TDLKeyValues v;
   std::string request;
   if (IsCurve()) {
@@ -182,6 +194,24 @@ void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TPro
   }
   if (v.Y.empty() || v.X.empty()) Failed("Key generation failed");
   FValues = std::move(v);
+}
+
+// A GOST R 34.10-94 key lives in a named domain: the one set on the key,
+// else CryptoPro A. The private value is uniform in 1 .. q-1.
+void TBuiltInDLKey::GenerateGost94() {
+  TDLKeyValues v;
+  if (!LoadGost94Domain(FValues.Curve.empty() ? asn1::OidFromText(Gost94DefaultParameterSet) : FValues.Curve, v))
+    Failed("Invalid key material");
+  v.DigestParamSet = FValues.DigestParamSet.empty() ? asn1::OidFromText(GostR3411CryptoPro) : FValues.DigestParamSet;
+  const TMpi q(v.Q);
+  TMpi x, qMinusOne;
+  gcry_mpi_sub_ui(qMinusOne.Get(), q.Get(), 1);
+  gcry_mpi_randomize(x.Get(), gcry_mpi_get_nbits(q.Get()) + 64, GCRY_STRONG_RANDOM);
+  gcry_mpi_mod(x.Get(), x.Get(), qMinusOne.Get());
+  gcry_mpi_add_ui(x.Get(), x.Get(), 1);
+  v.X = x.Bytes();
+  FValues = std::move(v);
+  DerivePublic();
 }
 
 void TBuiltInDLKey::DerivePublic() {
@@ -254,7 +284,7 @@ TCustomCryptoKey* TBuiltInDLKey::ClonePublic(const TPropertyList* params) {
 }
 
 TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::ECCurve)) return IsCurve() ? FValues.Curve : fallback;
+  if (Same(id, prop::ECCurve)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
   for (const auto& [name, value] : FProperties)
     if (Same(id, name)) return value;
   return fallback;
@@ -262,10 +292,14 @@ TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes&
 
 void TBuiltInDLKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (Same(id, prop::ECCurve)) {
-    // A new curve makes the old values meaningless.
+    // A new curve or domain makes the old values meaningless.
     if (IsCurve() && !Same(value, FValues.Curve)) {
       FValues = {};
       FValues.Curve.assign(value.begin(), value.end());
+    } else if (FAlgorithm == alg::GOST3410_94 && !Same(value, FValues.Curve)) {
+      TDLKeyValues domain;
+      if (!LoadGost94Domain(value, domain)) throw ECryptoKeyError("Invalid key parameters");
+      FValues = std::move(domain);
     }
     return;
   }

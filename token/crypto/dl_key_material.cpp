@@ -10,7 +10,10 @@ namespace {
 
 namespace alg = asn1::alg;
 
-bool IsCurveAlgorithm(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::GOST3410_2001; }
+// Keys whose domain is named by an OID: a curve, or a GOST R 34.10-94 set.
+bool IsCurveAlgorithm(std::int32_t algorithm) {
+  return algorithm == alg::EC || algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94;
+}
 
 TBytes WithoutArmour(std::span<const std::uint8_t> bytes) {
   if (!TPublicKeyMaterial::IsPEM(bytes)) return TBytes(bytes.begin(), bytes.end());

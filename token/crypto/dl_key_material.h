@@ -13,8 +13,8 @@
 
 namespace token::crypto {
 
-// The key material of a DSA, EC (ECDSA and ECDH), DH or GOST R 34.10-2001
-// key. Keys load and save as SubjectPublicKeyInfo and unencrypted PKCS#8,
+// The key material of a DSA, ElGamal, EC (ECDSA and ECDH), DH or GOST R
+// 34.10-94 or -2001 key. Keys load and save as SubjectPublicKeyInfo and unencrypted PKCS#8,
 // in DER or PEM. A key can be generated on a worker thread.
 class TDLKeyMaterial : public TPublicKeyMaterial {
  public:
@@ -39,7 +39,8 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   void ClearSecret() override;
   void ClearPublic() override;
 
-  // The curve of an EC or GOST key, as OID content bytes; setting one clears the key.
+  // The curve of an EC or GOST R 34.10-2001 key, or the parameter set of a
+  // GOST R 34.10-94 key, as OID content bytes; setting one clears the key.
   void SetCurve(std::span<const std::uint8_t> curveOid);
   TBytes GetCurve() const;
 

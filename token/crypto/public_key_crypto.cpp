@@ -56,6 +56,27 @@ void TPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   AddProp(list, prop::InputIsHash, BooleanValue(FInputIsHash));
 }
 
+void TPublicKeyCrypto::CollectDecryptUpdate(TBytes& collector, std::span<const std::uint8_t> input) {
+  CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
+    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size, nullptr,
+                                    {});
+  });
+}
+
+void TPublicKeyCrypto::CollectDecryptFinal(TBytes& collector) {
+  if (!FContext) return;
+  try {
+    CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
+      FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
+    });
+  } catch (...) {
+    ReleaseContext();
+    throw;
+  }
+  WriteOutput(collector);
+  ReleaseContext();
+}
+
 TCustomCryptoProvider& TPublicKeyCrypto::GetSuitableProvider(TKind kind, std::int32_t algorithm,
                                                              const TPropertyList* params) const {
   const std::int32_t operation = OperationCode(kind);
@@ -250,42 +271,11 @@ void TRSAPublicKeyCrypto::DecryptInit() {
   FContextProvider = &provider;
 }
 
-namespace {
-
-// Runs an update or final with a size query first, appending to collector.
-template <typename TStep>
-void Collect(TBytes& collector, TStep step) {
-  std::int32_t size = 0;
-  step(nullptr, size);
-  const std::size_t start = collector.size();
-  collector.resize(start + static_cast<std::size_t>(std::max(size, 1)));
-  size = static_cast<std::int32_t>(collector.size() - start);
-  step(collector.data() + start, size);
-  collector.resize(start + static_cast<std::size_t>(std::max(size, 0)));
-}
-
-}  // namespace
-
 void TRSAPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
-  Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
-    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size, nullptr,
-                                    {});
-  });
+  CollectDecryptUpdate(FCollector, input);
 }
 
-void TRSAPublicKeyCrypto::DecryptFinal() {
-  if (!FContext) return;
-  try {
-    Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
-      FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
-    });
-  } catch (...) {
-    ReleaseContext();
-    throw;
-  }
-  WriteOutput(FCollector);
-  ReleaseContext();
-}
+void TRSAPublicKeyCrypto::DecryptFinal() { CollectDecryptFinal(FCollector); }
 
 void TRSAPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signature) {
   TRSAKeyMaterial& material = Material();
@@ -301,7 +291,7 @@ void TRSAPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signatu
 }
 
 void TRSAPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
-  Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
+  CollectProviderOutput(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
     FContextProvider->VerifyUpdate(FContext, data.data(), static_cast<std::int32_t>(data.size()), out, size, nullptr,
                                    {});
   });
@@ -408,8 +398,13 @@ std::unique_ptr<TPublicKeyMaterial> TPublicKeyCryptoFactory::CreateKeyMaterial(s
     case alg::DSA:
     case alg::EC:
     case alg::DH:
+    case alg::ElGamal:
+    case alg::GOST3410_94:
     case alg::GOST3410_2001:
       return std::make_unique<TDLKeyMaterial>(code, FManager, FProvider);
+    case alg::CertGOST3410_94:
+    case alg::CertGOST3411WithGOST3410_94:
+      return std::make_unique<TDLKeyMaterial>(alg::GOST3410_94, FManager, FProvider);
     case alg::CertGOST3410_2001:
     case alg::CertGOST3411WithGOST3410_2001:
       return std::make_unique<TDLKeyMaterial>(alg::GOST3410_2001, FManager, FProvider);
