@@ -146,10 +146,24 @@ std::int32_t TBuiltInDLKey::GetBits() const {
   return bits;
 }
 
-void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TProgressFunc&) {
+// libgcrypt's search for primes can't be broken off: a stop asked for
+// through the progress callback is honoured before it starts and after it
+// ends, and the key then stays as it was.
+void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList* params, const TProgressFunc& progress) {
   const std::int32_t limit = GetCryptoProvider()->Options().MaxPublicKeySize;
   if (limit > 0 && bits > limit) throw EBuiltInCryptoProviderError("Public key is too long");
+  const auto stopped = [&](std::int64_t done) { return progress && !progress(1, done); };
+  if (stopped(0)) throw ECryptoKeyError("Key generation stopped");
   EnsureGcrypt();
+  const TDLKeyValues before = FValues;
+  GenerateValues(bits, params);
+  if (stopped(1)) {
+    FValues = before;
+    throw ECryptoKeyError("Key generation stopped");
+  }
+}
+
+void TBuiltInDLKey::GenerateValues(std::int32_t bits, const TPropertyList* params) {
   if (FAlgorithm == alg::GOST3410_94) {
     GenerateGost94();
     return;
@@ -173,9 +187,18 @@ void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TPro
   } else {
     if (bits < 512) Failed("Invalid key size");
     // libgcrypt has no DH generation; an ElGamal key is the same p, g, y and x.
-    const std::string count = std::to_string(bits);
-    request = std::string("(genkey (") + (FAlgorithm == alg::DSA ? "dsa" : "elg") + " (nbits " +
-              std::to_string(count.size()) + ":" + count + ")))";
+    const auto atom = [](std::int32_t value) {
+      const std::string text = std::to_string(value);
+      return std::to_string(text.size()) + ":" + text;
+    };
+    request = std::string("(genkey (") + (FAlgorithm == alg::DSA ? "dsa" : "elg") + " (nbits " + atom(bits) + ")";
+    // A DSA key may ask for its q size (FIPS 186: 160, 224 or 256 bits).
+    const std::int32_t qBits = FAlgorithm == alg::DSA ? ReadInteger(LastPropValue(params, prop::DSAQBits), 0) : 0;
+    if (qBits) {
+      if (qBits < 160 || qBits >= bits || qBits % 8) Failed("Invalid key size");
+      request += " (qbits " + atom(qBits) + ")";
+    }
+    request += "))";
   }
   TSexp spec, generated;
   if (gcry_sexp_new(spec.Out(), request.data(), request.size(), 1) || gcry_pk_genkey(generated.Out(), spec.Get()))

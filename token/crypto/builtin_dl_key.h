@@ -39,7 +39,10 @@ class TBuiltInDLKey : public TBuiltInCryptoKey {
   void Reset() override { FValues = {}; }
   // EC keys take the curve already set (by an import or the curve
   // property), else the NIST curve of that size; GOST keys likewise take
-  // their set or CryptoPro A, and GOST R 34.10-94 ignores the size.
+  // their set or CryptoPro A, and GOST R 34.10-94 ignores the size. DSA
+  // takes the bits of q from DSAQBits in the list (else libgcrypt's choice).
+  // A progress callback that answers false stops the generation with
+  // "Key generation stopped" and leaves the key as it was.
   void Generate(std::int32_t bits, const TPropertyList* params, const TProgressFunc& progress) override;
   void ImportPublic(std::span<const std::uint8_t> blob, const TPropertyList* params) override;
   void ImportSecret(std::span<const std::uint8_t> blob, const TPropertyList* params) override;
@@ -57,6 +60,7 @@ class TBuiltInDLKey : public TBuiltInCryptoKey {
   std::string CurveName() const;
   // Fills in the public value of a key loaded from its private part alone.
   void DerivePublic();
+  void GenerateValues(std::int32_t bits, const TPropertyList* params);
   void GenerateGost94();
 
   std::int32_t FAlgorithm;

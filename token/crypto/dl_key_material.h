@@ -47,7 +47,10 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   // Starts generating a key on a worker thread and returns at once; false
   // when a generation already runs. The outcome arrives through
   // OnBackgroundWorkDone and the background-work state.
-  bool GenerateInBackground(std::int32_t bits);
+  // qBits: the size of q for a DSA key, 0 for the default.
+  bool GenerateInBackground(std::int32_t bits, std::int32_t qBits = 0);
+  // A DSA key of p and q sizes of the caller's choice.
+  void GenerateDSA(std::int32_t bits, std::int32_t qBits);
   bool IsBusy() const { return FBusy; }
   bool IsBackgroundWorkDone() const;
   bool BackgroundWorkSucceeded() const;
@@ -55,12 +58,15 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   TDoneEvent OnBackgroundWorkDone;
 
  private:
-  void GenerateKey(std::int32_t bits);
-  void RunBackgroundWork(std::int32_t bits);
+  void GenerateKey(std::int32_t bits, std::int32_t qBits = 0, bool onWorker = false);
+  void RunBackgroundWork(std::int32_t bits, std::int32_t qBits);
   void Writable() const;
 
   std::int32_t FAlgorithm;
   std::atomic<bool> FBusy = false;
+  // Set when the material goes away while a worker runs: the worker's
+  // generation is asked to stop.
+  std::atomic<bool> FStopRequested = false;
   mutable std::mutex FStateLock;
   bool FWorkFinished = false;
   bool FWorkSucceeded = false;

@@ -46,8 +46,10 @@ struct TCipherKind {
 };
 
 constexpr TCipherKind CipherKinds[] = {
-    {"2.16.840.1.101.3.4.1.2", "AES-128-CBC", 16, 16}, {"2.16.840.1.101.3.4.1.22", "AES-192-CBC", 24, 16},
-    {"2.16.840.1.101.3.4.1.42", "AES-256-CBC", 32, 16}, {"1.2.840.113549.3.7", "DES-EDE3-CBC", 24, 8},
+    {"2.16.840.1.101.3.4.1.2", "AES-128-CBC", 16, 16},
+    {"2.16.840.1.101.3.4.1.22", "AES-192-CBC", 24, 16},
+    {"2.16.840.1.101.3.4.1.42", "AES-256-CBC", 32, 16},
+    {"1.2.840.113549.3.7", "DES-EDE3-CBC", 24, 8},
     {"1.3.14.3.2.7", "DES-CBC", 8, 8},
 };
 const TCipherKind& Aes256 = CipherKinds[2];
@@ -284,8 +286,7 @@ TBytes EncryptPKCS8(std::span<const std::uint8_t> privateKeyInfo, std::string_vi
        EncodeASN1Sequence({EncodeASN1OctetString(salt), EncodeASN1Unsigned(WrittenIterations), hmacWithSha256})});
   const TBytes scheme = EncodeASN1Sequence({EncodeASN1OID(OidFromText(Aes256.Oid)), EncodeASN1OctetString(iv)});
   const TBytes algorithm = EncodeASN1Sequence({EncodeASN1OID(Pbes2), EncodeASN1Sequence({kdf, scheme})});
-  return EncodeASN1Sequence(
-      {algorithm, EncodeASN1OctetString(CbcEncrypt(Aes256, key, iv, privateKeyInfo))});
+  return EncodeASN1Sequence({algorithm, EncodeASN1OctetString(CbcEncrypt(Aes256, key, iv, privateKeyInfo))});
 }
 
 std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text, std::string_view passphrase) {
