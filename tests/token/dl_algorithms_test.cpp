@@ -344,6 +344,39 @@ TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
   Provider().ReleaseCryptoContext(signing);
 }
 
+class TSigningCrypto : public TDLPublicKeyCrypto {
+ public:
+  using TDLPublicKeyCrypto::TDLPublicKeyCrypto;
+  TBytes SignDetached(const TBytes& data) {
+    FOutput.clear();
+    SignInit(true);
+    SignUpdate(data);
+    SignFinal();
+    return Output();
+  }
+};
+
+// The front end's signing step, checked by its own verification.
+TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
+  const TBytes message = ReadTestData("token/message.txt");
+  TPublicKeyCryptoFactory factory;
+  for (const TSignatureCase& c : SignatureCases) {
+    auto material = factory.CreateKeyMaterial(c.KeyAlgorithm);
+    material->LoadSecret(ReadTestData(Fixture(c.Name, "pkcs8.der")));
+    const char* oid = c.Algorithm == alg::DSA                                    ? "1.2.840.10040.4.3"
+                      : c.Algorithm == alg::GOST3410_94                          ? "1.2.643.2.2.4"
+                      : c.Algorithm == alg::GOST3410_2001                        ? "1.2.643.2.2.3"
+                      : c.HashOid == asn1::OidFromText("2.16.840.1.101.3.4.2.1") ? "1.2.840.10045.4.3.2"
+                                                                                 : "1.2.840.10045.4.3.3";
+    TSigningCrypto crypto(asn1::OidFromText(oid), nullptr, nullptr);
+    crypto.SetKeyMaterial(material.get());
+    const TBytes signature = crypto.SignDetached(message);
+    EXPECT_EQ(crypto.Verify(message, signature), verdict::Valid) << c.Name;
+    EXPECT_EQ(crypto.Verify(message, TBytes(signature.begin(), signature.end() - 1)), verdict::InvalidSignature)
+        << c.Name;
+  }
+}
+
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {
   for (std::int32_t code : {alg::RSA, alg::DSA, alg::ElGamal, alg::GOST3410_94, alg::EC, alg::ECDSA, alg::DH, alg::ECDH,
                             alg::GOST3410_2001})

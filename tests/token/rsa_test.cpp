@@ -38,6 +38,16 @@ TBytes DecryptWith(TRSAPublicKeyCrypto& crypto, const TBytes& input) {
   return output;
 }
 
+// The message of the front end's error that an action raises.
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EPublicKeyCryptoError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
 TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
   auto small = SecretKey("token/rsa1024-pkcs1.der");
   EXPECT_EQ(small->GetBits(), 1024);
@@ -128,6 +138,52 @@ TEST(Rsa, VerifiesAndMakesOpenSslSignatures) {
   EXPECT_EQ(Hex(ours), Hex(ReadTestData("token/message-rsa1024-sha1.sig")));
 }
 
+// The sign and encrypt steps behind the front end's operations, run the
+// way a subclass runs them.
+template <typename TCrypto>
+class TSteps : public TCrypto {
+ public:
+  using TCrypto::TCrypto;
+  TBytes SignDetached(const TBytes& data, bool detached = true) {
+    this->FOutput.clear();
+    this->SignInit(detached);
+    this->SignUpdate(data);
+    this->SignFinal();
+    return this->Output();
+  }
+  TBytes Encrypt(const TBytes& data) {
+    this->FOutput.clear();
+    this->EncryptInit();
+    this->EncryptUpdate(data);
+    this->EncryptFinal();
+    return this->Output();
+  }
+};
+
+TEST(Rsa, FrontEndSignsAndEncrypts) {
+  const TBytes message = ReadTestData("token/message.txt");
+  auto secret = SecretKey("token/rsa2048-pkcs8.der");
+  TSteps<TRSAPublicKeyCrypto> sha256(asn1::OidFromText("1.2.840.113549.1.1.11"), nullptr, nullptr);
+  sha256.SetKeyMaterial(secret.get());
+  EXPECT_EQ(Hex(sha256.SignDetached(message)), Hex(ReadTestData("token/message-rsa2048-sha256.sig")));
+  EXPECT_EQ(ErrorText([&] { sha256.SignDetached(message, false); }), "Only detached signatures are supported");
+
+  TRSAKeyMaterial publicKey;
+  publicKey.LoadPublic(ReadTestData("token/rsa2048-spki.der"));
+  EXPECT_EQ(ErrorText([&] {
+              sha256.SetKeyMaterial(&publicKey);
+              sha256.SignDetached(message);
+            }),
+            "Bad key material");
+  TSteps<TRSAPublicKeyCrypto> oaep(asn1::OidFromText("1.2.840.113549.1.1.7"), nullptr, nullptr);
+  oaep.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(ErrorText([&] { oaep.SignDetached(message); }), "Unsupported operation");
+  const TBytes sealed = oaep.Encrypt(ContentKey);
+  EXPECT_EQ(sealed.size(), 256u);
+  oaep.SetKeyMaterial(secret.get());
+  EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey);
+}
+
 TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   auto material = SecretKey("token/rsa2048-pkcs8.der");
   TRSAKeyMaterial copy;
@@ -203,15 +259,6 @@ TBytes SavedSecret(TRSAKeyMaterial& material) {
   return out;
 }
 
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EPublicKeyCryptoError& error) {
-    return error.what();
-  }
-  return "no error";
-}
-
 // openssl's passphrase forms: PKCS#8 under PBES2 (AES-256 with
 // HMAC-SHA-256, triple DES with HMAC-SHA-1, DER and PEM) and the legacy PEM
 // headers over an RSAPrivateKey (triple DES, AES-128).
@@ -232,9 +279,9 @@ TEST(Rsa, OpensKeysOpenSslSealedWithAPassphrase) {
     EXPECT_TRUE(material.Equals(c.Expected, false)) << c.File;
     TRSAKeyMaterial wrong;
     wrong.Passphrase = "Tax-secret";
-    EXPECT_EQ(Message([&] { wrong.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+    EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
     TRSAKeyMaterial none;
-    EXPECT_EQ(Message([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+    EXPECT_EQ(ErrorText([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
   }
 }
 
@@ -259,7 +306,7 @@ TEST(Rsa, SealsSavedKeysWithAPassphrase) {
     EXPECT_EQ(reopened.StoreFormat, 1);
     TRSAKeyMaterial wrong;
     wrong.Passphrase = "other";
-    EXPECT_EQ(Message([&] { wrong.LoadSecret(saved); }), "Invalid passphrase");
+    EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(saved); }), "Invalid passphrase");
   }
   // A bare RSAPrivateKey takes the legacy headers.
   auto raw = SecretKey("token/rsa1024-pkcs1.der");

@@ -80,6 +80,22 @@ void TDLPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signatur
   FContextProvider = &provider;
 }
 
+void TDLPublicKeyCrypto::SignInit(bool detached) {
+  if (!FKeyMaterial || !FKeyMaterial->GetIsSecret()) throw EPublicKeyCryptoError("Bad key material");
+  if (!detached) throw EPublicKeyCryptoError("Only detached signatures are supported");
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindSignDetached, FAlgorithm, &list);
+  FContext = provider.SignInit(FAlgorithm, FKeyMaterial->FKey, true, &list, {});
+  FContextProvider = &provider;
+}
+
+void TDLPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t> data) { CollectUpdate(KindSign, FCollector, data); }
+
+void TDLPublicKeyCrypto::SignFinal() { CollectFinal(KindSign, FCollector); }
+
 void TDLPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
   // Verification updates produce nothing; the size query comes first all the same.
   std::int32_t size = 0;
@@ -118,10 +134,10 @@ void TGOST2001PublicKeyCrypto::DecryptInit() {
 }
 
 void TGOST2001PublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
-  CollectDecryptUpdate(FCollector, input);
+  CollectUpdate(KindDecrypt, FCollector, input);
 }
 
-void TGOST2001PublicKeyCrypto::DecryptFinal() { CollectDecryptFinal(FCollector); }
+void TGOST2001PublicKeyCrypto::DecryptFinal() { CollectFinal(KindDecrypt, FCollector); }
 
 // The content key of the transport is 32 bytes whatever the key's size.
 std::int32_t TGOST2001PublicKeyCrypto::EstimateOutputSize(std::int32_t, TKind kind) const {

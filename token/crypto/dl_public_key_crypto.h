@@ -7,8 +7,8 @@
 
 namespace token::crypto {
 
-// Signature checks with DSA, ECDSA and GOST R 34.10-94 and -2001 keys, for
-// the signature and key algorithm OIDs that name them.
+// Signatures with DSA, ECDSA and GOST R 34.10-94 and -2001 keys, for the
+// signature and key algorithm OIDs that name them.
 class TDLPublicKeyCrypto : public TPublicKeyCrypto {
  public:
   // Unknown OIDs raise "Unsupported algorithm: ..." with the dotted OID.
@@ -24,9 +24,15 @@ class TDLPublicKeyCrypto : public TPublicKeyCrypto {
 
  protected:
   void FillContextParams(TPropertyList& list) const override;
+  void SignInit(bool detached) override;
+  void SignUpdate(std::span<const std::uint8_t> data) override;
+  void SignFinal() override;
   void VerifyInit(bool detached, std::span<const std::uint8_t> signature) override;
   void VerifyUpdate(std::span<const std::uint8_t> data) override;
   std::int32_t VerifyFinal() override;
+
+ protected:
+  TBytes FCollector;
 
  private:
   std::int32_t FAlgorithm = 0;
@@ -55,7 +61,7 @@ class TGOST2001PublicKeyCrypto : public TDLPublicKeyCrypto {
   std::int32_t EstimateOutputSize(std::int32_t inputSize, TKind kind) const override;
 
  private:
-  TBytes FEphemeralKey, FUKM, FMAC, FCollector;
+  TBytes FEphemeralKey, FUKM, FMAC;
 };
 
 }  // namespace token::crypto

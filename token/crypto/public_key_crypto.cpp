@@ -44,6 +44,12 @@ std::unique_ptr<TSymmetricKeyMaterial> TPublicKeyCrypto::DecryptKey(std::span<co
                                                                     std::span<const std::uint8_t>) {
   Unsupported();
 }
+void TPublicKeyCrypto::SignInit(bool) { Unsupported(); }
+void TPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyCrypto::SignFinal() { Unsupported(); }
+void TPublicKeyCrypto::EncryptInit() { Unsupported(); }
+void TPublicKeyCrypto::EncryptUpdate(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyCrypto::EncryptFinal() { Unsupported(); }
 void TPublicKeyCrypto::DecryptInit() { Unsupported(); }
 void TPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t>) { Unsupported(); }
 void TPublicKeyCrypto::DecryptFinal() { Unsupported(); }
@@ -56,18 +62,28 @@ void TPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   AddProp(list, prop::InputIsHash, BooleanValue(FInputIsHash));
 }
 
-void TPublicKeyCrypto::CollectDecryptUpdate(TBytes& collector, std::span<const std::uint8_t> input) {
+void TPublicKeyCrypto::CollectUpdate(TKind kind, TBytes& collector, std::span<const std::uint8_t> input) {
+  const auto length = static_cast<std::int32_t>(input.size());
   CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
-    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size, nullptr,
-                                    {});
+    if (kind == KindEncrypt)
+      FContextProvider->EncryptUpdate(FContext, input.data(), length, out, size, nullptr, {});
+    else if (kind == KindDecrypt)
+      FContextProvider->DecryptUpdate(FContext, input.data(), length, out, size, nullptr, {});
+    else
+      FContextProvider->SignUpdate(FContext, input.data(), length, out, size, nullptr, {});
   });
 }
 
-void TPublicKeyCrypto::CollectDecryptFinal(TBytes& collector) {
+void TPublicKeyCrypto::CollectFinal(TKind kind, TBytes& collector) {
   if (!FContext) return;
   try {
     CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
-      FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
+      if (kind == KindEncrypt)
+        FContextProvider->EncryptFinal(FContext, out, size, nullptr, {});
+      else if (kind == KindDecrypt)
+        FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
+      else
+        FContextProvider->SignFinal(FContext, out, size, nullptr, {});
     });
   } catch (...) {
     ReleaseContext();
@@ -272,10 +288,46 @@ void TRSAPublicKeyCrypto::DecryptInit() {
 }
 
 void TRSAPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
-  CollectDecryptUpdate(FCollector, input);
+  CollectUpdate(KindDecrypt, FCollector, input);
 }
 
-void TRSAPublicKeyCrypto::DecryptFinal() { CollectDecryptFinal(FCollector); }
+void TRSAPublicKeyCrypto::DecryptFinal() { CollectFinal(KindDecrypt, FCollector); }
+
+void TRSAPublicKeyCrypto::SignInit(bool detached) {
+  if (!FSupportsSigning) Unsupported();
+  TRSAKeyMaterial& material = Material();
+  if (!material.GetIsSecret()) throw EPublicKeyCryptoError("Bad key material");
+  if (!detached) throw EPublicKeyCryptoError("Only detached signatures are supported");
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindSignDetached, alg::RSA, &list);
+  FContext = provider.SignInit(alg::RSA, material.FKey, true, &list, {});
+  FContextProvider = &provider;
+}
+
+void TRSAPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t> data) { CollectUpdate(KindSign, FCollector, data); }
+
+void TRSAPublicKeyCrypto::SignFinal() { CollectFinal(KindSign, FCollector); }
+
+void TRSAPublicKeyCrypto::EncryptInit() {
+  TRSAKeyMaterial& material = Material();
+  if (!FSupportsEncryption) Unsupported();
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindEncrypt, alg::RSA, &list);
+  FContext = provider.EncryptInit(alg::RSA, 0, material.FKey, &list, {});
+  FContextProvider = &provider;
+}
+
+void TRSAPublicKeyCrypto::EncryptUpdate(std::span<const std::uint8_t> input) {
+  CollectUpdate(KindEncrypt, FCollector, input);
+}
+
+void TRSAPublicKeyCrypto::EncryptFinal() { CollectFinal(KindEncrypt, FCollector); }
 
 void TRSAPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signature) {
   TRSAKeyMaterial& material = Material();

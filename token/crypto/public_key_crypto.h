@@ -68,6 +68,13 @@ class TPublicKeyCrypto : public TCustomCrypto {
 
  protected:
   virtual void FillContextParams(TPropertyList& list) const;
+  // The steps behind the operations; the results gather in Output().
+  virtual void SignInit(bool detached);
+  virtual void SignUpdate(std::span<const std::uint8_t> data);
+  virtual void SignFinal();
+  virtual void EncryptInit();
+  virtual void EncryptUpdate(std::span<const std::uint8_t> input);
+  virtual void EncryptFinal();
   virtual void DecryptInit();
   virtual void DecryptUpdate(std::span<const std::uint8_t> input);
   virtual void DecryptFinal();
@@ -78,10 +85,11 @@ class TPublicKeyCrypto : public TCustomCrypto {
   void WriteOutput(std::span<const std::uint8_t> bytes) { FOutput.insert(FOutput.end(), bytes.begin(), bytes.end()); }
   TCustomCryptoProvider& GetSuitableProvider(TKind kind, std::int32_t algorithm, const TPropertyList* params) const;
   void ReleaseContext();
-  // A decryption update or final on the open context, gathered in the
-  // collector; the final hands it to WriteOutput and releases the context.
-  void CollectDecryptUpdate(TBytes& collector, std::span<const std::uint8_t> input);
-  void CollectDecryptFinal(TBytes& collector);
+  // An encryption, decryption or signing update or final on the open
+  // context, gathered in the collector; the final hands it to WriteOutput
+  // and releases the context.
+  void CollectUpdate(TKind kind, TBytes& collector, std::span<const std::uint8_t> input);
+  void CollectFinal(TKind kind, TBytes& collector);
   // The provider's verdict on the open verification, mapped to 0-3; the context is released.
   std::int32_t FinishVerification();
 
@@ -129,6 +137,12 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
 
  protected:
   void FillContextParams(TPropertyList& list) const override;
+  void SignInit(bool detached) override;
+  void SignUpdate(std::span<const std::uint8_t> data) override;
+  void SignFinal() override;
+  void EncryptInit() override;
+  void EncryptUpdate(std::span<const std::uint8_t> input) override;
+  void EncryptFinal() override;
   void DecryptInit() override;
   void DecryptUpdate(std::span<const std::uint8_t> input) override;
   void DecryptFinal() override;
