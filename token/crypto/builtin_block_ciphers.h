@@ -9,13 +9,10 @@
 
 namespace token::crypto {
 
-class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInTwofishSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInTwofishSymmetricCrypto> {
  public:
-  TBuiltInTwofishSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -26,13 +23,10 @@ class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::unique_ptr<TTwofishSchedule> FSchedule = std::make_unique<TTwofishSchedule>();
 };
 
-class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInSerpentSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInSerpentSymmetricCrypto> {
  public:
-  TBuiltInSerpentSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -43,13 +37,10 @@ class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
   TSerpentSchedule FSchedule{};
 };
 
-class TBuiltInCamelliaSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInCamelliaSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInCamelliaSymmetricCrypto> {
  public:
-  TBuiltInCamelliaSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -63,12 +54,10 @@ class TBuiltInCamelliaSymmetricCrypto : public TBuiltInSymmetricCrypto {
 };
 
 // SEED keeps the key bytes; the round keys are derived again for each block.
-class TBuiltInSEEDSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInSEEDSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInSEEDSymmetricCrypto> {
  public:
-  TBuiltInSEEDSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInSEEDSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
