@@ -273,7 +273,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
     child->LoadImageObject(*stream);
-    if (!child->FDecoded || child->FPixels.Width() <= 0) return nullptr;
+    if (!child->FDecoded || (child->FPixels.Width() <= 0 && child->FBilevel.empty())) return nullptr;
     return child;
   };
   std::unique_ptr<TPDFImageDecoder> child;
@@ -293,7 +293,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
   }
   if (!child) return;
   // the coverage is the child's gray, at the child's own size
-  const paint::TPixelImage& pixels = child->FPixels;
+  const paint::TPixelImage pixels = child->ComposeForDrawing(0).Pixels;
   FMaskWidth = pixels.Width();
   FMaskHeight = pixels.Height();
   FMask.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
@@ -366,15 +366,14 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
   } else {
     DecodeCCITT(data, finalParameters);
   }
-  if (!FDecoded || FPixels.Width() <= 0 || !FEncoded.empty()) return;
+  if (!FDecoded || !FEncoded.empty() || (FPixels.Width() <= 0 && FBilevel.empty())) return;
   const bool sampled = final.empty() || final == "DCTDecode";
-  // one-bit gray stays as it is until it is drawn
-  const bool bilevelGray = FColorSpace == "DeviceGray" && FBitsPerComponent == 1;
-  if (sampled && !FICCProfile.empty() && FServices != nullptr) FServices->ApplyICCProfile(FPixels, FICCProfile);
+  if (sampled && !FICCProfile.empty() && FServices != nullptr && FPixels.Width() > 0)
+    FServices->ApplyICCProfile(FPixels, FICCProfile);
   if (FIsMask) return;
   if (FMaskKind == TMaskKind::Stencil) {
     EncodeStencil();
-  } else if (final.empty() && FMaskKind == TMaskKind::None && !FKeepEncoded && !bilevelGray) {
+  } else if (final.empty() && FMaskKind == TMaskKind::None && !FKeepEncoded && FPixels.Width() > 0) {
     EncodeDecoded();
   }
 }
@@ -391,16 +390,9 @@ void TPDFImageDecoder::EncodeDecoded() {
 void TPDFImageDecoder::EncodeStencil() {
   // A one-bit PNG, set where the mask paints: its palette is recoloured in
   // the fill colour at each draw.
-  const std::size_t rowBytes = (static_cast<std::size_t>(FPixels.Width()) + 7) / 8;
-  std::vector<std::uint8_t> packed(rowBytes * FPixels.Height(), 0);
-  for (int y = 0; y < FPixels.Height(); ++y) {
-    const std::uint8_t* row = FPixels.Row(y);
-    for (int x = 0; x < FPixels.Width(); ++x)
-      if (row[x * 3 + 1] >= 128) packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  }
-  FEncoded = EncodeBilevelPng(packed, FPixels.Width(), FPixels.Height(), {0, 0, 0}, {255, 255, 255});
+  FEncoded = EncodeBilevelPng(FBilevel, FWidth, FHeight, {0, 0, 0}, {255, 255, 255});
   FEncodedKind = TEncodedKind::Png;
-  if (!FKeepBitmap) FPixels = paint::TPixelImage();
+  if (!FKeepBitmap) FBilevel = {};
 }
 
 std::size_t TPDFImageDecoder::Components() const {
@@ -419,18 +411,27 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     return;
   }
   const std::size_t components = Components();
-  try {
-    FPixels = paint::TPixelImage(FWidth, FHeight, 0);
-  } catch (const std::exception&) {
-    FAllocFailed = true;
-    return;
-  }
   const std::size_t perRow = base::CheckedMul<std::size_t>(components, static_cast<std::size_t>(FWidth));
   const std::size_t rowBytes = bits == 16 ? perRow * 2 : (perRow * bits + 7) / 8;
   std::string data = input;
   data.resize(base::CheckedMul<std::size_t>(rowBytes, static_cast<std::size_t>(FHeight)), '\0');
   const bool inverted = DecodeInverted();
   const std::string& space = FMaskKind == TMaskKind::Stencil ? std::string("DeviceGray") : FColorSpace;
+  if (bits == 1 && space == "DeviceGray") {
+    // One-bit gray and stencil masks stay one bit a pixel: a page-sized scan
+    // would need 24 times the memory as colour.
+    FBilevel.assign(data.begin(), data.end());
+    if (inverted)
+      for (std::uint8_t& byte : FBilevel) byte = static_cast<std::uint8_t>(~byte);
+    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
+    return;
+  }
+  try {
+    FPixels = paint::TPixelImage(FWidth, FHeight, 0);
+  } catch (const std::exception&) {
+    FAllocFailed = true;
+    return;
+  }
   // 256-entry tables for indexed and separation spaces
   std::vector<paint::TColor> table;
   if (space == "Indexed") {
@@ -471,40 +472,73 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     lab = std::make_unique<paint::TPDFLabColorSpace>();
     lab->LoadFromArray(*FColorSpaceArray);
   }
+  // The space is chosen once: no text is compared inside the pixel loop.
+  enum class TSpace { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
+  TSpace kind = space == "DeviceGray"                     ? TSpace::Gray
+                : space == "DeviceRGB"                    ? TSpace::Rgb
+                : space == "DeviceCMYK"                   ? TSpace::Cmyk
+                : space == "Indexed"                      ? TSpace::Indexed
+                : space == "Separation" && !table.empty() ? TSpace::Separation
+                : deviceN                                 ? TSpace::DeviceN
+                : lab                                     ? TSpace::Lab
+                                                          : TSpace::Unknown;
+  if (kind == TSpace::Unknown) {
+    // an unsupported space leaves a black image of the right size
+    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
+    return;
+  }
   std::vector<double> tints(components);
-  for (int y = 0; y < FHeight; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
-    std::uint8_t* out = FPixels.Row(y);
-    for (int x = 0; x < FWidth; ++x, out += 3) {
-      std::size_t first = static_cast<std::size_t>(x) * components;
-      if (space == "DeviceGray") {
-        int v = Sample(row, first, bits);
-        if (inverted) v = 255 - v;
-        out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
-      } else if (space == "DeviceRGB") {
-        out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
-        out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
-        out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
-      } else if (space == "DeviceCMYK") {
-        paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
-                                  Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
-        PutRgb(out, FManager->CMYKToRGB(cmyk));
-      } else if (space == "Indexed") {
-        int index = RawSample(row, first, bits == 16 ? 8 : bits);
-        PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
-      } else if (space == "Separation" && !table.empty()) {
-        PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
-      } else if (deviceN) {
-        for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
-        PutColor(out, deviceN->SetTints(tints));
-      } else if (lab) {
-        int maxSample = 255;
-        paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
-                                  lab->DecodeA(Sample(row, first + 1, bits), maxSample),
-                                  lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
-        PutColor(out, lab->ToColor(value, *FOwnManager));
+  try {
+    for (int y = 0; y < FHeight; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
+      std::uint8_t* out = FPixels.Row(y);
+      for (int x = 0; x < FWidth; ++x, out += 3) {
+        std::size_t first = static_cast<std::size_t>(x) * components;
+        switch (kind) {
+          case TSpace::Gray: {
+            int v = Sample(row, first, bits);
+            if (inverted) v = 255 - v;
+            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
+            break;
+          }
+          case TSpace::Rgb:
+            out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
+            out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
+            out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
+            break;
+          case TSpace::Cmyk: {
+            paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
+                                      Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
+            PutRgb(out, FManager->CMYKToRGB(cmyk));
+            break;
+          }
+          case TSpace::Indexed: {
+            int index = bits == 16 ? Sample(row, first, bits) : RawSample(row, first, bits);
+            PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
+            break;
+          }
+          case TSpace::Separation:
+            PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
+            break;
+          case TSpace::DeviceN:
+            for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
+            PutColor(out, deviceN->SetTints(tints));
+            break;
+          case TSpace::Lab: {
+            int maxSample = 255;
+            paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
+                                      lab->DecodeA(Sample(row, first + 1, bits), maxSample),
+                                      lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
+            PutColor(out, lab->ToColor(value, *FOwnManager));
+            break;
+          }
+          case TSpace::Unknown:
+            break;
+        }
       }
     }
+  } catch (const std::exception&) {
+    // what was decoded so far stays and can be drawn
   }
   if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
 }
@@ -713,34 +747,42 @@ int SourceIndex(int index, int target, int source) {
 
 TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) const {
   TComposedImage out;
-  if (!FDecoded || FPixels.Width() <= 0 || FPixels.Height() <= 0) return out;
+  const bool bilevel = !FBilevel.empty();
+  const int imageWidth = bilevel ? FWidth : FPixels.Width();
+  const int imageHeight = bilevel ? FHeight : FPixels.Height();
+  if (!FDecoded || imageWidth <= 0 || imageHeight <= 0) return out;
+  const std::size_t bilevelRow = (static_cast<std::size_t>(FWidth) + 7) / 8;
   const bool stencil = FMaskKind == TMaskKind::Stencil;
   const bool masked = !stencil && !FMask.empty();
   // An image and its mask are drawn at the larger of their sizes.
-  const int width = masked ? std::max(FPixels.Width(), FMaskWidth) : FPixels.Width();
-  const int height = masked ? std::max(FPixels.Height(), FMaskHeight) : FPixels.Height();
+  const int width = masked ? std::max(imageWidth, FMaskWidth) : imageWidth;
+  const int height = masked ? std::max(imageHeight, FMaskHeight) : imageHeight;
   out.Pixels = paint::TPixelImage(width, height, 0);
   if (stencil || masked) out.Coverage.resize(static_cast<std::size_t>(width) * height);
   const std::uint8_t fill[3] = {static_cast<std::uint8_t>(paint::BlueOf(fillColor)),
                                 static_cast<std::uint8_t>(paint::GreenOf(fillColor)),
                                 static_cast<std::uint8_t>(paint::RedOf(fillColor))};
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* source = FPixels.Row(SourceIndex(y, height, FPixels.Height()));
+    const int sy = SourceIndex(y, height, imageHeight);
     std::uint8_t* row = out.Pixels.Row(y);
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* pixel = source + 3 * SourceIndex(x, width, FPixels.Width());
+      const int sx = SourceIndex(x, width, imageWidth);
       std::uint8_t* target = row + 3 * x;
+      if (bilevel) {
+        const bool white = FBilevel[sy * bilevelRow + sx / 8] & (0x80 >> (sx % 8));
+        std::memset(target, white ? 255 : 0, 3);
+      } else {
+        std::memcpy(target, FPixels.Row(sy) + 3 * sx, 3);
+      }
       const std::size_t at = static_cast<std::size_t>(y) * width + x;
       if (stencil) {
         // the decoded gray is white where the mask paints
+        out.Coverage[at] = target[1] >= 128 ? 255 : 0;
         std::memcpy(target, fill, 3);
-        out.Coverage[at] = pixel[1] >= 128 ? 255 : 0;
-        continue;
-      }
-      std::memcpy(target, pixel, 3);
-      if (masked)
+      } else if (masked) {
         out.Coverage[at] = FMask[static_cast<std::size_t>(SourceIndex(y, height, FMaskHeight)) * FMaskWidth +
                                  SourceIndex(x, width, FMaskWidth)];
+      }
     }
   }
   return out;
@@ -760,9 +802,9 @@ void TPDFImageDecoder::MakeEncodedForDrawing(paint::TColor fillColor) {
     writer.SetAlphaMask(alpha.View(), false);
     FEncoded = writer.Save();
     FEncodedKind = TEncodedKind::Png;
-  } else if (FPixels.Width() > 0) {
+  } else {
     // made at draw time: the kind stays None
-    FEncoded = paint::EncodeBmp24(FPixels.View());
+    FEncoded = GetEncodedData();
   }
 }
 
@@ -798,11 +840,13 @@ void TPDFImageDecoder::DrawImage(TImageSink& sink, const paint::TPDFMatrix& matr
 
 std::size_t TPDFImageDecoder::GetEncodedSize() const {
   if (!FEncoded.empty()) return FEncoded.size();
+  if (!FBilevel.empty()) return FBilevel.size();
   return static_cast<std::size_t>(FPixels.Height()) * paint::TPixelImage::StrideFor(FPixels.Width());
 }
 
 std::vector<std::uint8_t> TPDFImageDecoder::GetEncodedData() const {
   if (!FEncoded.empty()) return FEncoded;
+  if (!FBilevel.empty()) return EncodeBilevelBmp(FBilevel, FWidth, FHeight);
   if (FPixels.Width() <= 0) return {};
   return paint::EncodeBmp24(FPixels.View());
 }
