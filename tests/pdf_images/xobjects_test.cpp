@@ -9,6 +9,7 @@
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/picasso.h"
 #include "pdf/reader/document.h"
+#include "pdf/reader/filters.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/stamps.h"
@@ -132,6 +133,23 @@ TEST(XObjects, StencilMaskDrawnTwiceShowsEachFillColour) {
   ExpectColour(page, 62, 75, 0, 255, 0);
   ExpectColour(page, 87, 75, 255, 255, 255);
   EXPECT_EQ(page.CachedImages, 1u);
+}
+
+// A 600 dpi A4 bilevel scan renders in this 32-bit process: it stays one
+// bit a pixel until GDI+ draws it.
+TEST(XObjects, PageSizedBilevelScanRenders) {
+  const int width = 4960, height = 7016, rowBytes = (width + 7) / 8;
+  std::string rows(static_cast<std::size_t>(rowBytes) * height, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int i = rowBytes / 2; i < rowBytes; ++i) rows[static_cast<std::size_t>(y) * rowBytes + i] = '\xFF';
+  std::pair<std::string, std::string> scan = {
+      "<< /Type /XObject /Subtype /Image /Width 4960 /Height 7016 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+      "/Filter /FlateDecode >>",
+      reader::FlateCompressText(rows)};
+  TRendered page = Render("q 100 0 0 100 0 0 cm /Scan Do Q", "<< /XObject << /Scan 4 0 R >> >>", {scan});
+  EXPECT_EQ(page.Error, "");
+  ExpectColour(page, 25, 50, 0, 0, 0);
+  ExpectColour(page, 75, 50, 255, 255, 255);
 }
 
 // GDI+ reads the TIFF that wraps fax data as the picture the data was made from.
