@@ -38,7 +38,7 @@ struct TRendered {
 // (numbered from 4 on), rendered with the XObject handler.
 TRendered Render(const std::string& content, const std::string& resources,
                  const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "",
-                 const std::string& catalog = "") {
+                 const std::string& catalog = "", TPDFXObjects* given = nullptr) {
   testing_support::TPdfMaker maker;
   maker.Add("<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
   maker.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -56,7 +56,8 @@ TRendered Render(const std::string& content, const std::string& resources,
   maker.AddStream("<< >>", content);
   reader::TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(maker.Build(1), u""), reader::TPDFDocument::kLoaded);
-  TPDFXObjects handler;
+  TPDFXObjects own;
+  TPDFXObjects& handler = given != nullptr ? *given : own;
   TPDFRenderer renderer;
   renderer.XObjects = &handler;
   document.GetOCGStates(renderer.OCGStates);
@@ -150,6 +151,33 @@ TEST(XObjects, PageSizedBilevelScanRenders) {
   EXPECT_EQ(page.Error, "");
   ExpectColour(page, 25, 50, 0, 0, 0);
   ExpectColour(page, 75, 50, 255, 255, 255);
+}
+
+// The image list keeps fax data wrapped as TIFF and raw samples as BMP,
+// keyed by the image's reference, and still draws the page.
+TEST(XObjects, ImageListKeepsEncodedData) {
+  std::vector<std::uint8_t> fax = test_support::ReadTestData("pdf_images/fax/checker_g4.fax");
+  std::pair<std::string, std::string> faxImage = {
+      "<< /Type /XObject /Subtype /Image /Width 64 /Height 32 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+      "/DecodeParms << /K -1 /Columns 64 >> >>",
+      std::string(fax.begin(), fax.end())};
+  TPDFXObjects handler;
+  handler.ListImages = true;
+  TRendered page = Render("q 50 0 0 50 0 0 cm /Fax Do Q q 50 0 0 50 50 50 cm /Im Do Q",
+                          "<< /XObject << /Fax 4 0 R /Im 5 0 R >> >>", {faxImage, kImage}, "", "", &handler);
+  ASSERT_EQ(handler.ListedImages().size(), 2u);
+  const TPDFXObjects::TListedImage& kept = handler.ListedImages()[0];
+  EXPECT_EQ(kept.Key, "4.0.R");
+  EXPECT_EQ(kept.Kind, images::TEncodedKind::Tiff);
+  EXPECT_EQ(kept.Width, 64);
+  ASSERT_GT(kept.Data.size(), 128u + fax.size());
+  EXPECT_EQ(std::string(kept.Data.begin(), kept.Data.begin() + 4), std::string("II*\0", 4));
+  EXPECT_TRUE(std::equal(fax.begin(), fax.end(), kept.Data.begin() + 128));
+  const TPDFXObjects::TListedImage& raw = handler.ListedImages()[1];
+  EXPECT_EQ(raw.Key, "5.0.R");
+  EXPECT_EQ(raw.Kind, images::TEncodedKind::None);
+  EXPECT_EQ(std::string(raw.Data.begin(), raw.Data.begin() + 2), "BM");
+  ExpectColour(page, 62, 87, 255, 0, 0);
 }
 
 // GDI+ reads the TIFF that wraps fax data as the picture the data was made from.
