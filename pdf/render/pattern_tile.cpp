@@ -31,6 +31,8 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale,
   tile.Settings = Settings;
   tile.Page = Page;
   tile.OCGStates = OCGStates;
+  // A cell that paints with its own pattern ends at the page's one depth limit.
+  tile.FNesting = FNesting;
   tile.UseExtensions(FExtensions);
   double e = Resolution;
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;

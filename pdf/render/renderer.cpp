@@ -391,9 +391,11 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
   paint::LoadPattern(*pattern, dictionary, FColorManager);
   auto* stream = As<TPDFStream>(object);
   if (pattern->Kind == paint::TPatternKind::Tiling && stream && FPainter->Mode() == paint::TPainterMode::GdiPlus) {
-    // The cell is one step, or the box where that is smaller.
-    double tw = std::min(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
-    double th = std::min(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
+    // The cell is one step, or the box where that is smaller; a step of 0
+    // repeats nothing, so the box is taken.
+    auto cell = [](double step, double box) { return step == 0 ? box : std::min(std::fabs(step), box); };
+    double tw = cell(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
+    double th = cell(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
     double scale = 1.0;
     RenderPatternTile(*stream, scale, th, tw, pattern->GetBBox(1), pattern->GetBBox(0), pattern->CellImage);
     pattern->CellScale = scale;

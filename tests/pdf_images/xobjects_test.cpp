@@ -215,6 +215,31 @@ TEST(ImageServices, GdiPlusTranscodesTheFaxTiff) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(Patterns, StepOfZeroTilesByTheBox) {
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 0 /YStep 0 "
+      "/Resources << >> >>",
+      "1 0 0 rg 0 0 5 10 re f"};
+  TRendered page = Render("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 4 0 R >> >>", {pattern});
+  ExpectColour(page, 2, 50, 255, 0, 0);
+  ExpectColour(page, 7, 50, 255, 255, 255);
+  ExpectColour(page, 52, 50, 255, 0, 0);
+}
+
+// A form and a pattern that draw themselves end at the depth limit, and the
+// page goes on after them.
+TEST(XObjects, SelfDrawingFormsAndPatternsEnd) {
+  std::pair<std::string, std::string> form = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /F 4 0 R >> >> >>", "/F Do"};
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << /Pattern << /P 5 0 R >> >> >>",
+      "/Pattern cs /P scn 0 0 10 10 re f"};
+  TRendered page = Render("/F Do /Pattern cs /P scn 0 0 50 50 re f 0 0 1 rg 60 60 30 30 re f",
+                          "<< /XObject << /F 4 0 R >> /Pattern << /P 5 0 R >> >>", {form, pattern});
+  ExpectColour(page, 75, 75, 0, 0, 255);
+}
+
 TEST(XObjects, FormIsClippedToItsBox) {
   std::pair<std::string, std::string> form = {
       "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [1 0 0 1 10 10] >>", "1 0 0 rg 0 0 100 100 re f"};
