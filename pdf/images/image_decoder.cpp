@@ -435,28 +435,7 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
   // 256-entry tables for indexed and separation spaces
   std::vector<paint::TColor> table;
   if (space == "Indexed") {
-    table.assign(256, 0);
-    for (int i = 0; i < 256; ++i) {
-      int index = std::min(i, FHiVal);
-      if (index < 0) continue;
-      auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(FLookup[at]); };
-      std::size_t at;
-      if (FBaseColorSpace == "DeviceRGB" || FBaseColorSpace == "Lab") {
-        at = static_cast<std::size_t>(index) * 3;
-        if (at + 3 <= FLookup.size()) table[i] = byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16;
-      } else if (FBaseColorSpace == "DeviceGray") {
-        at = static_cast<std::size_t>(index);
-        if (at < FLookup.size()) table[i] = byteAt(at) * 0x010101u;
-      } else if (FBaseColorSpace == "DeviceCMYK") {
-        at = static_cast<std::size_t>(index) * 4;
-        if (at + 4 <= FLookup.size()) {
-          paint::TPDFRGBValue rgb = FManager->CMYKToRGB(
-              {byteAt(at) / 255.0, byteAt(at + 1) / 255.0, byteAt(at + 2) / 255.0, byteAt(at + 3) / 255.0});
-          table[i] = static_cast<paint::TColor>(paint::UnitToByte(rgb.r) | paint::UnitToByte(rgb.g) << 8 |
-                                                paint::UnitToByte(rgb.b) << 16);
-        }
-      }
-    }
+    table = IndexedTable();
   } else if (space == "Separation" && FColorSpaceArray != nullptr) {
     paint::TPDFSeparationColorSpace separation(*FOwnManager);
     separation.LoadFromArray(*FColorSpaceArray);
@@ -537,6 +516,7 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
         }
       }
     }
+    ConvertToSpace(true);
   } catch (const std::exception&) {
     // what was decoded so far stays and can be drawn
   }
@@ -569,6 +549,81 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
   }
 }
 
+std::vector<paint::TColor> TPDFImageDecoder::IndexedTable() {
+  // Each index is clamped to hival; a negative hival or a lookup too short
+  // for an entry gives black. A Lab base is converted afterwards.
+  std::vector<paint::TColor> table(256, 0);
+  std::unique_ptr<paint::TPDFDeviceNColorSpace> deviceN;
+  std::vector<double> tints;
+  if (FBaseColorSpace == "DeviceN" && FColorSpaceArray != nullptr && FDeviceNCount > 0) {
+    deviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
+    deviceN->LoadFromArray(*FColorSpaceArray);
+    tints.resize(static_cast<std::size_t>(FDeviceNCount));
+  }
+  const bool rgb = FBaseColorSpace == "DeviceRGB" || FBaseColorSpace == "Lab";
+  const bool gray = FBaseColorSpace == "DeviceGray";
+  const bool cmyk = FBaseColorSpace == "DeviceCMYK";
+  auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(FLookup[at]); };
+  for (int i = 0; i < 256; ++i) {
+    const int index = std::min(i, FHiVal);
+    if (index < 0) continue;
+    const std::size_t entry = static_cast<std::size_t>(index);
+    if (rgb && entry * 3 + 3 <= FLookup.size()) {
+      table[i] = byteAt(entry * 3) | byteAt(entry * 3 + 1) << 8 | byteAt(entry * 3 + 2) << 16;
+    } else if (gray && entry < FLookup.size()) {
+      table[i] = byteAt(entry) * 0x010101u;
+    } else if (cmyk && entry * 4 + 4 <= FLookup.size()) {
+      const std::size_t at = entry * 4;
+      paint::TPDFRGBValue value = FManager->CMYKToRGB(
+          {byteAt(at) / 255.0, byteAt(at + 1) / 255.0, byteAt(at + 2) / 255.0, byteAt(at + 3) / 255.0});
+      table[i] = static_cast<paint::TColor>(paint::UnitToByte(value.r) | paint::UnitToByte(value.g) << 8 |
+                                            paint::UnitToByte(value.b) << 16);
+    } else if (deviceN && (entry + 1) * tints.size() <= FLookup.size()) {
+      for (std::size_t c = 0; c < tints.size(); ++c) tints[c] = byteAt(entry * tints.size() + c) / 255.0;
+      table[i] = deviceN->SetTints(tints);
+    }
+  }
+  return table;
+}
+
+void TPDFImageDecoder::ConvertToSpace(bool fromSamples) {
+  // Pixels that a JPEG or JPEG 2000 decoder (or an Indexed lookup over Lab)
+  // left as plain bytes take the colours of their space.
+  if (FPixels.Width() <= 0 || FColorSpaceArray == nullptr) return;
+  const bool indexedLab = FColorSpace == "Indexed" && FBaseColorSpace == "Lab";
+  std::vector<paint::TColor> table;
+  if (FColorSpace == "Separation" && !fromSamples) {
+    paint::TPDFSeparationColorSpace separation(*FOwnManager);
+    separation.LoadFromArray(*FColorSpaceArray);
+    for (int i = 0; i < 256; ++i) table.push_back(separation.SetTint(i / 255.0));
+  } else if (FColorSpace == "DeviceN" && !fromSamples) {
+    paint::TPDFDeviceNColorSpace deviceN(*FOwnManager);
+    deviceN.LoadFromArray(*FColorSpaceArray);
+    std::vector<double> tints(static_cast<std::size_t>(std::max(deviceN.ColorantCount(), 1)), 0.0);
+    for (int i = 0; i < 256; ++i) {
+      tints[0] = i / 255.0;
+      table.push_back(deviceN.SetTints(tints));
+    }
+  } else if ((FColorSpace == "Lab" && !fromSamples) || indexedLab) {
+    paint::TPDFLabColorSpace lab;
+    lab.LoadFromArray(*FColorSpaceArray);
+    double l[256], a[256], b[256];
+    for (int i = 0; i < 256; ++i) l[i] = i * 100.0 / 255, a[i] = lab.DecodeA(i, 255), b[i] = lab.DecodeB(i, 255);
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* pixel = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x, pixel += 3)
+        PutColor(pixel, lab.ToColor({l[pixel[2]], a[pixel[1]], b[pixel[0]]}, *FOwnManager));
+    }
+    return;
+  } else {
+    return;
+  }
+  for (int y = 0; y < FPixels.Height(); ++y) {
+    std::uint8_t* pixel = FPixels.Row(y);
+    for (int x = 0; x < FPixels.Width(); ++x, pixel += 3) PutColor(pixel, table[pixel[0]]);
+  }
+}
+
 void TPDFImageDecoder::DecodeDCT(std::string data) {
 #ifdef VAT_HAVE_JPEG
   if (data.size() >= 3 && static_cast<std::uint8_t>(data[0]) == 0x0A && static_cast<std::uint8_t>(data[1]) == 0xFF &&
@@ -594,6 +649,7 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
       for (int x = 0; x < FPixels.Width() * 3; ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
     }
   }
+  ConvertToSpace(false);
 #else
   (void)data;
 #endif
@@ -606,22 +662,16 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
     return;
   FPixels = paint::TPixelImage(jpx.Width(), jpx.Height(), 0);
   const bool cmyk = FColorSpace == "DeviceCMYK" && jpx.Channels() == 4;
+  std::vector<paint::TColor> table;
+  if (FColorSpace == "Indexed" && jpx.Channels() == 1) table = IndexedTable();
   for (int y = 0; y < jpx.Height(); ++y) {
     const std::uint8_t* in = jpx.Row(y);
     std::uint8_t* out = FPixels.Row(y);
     for (int x = 0; x < jpx.Width(); ++x, in += 4, out += 3) {
       if (cmyk) {
         PutRgb(out, FManager->CMYKToRGB({in[3] / 255.0, in[2] / 255.0, in[1] / 255.0, in[0] / 255.0}));
-      } else if (FColorSpace == "Indexed" && jpx.Channels() == 1) {
-        int index = std::min<int>(in[0], FHiVal);
-        std::size_t at = index < 0 ? SIZE_MAX : static_cast<std::size_t>(index) * 3;
-        if (FBaseColorSpace == "DeviceRGB" && at != SIZE_MAX && at + 3 <= FLookup.size()) {
-          out[2] = static_cast<std::uint8_t>(FLookup[at]);
-          out[1] = static_cast<std::uint8_t>(FLookup[at + 1]);
-          out[0] = static_cast<std::uint8_t>(FLookup[at + 2]);
-        } else if (FBaseColorSpace == "DeviceGray" && index >= 0 && static_cast<std::size_t>(index) < FLookup.size()) {
-          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(FLookup[static_cast<std::size_t>(index)]);
-        }
+      } else if (!table.empty()) {
+        PutColor(out, table[in[0]]);
       } else {
         out[0] = in[0];
         out[1] = in[1];
@@ -630,6 +680,7 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
     }
   }
   FDecoded = true;
+  ConvertToSpace(false);
 }
 
 bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary* parameters) {

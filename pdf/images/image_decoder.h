@@ -131,6 +131,8 @@ class TPDFImageDecoder {
   bool DecodeCCITT(const std::string& data, const reader::TPDFDictionary* parameters);
   void LoadMasks(const TImageDictionary& image);
   void ApplyColorKey(const std::string& data);
+  std::vector<paint::TColor> IndexedTable();
+  void ConvertToSpace(bool fromSamples);
   bool DecodeInverted() const;
   std::size_t Components() const;
 
