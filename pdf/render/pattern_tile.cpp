@@ -35,8 +35,11 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     source.CellTried = true;
     paint::TPDFPattern& p = *source.Pattern;
     // The cell is one step, or the box where that is smaller.
-    const double tw = std::min(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
-    const double th = std::min(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
+    // The cell is one step, or the box where that is smaller; a step of 0
+    // repeats nothing, so the box is taken.
+    auto cell = [](double step, double box) { return step == 0 ? box : std::min(std::fabs(step), box); };
+    const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
+    const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
     double scale = 1.0;
     RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage);
     p.CellScale = scale;
@@ -139,6 +142,8 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale,
   tile.Settings = Settings;
   tile.Page = Page;
   tile.OCGStates = OCGStates;
+  // A cell that paints with its own pattern ends at the page's one depth limit.
+  tile.FNesting = FNesting;
   tile.UseExtensions(FExtensions);
   double e = Resolution;
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;
