@@ -179,6 +179,10 @@ TEST_F(TokenProvider, SignsAsOpenSslDoes) {
   ASSERT_TRUE(Provider->IsOperationSupported(op::SignDetached, alg::RSA, 0, &key, &params));
   for (bool combined : {false, true}) {
     Provider->TokenOptions().PreferHashSignMechanisms = combined;
+    // A size query leaves nothing open on the token.
+    std::int32_t query = 0;
+    Provider->Sign(alg::RSA, &key, true, text, nullptr, query, &params);
+    EXPECT_EQ(query, 257);
     crypto::TCustomCryptoContext* context = Provider->SignInit(alg::RSA, &key, true, &params, {});
     std::int32_t size = 0;
     Provider->SignUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), nullptr, size, nullptr, {});
@@ -229,6 +233,31 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
     EXPECT_EQ(Count(Settings.TracedCalls(), "C_Verify"), ++verified);  // a second final asks the token no more
     Provider->ReleaseCryptoContext(context);
   }
+}
+
+// Encryption runs on the token's public key object, found for the private
+// key by its identifier; what it seals, the private key opens.
+TEST_F(TokenProvider, EncryptsWithThePublicCounterpart) {
+  Open();
+  Provider->TokenOptions().AllowPublicKeyEncryptAndVerify = true;
+  TPKCS11CryptoKey& key = PrivateKey();
+  const crypto::TBytes secret = {'c', 'o', 'n', 't', 'e', 'n', 't', ' ', 'k', 'e', 'y'};
+  std::int32_t size = 0;
+  Provider->Encrypt(alg::RSA, 0, &key, secret, nullptr, size, nullptr);
+  crypto::TBytes sealed(static_cast<std::size_t>(size));
+  Provider->Encrypt(alg::RSA, 0, &key, secret, sealed.data(), size, nullptr);
+  sealed.resize(static_cast<std::size_t>(size));
+  ASSERT_EQ(sealed.size(), 256u);
+  crypto::TBytes opened(257);
+  size = 257;
+  Provider->Decrypt(alg::RSA, 0, &key, sealed, opened.data(), size, nullptr);
+  opened.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(opened, secret);
+  const std::vector<std::string> calls = Settings.TracedCalls();
+  EXPECT_EQ(Count(calls, "C_EncryptInit"), 1);
+  // The storage's key entries hold the token's two key objects.
+  ASSERT_EQ(Storage.KeyEntryCount(), 2);
+  EXPECT_EQ(Storage.KeyEntry(0).KeyMaterial->GetBits(), 2048);
 }
 
 TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
