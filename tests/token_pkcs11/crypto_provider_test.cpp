@@ -260,6 +260,26 @@ TEST_F(TokenProvider, EncryptsWithThePublicCounterpart) {
   EXPECT_EQ(Storage.KeyEntry(0).KeyMaterial->GetBits(), 2048);
 }
 
+// With hash algorithms switched on, a digest the token offers is made there.
+TEST_F(TokenProvider, HashesOnTheTokenWhenAsked) {
+  Open();
+  EXPECT_FALSE(Provider->IsOperationSupported(op::Hash, alg::SHA256, 0, nullptr, nullptr));
+  Provider->TokenOptions().UseHashAlgorithms = true;
+  EXPECT_FALSE(Provider->IsOperationSupported(op::Hash, alg::SHA1, 0, nullptr, nullptr));
+  const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  crypto::TCustomCryptoContext* context =
+      Provider->HashInitByOID(asn1::OIDByHashAlgorithm(alg::SHA256), {}, nullptr, nullptr, {});
+  Provider->HashUpdate(context, std::span(text).first(5), nullptr, {});
+  Provider->HashUpdate(context, std::span(text).subspan(5), nullptr, {});
+  const crypto::TBytes digest = Provider->HashFinal(context, nullptr, {});
+  Provider->ReleaseCryptoContext(context);
+  crypto::TCustomCryptoProvider* software = crypto::DefaultCryptoProviderManager().GetDefaultCryptoProvider();
+  EXPECT_EQ(digest, software->Hash(alg::SHA256, nullptr, text, nullptr));
+  EXPECT_EQ(Count(Settings.TracedCalls(), "C_DigestFinal"), 1);
+  EXPECT_EQ(Message([&] { Provider->HashInitByOID(asn1::OidFromText("1.2.3.4"), {}, nullptr, nullptr, {}); }),
+            "Unsupported algorithm (1.2.3.4)");
+}
+
 TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
   TTokenSettings broken{{"HARROWKEY_FAIL", "C_GetMechanismList=0x6"}};
   Open();
