@@ -375,6 +375,17 @@ TEST_F(TokenProvider, SecretKeysLetGoOfTheirOwnObjectsOnly) {
   released = generated;
   Provider->ReleaseKey(released);
   EXPECT_EQ(objects(), before + 1);
+  // A key that made a secret and is then bound to another object lets go of
+  // its own, never of the one it is given.
+  auto* rebound = static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::GenericSecret, 0, nullptr));
+  rebound->SetValue(crypto::TBytes(16, 0x33));
+  EXPECT_EQ(objects(), before + 2);
+  const CK_OBJECT_HANDLE kept = Session->Object(0).Handle();
+  rebound->SetKeyProp(crypto::prop::PKCS11KeyHandle, crypto::IntegerValue(static_cast<std::int32_t>(kept)));
+  released = rebound;
+  Provider->ReleaseKey(released);
+  EXPECT_EQ(objects(), before + 1);
+  EXPECT_NE(Session->FindObjectByHandle(kept), nullptr);
 }
 
 TEST_F(TokenProvider, TheStorageWritesACertificateWithItsKeyAndRemovesIt) {
