@@ -179,6 +179,10 @@ TEST_F(TokenProvider, SignsAsOpenSslDoes) {
   ASSERT_TRUE(Provider->IsOperationSupported(op::SignDetached, alg::RSA, 0, &key, &params));
   for (bool combined : {false, true}) {
     Provider->TokenOptions().PreferHashSignMechanisms = combined;
+    // A size query leaves nothing open on the token.
+    std::int32_t query = 0;
+    Provider->Sign(alg::RSA, &key, true, text, nullptr, query, &params);
+    EXPECT_EQ(query, 257);
     crypto::TCustomCryptoContext* context = Provider->SignInit(alg::RSA, &key, true, &params, {});
     std::int32_t size = 0;
     Provider->SignUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), nullptr, size, nullptr, {});
@@ -229,6 +233,51 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
     EXPECT_EQ(Count(Settings.TracedCalls(), "C_Verify"), ++verified);  // a second final asks the token no more
     Provider->ReleaseCryptoContext(context);
   }
+}
+
+// Encryption runs on the token's public key object, found for the private
+// key by its identifier; what it seals, the private key opens.
+TEST_F(TokenProvider, EncryptsWithThePublicCounterpart) {
+  Open();
+  Provider->TokenOptions().AllowPublicKeyEncryptAndVerify = true;
+  TPKCS11CryptoKey& key = PrivateKey();
+  const crypto::TBytes secret = {'c', 'o', 'n', 't', 'e', 'n', 't', ' ', 'k', 'e', 'y'};
+  std::int32_t size = 0;
+  Provider->Encrypt(alg::RSA, 0, &key, secret, nullptr, size, nullptr);
+  crypto::TBytes sealed(static_cast<std::size_t>(size));
+  Provider->Encrypt(alg::RSA, 0, &key, secret, sealed.data(), size, nullptr);
+  sealed.resize(static_cast<std::size_t>(size));
+  ASSERT_EQ(sealed.size(), 256u);
+  crypto::TBytes opened(257);
+  size = 257;
+  Provider->Decrypt(alg::RSA, 0, &key, sealed, opened.data(), size, nullptr);
+  opened.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(opened, secret);
+  const std::vector<std::string> calls = Settings.TracedCalls();
+  EXPECT_EQ(Count(calls, "C_EncryptInit"), 1);
+  // The storage's key entries hold the token's two key objects.
+  ASSERT_EQ(Storage.KeyEntryCount(), 2);
+  EXPECT_EQ(Storage.KeyEntry(0).KeyMaterial->GetBits(), 2048);
+}
+
+// With hash algorithms switched on, a digest the token offers is made there.
+TEST_F(TokenProvider, HashesOnTheTokenWhenAsked) {
+  Open();
+  EXPECT_FALSE(Provider->IsOperationSupported(op::Hash, alg::SHA256, 0, nullptr, nullptr));
+  Provider->TokenOptions().UseHashAlgorithms = true;
+  EXPECT_FALSE(Provider->IsOperationSupported(op::Hash, alg::SHA1, 0, nullptr, nullptr));
+  const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  crypto::TCustomCryptoContext* context =
+      Provider->HashInitByOID(asn1::OIDByHashAlgorithm(alg::SHA256), {}, nullptr, nullptr, {});
+  Provider->HashUpdate(context, std::span(text).first(5), nullptr, {});
+  Provider->HashUpdate(context, std::span(text).subspan(5), nullptr, {});
+  const crypto::TBytes digest = Provider->HashFinal(context, nullptr, {});
+  Provider->ReleaseCryptoContext(context);
+  crypto::TCustomCryptoProvider* software = crypto::DefaultCryptoProviderManager().GetDefaultCryptoProvider();
+  EXPECT_EQ(digest, software->Hash(alg::SHA256, nullptr, text, nullptr));
+  EXPECT_EQ(Count(Settings.TracedCalls(), "C_DigestFinal"), 1);
+  EXPECT_EQ(Message([&] { Provider->HashInitByOID(asn1::OidFromText("1.2.3.4"), {}, nullptr, nullptr, {}); }),
+            "Unsupported algorithm (1.2.3.4)");
 }
 
 TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
@@ -326,6 +375,17 @@ TEST_F(TokenProvider, SecretKeysLetGoOfTheirOwnObjectsOnly) {
   released = generated;
   Provider->ReleaseKey(released);
   EXPECT_EQ(objects(), before + 1);
+  // A key that made a secret and is then bound to another object lets go of
+  // its own, never of the one it is given.
+  auto* rebound = static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::GenericSecret, 0, nullptr));
+  rebound->SetValue(crypto::TBytes(16, 0x33));
+  EXPECT_EQ(objects(), before + 2);
+  const CK_OBJECT_HANDLE kept = Session->Object(0).Handle();
+  rebound->SetKeyProp(crypto::prop::PKCS11KeyHandle, crypto::IntegerValue(static_cast<std::int32_t>(kept)));
+  released = rebound;
+  Provider->ReleaseKey(released);
+  EXPECT_EQ(objects(), before + 1);
+  EXPECT_NE(Session->FindObjectByHandle(kept), nullptr);
 }
 
 TEST_F(TokenProvider, TheStorageWritesACertificateWithItsKeyAndRemovesIt) {

@@ -50,6 +50,24 @@ TEST(TokenStorage, LinksTheKeyOnlyAfterLogin) {
   EXPECT_THROW(storage.GetCount(), ECertStorageError);
 }
 
+// Storages share the module but not their providers: closing one leaves
+// another able to use the token's keys, and the last gives the module back.
+TEST(TokenStorage, TwoStoragesOpenAndCloseApart) {
+  TTokenSettings settings;
+  TPKCS11CertStorage first, second;
+  for (TPKCS11CertStorage* storage : {&first, &second}) {
+    storage->SetDLLName(ModulePath());
+    storage->Open();
+  }
+  first.Close();
+  TPKCS11SessionInfo& session = second.OpenSession(0, true);
+  session.Login(CKU_USER, "12345678");
+  EXPECT_TRUE(second.GetCertificate(0).PrivateKeyExists());
+  EXPECT_EQ(ModuleList().Count(), 1);
+  second.Close();
+  EXPECT_EQ(ModuleList().Count(), 0);
+}
+
 TEST(TokenStorage, WithoutAModuleNameItDoesNotOpen) {
   TPKCS11CertStorage storage;
   try {

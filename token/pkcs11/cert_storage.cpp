@@ -130,8 +130,12 @@ void TPKCS11CertStorage::Open() {
   FModule = &ModuleList().AcquireModule(FDLLName, options);
   FMainThread = std::this_thread::get_id();
   try {
+    // The process-wide instance is shared, so this storage binds a copy of
+    // it; a provider of the caller's own is bound itself.
+    if (!CryptoProvider) FOwnTemplate = TPKCS11CryptoProvider::Instance().Clone();
     TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
   } catch (...) {
+    FOwnTemplate.reset();
     TPKCS11Module* module = FModule;
     FModule = nullptr;
     ModuleList().ReleaseModule(*module);
@@ -141,6 +145,7 @@ void TPKCS11CertStorage::Open() {
 }
 
 crypto::TCustomCryptoProvider& TPKCS11CertStorage::TemplateProvider() const {
+  if (FOwnTemplate) return *FOwnTemplate;
   return CryptoProvider ? *CryptoProvider : TPKCS11CryptoProvider::Instance();
 }
 
@@ -251,9 +256,13 @@ void TPKCS11CertStorage::Close() {
   // The template gives its reference back too, so that the module is
   // finalised and unloaded with the storage's last user.
   try {
-    crypto::TCustomCryptoProvider& provider = TemplateProvider();
-    const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPath, {});
-    if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPath, {});
+    if (FOwnTemplate) {
+      FOwnTemplate.reset();
+    } else {
+      crypto::TCustomCryptoProvider& provider = TemplateProvider();
+      const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPath, {});
+      if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPath, {});
+    }
   } catch (...) {
   }
   ModuleList().ReleaseModule(*module);

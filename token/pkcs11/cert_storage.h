@@ -180,6 +180,9 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   std::condition_variable FWatcherWake;
   bool FStopWatcher = false;
   std::thread::id FMainThread;
+  // While open without a provider of the caller's: this storage's copy of
+  // the process-wide instance, bound to the module.
+  std::unique_ptr<crypto::TCustomCryptoProvider> FOwnTemplate;
   std::mutex FQueueLock;
   std::vector<CK_SLOT_ID> FQueuedSlots;
 };

@@ -64,6 +64,7 @@ class TPKCS11CryptoContext : public crypto::TCustomCryptoContext {
   crypto::TBytes Collected;
   crypto::TBytes Digest;
   bool DigestDone = false;
+  bool HashSignStarted = false;
   crypto::TBytes Signature;
   bool Verified = false;
   std::int32_t VerificationResult = -1;

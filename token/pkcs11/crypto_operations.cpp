@@ -68,6 +68,9 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::EncryptInit(std::int32_t al
     throw EPKCS11CryptoProviderError("Unsupported operation");
   TPKCS11CryptoContext* context = AddContext(std::make_unique<TPKCS11CryptoContext>(
       *this, TContextOperation::Encrypt, algorithm, mode, static_cast<TPKCS11CryptoKey*>(key), params));
+  // A public-key encryption starts on the token at its final step, so that a
+  // size query leaves no operation open there.
+  if (context->Class() == TContextClass::PublicKey) return context;
   try {
     TokenCall([&] {
       RaisePKCS11Error(fnEncryptInit,
@@ -129,18 +132,18 @@ void TPKCS11CryptoProvider::EncryptFinal(crypto::TCustomCryptoContext* context, 
     return;
   }
   if (token.IsOAEP()) throw EPKCS11CryptoProviderError("Unsupported operation");
+  if (!token.Key()) throw EPKCS11CryptoProviderError("Invalid key material");
+  // PKCS#1 v1.5 output is as long as the modulus.
+  const std::int32_t needed = (token.Key()->GetBits() + 7) / 8;
+  if (!output) {
+    outputSize = needed ? needed : 1;
+    return;
+  }
+  if (outputSize < needed) throw EPKCS11CryptoProviderError("Buffer is too small");
   TokenCall([&] {
-    CK_ULONG needed = 0;
-    RaisePKCS11Error(fnEncrypt, module.Call<FnOneShot>(fnEncrypt, token.SessionHandle(), token.Collected.data(),
-                                                       static_cast<CK_ULONG>(token.Collected.size()),
-                                                       static_cast<CK_BYTE*>(nullptr), &needed));
-    if (!output) {
-      outputSize = needed ? static_cast<std::int32_t>(needed) : 1;
-      return;
-    }
-    if (static_cast<CK_ULONG>(std::max(outputSize, 0)) < needed)
-      throw EPKCS11CryptoProviderError("Buffer is too small");
-    CK_ULONG length = needed;
+    RaisePKCS11Error(fnEncryptInit, module.Call<FnOperationInit>(fnEncryptInit, token.SessionHandle(),
+                                                                 token.Mechanism(), token.ObjectHandle()));
+    CK_ULONG length = static_cast<CK_ULONG>(outputSize);
     RaisePKCS11Error(fnEncrypt, module.Call<FnOneShot>(fnEncrypt, token.SessionHandle(), token.Collected.data(),
                                                        static_cast<CK_ULONG>(token.Collected.size()), output, &length));
     outputSize = static_cast<std::int32_t>(length);
@@ -156,23 +159,22 @@ crypto::TCustomCryptoContext* TPKCS11CryptoProvider::SignInit(std::int32_t algor
     throw EPKCS11CryptoProviderError("Unsupported operation");
   if (!detached) throw EPKCS11CryptoProviderError("Feature not available");
   auto* tokenKey = static_cast<TPKCS11CryptoKey*>(key);
-  TPKCS11CryptoContext* context = AddContext(
+  // A combined hash-and-sign mechanism starts on the token with the first
+  // data, so that a size query leaves no operation open there.
+  return AddContext(
       std::make_unique<TPKCS11CryptoContext>(*this, TContextOperation::Sign, algorithm, 0, tokenKey, params));
-  if (context->UsesHashSignMechanism()) {
-    try {
-      TokenCall([&] {
-        CK_MECHANISM mechanism{context->HashSignMechanism(), nullptr, 0};
-        RaisePKCS11Error(fnSignInit, RequireModule().Call<FnOperationInit>(fnSignInit, tokenKey->SessionHandle(),
-                                                                           &mechanism, tokenKey->PrivateHandle()));
-        ContextSpecificLogin(tokenKey->SessionHandle(), tokenKey->PrivateHandle());
-      });
-    } catch (...) {
-      crypto::TCustomCryptoContext* release = context;
-      ReleaseCryptoContext(release);
-      throw;
-    }
-  }
-  return context;
+}
+
+void TPKCS11CryptoProvider::StartHashSign(TPKCS11CryptoContext& context) {
+  if (context.HashSignStarted) return;
+  TPKCS11CryptoKey& key = *context.Key();
+  TokenCall([&] {
+    CK_MECHANISM mechanism{context.HashSignMechanism(), nullptr, 0};
+    RaisePKCS11Error(fnSignInit, RequireModule().Call<FnOperationInit>(fnSignInit, key.SessionHandle(), &mechanism,
+                                                                       key.PrivateHandle()));
+    ContextSpecificLogin(key.SessionHandle(), key.PrivateHandle());
+  });
+  context.HashSignStarted = true;
 }
 
 crypto::TCustomCryptoContext* TPKCS11CryptoProvider::SignInitByOID(TSpan oid, TSpan, crypto::TCustomCryptoKey* key,
@@ -196,6 +198,7 @@ void TPKCS11CryptoProvider::SignUpdate(crypto::TCustomCryptoContext* context, co
   } else if (token.HashContext()) {
     token.HashProvider()->HashUpdate(token.HashContext(), data, nullptr, {});
   } else {
+    StartHashSign(token);
     TokenCall([&] {
       RaisePKCS11Error(fnSignUpdate, RequireModule().Call<FnUpdate>(fnSignUpdate, token.Key()->SessionHandle(),
                                                                     const_cast<std::uint8_t*>(data.data()),
@@ -254,6 +257,7 @@ crypto::TBytes TPKCS11CryptoProvider::SignStep(TPKCS11CryptoContext& context, co
     throw EPKCS11CryptoProviderError(FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
   }
   if (sizeOnly) return {};
+  if (context.UsesHashSignMechanism()) StartHashSign(context);
   crypto::TBytes signature(static_cast<std::size_t>(needed));
   CK_ULONG length = static_cast<CK_ULONG>(signature.size());
   TokenCall([&] {

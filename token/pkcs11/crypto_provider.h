@@ -196,6 +196,7 @@ class TPKCS11CryptoProvider : public crypto::TExternalCryptoProvider {
   crypto::TBytes SignStep(TPKCS11CryptoContext& context, const crypto::TBytes& digest, bool sizeOnly,
                           std::int32_t& needed);
   crypto::TBytes ContextDigest(TPKCS11CryptoContext& context);
+  void StartHashSign(TPKCS11CryptoContext& context);
   crypto::TCustomCryptoProviderManager& EffectiveManager() const;
 
   std::vector<std::unique_ptr<TPKCS11CryptoKey>> FKeys;

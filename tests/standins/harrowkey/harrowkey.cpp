@@ -50,8 +50,8 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr CK_SLOT_ID kSlot = 1;
 // RSA with PKCS#1 v1.5 for all four operations, SHA-256 signing in parts,
-// RSA key pairs and generic secrets.
-constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS,
+// SHA-256 digests, RSA key pairs and generic secrets.
+constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS, CKM_SHA256,
                                              CKM_GENERIC_SECRET_KEY_GEN};
 constexpr int kMaxPinAttempts = 10;
 
@@ -213,6 +213,8 @@ struct Session {
   // A SHA-256 signature in parts: the data so far, hashed at the final step.
   bool HashSigning = false;
   Bytes SignData;
+  bool Digesting = false;
+  Bytes DigestData;
 };
 
 struct Token {
@@ -753,6 +755,9 @@ CK_RV C_GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_I
       info->ulMinKeySize = 512;
       info->ulMaxKeySize = 4096;
       info->flags = CKF_HW | CKF_GENERATE_KEY_PAIR;
+    } else if (type == CKM_SHA256) {
+      info->ulMinKeySize = info->ulMaxKeySize = 0;
+      info->flags = CKF_HW | CKF_DIGEST;
     } else if (type == CKM_GENERIC_SECRET_KEY_GEN) {
       info->ulMinKeySize = 1;
       info->ulMaxKeySize = 512;
@@ -776,7 +781,7 @@ CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR, CK_NOTIFY, CK_
     token.Detail = detail;
     *session = token.NextSession++;
     token.Sessions[*session] =
-        Session{slot, flags, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}};
+        Session{slot, flags, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}, false, {}};
     return CKR_OK;
   });
 }
@@ -1276,6 +1281,48 @@ CK_RV C_GenerateKey(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATT
   });
 }
 
+CK_RV C_DigestInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism) {
+  return Run("C_DigestInit", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!mechanism || mechanism->mechanism != CKM_SHA256) return CKR_MECHANISM_INVALID;
+    if (session->Digesting) return CKR_OPERATION_ACTIVE;
+    session->Digesting = true;
+    session->DigestData.clear();
+    return CKR_OK;
+  });
+}
+
+CK_RV C_DigestUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
+  return Run("C_DigestUpdate", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->Digesting) return CKR_OPERATION_NOT_INITIALIZED;
+    session->DigestData.insert(session->DigestData.end(), part, part + partLength);
+    return CKR_OK;
+  });
+}
+
+CK_RV C_DigestFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR digest, CK_ULONG_PTR digestLength) {
+  return Run("C_DigestFinal", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->Digesting) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!digestLength) return CKR_ARGUMENTS_BAD;
+    Bytes result(32);
+    gcry_md_hash_buffer(GCRY_MD_SHA256, result.data(), session->DigestData.data(), session->DigestData.size());
+    CK_RV rv = Output(result, digest, digestLength);
+    if (digest && rv == CKR_OK) {
+      session->Digesting = false;
+      session->DigestData.clear();
+    }
+    return rv;
+  });
+}
+
 CK_RV C_GenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG length) {
   return Run("C_GenerateRandom", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
@@ -1300,11 +1347,8 @@ HARROWKEY_UNSUPPORTED(C_EncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG
 HARROWKEY_UNSUPPORTED(C_EncryptFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_DecryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_DecryptFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_DigestInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR))
 HARROWKEY_UNSUPPORTED(C_Digest, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_DigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_DigestKey, (CK_SESSION_HANDLE, CK_OBJECT_HANDLE))
-HARROWKEY_UNSUPPORTED(C_DigestFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SignRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_SignRecover, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_VerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
