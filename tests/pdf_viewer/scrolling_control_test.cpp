@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/pdf_viewer/window_test_helpers.h"
+#include "tests/pdf_viewer/window_test_support.h"
 
 namespace pdf_viewer {
 namespace {
