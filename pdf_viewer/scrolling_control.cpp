@@ -367,6 +367,15 @@ void TScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
   }
 }
 
+RECT TScrollingControl::ScrolledClientRect() const {
+  RECT client{};
+  GetClientRect(FWindow, &client);
+  const TScrollAxis &horizontal = FScroll.Horizontal, &vertical = FScroll.Vertical;
+  return {-horizontal.Position, -vertical.Position,
+          std::max(horizontal.Range, static_cast<int>(client.right)) - horizontal.Position,
+          std::max(vertical.Range, static_cast<int>(client.bottom)) - vertical.Position};
+}
+
 void TScrollingControl::ScrollInView(HWND child) {
   if (!child || !IsChild(FWindow, child)) return;
   const RECT box = ChildRect(FWindow, child);

@@ -91,6 +91,9 @@ class TScrollingControl {
   void SetLogicSize(int width, int height);
   bool AutoRange() const { return FScroll.AutoRange; }
 
+  // The logical area in client coordinates: offset by the scroll positions
+  // and at least as large as the ranges. Children are laid out in it.
+  RECT ScrolledClientRect() const;
   // Scrolls so that the child window, with the bars' margins around it,
   // is in view.
   void ScrollInView(HWND child);

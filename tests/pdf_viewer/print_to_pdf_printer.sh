@@ -60,7 +60,8 @@ queue=PagewickTest
 # The only printer there is, so Wine makes it its default.
 lpadmin -p "$queue" -v cups-pdf:/ -E -P "$ppd" 2>/dev/null
 
-out_dir=$HOME/PDF
+# The backend looks the job owner's home up, whatever HOME says.
+out_dir=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
 mkdir -p "$out_dir"
 before=$(ls "$out_dir")
 export VAT_PRINTER_REPORT=$work/printer.json

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/pdf_viewer/window_test_helpers.h"
+#include "tests/pdf_viewer/window_test_support.h"
 
 namespace pdf_viewer {
 namespace {
@@ -75,6 +75,9 @@ TEST_F(ScrollPanelWindow, ReportsEachPositionChangeWithItsBar) {
   const int end = FPanel->VertScrollBar().CalculatedRange();
   EXPECT_EQ(BarPosition(SB_VERT), end);
   Scroll(WM_HSCROLL, SB_LINEDOWN);
+  RECT area = FPanel->ScrolledClientRect();
+  EXPECT_EQ((std::vector<LONG>{area.left, area.top, area.right, area.bottom}),
+            (std::vector<LONG>{-8, -end, 1000 - 8, 2000 - end}));
   FPanel->SetLogicSize(1000, 600);  // the document shrank: the position is pulled back
   const std::vector<TEvent> expected = {
       {V, 0, 8}, {V, 8, 8 + view}, {V, 8 + view, end}, {H, 0, 8}, {V, end, 600 - view}};

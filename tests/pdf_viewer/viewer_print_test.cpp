@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/pdf_viewer/window_test_helpers.h"
+#include "tests/pdf_viewer/window_test_support.h"
 #include "tests/support/test_data.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pdf_viewer/window_test_helpers.h"
+#include "tests/pdf_viewer/window_test_support.h"
 #include "tests/support/test_data.h"
 
 namespace {
