@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
@@ -71,7 +72,8 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     if (candidate < 0) return dsNoRecipient;
     std::optional<TBytes> key;
     try {
-      if (UnwrapKey) key = UnwrapKey(CertStorage->GetCertificate(candidate), *recipient);
+      const TX509Certificate& certificate = CertStorage->GetCertificate(candidate);
+      key = UnwrapKey ? UnwrapKey(certificate, *recipient) : DecryptKeyByAlgorithm(certificate, *recipient);
     } catch (const std::exception&) {
       key.reset();
     }
@@ -85,6 +87,30 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     if (!decrypted) return dsContentFailed;
     FUsedCertificateIndex = candidate;
     return dsOk;
+  }
+}
+
+std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
+                                                               const TPKCS7Recipient& recipient) {
+  constexpr std::int32_t kRsaEncryption = 0, kRsaOaep = 12;
+  const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
+  auto* material = dynamic_cast<crypto::TRSAKeyMaterial*>(certificate.KeyMaterial());
+  if ((scheme != kRsaEncryption && scheme != kRsaOaep) || !material) return std::nullopt;
+  try {
+    crypto::TRSAPublicKeyCrypto rsa(CryptoProviderManager, nullptr);
+    rsa.SetKeyMaterial(material);
+    // The OAEP hash and mask function are the crypto's defaults.
+    if (scheme == kRsaOaep) rsa.SetCryptoType(1);
+    const TBytes& wrapped = recipient.EncryptedKey;
+    std::int32_t size = 0;
+    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
+    TBytes key(static_cast<std::size_t>(std::max(size, 0)));
+    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
+    key.resize(static_cast<std::size_t>(std::max(size, 0)));
+    if (key.empty()) return std::nullopt;
+    return key;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 

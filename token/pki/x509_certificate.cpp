@@ -33,7 +33,8 @@ const TBytes kOidRsaOaep = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07
 const TBytes kOidRsaPss = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A};
 
 // Key algorithm codes of public key infos.
-constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyRsaPss = 11, kKeyEc = 21, kKeyGost2001 = 24;
+constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kKeyRsaOaep = 12, kKeyEc = 21,
+                       kKeyGost2001 = 24;
 
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
@@ -184,6 +185,11 @@ TBytes DecodeCertificateInput(std::span<const std::uint8_t> buffer) {
   return TBytes(buffer.begin(), buffer.end());
 }
 
+TX509Certificate::TX509Certificate() = default;
+TX509Certificate::~TX509Certificate() = default;
+TX509Certificate::TX509Certificate(TX509Certificate&&) noexcept = default;
+TX509Certificate& TX509Certificate::operator=(TX509Certificate&&) noexcept = default;
+
 void TX509Certificate::Clear() {
   FDer.clear();
   FTbsOffset = FTbsLength = 0;
@@ -209,6 +215,7 @@ void TX509Certificate::Clear() {
   FSignatureIdentifier.reset();
   FPublicKeyIdentifier.reset();
   FKeyLink.reset();
+  FKeyMaterial.reset();
 }
 
 void TX509Certificate::LoadFromBuffer(std::span<const std::uint8_t> buffer) {
@@ -217,6 +224,49 @@ void TX509Certificate::LoadFromBuffer(std::span<const std::uint8_t> buffer) {
   if (der.size() > kMaxSize) throw EX509Error("Certificate is too long");
   FDer = std::move(der);
   Parse();
+  BuildKeyMaterial();
+}
+
+void TX509Certificate::BuildKeyMaterial() {
+  FKeyMaterial.reset();
+  const std::int32_t key = PublicKeyAlgorithm();
+  // Key algorithm codes to the provider layer's key kinds.
+  const std::pair<std::int32_t, std::int32_t> kinds[] = {{kKeyRsa, asn1::alg::RSA},
+                                                         {kKeyRsaPss, asn1::alg::RSA},
+                                                         {kKeyRsaOaep, asn1::alg::RSA},
+                                                         {kKeyDsa, asn1::alg::DSA},
+                                                         {kKeyDh, asn1::alg::DH},
+                                                         {kKeyEc, asn1::alg::EC},
+                                                         {kKeyGost2001, asn1::alg::GOST3410_2001}};
+  for (const auto& [code, kind] : kinds) {
+    if (code != key) continue;
+    // A key the provider refuses leaves the certificate without key material.
+    try {
+      std::unique_ptr<crypto::TPublicKeyMaterial> material;
+      if (kind == asn1::alg::RSA)
+        material = std::make_unique<crypto::TRSAKeyMaterial>(CryptoProviderManager, CryptoProvider);
+      else
+        material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
+      if (!material) return;
+      material->LoadPublic(FSubjectPublicKeyInfo);
+      FKeyMaterial = std::move(material);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+}
+
+void TX509Certificate::LoadKeyFromBuffer(std::span<const std::uint8_t> buffer) {
+  if (!FKeyMaterial) return;
+  FKeyMaterial->ClearSecret();
+  if (buffer.empty()) return;
+  FKeyMaterial->LoadSecret(DecodeCertificateInput(buffer));
+}
+
+bool TX509Certificate::GetPrivateKeyExtractable() const { return FKeyMaterial && FKeyMaterial->GetExportable(); }
+
+bool TX509Certificate::PrivateKeyExists() const {
+  return (FKeyLink && FKeyLink->IsPrivate) || (FKeyMaterial && FKeyMaterial->GetIsSecret());
 }
 
 void TX509Certificate::Parse() {
@@ -363,6 +413,13 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
   destination.StorageDescription = StorageDescription;
   destination.KeyLocation = copyPrivateKey ? KeyLocation : 0;
   destination.FKeyLink = copyPrivateKey ? FKeyLink : std::nullopt;
+  if (copyPrivateKey && FKeyMaterial && FKeyMaterial->GetIsSecret()) {
+    std::unique_ptr<crypto::TKeyMaterial> clone = FKeyMaterial->Clone();
+    if (auto* material = dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get())) {
+      clone.release();
+      destination.FKeyMaterial.reset(material);
+    }
+  }
 }
 
 bool TX509Certificate::SerialNumberEquals(std::span<const std::uint8_t> bytes) const {
@@ -424,22 +481,18 @@ bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
   const bool gost =
       dynamic_cast<const asn1::TGOST3411WithGOST3410AlgorithmIdentifier*>(&signature) && key == kKeyGost2001;
   try {
+    if (!ca.FKeyMaterial) return false;
     if (rsa || pss) {
-      crypto::TRSAKeyMaterial material;
-      material.LoadPublic(ca.SubjectPublicKeyInfo());
-      crypto::TRSAPublicKeyCrypto verifier(signature.OIDBytes, nullptr, nullptr);
+      crypto::TRSAPublicKeyCrypto verifier(signature.OIDBytes, CryptoProvider, CryptoProviderManager);
       verifier.LoadAlgorithmParameters(signature);
-      verifier.SetKeyMaterial(&material);
+      verifier.SetKeyMaterial(ca.FKeyMaterial.get());
       return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
     }
     if (dsa || ecdsa || gost) {
-      crypto::TPublicKeyCryptoFactory factory;
-      const std::int32_t materialKind = dsa ? asn1::alg::DSA : ecdsa ? asn1::alg::EC : asn1::alg::GOST3410_2001;
-      std::unique_ptr<crypto::TPublicKeyMaterial> material = factory.CreateKeyMaterial(materialKind);
-      std::unique_ptr<crypto::TPublicKeyCrypto> verifier = factory.CreateInstance(signature.OIDBytes);
-      if (!material || !verifier) return false;
-      material->LoadPublic(ca.SubjectPublicKeyInfo());
-      verifier->SetKeyMaterial(material.get());
+      std::unique_ptr<crypto::TPublicKeyCrypto> verifier =
+          crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateInstance(signature.OIDBytes);
+      if (!verifier) return false;
+      verifier->SetKeyMaterial(ca.FKeyMaterial.get());
       return verifier->Verify(TbsBytes(), FSignatureValue) == 0;
     }
   } catch (const std::exception&) {
