@@ -134,7 +134,7 @@ struct TCertificateExtensions {
 };
 
 // SEQUENCE { OID, BOOLEAN critical (always written), OCTET STRING value }.
-TBytes WriteExtension(const TBytes& oid, bool critical, const TBytes& value);
+TBytes WriteExtension(std::span<const std::uint8_t> oid, bool critical, std::span<const std::uint8_t> value);
 // The subject key identifier extension of the container, or nothing when the
 // certificate has none.
 TBytes WriteSubjectKeyIdentifier(const TCertificateExtensions& extensions);

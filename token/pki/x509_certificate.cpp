@@ -1,5 +1,6 @@
 #include "token/pki/x509_certificate.h"
 
+#include <array>
 #include <algorithm>
 #include <ostream>
 
@@ -21,16 +22,16 @@ const char* const kInvalid = "Invalid certificate data";
 [[noreturn]] void Invalid() { throw ECertificateError(kInvalid); }
 
 // Object identifiers of the named Name attributes, as content bytes.
-const TBytes kOidCountry = {0x55, 0x04, 0x06};
-const TBytes kOidState = {0x55, 0x04, 0x08};
-const TBytes kOidLocality = {0x55, 0x04, 0x07};
-const TBytes kOidOrganization = {0x55, 0x04, 0x0A};
-const TBytes kOidUnit = {0x55, 0x04, 0x0B};
-const TBytes kOidCommonName = {0x55, 0x04, 0x03};
-const TBytes kOidEmail = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01};
-const TBytes kOidRsaEncryption = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-const TBytes kOidRsaOaep = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07};
-const TBytes kOidRsaPss = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A};
+constexpr auto kOidCountry = std::to_array<std::uint8_t>({0x55, 0x04, 0x06});
+constexpr auto kOidState = std::to_array<std::uint8_t>({0x55, 0x04, 0x08});
+constexpr auto kOidLocality = std::to_array<std::uint8_t>({0x55, 0x04, 0x07});
+constexpr auto kOidOrganization = std::to_array<std::uint8_t>({0x55, 0x04, 0x0A});
+constexpr auto kOidUnit = std::to_array<std::uint8_t>({0x55, 0x04, 0x0B});
+constexpr auto kOidCommonName = std::to_array<std::uint8_t>({0x55, 0x04, 0x03});
+constexpr auto kOidEmail = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01});
+constexpr auto kOidRsaEncryption = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01});
+constexpr auto kOidRsaOaep = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07});
+constexpr auto kOidRsaPss = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A});
 
 // Key algorithm codes of public key infos.
 constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kKeyRsaOaep = 12, kKeyEc = 21,
@@ -51,9 +52,7 @@ bool IsBase64Text(std::span<const std::uint8_t> text) {
     std::uint8_t c = text[i];
     if (c == '=') {
       if (++padding > 2) return false;
-    } else if (c != '\r' && c != '\n' && c != '\0') {
-      return false;
-    } else if (padding == 0 && c == '\0') {
+    } else if ((c != '\r' && c != '\n' && c != '\0') || (padding == 0 && c == '\0')) {
       // NUL ends the text only after the padding; before it, it is no Base64.
       return false;
     }
@@ -88,19 +87,19 @@ void ReadNameInto(const TASN1ConstrainedTag* name, std::span<const std::uint8_t>
   for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
     std::string text = entry.Tag == kTagBmpString ? Utf16BigEndianToUtf8(entry.Value)
                                                   : std::string(entry.Value.begin(), entry.Value.end());
-    if (entry.OID == kOidCountry)
+    if (SameOid(entry.OID, kOidCountry))
       fields.Country = text;
-    else if (entry.OID == kOidState)
+    else if (SameOid(entry.OID, kOidState))
       fields.StateOrProvince = text;
-    else if (entry.OID == kOidLocality)
+    else if (SameOid(entry.OID, kOidLocality))
       fields.Locality = text;
-    else if (entry.OID == kOidOrganization)
+    else if (SameOid(entry.OID, kOidOrganization))
       fields.Organization = text;
-    else if (entry.OID == kOidUnit)
+    else if (SameOid(entry.OID, kOidUnit))
       fields.OrganizationUnit = text;
-    else if (entry.OID == kOidCommonName)
+    else if (SameOid(entry.OID, kOidCommonName))
       fields.CommonName = text;
-    else if (entry.OID == kOidEmail)
+    else if (SameOid(entry.OID, kOidEmail))
       fields.EMail = text;
   }
 }
@@ -109,7 +108,7 @@ TBytes WriteName(const asn1::TRelativeDistinguishedName& entries, const char* em
   if (entries.GetCount() == 0) throw ECertificateError(emptyMessage);
   std::vector<TBytes> sets;
   for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
-    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : entry.OID == kOidEmail ? kTagIA5String : kTagPrintableString;
+    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : SameOid(entry.OID, kOidEmail) ? kTagIA5String : kTagPrintableString;
     sets.push_back(asn1::EncodeASN1Set(
         {asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(entry.OID), asn1::EncodeASN1Element(tag, entry.Value)})}));
   }
@@ -388,8 +387,8 @@ void TX509Certificate::ReadPublicKeyInfo(const TASN1ConstrainedTag& info) {
 }
 
 bool TX509Certificate::IsRsaKey() const {
-  return FPublicKeyAlgorithm == kOidRsaEncryption || FPublicKeyAlgorithm == kOidRsaOaep ||
-         FPublicKeyAlgorithm == kOidRsaPss;
+  return SameOid(FPublicKeyAlgorithm, kOidRsaEncryption) || SameOid(FPublicKeyAlgorithm, kOidRsaOaep) ||
+         SameOid(FPublicKeyAlgorithm, kOidRsaPss);
 }
 
 bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {
@@ -415,10 +414,8 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
   destination.FKeyLink = copyPrivateKey ? FKeyLink : std::nullopt;
   if (copyPrivateKey && FKeyMaterial && FKeyMaterial->GetIsSecret()) {
     std::unique_ptr<crypto::TKeyMaterial> clone = FKeyMaterial->Clone();
-    if (auto* material = dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get())) {
-      clone.release();
-      destination.FKeyMaterial.reset(material);
-    }
+    if (dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get()))
+      destination.FKeyMaterial.reset(static_cast<crypto::TPublicKeyMaterial*>(clone.release()));
   }
 }
 
