@@ -448,6 +448,19 @@ TBytes WriteExtension(std::span<const std::uint8_t> oid, bool critical, std::spa
       {asn1::EncodeASN1OID(oid), asn1::EncodeASN1Boolean(critical), asn1::EncodeASN1OctetString(value)});
 }
 
+TBytes EncodeAuthorityKeyIdentifier(const TCertificateExtensions& extensions) {
+  std::vector<TBytes> parts = {asn1::EncodeASN1Element(0x80, extensions.AuthorityKeyIdentifier)};
+  std::vector<TBytes> issuer;
+  for (const TGeneralName& name : extensions.AuthorityCertificateIssuer)
+    if (std::optional<TBytes> der = WriteGeneralName(name)) issuer.push_back(std::move(*der));
+  if (!issuer.empty()) parts.push_back(asn1::EncodeASN1List(0xA1, issuer));
+  if (!extensions.AuthorityCertificateSerial.empty())
+    parts.push_back(asn1::EncodeASN1Element(0x82, extensions.AuthorityCertificateSerial));
+  return asn1::EncodeASN1Sequence(parts);
+}
+
+TBytes EncodeAlternativeNames(const TGeneralNames& names) { return WriteGeneralNames(names); }
+
 TBytes WriteSubjectKeyIdentifier(const TCertificateExtensions& extensions) {
   if (!(extensions.Included & ceSubjectKeyIdentifier)) return {};
   return WriteExtension(kOidSubjectKeyIdentifier, extensions.SubjectKeyIdentifierCritical,
