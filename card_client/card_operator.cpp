@@ -224,7 +224,7 @@ void TRyCardOperator::ReadMFBinary() {
   // after it, so it fails the read like a refused one.
   const auto readChunk = [&](std::uint16_t offset, std::uint8_t length, std::string& data) {
     const std::string response = FTransport->ReadBinary(offset, length);
-    const std::string status = Trimmed(StatusOf(response));
+    std::string status = Trimmed(StatusOf(response));
     data = DataOf(response);
     if (status != kStatusOk) return status;
     if (data.size() != length * 2u) return std::string(codes::kBadCardData);

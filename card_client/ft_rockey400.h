@@ -10,7 +10,7 @@ inline constexpr const char* kVendorReaderName = "FT SCR400 0";
 // The transport for reader type "FT SCR400 0", driven through the vendor's
 // reader library. Every construction starts a further copy of the vendor's
 // companion program; freeObjects ends them all.
-class TFTRockey400 : public TCardOperator {
+class TFTRockey400 final : public TCardOperator {
  public:
   TFTRockey400(TScr400Api& api, TCompanionLauncher& companion);
   ~TFTRockey400() override;

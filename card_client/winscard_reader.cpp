@@ -88,7 +88,8 @@ void TWinSCardReader::ReadAttributes() {
   if (FApi.GetAttrib(FCard, pcsc::kAttrVendorName, vendor.data(), length) == 0) {
     length = std::min<std::uint32_t>(length, vendor.size());
     FVendorName.assign(reinterpret_cast<const char*>(vendor.data()), length);
-    FVendorName = FVendorName.c_str();  // up to the first zero
+    const std::size_t end = FVendorName.find('\0');
+    if (end != std::string::npos) FVendorName.resize(end);  // up to the first zero
   }
   std::array<std::uint8_t, 4> protocol{};
   length = protocol.size();

@@ -18,7 +18,7 @@ using TWaitFunction = std::function<void(int milliseconds)>;
 // service lists, opened in direct mode, powered and set to T=0 or T=1 with
 // reader control calls. Readers whose vendor name holds "Alco" need two
 // vendor escapes around the power-up.
-class TWinSCardReader : public TCardOperator {
+class TWinSCardReader final : public TCardOperator {
  public:
   TWinSCardReader(TPcscApi& api, TWaitFunction wait);
   ~TWinSCardReader() override;

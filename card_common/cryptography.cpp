@@ -77,7 +77,12 @@ std::string KeyFileValue(const std::vector<std::pair<std::string, std::string>>&
 void WriteKeyFile(const std::filesystem::path& fileName,
                   const std::vector<std::pair<std::string, std::string>>& lines) {
   std::string text;
-  for (const auto& [key, value] : lines) text += key + "=" + value + "\r\n";
+  for (const auto& [key, value] : lines) {
+    text += key;
+    text += '=';
+    text += value;
+    text += "\r\n";
+  }
   if (!platform::WriteFileText(fileName, text)) throw ErrorCipher("Cannot write key file");
 }
 

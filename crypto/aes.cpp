@@ -115,20 +115,21 @@ int AesRoundsForKey(std::size_t keyBytes) {
   }
 }
 
-void AesExpandKeyWords(std::span<const std::uint8_t> key, std::uint32_t* w) {
+void AesExpandKeyWords(std::span<const std::uint8_t> key, std::uint32_t* schedule) {
   const std::size_t nk = key.size() / 4;
+  if (nk == 0) return;  // no key words to expand from
   const std::size_t total = nk == 6 ? 54 : 4 * (static_cast<std::size_t>(AesRoundsForKey(key.size())) + 1);
-  for (std::size_t i = 0; i < nk; ++i) w[i] = LoadLe(&key[4 * i]);
+  for (std::size_t i = 0; i < nk; ++i) schedule[i] = LoadLe(&key[4 * i]);
   std::uint8_t rcon = 1;
   for (std::size_t i = nk; i < total; ++i) {
-    std::uint32_t temp = w[i - 1];
+    std::uint32_t temp = schedule[i - 1];
     if (i % nk == 0) {
       temp = SubWord((temp >> 8) | (temp << 24)) ^ rcon;
       rcon = XTime(rcon);
     } else if (nk > 6 && i % nk == 4) {
       temp = SubWord(temp);
     }
-    w[i] = w[i - nk] ^ temp;
+    schedule[i] = schedule[i - nk] ^ temp;
   }
 }
 
@@ -136,8 +137,9 @@ void AesPrepareDecryptionWords(std::uint32_t* schedule, int rounds) {
   for (int i = 4; i < 4 * rounds; ++i) schedule[i] = InvMixColumn(schedule[i]);
 }
 
-void AesEncryptWords(std::uint32_t block[4], const std::uint32_t* k, int rounds) {
+void AesEncryptWords(std::uint32_t block[4], const std::uint32_t* schedule, int rounds) {
   const auto& t = Tables.Encrypt;
+  const std::uint32_t* k = schedule;
   std::uint32_t s0 = block[0] ^ k[0], s1 = block[1] ^ k[1], s2 = block[2] ^ k[2], s3 = block[3] ^ k[3];
   for (int round = 1; round < rounds; ++round) {
     k += 4;

@@ -161,8 +161,10 @@ void AlignBoxesToLine(std::vector<Box>& boxes) {
   std::vector<float> xs, ys;
   for (const Box& b : boxes)
     if (std::abs(typical - (b.bottom - b.top)) <= 4) {
-      xs.push_back(static_cast<float>((b.left + b.right) / 2 - reference));
-      ys.push_back(static_cast<float>((b.top + b.bottom) / 2));
+      // Whole pixels: the centre column and row of the box.
+      const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+      xs.push_back(static_cast<float>(cx - reference));
+      ys.push_back(static_cast<float>(cy));
     }
   if (xs.size() <= 1) return;
   const auto line = LineFit(xs, ys);
@@ -170,8 +172,10 @@ void AlignBoxesToLine(std::vector<Box>& boxes) {
   const int half = typical / 2;
   for (Box& b : boxes) {
     int cy = (b.top + b.bottom) / 2;
-    if (line->intercept != 0)
-      cy = static_cast<int>(line->intercept + line->slope * static_cast<float>((b.left + b.right) / 2 - reference));
+    if (line->intercept != 0) {
+      const int cx = (b.left + b.right) / 2;
+      cy = static_cast<int>(line->intercept + line->slope * static_cast<float>(cx - reference));
+    }
     const int top = std::max(0, cy - half);
     if (b.top < top - 4) b.top = top;
     if (b.bottom > cy + half + 4) b.bottom = cy + half;

@@ -56,9 +56,8 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
   for (const Box& b : boxes) {
     CharResult record = ReadBox(recogniser, context.gray, b);
     const std::uint16_t code = record.code[0];
-    if (code == kFailedCode) {
-      list.push_back(record);
-    } else if (code == kJoined && b.right - b.left > kWideJoined) {
+    // A failed reading (kFailedCode) is neither joined nor a digit: it is kept.
+    if (code == kJoined && b.right - b.left > kWideJoined) {
       list.push_back(ReadBox(recogniser, context.gray, Box{b.left, b.top, b.left + w, b.bottom}));
       record.left = b.left + w;
       list.push_back(record);

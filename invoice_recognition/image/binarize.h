@@ -20,8 +20,8 @@ bool Binarize(MImage& target, const MImage& gray, int method);
 // The individual methods, each writing into a white 1-bit image of the
 // source's size.
 void BlockBinary(const MImage& gray, MImage& target);
-void NiblackBinary(const MImage& gray, MImage& target);
-void OtsuBinary(const MImage& gray, MImage& target);
+void NiblackBinary(const MImage& source, MImage& target);
+void OtsuBinary(const MImage& source, MImage& target);
 void GatosBinary(const MImage& gray, MImage& target);
 
 // Lifts the background of an 8-bit copy so that paper texture above the

@@ -26,7 +26,8 @@ constexpr std::array<std::array<int, 4>, 7> kSmoothing = {{
 }};
 
 int Weight(int dx, int dy) {
-  return kSmoothing[static_cast<std::size_t>(3 + dy)][static_cast<std::size_t>(3 - std::abs(dx))];
+  const int row = 3 + dy, column = 3 - std::abs(dx);
+  return kSmoothing[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 // Smoothed value of one pixel; an interior pixel uses the offsets of even

@@ -100,7 +100,7 @@ bool Crop(const MImage& source, MImage& target, int left, int top, int right, in
         std::memcpy(to, from + left, static_cast<std::size_t>(out.Width()));
         break;
       default:
-        std::memcpy(to, from + 3 * left, static_cast<std::size_t>(3 * out.Width()));
+        std::memcpy(to, from + 3 * left, 3 * static_cast<std::size_t>(out.Width()));
         break;
     }
   }
@@ -234,7 +234,8 @@ void MoveColumns(const MImage& from, MImage& to, int x0, int x1, int dy) {
         if (from.Black(x, y)) to.SetBlack(x, ty, true);
     } else {
       const int bytes = from.BitsPerPixel() / 8;
-      std::memcpy(to.Row(ty) + x0 * bytes, from.Row(y) + x0 * bytes, static_cast<std::size_t>((x1 - x0) * bytes));
+      std::memcpy(to.Row(ty) + x0 * bytes, from.Row(y) + x0 * bytes,
+                  static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
     }
   }
 }
@@ -252,7 +253,7 @@ void MoveRows(const MImage& from, MImage& to, int y0, int y1, int dx) {
       const int last = std::min(from.Width(), from.Width() - dx);
       if (last > first)
         std::memcpy(to.Row(y) + (first + dx) * bytes, from.Row(y) + first * bytes,
-                    static_cast<std::size_t>((last - first) * bytes));
+                    static_cast<std::size_t>(last - first) * static_cast<std::size_t>(bytes));
     }
   }
 }

@@ -27,7 +27,6 @@ class TWindowSums {
 
   // Moves the window to row r (called for r = 0, 1, 2, ... in order).
   void MoveTo(int r) {
-    const int w = FGray.Width();
     const int h = FGray.Height();
     if (r == 0) {
       std::fill(FColumns.begin(), FColumns.end(), 0u);
@@ -39,12 +38,11 @@ class TWindowSums {
     // Prefix over the extended columns: sum of columns [c - left, c + right].
     FPrefix.assign(FColumns.size() + 1, 0u);
     for (std::size_t i = 0; i < FColumns.size(); ++i) FPrefix[i + 1] = FPrefix[i] + FColumns[i];
-    (void)w;
   }
   unsigned Sum(int c) const {
     // Extended column index e = c + FLeft for page column c.
     const std::size_t first = static_cast<std::size_t>(c);  // c - left + left
-    const std::size_t last = static_cast<std::size_t>(c + FLeft + FRight);
+    const std::size_t last = static_cast<std::size_t>(c) + static_cast<std::size_t>(FLeft + FRight);
     return FPrefix[last + 1] - FPrefix[first];
   }
 

@@ -37,7 +37,8 @@ std::optional<TLine> LineFit(const std::vector<float>& xs, const std::vector<flo
 std::optional<TBaseLines> FitBaseLines(const std::vector<Box>& boxes) {
   std::vector<float> xs, tops, bottoms;
   for (const Box& b : boxes) {
-    xs.push_back(static_cast<float>((b.left + b.right) / 2));
+    const int centre = (b.left + b.right) / 2;  // whole pixels
+    xs.push_back(static_cast<float>(centre));
     tops.push_back(static_cast<float>(b.top));
     bottoms.push_back(static_cast<float>(b.bottom));
   }

@@ -182,6 +182,7 @@ std::optional<TFit> FitSlots(const std::vector<Box>& components, const TSlotMode
   const int m = static_cast<int>(model.starts.size());
   const int n = static_cast<int>(components.size());
   std::vector<int> widths;
+  widths.reserve(static_cast<std::size_t>(std::max(m, 0)));
   for (int i = 0; i < m; ++i) widths.push_back(i < n ? Width(components[static_cast<std::size_t>(i)]) : 0);
   std::sort(widths.begin(), widths.end());
   const int minW = static_cast<int>(std::min(0.8 * w, static_cast<double>(widths[static_cast<std::size_t>(m / 5)])));
@@ -273,7 +274,7 @@ void MergeFragments(const std::vector<Box>& fragments, std::vector<Box>& boxes, 
 }  // namespace
 
 bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::vector<int>& allowed,
-                          std::vector<Box>& out, const Box& line) {
+                          std::vector<Box>& out, const Box& line) {  // w, h, g: character width, height, gap
   CCCNAnalyzer analyzer;
   analyzer.Analyze(binary, line.left, line.top, line.right, line.bottom);
   std::vector<Box> components = analyzer.Boxes();
@@ -285,9 +286,7 @@ bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::
     return fit ? fit->score : 0.0;
   };
   int chosen = -1;
-  if (!allowed.empty() && n == allowed.front()) {
-    chosen = allowed.front();
-  } else if (allowed.empty()) {
+  if (allowed.empty()) {
     double best = kNoScore;
     for (int i = std::max(3, n - 10); i <= n + 4; ++i) {
       const double s = score(i);
@@ -296,12 +295,13 @@ bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::
         chosen = i;
       }
     }
-  } else if (allowed.size() == 1) {
+  } else if (n == allowed.front() || allowed.size() == 1) {
     chosen = allowed.front();
   } else {
     double best = kNoScore;
     for (int length : allowed) {
-      const double s = score(length) - static_cast<double>(length * w * h / 4);
+      const int penalty = length * w * h / 4;  // whole pixels
+      const double s = score(length) - static_cast<double>(penalty);
       if (s >= best) {
         best = s;
         chosen = length;

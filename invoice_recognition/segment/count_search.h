@@ -8,7 +8,8 @@ namespace invoice_recognition {
 // Cuts a line whose character count is one of a few lengths (or open) by
 // fitting rows of equally spaced slots onto its components. Boxes are
 // appended to out, left to right; false when the final fit fails.
-bool SegmentByCountSearch(const MImage& binary, int charWidth, int charHeight, int charGap,
-                          const std::vector<int>& allowedLengths, std::vector<Box>& out, const Box& line);
+// w, h, g: the character width, height and gap.
+bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::vector<int>& allowed,
+                          std::vector<Box>& out, const Box& line);
 
 }  // namespace invoice_recognition

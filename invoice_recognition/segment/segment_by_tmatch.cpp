@@ -199,13 +199,12 @@ TSlots BuildTemplate(const SegComponent& anchor, const std::vector<std::uint8_t>
     allZero &= p == 0;
   }
   int unit = Width(anchor);
-  if (allZero)
-    unit = Width(anchor) / 2;
-  else if (anySingle &&
-           !std::all_of(pattern.begin(),
-                        pattern.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(pattern.size())),
-                        [](std::uint8_t p) { return p == 1; }) &&
-           w0 / 2 < Width(anchor) && Height(anchor) * 10 < 12 * Width(anchor))
+  if (allZero ||
+      (anySingle &&
+       !std::all_of(pattern.begin(),
+                    pattern.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(pattern.size())),
+                    [](std::uint8_t p) { return p == 1; }) &&
+       w0 / 2 < Width(anchor) && Height(anchor) * 10 < 12 * Width(anchor)))
     unit = Width(anchor) / 2;
   TSlots slots;
   int start = 0;
@@ -276,8 +275,9 @@ double ScorePlacement(const TSlots& slots, std::size_t anchor, std::size_t align
     double similarity = 0;
     if (matched) {
       const double slotWidth = std::max(1, slot.right - slot.left);
-      const double dx = (slot.left + slot.right) / 2 - (match.left + match.right) / 2;
-      const double dy = (slot.top + slot.bottom) / 2 - (match.top + match.bottom) / 2;
+      // Centres in whole pixels.
+      const int dx = (slot.left + slot.right) / 2 - (match.left + match.right) / 2;
+      const int dy = (slot.top + slot.bottom) / 2 - (match.top + match.bottom) / 2;
       const double unionWidth = std::max(1, std::max(slot.right, match.right) - std::min(slot.left, match.left));
       similarity = (1 - (dx * dx + dy * dy) / (slotWidth * slotWidth)) * 100 +
                    (std::min(slot.right, match.right) - std::max(slot.left, match.left)) * 100.0 / unionWidth;

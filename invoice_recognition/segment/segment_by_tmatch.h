@@ -26,7 +26,7 @@ class CSegmentByTMatch {
   virtual ~CSegmentByTMatch() = default;
   // pattern: one byte a character, 1 single width, 0 double width. Valid
   // boxes are appended to boxes, left to right.
-  int Segment(int count, const MImage& binary, const Box& line, const std::vector<std::uint8_t>& pattern, int widthHint,
+  int Segment(int count, const MImage& binary, const Box& rect, const std::vector<std::uint8_t>& pattern, int widthHint,
               int gapHint);
 
   std::vector<Box> boxes;

@@ -273,7 +273,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
     child->LoadImageObject(*stream);
-    if (!child->FDecoded || child->FPixels.Width() <= 0) return nullptr;
+    if (!child->FDecoded || (child->FPixels.Width() <= 0 && child->FBilevel.empty())) return nullptr;
     return child;
   };
   std::unique_ptr<TPDFImageDecoder> child;
@@ -293,7 +293,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
   }
   if (!child) return;
   // the coverage is the child's gray, at the child's own size
-  const paint::TPixelImage& pixels = child->FPixels;
+  const paint::TPixelImage pixels = child->ComposeForDrawing(0).Pixels;
   FMaskWidth = pixels.Width();
   FMaskHeight = pixels.Height();
   FMask.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
@@ -366,15 +366,14 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
   } else {
     DecodeCCITT(data, finalParameters);
   }
-  if (!FDecoded || FPixels.Width() <= 0 || !FEncoded.empty()) return;
+  if (!FDecoded || !FEncoded.empty() || (FPixels.Width() <= 0 && FBilevel.empty())) return;
   const bool sampled = final.empty() || final == "DCTDecode";
-  // one-bit gray stays as it is until it is drawn
-  const bool bilevelGray = FColorSpace == "DeviceGray" && FBitsPerComponent == 1;
-  if (sampled && !FICCProfile.empty() && FServices != nullptr) FServices->ApplyICCProfile(FPixels, FICCProfile);
+  if (sampled && !FICCProfile.empty() && FServices != nullptr && FPixels.Width() > 0)
+    FServices->ApplyICCProfile(FPixels, FICCProfile);
   if (FIsMask) return;
   if (FMaskKind == TMaskKind::Stencil) {
     EncodeStencil();
-  } else if (final.empty() && FMaskKind == TMaskKind::None && !FKeepEncoded && !bilevelGray) {
+  } else if (final.empty() && FMaskKind == TMaskKind::None && !FKeepEncoded && FPixels.Width() > 0) {
     EncodeDecoded();
   }
 }
@@ -391,16 +390,9 @@ void TPDFImageDecoder::EncodeDecoded() {
 void TPDFImageDecoder::EncodeStencil() {
   // A one-bit PNG, set where the mask paints: its palette is recoloured in
   // the fill colour at each draw.
-  const std::size_t rowBytes = (static_cast<std::size_t>(FPixels.Width()) + 7) / 8;
-  std::vector<std::uint8_t> packed(rowBytes * FPixels.Height(), 0);
-  for (int y = 0; y < FPixels.Height(); ++y) {
-    const std::uint8_t* row = FPixels.Row(y);
-    for (int x = 0; x < FPixels.Width(); ++x)
-      if (row[x * 3 + 1] >= 128) packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-  }
-  FEncoded = EncodeBilevelPng(packed, FPixels.Width(), FPixels.Height(), {0, 0, 0}, {255, 255, 255});
+  FEncoded = EncodeBilevelPng(FBilevel, FWidth, FHeight, {0, 0, 0}, {255, 255, 255});
   FEncodedKind = TEncodedKind::Png;
-  if (!FKeepBitmap) FPixels = paint::TPixelImage();
+  if (!FKeepBitmap) FBilevel = {};
 }
 
 std::size_t TPDFImageDecoder::Components() const {
@@ -419,43 +411,31 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     return;
   }
   const std::size_t components = Components();
-  try {
-    FPixels = paint::TPixelImage(FWidth, FHeight, 0);
-  } catch (const std::exception&) {
-    FAllocFailed = true;
-    return;
-  }
   const std::size_t perRow = base::CheckedMul<std::size_t>(components, static_cast<std::size_t>(FWidth));
   const std::size_t rowBytes = bits == 16 ? perRow * 2 : (perRow * bits + 7) / 8;
   std::string data = input;
   data.resize(base::CheckedMul<std::size_t>(rowBytes, static_cast<std::size_t>(FHeight)), '\0');
   const bool inverted = DecodeInverted();
   const std::string& space = FMaskKind == TMaskKind::Stencil ? std::string("DeviceGray") : FColorSpace;
+  if (bits == 1 && space == "DeviceGray") {
+    // One-bit gray and stencil masks stay one bit a pixel: a page-sized scan
+    // would need 24 times the memory as colour.
+    FBilevel.assign(data.begin(), data.end());
+    if (inverted)
+      for (std::uint8_t& byte : FBilevel) byte = static_cast<std::uint8_t>(~byte);
+    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
+    return;
+  }
+  try {
+    FPixels = paint::TPixelImage(FWidth, FHeight, 0);
+  } catch (const std::exception&) {
+    FAllocFailed = true;
+    return;
+  }
   // 256-entry tables for indexed and separation spaces
   std::vector<paint::TColor> table;
   if (space == "Indexed") {
-    table.assign(256, 0);
-    for (int i = 0; i < 256; ++i) {
-      int index = std::min(i, FHiVal);
-      if (index < 0) continue;
-      auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(FLookup[at]); };
-      std::size_t at;
-      if (FBaseColorSpace == "DeviceRGB" || FBaseColorSpace == "Lab") {
-        at = static_cast<std::size_t>(index) * 3;
-        if (at + 3 <= FLookup.size()) table[i] = byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16;
-      } else if (FBaseColorSpace == "DeviceGray") {
-        at = static_cast<std::size_t>(index);
-        if (at < FLookup.size()) table[i] = byteAt(at) * 0x010101u;
-      } else if (FBaseColorSpace == "DeviceCMYK") {
-        at = static_cast<std::size_t>(index) * 4;
-        if (at + 4 <= FLookup.size()) {
-          paint::TPDFRGBValue rgb = FManager->CMYKToRGB(
-              {byteAt(at) / 255.0, byteAt(at + 1) / 255.0, byteAt(at + 2) / 255.0, byteAt(at + 3) / 255.0});
-          table[i] = static_cast<paint::TColor>(paint::UnitToByte(rgb.r) | paint::UnitToByte(rgb.g) << 8 |
-                                                paint::UnitToByte(rgb.b) << 16);
-        }
-      }
-    }
+    table = IndexedTable();
   } else if (space == "Separation" && FColorSpaceArray != nullptr) {
     paint::TPDFSeparationColorSpace separation(*FOwnManager);
     separation.LoadFromArray(*FColorSpaceArray);
@@ -471,40 +451,74 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     lab = std::make_unique<paint::TPDFLabColorSpace>();
     lab->LoadFromArray(*FColorSpaceArray);
   }
+  // The space is chosen once: no text is compared inside the pixel loop.
+  enum class TSpace { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
+  TSpace kind = space == "DeviceGray"                     ? TSpace::Gray
+                : space == "DeviceRGB"                    ? TSpace::Rgb
+                : space == "DeviceCMYK"                   ? TSpace::Cmyk
+                : space == "Indexed"                      ? TSpace::Indexed
+                : space == "Separation" && !table.empty() ? TSpace::Separation
+                : deviceN                                 ? TSpace::DeviceN
+                : lab                                     ? TSpace::Lab
+                                                          : TSpace::Unknown;
+  if (kind == TSpace::Unknown) {
+    // an unsupported space leaves a black image of the right size
+    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
+    return;
+  }
   std::vector<double> tints(components);
-  for (int y = 0; y < FHeight; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
-    std::uint8_t* out = FPixels.Row(y);
-    for (int x = 0; x < FWidth; ++x, out += 3) {
-      std::size_t first = static_cast<std::size_t>(x) * components;
-      if (space == "DeviceGray") {
-        int v = Sample(row, first, bits);
-        if (inverted) v = 255 - v;
-        out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
-      } else if (space == "DeviceRGB") {
-        out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
-        out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
-        out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
-      } else if (space == "DeviceCMYK") {
-        paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
-                                  Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
-        PutRgb(out, FManager->CMYKToRGB(cmyk));
-      } else if (space == "Indexed") {
-        int index = RawSample(row, first, bits == 16 ? 8 : bits);
-        PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
-      } else if (space == "Separation" && !table.empty()) {
-        PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
-      } else if (deviceN) {
-        for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
-        PutColor(out, deviceN->SetTints(tints));
-      } else if (lab) {
-        int maxSample = 255;
-        paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
-                                  lab->DecodeA(Sample(row, first + 1, bits), maxSample),
-                                  lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
-        PutColor(out, lab->ToColor(value, *FOwnManager));
+  try {
+    for (int y = 0; y < FHeight; ++y) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
+      std::uint8_t* out = FPixels.Row(y);
+      for (int x = 0; x < FWidth; ++x, out += 3) {
+        std::size_t first = static_cast<std::size_t>(x) * components;
+        switch (kind) {
+          case TSpace::Gray: {
+            int v = Sample(row, first, bits);
+            if (inverted) v = 255 - v;
+            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
+            break;
+          }
+          case TSpace::Rgb:
+            out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
+            out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
+            out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
+            break;
+          case TSpace::Cmyk: {
+            paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
+                                      Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
+            PutRgb(out, FManager->CMYKToRGB(cmyk));
+            break;
+          }
+          case TSpace::Indexed: {
+            int index = bits == 16 ? Sample(row, first, bits) : RawSample(row, first, bits);
+            PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
+            break;
+          }
+          case TSpace::Separation:
+            PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
+            break;
+          case TSpace::DeviceN:
+            for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
+            PutColor(out, deviceN->SetTints(tints));
+            break;
+          case TSpace::Lab: {
+            int maxSample = 255;
+            paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
+                                      lab->DecodeA(Sample(row, first + 1, bits), maxSample),
+                                      lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
+            PutColor(out, lab->ToColor(value, *FOwnManager));
+            break;
+          }
+          case TSpace::Unknown:
+            break;
+        }
       }
     }
+    ConvertToSpace(true);
+  } catch (const std::exception&) {
+    // what was decoded so far stays and can be drawn
   }
   if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
 }
@@ -535,6 +549,81 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
   }
 }
 
+std::vector<paint::TColor> TPDFImageDecoder::IndexedTable() {
+  // Each index is clamped to hival; a negative hival or a lookup too short
+  // for an entry gives black. A Lab base is converted afterwards.
+  std::vector<paint::TColor> table(256, 0);
+  std::unique_ptr<paint::TPDFDeviceNColorSpace> deviceN;
+  std::vector<double> tints;
+  if (FBaseColorSpace == "DeviceN" && FColorSpaceArray != nullptr && FDeviceNCount > 0) {
+    deviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
+    deviceN->LoadFromArray(*FColorSpaceArray);
+    tints.resize(static_cast<std::size_t>(FDeviceNCount));
+  }
+  const bool rgb = FBaseColorSpace == "DeviceRGB" || FBaseColorSpace == "Lab";
+  const bool gray = FBaseColorSpace == "DeviceGray";
+  const bool cmyk = FBaseColorSpace == "DeviceCMYK";
+  auto byteAt = [&](std::size_t at) { return static_cast<std::uint8_t>(FLookup[at]); };
+  for (int i = 0; i < 256; ++i) {
+    const int index = std::min(i, FHiVal);
+    if (index < 0) continue;
+    const std::size_t entry = static_cast<std::size_t>(index);
+    if (rgb && entry * 3 + 3 <= FLookup.size()) {
+      table[i] = byteAt(entry * 3) | byteAt(entry * 3 + 1) << 8 | byteAt(entry * 3 + 2) << 16;
+    } else if (gray && entry < FLookup.size()) {
+      table[i] = byteAt(entry) * 0x010101u;
+    } else if (cmyk && entry * 4 + 4 <= FLookup.size()) {
+      const std::size_t at = entry * 4;
+      paint::TPDFRGBValue value = FManager->CMYKToRGB(
+          {byteAt(at) / 255.0, byteAt(at + 1) / 255.0, byteAt(at + 2) / 255.0, byteAt(at + 3) / 255.0});
+      table[i] = static_cast<paint::TColor>(paint::UnitToByte(value.r) | paint::UnitToByte(value.g) << 8 |
+                                            paint::UnitToByte(value.b) << 16);
+    } else if (deviceN && (entry + 1) * tints.size() <= FLookup.size()) {
+      for (std::size_t c = 0; c < tints.size(); ++c) tints[c] = byteAt(entry * tints.size() + c) / 255.0;
+      table[i] = deviceN->SetTints(tints);
+    }
+  }
+  return table;
+}
+
+void TPDFImageDecoder::ConvertToSpace(bool fromSamples) {
+  // Pixels that a JPEG or JPEG 2000 decoder (or an Indexed lookup over Lab)
+  // left as plain bytes take the colours of their space.
+  if (FPixels.Width() <= 0 || FColorSpaceArray == nullptr) return;
+  const bool indexedLab = FColorSpace == "Indexed" && FBaseColorSpace == "Lab";
+  std::vector<paint::TColor> table;
+  if (FColorSpace == "Separation" && !fromSamples) {
+    paint::TPDFSeparationColorSpace separation(*FOwnManager);
+    separation.LoadFromArray(*FColorSpaceArray);
+    for (int i = 0; i < 256; ++i) table.push_back(separation.SetTint(i / 255.0));
+  } else if (FColorSpace == "DeviceN" && !fromSamples) {
+    paint::TPDFDeviceNColorSpace deviceN(*FOwnManager);
+    deviceN.LoadFromArray(*FColorSpaceArray);
+    std::vector<double> tints(static_cast<std::size_t>(std::max(deviceN.ColorantCount(), 1)), 0.0);
+    for (int i = 0; i < 256; ++i) {
+      tints[0] = i / 255.0;
+      table.push_back(deviceN.SetTints(tints));
+    }
+  } else if ((FColorSpace == "Lab" && !fromSamples) || indexedLab) {
+    paint::TPDFLabColorSpace lab;
+    lab.LoadFromArray(*FColorSpaceArray);
+    double l[256], a[256], b[256];
+    for (int i = 0; i < 256; ++i) l[i] = i * 100.0 / 255, a[i] = lab.DecodeA(i, 255), b[i] = lab.DecodeB(i, 255);
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* pixel = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x, pixel += 3)
+        PutColor(pixel, lab.ToColor({l[pixel[2]], a[pixel[1]], b[pixel[0]]}, *FOwnManager));
+    }
+    return;
+  } else {
+    return;
+  }
+  for (int y = 0; y < FPixels.Height(); ++y) {
+    std::uint8_t* pixel = FPixels.Row(y);
+    for (int x = 0; x < FPixels.Width(); ++x, pixel += 3) PutColor(pixel, table[pixel[0]]);
+  }
+}
+
 void TPDFImageDecoder::DecodeDCT(std::string data) {
 #ifdef VAT_HAVE_JPEG
   if (data.size() >= 3 && static_cast<std::uint8_t>(data[0]) == 0x0A && static_cast<std::uint8_t>(data[1]) == 0xFF &&
@@ -560,6 +649,7 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
       for (int x = 0; x < FPixels.Width() * 3; ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
     }
   }
+  ConvertToSpace(false);
 #else
   (void)data;
 #endif
@@ -572,22 +662,16 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
     return;
   FPixels = paint::TPixelImage(jpx.Width(), jpx.Height(), 0);
   const bool cmyk = FColorSpace == "DeviceCMYK" && jpx.Channels() == 4;
+  std::vector<paint::TColor> table;
+  if (FColorSpace == "Indexed" && jpx.Channels() == 1) table = IndexedTable();
   for (int y = 0; y < jpx.Height(); ++y) {
     const std::uint8_t* in = jpx.Row(y);
     std::uint8_t* out = FPixels.Row(y);
     for (int x = 0; x < jpx.Width(); ++x, in += 4, out += 3) {
       if (cmyk) {
         PutRgb(out, FManager->CMYKToRGB({in[3] / 255.0, in[2] / 255.0, in[1] / 255.0, in[0] / 255.0}));
-      } else if (FColorSpace == "Indexed" && jpx.Channels() == 1) {
-        int index = std::min<int>(in[0], FHiVal);
-        std::size_t at = index < 0 ? SIZE_MAX : static_cast<std::size_t>(index) * 3;
-        if (FBaseColorSpace == "DeviceRGB" && at != SIZE_MAX && at + 3 <= FLookup.size()) {
-          out[2] = static_cast<std::uint8_t>(FLookup[at]);
-          out[1] = static_cast<std::uint8_t>(FLookup[at + 1]);
-          out[0] = static_cast<std::uint8_t>(FLookup[at + 2]);
-        } else if (FBaseColorSpace == "DeviceGray" && index >= 0 && static_cast<std::size_t>(index) < FLookup.size()) {
-          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(FLookup[static_cast<std::size_t>(index)]);
-        }
+      } else if (!table.empty()) {
+        PutColor(out, table[in[0]]);
       } else {
         out[0] = in[0];
         out[1] = in[1];
@@ -596,6 +680,7 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
     }
   }
   FDecoded = true;
+  ConvertToSpace(false);
 }
 
 bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary* parameters) {
@@ -713,34 +798,42 @@ int SourceIndex(int index, int target, int source) {
 
 TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) const {
   TComposedImage out;
-  if (!FDecoded || FPixels.Width() <= 0 || FPixels.Height() <= 0) return out;
+  const bool bilevel = !FBilevel.empty();
+  const int imageWidth = bilevel ? FWidth : FPixels.Width();
+  const int imageHeight = bilevel ? FHeight : FPixels.Height();
+  if (!FDecoded || imageWidth <= 0 || imageHeight <= 0) return out;
+  const std::size_t bilevelRow = (static_cast<std::size_t>(FWidth) + 7) / 8;
   const bool stencil = FMaskKind == TMaskKind::Stencil;
   const bool masked = !stencil && !FMask.empty();
   // An image and its mask are drawn at the larger of their sizes.
-  const int width = masked ? std::max(FPixels.Width(), FMaskWidth) : FPixels.Width();
-  const int height = masked ? std::max(FPixels.Height(), FMaskHeight) : FPixels.Height();
+  const int width = masked ? std::max(imageWidth, FMaskWidth) : imageWidth;
+  const int height = masked ? std::max(imageHeight, FMaskHeight) : imageHeight;
   out.Pixels = paint::TPixelImage(width, height, 0);
   if (stencil || masked) out.Coverage.resize(static_cast<std::size_t>(width) * height);
   const std::uint8_t fill[3] = {static_cast<std::uint8_t>(paint::BlueOf(fillColor)),
                                 static_cast<std::uint8_t>(paint::GreenOf(fillColor)),
                                 static_cast<std::uint8_t>(paint::RedOf(fillColor))};
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* source = FPixels.Row(SourceIndex(y, height, FPixels.Height()));
+    const int sy = SourceIndex(y, height, imageHeight);
     std::uint8_t* row = out.Pixels.Row(y);
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* pixel = source + 3 * SourceIndex(x, width, FPixels.Width());
+      const int sx = SourceIndex(x, width, imageWidth);
       std::uint8_t* target = row + 3 * x;
+      if (bilevel) {
+        const bool white = FBilevel[sy * bilevelRow + sx / 8] & (0x80 >> (sx % 8));
+        std::memset(target, white ? 255 : 0, 3);
+      } else {
+        std::memcpy(target, FPixels.Row(sy) + 3 * sx, 3);
+      }
       const std::size_t at = static_cast<std::size_t>(y) * width + x;
       if (stencil) {
         // the decoded gray is white where the mask paints
+        out.Coverage[at] = target[1] >= 128 ? 255 : 0;
         std::memcpy(target, fill, 3);
-        out.Coverage[at] = pixel[1] >= 128 ? 255 : 0;
-        continue;
-      }
-      std::memcpy(target, pixel, 3);
-      if (masked)
+      } else if (masked) {
         out.Coverage[at] = FMask[static_cast<std::size_t>(SourceIndex(y, height, FMaskHeight)) * FMaskWidth +
                                  SourceIndex(x, width, FMaskWidth)];
+      }
     }
   }
   return out;
@@ -760,9 +853,9 @@ void TPDFImageDecoder::MakeEncodedForDrawing(paint::TColor fillColor) {
     writer.SetAlphaMask(alpha.View(), false);
     FEncoded = writer.Save();
     FEncodedKind = TEncodedKind::Png;
-  } else if (FPixels.Width() > 0) {
+  } else {
     // made at draw time: the kind stays None
-    FEncoded = paint::EncodeBmp24(FPixels.View());
+    FEncoded = GetEncodedData();
   }
 }
 
@@ -798,11 +891,13 @@ void TPDFImageDecoder::DrawImage(TImageSink& sink, const paint::TPDFMatrix& matr
 
 std::size_t TPDFImageDecoder::GetEncodedSize() const {
   if (!FEncoded.empty()) return FEncoded.size();
+  if (!FBilevel.empty()) return FBilevel.size();
   return static_cast<std::size_t>(FPixels.Height()) * paint::TPixelImage::StrideFor(FPixels.Width());
 }
 
 std::vector<std::uint8_t> TPDFImageDecoder::GetEncodedData() const {
   if (!FEncoded.empty()) return FEncoded;
+  if (!FBilevel.empty()) return EncodeBilevelBmp(FBilevel, FWidth, FHeight);
   if (FPixels.Width() <= 0) return {};
   return paint::EncodeBmp24(FPixels.View());
 }

@@ -106,9 +106,12 @@ class TPDFImageDecoder {
   int BitsPerComponent() const { return FBitsPerComponent; }
   const std::string& ColorSpace() const { return FColorSpace; }
   TMaskKind MaskKind() const { return FMaskKind; }
-  // The decoded pixels (for a stencil mask: white where it paints); empty
-  // once they went into a PNG, unless KeepBitmap was set.
+  // The decoded pixels; empty once they went into a PNG, unless KeepBitmap
+  // was set, and for one-bit gray and stencil masks, which keep Bilevel.
   const paint::TPixelImage& Pixels() const { return FPixels; }
+  // Rows of ceil(width / 8) bytes, bit 7 first, 1 white (for a stencil
+  // mask: where it paints).
+  const std::vector<std::uint8_t>& Bilevel() const { return FBilevel; }
 
   // Decode limits: images larger than this many pixels are refused.
   static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 27;
@@ -128,6 +131,8 @@ class TPDFImageDecoder {
   bool DecodeCCITT(const std::string& data, const reader::TPDFDictionary* parameters);
   void LoadMasks(const TImageDictionary& image);
   void ApplyColorKey(const std::string& data);
+  std::vector<paint::TColor> IndexedTable();
+  void ConvertToSpace(bool fromSamples);
   bool DecodeInverted() const;
   std::size_t Components() const;
 
@@ -152,6 +157,9 @@ class TPDFImageDecoder {
   std::vector<double> FColorKey;
   TMaskKind FMaskKind = TMaskKind::None;
   paint::TPixelImage FPixels;
+  // One-bit gray and stencil masks instead of FPixels: ceil(width / 8) bytes
+  // a row, bit 7 first, 1 white.
+  std::vector<std::uint8_t> FBilevel;
   // The mask's coverage at the mask's own size (255 opaque).
   std::vector<std::uint8_t> FMask;
   int FMaskWidth = 0;

@@ -73,6 +73,40 @@ std::vector<std::uint8_t> EncodeBilevelPng(std::span<const std::uint8_t> packedR
   return out;
 }
 
+std::vector<std::uint8_t> EncodeBilevelBmp(std::span<const std::uint8_t> packedRows, int width, int height) {
+  constexpr std::size_t kPixelsAt = 14 + 40 + 8;
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+  const std::size_t stride = (rowBytes + 3) / 4 * 4;
+  const std::size_t size = kPixelsAt + stride * static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> bmp(size, 0);
+  auto put16 = [&](std::size_t at, std::uint16_t v) {
+    bmp[at] = static_cast<std::uint8_t>(v);
+    bmp[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(size));
+  put32(10, kPixelsAt);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  put16(26, 1);
+  put16(28, 1);
+  put32(34, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
+  put32(46, 2);
+  put32(50, 2);
+  std::memset(&bmp[14 + 40 + 4], 0xFF, 3);  // entry 1 white
+  for (int y = 0; y < height; ++y) {
+    // rows bottom-up
+    std::size_t from = static_cast<std::size_t>(y) * rowBytes;
+    std::size_t to = kPixelsAt + static_cast<std::size_t>(height - 1 - y) * stride;
+    if (from + rowBytes <= packedRows.size()) std::memcpy(&bmp[to], packedRows.data() + from, rowBytes);
+  }
+  return bmp;
+}
+
 bool PatchPalette(std::vector<std::uint8_t>& png, TPaletteCommand command, paint::TColor colour,
                   TPaletteMemory& memory) {
   paint::TPNGReader scan;

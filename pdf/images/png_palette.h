@@ -17,6 +17,9 @@ using TPaletteEntry = std::array<std::uint8_t, 3>;
 std::vector<std::uint8_t> EncodeBilevelPng(std::span<const std::uint8_t> packedRows, int width, int height,
                                            const TPaletteEntry& entry0, const TPaletteEntry& entry1);
 
+// A one-bit BMP file of the same rows, palette entry 0 black, 1 white.
+std::vector<std::uint8_t> EncodeBilevelBmp(std::span<const std::uint8_t> packedRows, int width, int height);
+
 enum class TPaletteCommand : std::uint8_t { Swap, SetTrans, Reset };
 
 // The two colours that Reset writes back, saved by Swap and SetTrans.

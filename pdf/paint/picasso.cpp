@@ -299,7 +299,7 @@ GpPen* TPDFPicasso::CreatePen() const {
   GpPen* pen = nullptr;
   if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None) {
     // The pen keeps its own copy of the brush.
-    GpBrush* brush = CreatePatternBrush(*FStrokePattern);
+    GpBrush* brush = CreatePatternBrush(*FStrokePattern, FStrokeAlpha);
     if (!brush) return nullptr;
     const bool made = Api.GdipCreatePen2(brush, Single(FLineWidth), UnitPixel, &pen) == Ok;
     Api.GdipDeleteBrush(brush);
@@ -326,12 +326,12 @@ GpPen* TPDFPicasso::CreatePen() const {
 }
 
 GpBrush* TPDFPicasso::CreateBrush() const {
-  if (FFillPattern && FFillPattern->Kind != TPatternKind::None) return CreatePatternBrush(*FFillPattern);
+  if (FFillPattern && FFillPattern->Kind != TPatternKind::None) return CreatePatternBrush(*FFillPattern, FFillAlpha);
   GpBrush* brush = nullptr;
   return Api.GdipCreateSolidFill(ToArgb(FFillColor, FFillAlpha), &brush) == Ok ? brush : nullptr;
 }
 
-GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
+GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern, double alpha) const {
   GpBrush* brush = nullptr;
   if (pattern.Kind == TPatternKind::Axial) {
     const std::size_t n = pattern.Ramp.size();
@@ -342,6 +342,10 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
     std::vector<ARGB> colors;
     std::vector<REAL> positions;
     SimplifyRamp(pattern.Ramp, colors, positions);
+    // The ramp is painted with the alpha of the paint it stands for.
+    const ARGB alphaByte = ToArgb(0, alpha) & 0xFF000000u;
+    for (ARGB& color : colors) color = (color & 0x00FFFFFFu) | alphaByte;
+    ExtendRamp(pattern, p0, p1, colors, positions);
     GpPointF from{Single(p0.x), Single(p0.y)}, to{Single(p1.x), Single(p1.y)};
     // A one-entry ramp paints its colour over the whole axis.
     if (Api.GdipCreateLineBrush(&from, &to, colors.front(), colors.back(), WrapModeTile, &brush) != Ok) return nullptr;
@@ -371,6 +375,42 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
     return brush;
   }
   return nullptr;
+}
+
+// Beyond its axis an axial shading keeps its end colour where it extends
+// that way and paints nothing where it doesn't. The brush's line is made to
+// reach past the visible clip on both sides, the ramp sitting in its middle.
+void TPDFPicasso::ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<ARGB>& colors,
+                             std::vector<REAL>& positions) const {
+  const double dx = p1.x - p0.x, dy = p1.y - p0.y, length = std::hypot(dx, dy);
+  GpRectF clip{};
+  if (colors.size() < 2 || !(length > 1e-6) || !std::isfinite(length) ||
+      Api.GdipGetVisibleClipBounds(FGraphics, &clip) != Ok)
+    return;
+  double reach = 1;
+  for (double x : {clip.X, clip.X + clip.Width})
+    for (double y : {clip.Y, clip.Y + clip.Height})
+      reach = std::max({reach, std::hypot(x - p0.x, y - p0.y) + 1, std::hypot(x - p1.x, y - p1.y) + 1});
+  const double total = length + 2 * reach;
+  const double start = reach / total, end = (reach + length) / total;
+  constexpr double kEdge = 1e-6;  // the width of the step into an unextended side
+  std::vector<ARGB> outColors;
+  std::vector<REAL> outPositions;
+  auto add = [&](ARGB color, double at) {
+    outColors.push_back(color);
+    outPositions.push_back(static_cast<REAL>(at));
+  };
+  const ARGB first = colors.front(), last = colors.back(), clear = 0x00FFFFFFu;
+  add(pattern.Extend[0] ? first : first & clear, 0);
+  if (!pattern.Extend[0]) add(first & clear, start - kEdge);
+  for (std::size_t i = 0; i < colors.size(); ++i) add(colors[i], start + positions[i] * (end - start));
+  if (!pattern.Extend[1]) add(last & clear, end + kEdge);
+  add(pattern.Extend[1] ? last : last & clear, 1);
+  colors = std::move(outColors);
+  positions = std::move(outPositions);
+  const double ux = dx / length, uy = dy / length;
+  p0 = {p0.x - ux * reach, p0.y - uy * reach};
+  p1 = {p1.x + ux * reach, p1.y + uy * reach};
 }
 
 void TPDFPicasso::ApplyPendingClip() {
@@ -471,6 +511,29 @@ bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y
   x0 = std::max(path.X, clip.X), y0 = std::max(path.Y, clip.Y);
   x1 = std::min(path.X + path.Width, clip.X + clip.Width), y1 = std::min(path.Y + path.Height, clip.Y + clip.Height);
   return x0 < x1 && y0 < y1;
+}
+
+TPDFPicasso::TLentPath::TLentPath(TPDFPicasso& painter) : FPainter(painter), FPath(painter.FPath) {
+  painter.FPath = nullptr;
+}
+
+TPDFPicasso::TLentPath::~TLentPath() {
+  if (FPath) Api.GdipDeletePath(FPath);
+}
+
+void TPDFPicasso::TLentPath::ClipTo(int rule) {
+  if (!FPath || FPainter.FMode != TPainterMode::GdiPlus) return;
+  Api.GdipSetPathFillMode(FPath, rule == 2 ? FillModeAlternate : FillModeWinding);
+  if (!FPainter.FSettings.ClipPaths) return;
+  Api.GdipSetClipPath(FPainter.FGraphics, FPath, CombineModeIntersect);
+  FPainter.FCurrentRegion = nullptr;
+  FPainter.FClipChanged = true;
+}
+
+void TPDFPicasso::TLentPath::Restore() {
+  FPainter.DeletePath();
+  FPainter.FPath = FPath;
+  FPath = nullptr;
 }
 
 // ---- images

@@ -85,6 +85,24 @@ class TPDFPicasso : public TPDFGenericCanvas {
   // mode; false without a path or where the two don't meet.
   bool PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const;
 
+  // The current path, taken out of the painter so that other drawing can
+  // come between building it and stroking it; it goes back with Restore, or
+  // is released with the holder.
+  class TLentPath {
+   public:
+    explicit TLentPath(TPDFPicasso& painter);
+    ~TLentPath();
+    TLentPath(const TLentPath&) = delete;
+    TLentPath& operator=(const TLentPath&) = delete;
+    // Intersects the clip with the path under the fill rule (1 nonzero, 2 even-odd).
+    void ClipTo(int rule);
+    void Restore();
+
+   private:
+    TPDFPicasso& FPainter;
+    gdiplus::GpPath* FPath;
+  };
+
   // Images.
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);
   void DrawImageStream(std::vector<std::uint8_t> encoded, int page, bool colorManaged, double x, double y, double width,
@@ -111,7 +129,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void DeletePath();
   gdiplus::GpPen* CreatePen() const;
   gdiplus::GpBrush* CreateBrush() const;
-  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern) const;
+  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern, double alpha) const;
+  void ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions) const;
   void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3]);
 
   TPainterMode FMode = TPainterMode::Detached;

@@ -412,30 +412,34 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::f:
-      if (c.Visible && FillWithTilesDirectly(c, 1)) return;
+      if (c.Visible && (FillWithTilesDirectly(c, 1) || FillWithinShadingBox(c, 1))) return;
       PrepareFill(s, 1);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::fStar:
-      if (c.Visible && FillWithTilesDirectly(c, 2)) return;
+      if (c.Visible && (FillWithTilesDirectly(c, 2) || FillWithinShadingBox(c, 2))) return;
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::B:
+      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 1);
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::BStar:
+      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::b:
+      FPainter->ClosePath();
+      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 1);
-      FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::bStar:
+      FPainter->ClosePath();
+      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
       PrepareStroke(s);
       PrepareFill(s, 2);
-      FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::n:
       FPainter->EndPath();
@@ -497,8 +501,11 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       if (!shading || shading->Kind != paint::TPatternKind::Axial || !c.Visible) return;
       TPDFGraphicsState painted = s;
       painted.FillPattern = shading;
+      PushGraphicsState(c);
+      if (shading->HasShadingBox) ClipToUserBox(shading->BBox);
       PrepareFill(painted, 1);
       FPainter->FillClipArea();
+      PopGraphicsState(c, false);
       return;
     }
     case TOp::Do:

@@ -35,15 +35,18 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     source.CellTried = true;
     paint::TPDFPattern& p = *source.Pattern;
     // The cell is one step, or the box where that is smaller.
-    const double tw = std::min(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
-    const double th = std::min(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
+    // The cell is one step, or the box where that is smaller; a step of 0
+    // repeats nothing, so the box is taken.
+    auto cell = [](double step, double box) { return step == 0 ? box : std::min(std::fabs(step), box); };
+    const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
+    const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
     double scale = 1.0;
     RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage);
     p.CellScale = scale;
   }
 }
 
-bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
+bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool thenStroke) {
   const paint::TPDFPattern* pattern = c.State.FillPattern;
   if (!pattern || pattern->Kind != paint::TPatternKind::Tiling || FDirectTileDepth > 0) return false;
   auto source = std::find_if(FTileSources.begin(), FTileSources.end(),
@@ -66,10 +69,10 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
   if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) ||
       (i1 - i0 + 1) * (j1 - j0 + 1) > kMaxDirectTiles)
     return false;
-  PushGraphicsState(c);
-  FPainter->RequestClip(rule);
-  FPainter->EndPath();
+  paint::TPDFPicasso::TLentPath path(*FPainter);
   c.PathOpen = false;
+  PushGraphicsState(c);
+  path.ClipTo(rule);
   {
     // Tiles drawn inside a tile paint with the texture again.
     base::TDepthGuard tiling(FDirectTileDepth, 1);
@@ -82,6 +85,28 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
         PopGraphicsState(c, false);
       }
   }
+  PopGraphicsState(c, false);
+  if (thenStroke) {
+    path.Restore();
+    PrepareStroke(c.State);
+    FPainter->StrokePath();
+  }
+  return true;
+}
+
+bool TPDFRenderer::FillWithinShadingBox(TInterpretation& c, int rule) {
+  const paint::TPDFPattern* pattern = c.State.FillPattern;
+  if (!pattern || pattern->Kind != paint::TPatternKind::Axial || !pattern->HasShadingBox) return false;
+  paint::TPDFPicasso::TLentPath path(*FPainter);
+  c.PathOpen = false;
+  PushGraphicsState(c);
+  const TPDFMatrix user = FCTM;
+  FCTM = paint::Multiply(pattern->Matrix, user);
+  ClipToUserBox(pattern->BBox);
+  FCTM = user;
+  path.Restore();
+  PrepareFill(c.State, rule);
+  FPainter->FillPath();
   PopGraphicsState(c, false);
   return true;
 }
@@ -117,6 +142,8 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale,
   tile.Settings = Settings;
   tile.Page = Page;
   tile.OCGStates = OCGStates;
+  // A cell that paints with its own pattern ends at the page's one depth limit.
+  tile.FNesting = FNesting;
   tile.UseExtensions(FExtensions);
   double e = Resolution;
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;

@@ -121,8 +121,12 @@ class TPDFRenderer {
   // Fills the current path with its tiling pattern by drawing the pattern's
   // content once for each tile that the path meets, clipped to the path:
   // what lies below shows through, and steps wider than the cell leave gaps.
-  // False, with the path untouched, where that would take too many tiles.
-  bool FillWithTilesDirectly(TInterpretation& content, int rule);
+  // Strokes the path afterwards when asked. False, with the path untouched,
+  // where that would take too many tiles.
+  bool FillWithTilesDirectly(TInterpretation& content, int rule, bool thenStroke = false);
+  // Fills the current path with its axial shading cut to the shading's
+  // /BBox; false, with the path untouched, for any other paint.
+  bool FillWithinShadingBox(TInterpretation& content, int rule);
 
   // Marked and optional content.
   void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);

@@ -77,7 +77,7 @@ class TNoCompanion : public card_client::TCompanionLauncher {
 
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
-    const auto path = std::filesystem::temp_directory_path() / ("card_answers_fuzz_" + std::to_string(::getpid()));
+    auto path = std::filesystem::temp_directory_path() / ("card_answers_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     std::ofstream(path / "code.cfg") << "9000\n6A83\n";
     std::ofstream(path / "comport.ini") << "[LogInfo]\nhaslog=1\n";

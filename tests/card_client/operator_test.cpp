@@ -39,6 +39,7 @@ std::vector<TPosted> DriveDialogue(TOperatorRig& rig) {
 
 std::vector<std::uint32_t> Events(const std::vector<TPosted>& posted) {
   std::vector<std::uint32_t> events;
+  events.reserve(posted.size());
   for (const TPosted& p : posted) events.push_back(p.Event);
   return events;
 }

@@ -15,18 +15,19 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-const std::string kAlphaNumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-const std::string kDigits80 = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+constexpr std::string_view kAlphaNumeric = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kDigits80 =
+    "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
 
 struct TVector {
-  std::string Input;
+  std::string_view Input;
   const char* Md2;
   const char* Md4;
   const char* Md5;
 };
 
 // The test suites of RFC 1319, 1320 and 1321.
-const TVector kRfcVectors[] = {
+constexpr TVector kRfcVectors[] = {
     {"", "8350e5a3e24c153df2275c9f80692773", "31d6cfe0d16ae931b73c59d7e0c089c0", "d41d8cd98f00b204e9800998ecf8427e"},
     {"a", "32ec01ec4a6dac72c0ab96fb34c0b5d1", "bde52cb31de33e46245e05fbdbd6fb24", "0cc175b9c0f1b6a831c399e269772661"},
     {"abc", "da853b0d3f88d99b30283a69e6ded6bb", "a448017aaf21d8525fc10ae87aa6729d", "900150983cd24fb0d6963f7d28e17f72"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <regex>
 
 #include "invoice_recognition/engines/cipher_line_check.h"
@@ -14,6 +16,14 @@
 #include "tests/support/test_data.h"
 
 namespace {
+
+// Copies a text into a fixed field of the QR record, cut to fit.
+template <std::size_t N>
+void CopyText(char (&field)[N], const std::string& text) {
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
 
 using namespace invoice_recognition;
 
@@ -87,10 +97,10 @@ TEST(WriteResult, PrefersTheQrValuesByItsRules) {
   };
   for (const TCase& c : cases) {
     QrInvoiceInfo qr;
-    std::strcpy(qr.code, c.qrCode.c_str());
-    std::strcpy(qr.number, c.qrNumber.c_str());
-    std::strcpy(qr.date, c.qrDate.c_str());
-    std::strcpy(qr.amount, c.qrAmount.c_str());
+    CopyText(qr.code, c.qrCode);
+    CopyText(qr.number, c.qrNumber);
+    CopyText(qr.date, c.qrDate);
+    CopyText(qr.amount, c.qrAmount);
     std::vector<char16_t> buffer(kResultLength + 1, 0);
     WriteResult(WithChars(c.field, c.read), qr, buffer.data());
     EXPECT_EQ(Slot(buffer, c.slot), c.expected) << c.read;

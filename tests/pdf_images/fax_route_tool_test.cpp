@@ -112,7 +112,7 @@ TEST(FaxRoute, RefusedDataGoesToTheImagingLibraryAsTiff) {
   services.Transcoded.clear();
   decoder = LoadFax(structure, c, FaxData(c), false, &services);
   EXPECT_TRUE(services.Transcoded.empty());
-  EXPECT_EQ(decoder->Pixels().Width(), c.Width);
+  EXPECT_EQ(decoder->Bilevel().size(), static_cast<std::size_t>(c.Width / 8 * c.Height));
 }
 
 // An ICCBased image hands its profile to the imaging library.

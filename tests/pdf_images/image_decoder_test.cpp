@@ -47,10 +47,10 @@ reader::TPDFStream* MakeStream(reader::TPDFStructure& structure, const std::stri
 // decoded pixels, laid over white by their coverage, must match.
 TEST(ImageDecoder, MatchesPdftoppm) {
   const char* cases[] = {
-      "gray8",         "gray1_decode",     "gray2",          "gray4_flate", "rgb8_flate",     "rgb16",
-      "rgb4_ahx_rl",   "indexed2_clamped", "indexed8_gray",  "stencil",     "stencil_decode", "smask",
-      "mask_image",    "smask_one_pixel",  "mask_stretched", "color_key",   "ccitt_g4",       "ccitt_g4_blackis1",
-      "ccitt_g3_mask", "jbig2_mmr",        "jbig2_decode",   "jpx_lossless"};
+      "gray8",       "gray1_decode",      "gray2",          "gray4_flate", "rgb8_flate",     "rgb16",
+      "rgb4_ahx_rl", "indexed2_clamped",  "indexed8_gray",  "stencil",     "stencil_decode", "smask",
+      "mask_image",  "smask_one_pixel",   "mask_stretched", "separation8", "dct_separation", "color_key",
+      "ccitt_g4",    "ccitt_g4_blackis1", "ccitt_g3_mask",  "jbig2_mmr",   "jbig2_decode",   "jpx_lossless"};
   for (const char* name : cases) {
     SCOPED_TRACE(name);
     reader::TPDFStructure structure;

@@ -191,6 +191,7 @@ TEST_F(Painter, AxialPatternPaintsItsRamp) {
   for (int entries : {2, 3}) {
     TPage page({}, 101, 10);
     Record();
+    GCalls.clear();
     TPDFPattern pattern;
     pattern.Kind = TPatternKind::Axial;
     pattern.Coords[2] = 100;
@@ -206,7 +207,8 @@ TEST_F(Painter, AxialPatternPaintsItsRamp) {
     if (entries == 3) {
       EXPECT_GT(GreenOf(middle), 200);
     }
-    EXPECT_EQ(std::count(GCalls.begin(), GCalls.end(), "blend 3"), entries == 3 ? 1 : 0);
+    EXPECT_EQ(std::count_if(GCalls.begin(), GCalls.end(), [](const std::string& s) { return s.starts_with("blend"); }),
+              1);
   }
 }
 

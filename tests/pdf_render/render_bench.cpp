@@ -4,9 +4,11 @@
 //
 // Our side is the Windows build of the page renderer (tools/render-pages, the
 // win64 preset unless PRESET names another) under Wine, timed inside the
-// program, so that neither Wine's nor the process's start counts. pdftoppm is
-// timed from outside; the time it takes for an empty page stands for its
-// start-up and is taken off. "ratio" is our time over pdftoppm's.
+// program from loading the file on, so that neither Wine's nor the process's
+// start counts, nor the library object's set-up, which a host does once.
+// pdftoppm is timed from outside; the time it takes for an empty page of one
+// point stands for its start-up and is taken off. "ratio" is our time over
+// pdftoppm's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -131,11 +133,13 @@ fs::path GeneratedDocument(int pages) {
   return path;
 }
 
-// The middle of five runs on an empty page: pdftoppm's start-up.
+// The middle of five runs on an empty page of one point: pdftoppm's start-up.
 double PdftoppmStartUp() {
   static const double startUp = [] {
     const fs::path empty = Scratch().Folder / "empty.pdf";
-    std::ofstream(empty, std::ios::binary) << PdfFile({""});
+    std::string file = PdfFile({""});
+    file.replace(file.find("/MediaBox [0 0 595 842]"), 23, "/MediaBox [0 0 1 1]    ");
+    std::ofstream(empty, std::ios::binary) << file;
     std::vector<double> runs;
     for (int i = 0; i < 5; ++i) runs.push_back(PdftoppmRun(empty, 1, 1));
     std::sort(runs.begin(), runs.end());

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/pdf_viewer/import_patch.h"
+#include "tests/pdf_viewer/window_test_helpers.h"
 
 namespace pdf_viewer {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/pdf_viewer/import_patch.h"
+#include "tests/pdf_viewer/window_test_helpers.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -27,18 +27,9 @@ namespace {
 using TViewPdf = int(__stdcall*)(const char*, int, const char*);
 using namespace std::chrono_literals;
 using test_support::PatchImport;
+using test_support::WaitFor;
 
 constexpr COLORREF kBackground = 0x333333;
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds timeout = 60s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 HWND Form() { return FindWindowW(L"PagewickViewerForm", nullptr); }
 HWND Viewer() { return FindWindowExW(Form(), nullptr, L"PagewickPageViewer", nullptr); }
@@ -326,6 +317,55 @@ TEST_F(ViewerWindow, ALongDocumentScrollsToItsEndByWheelAndThumb) {
     ClientToScreen(Viewer(), &bottom);
     EXPECT_TRUE(Paper(ScreenPixel(bottom.x, bottom.y)));
   });
+}
+
+TEST_F(ViewerWindow, AfterAResizeThePageThatWasAtTheTopStartsTheView) {
+  View(FView, File("long.pdf"), 72, "Resize", [&] {
+    ASSERT_TRUE(WaitFor(Loaded, 180s));
+    // At 72 dpi the pages are never scaled up, so each slot is a page and a gap high.
+    const int slot = 842 + 12;
+    SCROLLINFO info = Scroll(SB_VERT);
+    info.fMask = SIF_POS;
+    info.nPos = 2 * slot + 100;  // page 3 is the first in view, its top scrolled off
+    SetScrollInfo(Viewer(), SB_VERT, &info, TRUE);
+    SendMessageW(Viewer(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, info.nPos), 0);
+    ASSERT_EQ(Scroll(SB_VERT).nPos, 2 * slot + 100);
+    std::this_thread::sleep_for(300ms);  // painted, so the first page in view is known
+    ShowWindow(Form(), SW_RESTORE);
+    ASSERT_TRUE(WaitFor([] { return !IsZoomed(Form()); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Scroll(SB_VERT).nPos, 2 * slot);
+    Screenshot("restored");
+  });
+}
+
+TEST_F(ViewerWindow, ClosingWhileLoadingWaitsForTheLastPage) {
+  int atClose = -1, afterClose = -1, last = -1;
+  bool visibleAfterClose = false;
+  View(FView, File("long.pdf"), 72, "Close", [&] {
+    const auto progress = [] {
+      HWND bar =
+          FindWindowExW(FindWindowExW(Form(), nullptr, STATUSCLASSNAMEW, nullptr), nullptr, PROGRESS_CLASSW, nullptr);
+      return bar && IsWindowVisible(bar) ? static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return progress() >= 1; }));
+    atClose = progress();
+    PostMessageW(Form(), WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(200ms);
+    visibleAfterClose = IsWindowVisible(Form());
+    afterClose = progress();
+    WaitFor(
+        [&] {
+          if (const int now = progress(); now >= 0) last = now;
+          return !IsWindowVisible(Form());
+        },
+        180s);
+  });
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_GT(afterClose, atClose);  // the pages kept coming
+  // Up to the 40th (position 39); the bar is hidden as soon as the loop is
+  // done, so the last step may fall between two looks.
+  EXPECT_GE(last, 38);
 }
 
 TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {

@@ -92,19 +92,24 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
 
 std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
                                                                const TPKCS7Recipient& recipient) {
-  constexpr std::int32_t kRsaEncryption = 0, kRsaOaep = 12;
+  // The RSA crypto has the provider that holds the key decrypt it (through a
+  // clone of the key on that provider), so a token key stays on the token.
+  // Only RSA key transport is taken; OAEP reaches the provider as OAEP, with
+  // the crypto's default hash and mask function.
   const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
-  auto* material = dynamic_cast<crypto::TRSAKeyMaterial*>(certificate.KeyMaterial());
-  if ((scheme != kRsaEncryption && scheme != kRsaOaep) || !material) return std::nullopt;
+  if (!certificate.KeyMaterial() || (scheme != asn1::alg::CertRSA && scheme != asn1::alg::CertRSAOAEP))
+    return std::nullopt;
   try {
+    crypto::TRSAKeyMaterial material(CryptoProviderManager, nullptr);
+    material.Assign(*certificate.KeyMaterial());
     crypto::TRSAPublicKeyCrypto rsa(CryptoProviderManager, nullptr);
-    rsa.SetKeyMaterial(material);
-    // The OAEP hash and mask function are the crypto's defaults.
-    if (scheme == kRsaOaep) rsa.SetCryptoType(1);
+    if (scheme == asn1::alg::CertRSAOAEP) rsa.SetCryptoType(1);
+    rsa.SetKeyMaterial(&material);
     const TBytes& wrapped = recipient.EncryptedKey;
     std::int32_t size = 0;
     rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
-    TBytes key(static_cast<std::size_t>(std::max(size, 0)));
+    TBytes key(static_cast<std::size_t>(std::max(size, 1)));
+    size = static_cast<std::int32_t>(key.size());
     rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
     key.resize(static_cast<std::size_t>(std::max(size, 0)));
     if (key.empty()) return std::nullopt;

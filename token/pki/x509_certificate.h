@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "token/crypto/public_key_material.h"
 #include "token/pki/certificate_extensions.h"
 #include "token/asn1/algorithm_identifier.h"
 #include "token/pki/name.h"
@@ -67,7 +68,7 @@ class TX509Certificate {
   // The public key of the subject public key info on the certificate's
   // provider (RSA, DSA, EC, DH and GOST R 34.10-2001 keys); none for other
   // algorithms or a key that the provider refuses.
-  crypto::TPublicKeyMaterial* KeyMaterial() const { return FKeyMaterial.get(); }
+  const std::shared_ptr<crypto::TPublicKeyMaterial>& KeyMaterial() const { return FKeyMaterial; }
   bool GetPrivateKeyExtractable() const;
 
   const TBytes& Der() const { return FDer; }
@@ -130,6 +131,11 @@ class TX509Certificate {
   // True when the certificate is linked to a private key on a token, or its
   // key material holds the private part.
   bool PrivateKeyExists() const;
+  // Replaces the key material that the load built by the certificate's key
+  // on the crypto provider that holds it, as the storage that links the key
+  // sets it: operations with it run there, so a token's key stays on the
+  // token. Copies of the certificate do not share it.
+  void SetKeyMaterial(std::shared_ptr<crypto::TPublicKeyMaterial> material) { FKeyMaterial = std::move(material); }
 
   std::string StorageDescription;
   int KeyLocation = 0;
@@ -157,7 +163,7 @@ class TX509Certificate {
   TBytes FSignatureAlgorithm, FSignatureValue;
   std::unique_ptr<asn1::TAlgorithmIdentifier> FSignatureIdentifier, FPublicKeyIdentifier;
   std::optional<TTokenKeyLink> FKeyLink;
-  std::unique_ptr<crypto::TPublicKeyMaterial> FKeyMaterial;
+  std::shared_ptr<crypto::TPublicKeyMaterial> FKeyMaterial;
 };
 
 // The text of a certificate's input form: UTF-16 or 8-bit Base64 is decoded,

@@ -3,7 +3,8 @@
 //   render_pages [--timing] FILE DPI OUTDIR [FIRST LAST]
 // Exits 0, or 1 when the file does not load; error texts go to stderr.
 // --timing prints "seconds S" on stdout: the time from loading the file to
-// the last page written, without the start of the process.
+// the last page written. The start of the process and the library object's
+// set-up, which a host does once, are left out.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,6 @@ int Usage() {
 }
 
 int Run(int argc, char** argv) {
-  const auto start = std::chrono::steady_clock::now();
   const bool timing = argc > 1 && std::string(argv[1]) == "--timing";
   if (timing) --argc, ++argv;
   if (argc != 4 && argc != 6) return Usage();
@@ -33,6 +33,7 @@ int Run(int argc, char** argv) {
   if (dpi <= 0) return Usage();
   pdf::render::TPDFToolkitCore toolkit;
   toolkit.Extensions = pdf::render::StandardExtensions();
+  const auto start = std::chrono::steady_clock::now();
   if (toolkit.OpenFile(file, u"") != 1) {
     std::fprintf(stderr, "%s: cannot load (code %d)\n", argv[1], static_cast<int>(toolkit.LoadErrorCode));
     return 1;

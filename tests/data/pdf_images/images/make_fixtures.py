@@ -49,6 +49,14 @@ cases['smask_one_pixel'] = ('/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerC
                             ('/ColorSpace /DeviceGray /BitsPerComponent 8', pack([(x * 17 + y * 30) % 256 for y in range(H) for x in range(W)], 8, W)))
 cases['mask_stretched'] = ('/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask MASK', rgb,
                            ('/ImageMask true', pack([(x + y) % 2 for y in range(2) for x in range(4)], 1, 4), (4, 2)))
+# a spot colour, as samples and as a gray JPEG (PIL writes it)
+spot = '[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.9 0.1 0.2] /N 1 >>]'
+cases['separation8'] = ('/ColorSpace ' + spot + ' /BitsPerComponent 8', g8, None)
+import io
+from PIL import Image
+jpeg = io.BytesIO()
+Image.frombytes('L', (W, H), g8).save(jpeg, 'JPEG', quality=95)
+cases['dct_separation'] = ('/ColorSpace ' + spot + ' /BitsPerComponent 8 /Filter /DCTDecode', jpeg.getvalue(), None)
 cases['color_key'] = ('/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 9]', pack(ramp(W * H, 16), 4, W), None)
 fax = open('../fax/w13_g4.fax', 'rb').read()
 cases['ccitt_g4'] = ('/Width 13 /Height 9 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 13 >>', fax, None)

@@ -2,10 +2,23 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace test_support {
+
+// Polls the condition until it holds or the time is up; its last answer.
+template <typename F>
+bool WaitFor(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
 
 // Points a module's imports of one function at another, so that a test
 // sees the calls that the shipped code makes.
