@@ -147,5 +147,34 @@ TEST(Extensions, CriticalValuesAreJudgedOnlyByAStrictReader) {
   EXPECT_EQ(extensions.Included, ceSubjectKeyIdentifier);
 }
 
+// The values built from the read fields are the bytes openssl wrote.
+TEST(Extensions, EncodesKeyIdentifiersAndNamesAsOpenSslDid) {
+  auto load = [](const char* name) {
+    TBytes pem = test_support::ReadTestData(std::string("token_pki/") + name);
+    std::string text(pem.begin(), pem.end());
+    std::size_t begin = text.find('\n') + 1;
+    TX509Certificate certificate;
+    certificate.LoadFromBuffer(Bytes(text.substr(begin, text.find("-----END") - begin)));
+    return certificate;
+  };
+  auto raw = [](const TX509Certificate& certificate, const TBytes& oid) {
+    for (const TExtension& extension : certificate.Extensions())
+      if (extension.Oid == oid) return extension.Value;
+    return TBytes{};
+  };
+  const TBytes authorityKeyIdentifier = {0x55, 0x1D, 0x23}, subjectAlternativeName = {0x55, 0x1D, 0x11};
+  TX509Certificate named = load("aki_issuer.pem");
+  const TCertificateExtensions& e = named.KnownExtensions();
+  ASSERT_EQ(e.AuthorityCertificateIssuer.size(), 1u);
+  EXPECT_EQ(e.AuthorityCertificateIssuer[0].Kind, TGeneralName::gnDirectoryName);
+  EXPECT_EQ(base::BytesToHex(e.AuthorityCertificateSerial), "0A0B");
+  EXPECT_EQ(EncodeAuthorityKeyIdentifier(e), raw(named, authorityKeyIdentifier));
+  TX509Certificate keyOnly = load("many_extensions.pem");
+  EXPECT_EQ(EncodeAuthorityKeyIdentifier(keyOnly.KnownExtensions()), raw(keyOnly, authorityKeyIdentifier));
+  TX509Certificate alternative = load("alt_names.pem");
+  EXPECT_EQ(EncodeAlternativeNames(alternative.KnownExtensions().SubjectAlternativeNames),
+            raw(alternative, subjectAlternativeName));
+}
+
 }  // namespace
 }  // namespace token::pki

@@ -7,7 +7,6 @@
 #include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
-#include "token/crypto/public_key_crypto.h"
 #include "token/pki/cert_storage.h"
 
 namespace token::pki {
@@ -114,26 +113,25 @@ TEST_F(MessageDecryptor, KeepsTheUnprotectedAttributes) {
   EXPECT_EQ(Decryptor.UnprotectedAttributes().GetCount(), 0);
 }
 
-// Every content cipher of openssl cms -encrypt, with the content key
-// unwrapped by the token certificate's software key.
+// Every content cipher and both key transports of openssl cms -encrypt, the
+// content key unwrapped with the certificate's own software key.
 TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
-  crypto::TRSAKeyMaterial privateKey;
-  privateKey.LoadSecret(test_support::ReadTestData("token_key.pem"));
-  Decryptor.UnwrapKey = [&](const TX509Certificate&, const TPKCS7Recipient& recipient) {
-    crypto::TRSAPublicKeyCrypto rsa;
-    rsa.SetKeyMaterial(&privateKey);
-    std::int32_t size = 0;
-    rsa.Decrypt(recipient.EncryptedKey.data(), static_cast<std::int32_t>(recipient.EncryptedKey.size()), nullptr, size);
-    TBytes key(static_cast<std::size_t>(size));
-    rsa.Decrypt(recipient.EncryptedKey.data(), static_cast<std::int32_t>(recipient.EncryptedKey.size()), key.data(),
-                size);
-    key.resize(static_cast<std::size_t>(size));
-    return std::optional<TBytes>(key);
-  };
+  TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  EXPECT_FALSE(certificate.PrivateKeyExists());
+  certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_key.pem"));
+  ASSERT_TRUE(certificate.PrivateKeyExists());
+  Storage.Clear();
+  Storage.Add(certificate, false);
+  EXPECT_FALSE(Storage.GetCertificate(0).PrivateKeyExists());  // the copy has no private part
+  Storage.Clear();
+  Storage.Add(certificate, true);
+  Decryptor.UnwrapKey = nullptr;
   namespace alg = asn1::alg;
   const std::pair<const char*, std::int32_t> ciphers[] = {
-      {"des", alg::DES}, {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},
-      {"rc4", alg::RC4}, {"aes192", alg::AES192},  {"seed", alg::SEED},  {"camellia128", alg::Camellia128}};
+      {"des", alg::DES},    {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},
+      {"rc4", alg::RC4},    {"aes192", alg::AES192},  {"seed", alg::SEED},  {"camellia128", alg::Camellia128},
+      {"oaep", alg::AES128}};
   for (const auto& [cipher, code] : ciphers) {
     Message = test_support::ReadTestData(std::string("token_pki/sealed_") + cipher + ".der");
     ASSERT_EQ(Decrypt(), dsOk) << cipher;

@@ -33,7 +33,9 @@ class TOneCertificate : public token::pki::TCertificateSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> input(data, size);
-  static TOneCertificate certificates;
+  // Never destroyed: its key material must not outlive the process-wide
+  // providers that hold the key.
+  static TOneCertificate& certificates = *new TOneCertificate;
   static bool ready = [] {
     certificates.Use(kTokenCertificate);
     return true;

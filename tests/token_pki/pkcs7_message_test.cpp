@@ -20,7 +20,7 @@ using asn1::EncodeASN1Set;
 using asn1::OidFromText;
 
 // What make-content-types.sh sealed in every message of another type.
-const std::string kText = "Content of another type.\r\n";
+constexpr const char* kText = "Content of another type.\r\n";
 
 TBytes Fixture(const std::string& name) { return test_support::ReadTestData("token_pki/" + name); }
 TBytes Bytes(const std::string& text) { return TBytes(text.begin(), text.end()); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -186,7 +187,7 @@ namespace {
 
 std::string IsoTime(double days) {
   // Days since 1899-12-30 back to a civil date (UTC), to the second.
-  long long seconds = static_cast<long long>(days * 86400.0 + 0.5);
+  long long seconds = std::llround(days * 86400.0);
   long long z = seconds / 86400 - 25569 + 719468;
   long long secondOfDay = seconds % 86400;
   const long long era = (z >= 0 ? z : z - 146096) / 146097;

@@ -1,5 +1,6 @@
 #include "token/pki/certificate_extensions.h"
 
+#include <array>
 #include <algorithm>
 #include <functional>
 
@@ -11,32 +12,34 @@
 namespace token::pki {
 namespace {
 
-const TBytes kOidBasicConstraints = {0x55, 0x1D, 0x13};
-const TBytes kOidBasicConstraintsOld = {0x55, 0x1D, 0x0A};
-const TBytes kOidAuthorityKeyIdentifier = {0x55, 0x1D, 0x23};
-const TBytes kOidAuthorityKeyIdentifierOld = {0x55, 0x1D, 0x01};
-const TBytes kOidSubjectKeyIdentifier = {0x55, 0x1D, 0x0E};
-const TBytes kOidKeyUsage = {0x55, 0x1D, 0x0F};
-const TBytes kOidSubjectAlternativeName = {0x55, 0x1D, 0x11};
-const TBytes kOidIssuerAlternativeName = {0x55, 0x1D, 0x12};
-const TBytes kOidExtendedKeyUsage = {0x55, 0x1D, 0x25};
-const TBytes kOidNetscapeCertType = {0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01, 0x01};
-const TBytes kOidPrivateKeyUsagePeriod = {0x55, 0x1D, 0x10};
-const TBytes kOidCertificatePolicies = {0x55, 0x1D, 0x20};
-const TBytes kOidPolicyMappings = {0x55, 0x1D, 0x21};
-const TBytes kOidPolicyConstraints = {0x55, 0x1D, 0x24};
-const TBytes kOidNameConstraints = {0x55, 0x1D, 0x1E};
-const TBytes kOidCrlDistributionPoints = {0x55, 0x1D, 0x1F};
-const TBytes kOidSubjectDirectoryAttributes = {0x55, 0x1D, 0x09};
-const TBytes kOidAuthorityInformationAccess = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x01, 0x01};
-const TBytes kOidCommonName = {0x55, 0x04, 0x03};
+constexpr auto kOidBasicConstraints = std::to_array<std::uint8_t>({0x55, 0x1D, 0x13});
+constexpr auto kOidBasicConstraintsOld = std::to_array<std::uint8_t>({0x55, 0x1D, 0x0A});
+constexpr auto kOidAuthorityKeyIdentifier = std::to_array<std::uint8_t>({0x55, 0x1D, 0x23});
+constexpr auto kOidAuthorityKeyIdentifierOld = std::to_array<std::uint8_t>({0x55, 0x1D, 0x01});
+constexpr auto kOidSubjectKeyIdentifier = std::to_array<std::uint8_t>({0x55, 0x1D, 0x0E});
+constexpr auto kOidKeyUsage = std::to_array<std::uint8_t>({0x55, 0x1D, 0x0F});
+constexpr auto kOidSubjectAlternativeName = std::to_array<std::uint8_t>({0x55, 0x1D, 0x11});
+constexpr auto kOidIssuerAlternativeName = std::to_array<std::uint8_t>({0x55, 0x1D, 0x12});
+constexpr auto kOidExtendedKeyUsage = std::to_array<std::uint8_t>({0x55, 0x1D, 0x25});
+constexpr auto kOidNetscapeCertType =
+    std::to_array<std::uint8_t>({0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01, 0x01});
+constexpr auto kOidPrivateKeyUsagePeriod = std::to_array<std::uint8_t>({0x55, 0x1D, 0x10});
+constexpr auto kOidCertificatePolicies = std::to_array<std::uint8_t>({0x55, 0x1D, 0x20});
+constexpr auto kOidPolicyMappings = std::to_array<std::uint8_t>({0x55, 0x1D, 0x21});
+constexpr auto kOidPolicyConstraints = std::to_array<std::uint8_t>({0x55, 0x1D, 0x24});
+constexpr auto kOidNameConstraints = std::to_array<std::uint8_t>({0x55, 0x1D, 0x1E});
+constexpr auto kOidCrlDistributionPoints = std::to_array<std::uint8_t>({0x55, 0x1D, 0x1F});
+constexpr auto kOidSubjectDirectoryAttributes = std::to_array<std::uint8_t>({0x55, 0x1D, 0x09});
+constexpr auto kOidAuthorityInformationAccess =
+    std::to_array<std::uint8_t>({0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x01, 0x01});
+constexpr auto kOidCommonName = std::to_array<std::uint8_t>({0x55, 0x04, 0x03});
 // id-qt-cps and id-qt-unotice
-const TBytes kOidQualifierCps = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x01};
-const TBytes kOidQualifierNotice = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x02};
+constexpr auto kOidQualifierCps = std::to_array<std::uint8_t>({0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x01});
+constexpr auto kOidQualifierNotice = std::to_array<std::uint8_t>({0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x02, 0x02});
 // The Netscape extensions: 2.16.840.1.113730.1.n
-const TBytes kOidNetscape = {0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01};
+constexpr auto kOidNetscape = std::to_array<std::uint8_t>({0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01});
 // id-kp: 1.3.6.1.5.5.7.3.n
-const TBytes kOidKeyPurpose = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03};
+constexpr auto kOidKeyPurpose = std::to_array<std::uint8_t>({0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03});
 
 // A value that is not as its extension expects it.
 class EMalformedExtension : public ECertificateError {
@@ -211,9 +214,9 @@ void ReadCertificatePolicies(const TASN1ConstrainedTag& root, std::vector<TSingl
       const TASN1ConstrainedTag* qualifier = ConstructedAt(*qualifiers, q, kTagSequence);
       const TASN1SimpleTag* kind = qualifier ? SimpleAt(*qualifier, 0, kTagOid) : nullptr;
       if (!kind) continue;
-      if (kind->GetContent() == kOidQualifierCps) {
+      if (SameOid(kind->GetContent(), kOidQualifierCps)) {
         if (const TASN1SimpleTag* uri = SimpleAt(*qualifier, 1, kTagIA5String)) policy.CpsUri = Text(*uri);
-      } else if (kind->GetContent() == kOidQualifierNotice) {
+      } else if (SameOid(kind->GetContent(), kOidQualifierNotice)) {
         if (const TASN1ConstrainedTag* notice = ConstructedAt(*qualifier, 1, kTagSequence))
           ReadUserNotice(*notice, policy.UserNotice);
       }
@@ -359,37 +362,40 @@ void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes
     TReader Read;
   };
   const TMember members[] = {
-      {oid == kOidBasicConstraints || oid == kOidBasicConstraintsOld, ceBasicConstraints, false,
+      {SameOid(oid, kOidBasicConstraints) || SameOid(oid, kOidBasicConstraintsOld), ceBasicConstraints, false,
        [&] { CertificateAuthority = false, PathLength = -1; }, [&](auto& v) { ReadBasicConstraints(v, *this); }},
-      {oid == kOidAuthorityKeyIdentifier || oid == kOidAuthorityKeyIdentifierOld, ceAuthorityKeyIdentifier, true,
+      {SameOid(oid, kOidAuthorityKeyIdentifier) || SameOid(oid, kOidAuthorityKeyIdentifierOld),
+       ceAuthorityKeyIdentifier, true,
        [&] { AuthorityKeyIdentifier.clear(), AuthorityCertificateIssuer.clear(), AuthorityCertificateSerial.clear(); },
        [&](auto& v) { ReadAuthorityKeyIdentifier(v, *this); }},
-      {oid == kOidSubjectKeyIdentifier, ceSubjectKeyIdentifier, true,
+      {SameOid(oid, kOidSubjectKeyIdentifier), ceSubjectKeyIdentifier, true,
        [&] { SubjectKeyIdentifier.clear(), SubjectKeyIdentifierCritical = critical; },
        [&](auto& v) { ReadSubjectKeyIdentifier(v, *this); }},
-      {oid == kOidKeyUsage, ceKeyUsage, false, [&] { KeyUsage = {}; }, [&](auto& v) { ReadKeyUsage(v, KeyUsage); }},
-      {oid == kOidPrivateKeyUsagePeriod, cePrivateKeyUsagePeriod, false,
+      {SameOid(oid, kOidKeyUsage), ceKeyUsage, false, [&] { KeyUsage = {}; },
+       [&](auto& v) { ReadKeyUsage(v, KeyUsage); }},
+      {SameOid(oid, kOidPrivateKeyUsagePeriod), cePrivateKeyUsagePeriod, false,
        [&] { PrivateKeyNotBefore = PrivateKeyNotAfter = 0; }, [&](auto& v) { ReadPrivateKeyUsagePeriod(v, *this); }},
-      {oid == kOidCertificatePolicies, ceCertificatePolicies, false, [&] { Policies.clear(); },
+      {SameOid(oid, kOidCertificatePolicies), ceCertificatePolicies, false, [&] { Policies.clear(); },
        [&](auto& v) { ReadCertificatePolicies(v, Policies, critical); }},
-      {oid == kOidPolicyMappings, cePolicyMappings, true, [&] { PolicyMappings.clear(); },
+      {SameOid(oid, kOidPolicyMappings), cePolicyMappings, true, [&] { PolicyMappings.clear(); },
        [&](auto& v) { ReadPolicyMappings(v, PolicyMappings); }},
-      {oid == kOidPolicyConstraints, cePolicyConstraints, false,
+      {SameOid(oid, kOidPolicyConstraints), cePolicyConstraints, false,
        [&] { RequireExplicitPolicy = InhibitPolicyMapping = 0; }, [&](auto& v) { ReadPolicyConstraints(v, *this); }},
-      {oid == kOidExtendedKeyUsage, ceExtendedKeyUsage, false, [&] { ExtendedKeyUsage = {}; },
+      {SameOid(oid, kOidExtendedKeyUsage), ceExtendedKeyUsage, false, [&] { ExtendedKeyUsage = {}; },
        [&](auto& v) { ReadExtendedKeyUsage(v, ExtendedKeyUsage); }},
-      {oid == kOidAuthorityInformationAccess, ceAuthorityInformationAccess, true,
+      {SameOid(oid, kOidAuthorityInformationAccess), ceAuthorityInformationAccess, true,
        [&] { AuthorityInformationAccess.clear(); },
        [&](auto& v) { ReadAuthorityInformationAccess(v, AuthorityInformationAccess); }},
-      {oid == kOidNameConstraints, ceNameConstraints, false,
+      {SameOid(oid, kOidNameConstraints), ceNameConstraints, false,
        [&] { PermittedSubtrees.clear(), ExcludedSubtrees.clear(); }, [&](auto& v) { ReadNameConstraints(v, *this); }},
-      {oid == kOidCrlDistributionPoints, ceCrlDistributionPoints, false, [&] { DistributionPoints.clear(); },
+      {SameOid(oid, kOidCrlDistributionPoints), ceCrlDistributionPoints, false, [&] { DistributionPoints.clear(); },
        [&](auto& v) { ReadDistributionPoints(v, DistributionPoints); }},
-      {oid == kOidIssuerAlternativeName, ceIssuerAlternativeName, false, [&] { IssuerAlternativeNames.clear(); },
+      {SameOid(oid, kOidIssuerAlternativeName), ceIssuerAlternativeName, false, [&] { IssuerAlternativeNames.clear(); },
        [&](auto& v) { ReadGeneralNames(Sequence(v), IssuerAlternativeNames); }},
-      {oid == kOidSubjectAlternativeName, ceSubjectAlternativeName, false, [&] { SubjectAlternativeNames.clear(); },
+      {SameOid(oid, kOidSubjectAlternativeName), ceSubjectAlternativeName, false,
+       [&] { SubjectAlternativeNames.clear(); },
        [&](auto& v) { ReadGeneralNames(Sequence(v), SubjectAlternativeNames); }},
-      {oid == kOidNetscapeCertType, ceNetscapeCertType, false, [&] { NetscapeCertType = 0; },
+      {SameOid(oid, kOidNetscapeCertType), ceNetscapeCertType, false, [&] { NetscapeCertType = 0; },
        [&](auto& v) { NetscapeCertType = pki::NetscapeCertType(v); }},
       {IsNetscape(oid, 2), ceNetscapeBaseUrl, false, [&] { NetscapeBaseUrl.clear(); },
        [&](auto& v) { NetscapeBaseUrl = ExtensionText(v); }},
@@ -405,9 +411,9 @@ void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes
        [&](auto& v) { NetscapeServerName = ExtensionText(v); }},
       {IsNetscape(oid, 13), ceNetscapeComment, false, [&] { NetscapeComment.clear(); },
        [&](auto& v) { NetscapeComment = ExtensionText(v); }},
-      {oid == kOidCommonName, ceCommonName, false, [&] { CommonName.clear(); },
+      {SameOid(oid, kOidCommonName), ceCommonName, false, [&] { CommonName.clear(); },
        [&](auto& v) { CommonName = ExtensionText(v); }},
-      {oid == kOidSubjectDirectoryAttributes, ceSubjectDirectoryAttributes, false,
+      {SameOid(oid, kOidSubjectDirectoryAttributes), ceSubjectDirectoryAttributes, false,
        [&] { SubjectDirectoryAttributes.clear(); },
        [&](auto& v) { ReadDirectoryAttributes(v, SubjectDirectoryAttributes); }},
   };
@@ -437,10 +443,23 @@ void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes
   }
 }
 
-TBytes WriteExtension(const TBytes& oid, bool critical, const TBytes& value) {
+TBytes WriteExtension(std::span<const std::uint8_t> oid, bool critical, std::span<const std::uint8_t> value) {
   return asn1::EncodeASN1Sequence(
       {asn1::EncodeASN1OID(oid), asn1::EncodeASN1Boolean(critical), asn1::EncodeASN1OctetString(value)});
 }
+
+TBytes EncodeAuthorityKeyIdentifier(const TCertificateExtensions& extensions) {
+  std::vector<TBytes> parts = {asn1::EncodeASN1Element(0x80, extensions.AuthorityKeyIdentifier)};
+  std::vector<TBytes> issuer;
+  for (const TGeneralName& name : extensions.AuthorityCertificateIssuer)
+    if (std::optional<TBytes> der = WriteGeneralName(name)) issuer.push_back(std::move(*der));
+  if (!issuer.empty()) parts.push_back(asn1::EncodeASN1List(0xA1, issuer));
+  if (!extensions.AuthorityCertificateSerial.empty())
+    parts.push_back(asn1::EncodeASN1Element(0x82, extensions.AuthorityCertificateSerial));
+  return asn1::EncodeASN1Sequence(parts);
+}
+
+TBytes EncodeAlternativeNames(const TGeneralNames& names) { return WriteGeneralNames(names); }
 
 TBytes WriteSubjectKeyIdentifier(const TCertificateExtensions& extensions) {
   if (!(extensions.Included & ceSubjectKeyIdentifier)) return {};

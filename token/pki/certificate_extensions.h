@@ -134,7 +134,13 @@ struct TCertificateExtensions {
 };
 
 // SEQUENCE { OID, BOOLEAN critical (always written), OCTET STRING value }.
-TBytes WriteExtension(const TBytes& oid, bool critical, const TBytes& value);
+TBytes WriteExtension(std::span<const std::uint8_t> oid, bool critical, std::span<const std::uint8_t> value);
+// The authority key identifier's value built from its fields: SEQUENCE {
+// [0] key identifier (written also when empty), [1] issuer names when there
+// are any, [2] serial number when not empty }.
+TBytes EncodeAuthorityKeyIdentifier(const TCertificateExtensions& extensions);
+// An alternative name extension's value: the names as a GeneralNames SEQUENCE.
+TBytes EncodeAlternativeNames(const TGeneralNames& names);
 // The subject key identifier extension of the container, or nothing when the
 // certificate has none.
 TBytes WriteSubjectKeyIdentifier(const TCertificateExtensions& extensions);

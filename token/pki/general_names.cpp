@@ -1,5 +1,6 @@
 #include "token/pki/general_names.h"
 
+#include <array>
 #include <algorithm>
 
 #include "token/asn1/der_encoding.h"
@@ -9,7 +10,8 @@ namespace {
 
 // The permanent-identifier type as this library has always stored it; peers
 // that wrote names with it rely on it being read back.
-const TBytes kOidPermanentIdentifier = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x00, 0x12, 0x08, 0x03};
+constexpr auto kOidPermanentIdentifier =
+    std::to_array<std::uint8_t>({0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x00, 0x12, 0x08, 0x03});
 
 TBytes Bytes(const std::string& text) { return TBytes(text.begin(), text.end()); }
 
@@ -148,7 +150,7 @@ bool ReadGeneralName(const TASN1CustomTag& element, TGeneralName& name) {
       name.OtherNameType = type->GetContent();
       name.OtherNameValue = JoinedChildren(*value);
       name.Kind = TGeneralName::gnOtherName;
-      if (name.OtherNameType == kOidPermanentIdentifier) ReadPermanentIdentifier(name);
+      if (SameOid(name.OtherNameType, kOidPermanentIdentifier)) ReadPermanentIdentifier(name);
       return true;
     }
     default:

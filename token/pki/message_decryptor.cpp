@@ -8,34 +8,6 @@
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
-namespace {
-
-// Unwraps the content key through the provider layer with the key material
-// that the certificate's storage linked to it: the RSA crypto has the
-// provider that holds the key decrypt it, so a token key stays on the token.
-// Only RSA key transport is taken; OAEP reaches the provider as OAEP.
-std::optional<TBytes> UnwrapWithKeyMaterial(const TX509Certificate& certificate, const TPKCS7Recipient& recipient,
-                                            crypto::TCustomCryptoProviderManager* manager) {
-  if (!certificate.KeyMaterial()) return std::nullopt;
-  const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
-  if (scheme != asn1::alg::CertRSA && scheme != asn1::alg::CertRSAOAEP) return std::nullopt;
-  crypto::TRSAKeyMaterial material(manager, nullptr);
-  material.Assign(*certificate.KeyMaterial());
-  crypto::TRSAPublicKeyCrypto rsa(manager, nullptr);
-  if (scheme == asn1::alg::CertRSAOAEP) rsa.SetCryptoType(1);
-  rsa.SetKeyMaterial(&material);
-  const TBytes& wrapped = recipient.EncryptedKey;
-  std::int32_t size = 0;
-  rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
-  TBytes key(static_cast<std::size_t>(std::max(size, 1)));
-  size = static_cast<std::int32_t>(key.size());
-  rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
-  key.resize(static_cast<std::size_t>(std::max(size, 0)));
-  if (key.empty()) return std::nullopt;
-  return key;
-}
-
-}  // namespace
 
 bool CertificateMatches(const TX509Certificate& certificate, const TPKCS7Issuer& recipient) {
   switch (recipient.Kind) {
@@ -101,10 +73,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     std::optional<TBytes> key;
     try {
       const TX509Certificate& certificate = CertStorage->GetCertificate(candidate);
-      if (certificate.KeyMaterial())
-        key = UnwrapWithKeyMaterial(certificate, *recipient, CryptoProviderManager);
-      else if (UnwrapKey)
-        key = UnwrapKey(certificate, *recipient);
+      key = UnwrapKey ? UnwrapKey(certificate, *recipient) : DecryptKeyByAlgorithm(certificate, *recipient);
     } catch (const std::exception&) {
       key.reset();
     }
@@ -118,6 +87,35 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     if (!decrypted) return dsContentFailed;
     FUsedCertificateIndex = candidate;
     return dsOk;
+  }
+}
+
+std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
+                                                               const TPKCS7Recipient& recipient) {
+  // The RSA crypto has the provider that holds the key decrypt it (through a
+  // clone of the key on that provider), so a token key stays on the token.
+  // Only RSA key transport is taken; OAEP reaches the provider as OAEP, with
+  // the crypto's default hash and mask function.
+  const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
+  if (!certificate.KeyMaterial() || (scheme != asn1::alg::CertRSA && scheme != asn1::alg::CertRSAOAEP))
+    return std::nullopt;
+  try {
+    crypto::TRSAKeyMaterial material(CryptoProviderManager, nullptr);
+    material.Assign(*certificate.KeyMaterial());
+    crypto::TRSAPublicKeyCrypto rsa(CryptoProviderManager, nullptr);
+    if (scheme == asn1::alg::CertRSAOAEP) rsa.SetCryptoType(1);
+    rsa.SetKeyMaterial(&material);
+    const TBytes& wrapped = recipient.EncryptedKey;
+    std::int32_t size = 0;
+    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
+    TBytes key(static_cast<std::size_t>(std::max(size, 1)));
+    size = static_cast<std::int32_t>(key.size());
+    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
+    key.resize(static_cast<std::size_t>(std::max(size, 0)));
+    if (key.empty()) return std::nullopt;
+    return key;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 

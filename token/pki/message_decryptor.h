@@ -52,6 +52,8 @@ class TMessageDecryptor {
   static constexpr std::size_t kChunk = 0x8000;
 
   TCertificateSource* CertStorage = nullptr;
+  // Unwraps the content key; when unset, DecryptKeyByAlgorithm does it with
+  // the certificate's key material.
   TKeyUnwrap UnwrapKey;
   // Where content ciphers come from; none is the default manager.
   crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
@@ -77,6 +79,11 @@ class TMessageDecryptor {
   TMemoryCertStorage& OriginatorCertificates() { return FOriginatorCertificates; }
   const TMemoryCRLStorage& OriginatorCRLs() const { return FOriginatorCrls; }
   const asn1::TPKCS7Attributes& UnprotectedAttributes() const { return FUnprotectedAttributes; }
+
+  // RSA PKCS#1 v1.5 or OAEP key transport with the certificate's key
+  // material, on the provider that holds the key; nothing for any other
+  // algorithm or when the key does not unwrap.
+  std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
 
  private:
   bool DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,

@@ -1,22 +1,28 @@
 #include "token/pki/pkcs7_message.h"
 
+#include <array>
 #include <algorithm>
 
 namespace token::pki {
 namespace {
 
 // Content types: 1.2.840.113549.1.7.n and 1.2.840.113549.1.9.16.1.n.
-const TBytes kOidData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
-const TBytes kOidSignedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-const TBytes kOidEnvelopedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
-const TBytes kOidSignedAndEnvelopedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x04};
-const TBytes kOidDigestedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x05};
-const TBytes kOidEncryptedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x06};
-const TBytes kOidAuthenticatedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x02};
-const TBytes kOidCompressedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x09};
-const TBytes kOidTimestampedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x1F};
+constexpr auto kOidData = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01});
+constexpr auto kOidSignedData = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02});
+constexpr auto kOidEnvelopedData = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03});
+constexpr auto kOidSignedAndEnvelopedData =
+    std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x04});
+constexpr auto kOidDigestedData = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x05});
+constexpr auto kOidEncryptedData = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x06});
+constexpr auto kOidAuthenticatedData =
+    std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x02});
+constexpr auto kOidCompressedData =
+    std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x09});
+constexpr auto kOidTimestampedData =
+    std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x01, 0x1F});
 // id-alg-zlibCompress
-const TBytes kOidZlib = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x03, 0x08};
+constexpr auto kOidZlib =
+    std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x10, 0x03, 0x08});
 
 constexpr std::uint8_t kContext0 = 0xA0, kContext1 = 0xA1, kContext2 = 0xA2, kContext3 = 0xA3;
 constexpr std::uint8_t kPrimitive0 = 0x80;
@@ -26,20 +32,18 @@ struct EStop {
   int Code;
 };
 
-void Require(bool condition, int code) {
-  if (!condition) throw EStop{code};
-}
+[[noreturn]] void Stop(int code) { throw EStop{code}; }
 
 // A version INTEGER's last content byte; one without content is malformed.
 int LastVersionByte(const TASN1SimpleTag* version, int malformed) {
-  Require(version && version->TagByte == kTagInteger && !HadNoContent(*version), malformed);
+  if (!version || version->TagByte != kTagInteger || HadNoContent(*version)) Stop(malformed);
   return version->GetContent().back();
 }
 
 // A version that must be exactly one content byte of the given value.
 void RequireVersion(const TASN1SimpleTag* version, std::uint8_t value, int malformed, int wrong) {
-  Require(version && version->TagByte == kTagInteger, malformed);
-  Require(!HadNoContent(*version) && version->GetContent() == TBytes{value}, wrong);
+  if (!version || version->TagByte != kTagInteger) Stop(malformed);
+  if (HadNoContent(*version) || version->GetContent() != TBytes{value}) Stop(wrong);
 }
 
 asn1::TASN1DataSource SourceOf(const TASN1SimpleTag& node) {
@@ -93,7 +97,7 @@ class TPKCS7Message::TReader {
 
   int Dispatch(const TASN1SimpleTag* type, const TASN1CustomTag* content) {
     struct TType {
-      const TBytes& Oid;
+      std::span<const std::uint8_t> Oid;
       TPKCS7ContentKind Kind;
       void (TReader::*Read)(const TASN1CustomTag*);
     };
@@ -110,11 +114,11 @@ class TPKCS7Message::TReader {
     };
     try {
       for (const TType& candidate : types) {
-        const bool matches = type ? type->GetContent() == candidate.Oid : FMessage.ContentKind == candidate.Kind;
+        const bool matches = type ? SameOid(type->GetContent(), candidate.Oid) : FMessage.ContentKind == candidate.Kind;
         if (!matches) continue;
         FMessage.ContentKind = candidate.Kind;
         // A structured type without its content is malformed.
-        Require(content || candidate.Kind == TPKCS7ContentKind::Data, psBadContentInfo);
+        if (!content && candidate.Kind != TPKCS7ContentKind::Data) Stop(psBadContentInfo);
         (this->*candidate.Read)(content);
         return psOk;
       }
@@ -132,7 +136,7 @@ class TPKCS7Message::TReader {
   void ReadData(const TASN1CustomTag* content) {
     FMessage.FData.clear();
     if (!content) return;
-    Require(content->GetTagNumber() == kTagOctetString, psDataNotOctetString);
+    if (content->GetTagNumber() != kTagOctetString) Stop(psDataNotOctetString);
     if (const TASN1SimpleTag* simple = content->AsSimple())
       FMessage.FData = simple->GetContent();
     else
@@ -151,9 +155,9 @@ class TPKCS7Message::TReader {
   void ReadEnvelopedData(const TASN1CustomTag* content) {
     TPKCS7EnvelopedData& out = FMessage.EnvelopedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() >= 3, psBadEnvelopedData);
+    if (!(node && node->GetCount() >= 3)) Stop(psBadEnvelopedData);
     const int version = LastVersionByte(node->GetSimple(0), psBadEnvelopedData);
-    Require(version == 0 || version == 2, psEnvelopedDataVersion);
+    if (version != 0 && version != 2) Stop(psEnvelopedDataVersion);
     std::int32_t r = 1;
     if (const TASN1ConstrainedTag* originator = ConstructedAt(*node, 1, kContext0)) {
       for (std::int32_t i = 0; i < originator->GetCount(); ++i) {
@@ -166,64 +170,64 @@ class TPKCS7Message::TReader {
     }
     ReadRecipients(node->GetField(r), out.Recipients);
     const TASN1ConstrainedTag* encrypted = ConstructedAt(*node, r + 1, kTagSequence);
-    Require(encrypted != nullptr, psBadEnvelopedData);
+    if (!encrypted) Stop(psBadEnvelopedData);
     ReadEncryptedContentInfo(*encrypted, out.EncryptedContent);
     if (const TASN1CustomTag* attributes = node->GetField(r + 2)) {
-      Require(AsConstructed(attributes, kContext1) != nullptr, psBadEnvelopedData);
+      if (!AsConstructed(attributes, kContext1)) Stop(psBadEnvelopedData);
       ReadAttributes(attributes, out.UnprotectedAttributes);
     }
   }
 
   void ReadRecipients(const TASN1CustomTag* set, std::vector<TPKCS7Recipient>& recipients) {
     const TASN1ConstrainedTag* node = AsConstructed(set, kTagSet);
-    Require(node != nullptr, psRecipientInfosNotSet);
+    if (!node) Stop(psRecipientInfosNotSet);
     for (std::int32_t i = 0; i < node->GetCount(); ++i) ReadRecipient(node->GetField(i), recipients.emplace_back());
   }
 
   // Only version-0 recipients, named by issuer and serial number, are read.
   void ReadRecipient(const TASN1CustomTag* info, TPKCS7Recipient& recipient) {
     const TASN1ConstrainedTag* node = AsConstructed(info, kTagSequence);
-    Require(node && node->GetCount() >= 4, psBadRecipientInfo);
-    Require(LastVersionByte(node->GetSimple(0), psBadRecipientInfo) == 0, psRecipientInfoVersion);
+    if (!(node && node->GetCount() >= 4)) Stop(psBadRecipientInfo);
+    if (LastVersionByte(node->GetSimple(0), psBadRecipientInfo) != 0) Stop(psRecipientInfoVersion);
     ReadIssuerAndSerialNumber(node->GetField(1), recipient.RecipientIdentifier);
     const TASN1ConstrainedTag* algorithm = node->GetConstrained(2);
     ReadAlgorithmIdentifier(algorithm, recipient.KeyEncryptionAlgorithm, recipient.KeyEncryptionAlgorithmParams);
     recipient.KeyEncryptionAlgorithmIdentifier = asn1::TAlgorithmIdentifier::NewFromTag(*algorithm);
     const TASN1SimpleTag* key = SimpleAt(*node, 3, kTagOctetString);
-    Require(key != nullptr, psEncryptedKeyNotOctetString);
+    if (!key) Stop(psEncryptedKeyNotOctetString);
     recipient.EncryptedKey = key->GetContent();
   }
 
   void ReadIssuerAndSerialNumber(const TASN1CustomTag* element, TPKCS7Issuer& issuer) {
     const TASN1ConstrainedTag* node = AsConstructed(element, kTagSequence);
-    Require(node && node->GetCount() >= 2, psBadIssuerAndSerialNumber);
+    if (!(node && node->GetCount() >= 2)) Stop(psBadIssuerAndSerialNumber);
     const TASN1ConstrainedTag* name = ConstructedAt(*node, 0, kTagSequence);
-    Require(name != nullptr, psBadIssuerAndSerialNumber);
+    if (!name) Stop(psBadIssuerAndSerialNumber);
     for (std::int32_t i = 0; i < name->GetCount(); ++i) {
       const TASN1ConstrainedTag* set = ConstructedAt(*name, i, kTagSet);
-      Require(set && set->GetCount() >= 1, psBadIssuerAndSerialNumber);
+      if (!(set && set->GetCount() >= 1)) Stop(psBadIssuerAndSerialNumber);
     }
-    Require(ReadName(*name, FInput, issuer.Issuer), psBadIssuerAndSerialNumber);
+    if (!ReadName(*name, FInput, issuer.Issuer)) Stop(psBadIssuerAndSerialNumber);
     const TASN1SimpleTag* serial = SimpleAt(*node, 1, kTagInteger);
-    Require(serial != nullptr, psBadIssuerAndSerialNumber);
+    if (!serial) Stop(psBadIssuerAndSerialNumber);
     issuer.SerialNumber = serial->GetContent();
     issuer.Kind = TPKCS7Issuer::IssuerAndSerialNumber;
   }
 
   void ReadAlgorithmIdentifier(const TASN1CustomTag* element, TBytes& oid, TBytes& parameters, bool anyTag = false) {
     const TASN1ConstrainedTag* node = element ? element->AsConstrained() : nullptr;
-    Require(node && (anyTag || node->TagByte == kTagSequence), psBadAlgorithmIdentifier);
-    Require(node->GetCount() == 1 || node->GetCount() == 2, psBadAlgorithmIdentifier);
+    if (!(node && (anyTag || node->TagByte == kTagSequence))) Stop(psBadAlgorithmIdentifier);
+    if (node->GetCount() != 1 && node->GetCount() != 2) Stop(psBadAlgorithmIdentifier);
     const TASN1SimpleTag* type = SimpleAt(*node, 0, kTagOid);
-    Require(type != nullptr, psBadAlgorithmIdentifier);
+    if (!type) Stop(psBadAlgorithmIdentifier);
     oid = type->GetContent();
     parameters = node->GetCount() == 2 ? WholeBytes(FInput, *node->GetField(1)) : TBytes{};
   }
 
   void ReadEncryptedContentInfo(const TASN1ConstrainedTag& node, TPKCS7EncryptedContent& content) {
-    Require(node.TagByte == kTagSequence && node.GetCount() >= 3, psBadEncryptedContentInfo);
+    if (!(node.TagByte == kTagSequence && node.GetCount() >= 3)) Stop(psBadEncryptedContentInfo);
     const TASN1SimpleTag* type = SimpleAt(node, 0, kTagOid);
-    Require(type != nullptr, psBadEncryptedContentInfo);
+    if (!type) Stop(psBadEncryptedContentInfo);
     content.ContentType = type->GetContent();
     ReadAlgorithmIdentifier(node.GetField(1), content.ContentEncryptionAlgorithm,
                             content.ContentEncryptionAlgorithmParams);
@@ -233,10 +237,10 @@ class TPKCS7Message::TReader {
       return;
     }
     const TASN1ConstrainedTag* pieces = ConstructedAt(node, 2, kContext0);
-    Require(pieces != nullptr, psBadEncryptedContentInfo);
+    if (!pieces) Stop(psBadEncryptedContentInfo);
     for (std::int32_t i = 0; i < pieces->GetCount(); ++i) {
       const TASN1SimpleTag* piece = SimpleAt(*pieces, i, kTagOctetString);
-      Require(piece != nullptr, psBadEncryptedContentInfo);
+      if (!piece) Stop(psBadEncryptedContentInfo);
       content.AddPart(piece->Data());
     }
   }
@@ -263,12 +267,12 @@ class TPKCS7Message::TReader {
   void ReadAttributes(const TASN1CustomTag* element, asn1::TPKCS7Attributes& attributes) {
     attributes.SetCount(0);
     const TASN1ConstrainedTag* node = element ? element->AsConstrained() : nullptr;
-    Require(node != nullptr, psBadAttributes);
+    if (!node) Stop(psBadAttributes);
     for (std::int32_t i = 0; i < node->GetCount(); ++i) {
       const TASN1ConstrainedTag* attribute = ConstructedAt(*node, i, kTagSequence);
       const TASN1SimpleTag* type = attribute ? SimpleAt(*attribute, 0, kTagOid) : nullptr;
       const TASN1ConstrainedTag* values = type ? ConstructedAt(*attribute, 1, kTagSet) : nullptr;
-      Require(values != nullptr, psBadAttributes);
+      if (!values) Stop(psBadAttributes);
       const std::int32_t index = attributes.GetCount();
       attributes.SetCount(index + 1);
       attributes.SetAttributeOID(index, type->GetContent());
@@ -296,14 +300,14 @@ class TPKCS7Message::TReader {
   // its joined pieces, any other constructed content its DER.
   void ReadEncapsulated(const TASN1ConstrainedTag& info, TBytes& type, std::vector<asn1::TASN1DataSource>& pieces,
                         TBytes* prefix, TBytes* suffix, int malformed) {
-    Require(info.TagByte == kTagSequence && (info.GetCount() == 1 || info.GetCount() == 2), malformed);
+    if (!(info.TagByte == kTagSequence && (info.GetCount() == 1 || info.GetCount() == 2))) Stop(malformed);
     const TASN1SimpleTag* oid = SimpleAt(info, 0, kTagOid);
-    Require(oid != nullptr, malformed);
+    if (!oid) Stop(malformed);
     type = oid->GetContent();
     pieces.clear();
     if (info.GetCount() == 1) return;
     const TASN1ConstrainedTag* wrapper = ConstructedAt(info, 1, kContext0);
-    Require(wrapper && wrapper->GetCount() >= 1, malformed);
+    if (!(wrapper && wrapper->GetCount() >= 1)) Stop(malformed);
     const TASN1CustomTag& content = *wrapper->GetField(0);
     TBytes head = HeaderBytes(*wrapper), tail = wrapper->Indefinite ? TBytes{0, 0} : TBytes{};
     if (const TASN1SimpleTag* simple = content.AsSimple()) {
@@ -312,7 +316,7 @@ class TPKCS7Message::TReader {
       head.insert(head.end(), own.begin(), own.end());
     } else if (content.TagByte == (kTagOctetString | 0x20)) {
       const std::optional<TBytes> joined = content.AsConstrained()->JoinChildContents();
-      Require(joined.has_value(), malformed);
+      if (!joined) Stop(malformed);
       pieces.push_back(SourceOf(*joined));
       const TBytes own = HeaderBytes(content);
       head.insert(head.end(), own.begin(), own.end());
@@ -327,16 +331,16 @@ class TPKCS7Message::TReader {
   void ReadSignedData(const TASN1CustomTag* content) {
     TPKCS7SignedData& out = FMessage.SignedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() >= 4, psBadSignedData);
+    if (!(node && node->GetCount() >= 4)) Stop(psBadSignedData);
     const TASN1SimpleTag* version = node->GetSimple(0);
-    Require(version && version->TagByte == kTagInteger, psBadSignedData);
-    Require(!HadNoContent(*version), psSignedDataVersion);
+    if (!version || version->TagByte != kTagInteger) Stop(psBadSignedData);
+    if (HadNoContent(*version)) Stop(psSignedDataVersion);
     const int last = version->GetContent().back();
-    Require(last >= 1 && last <= 3, psSignedDataVersion);
+    if (last < 1 || last > 3) Stop(psSignedDataVersion);
     out.Version = last;
-    Require(ConstructedAt(*node, 1, kTagSet) != nullptr, psBadSignedData);
+    if (!ConstructedAt(*node, 1, kTagSet)) Stop(psBadSignedData);
     const TASN1ConstrainedTag* info = node->GetConstrained(2);
-    Require(info != nullptr, psBadSignedData);
+    if (!info) Stop(psBadSignedData);
     ReadEncapsulated(*info, out.ContentType, out.Content, &out.ContentPrefix, &out.ContentSuffix, psBadSignedData);
     std::int32_t at = 3;
     if (const TASN1ConstrainedTag* certificates = ConstructedAt(*node, at, kContext0)) {
@@ -356,21 +360,21 @@ class TPKCS7Message::TReader {
 
   void ReadSigners(const TASN1CustomTag* element, std::vector<TPKCS7Signer>& signers) {
     const TASN1ConstrainedTag* node = element ? element->AsConstrained() : nullptr;
-    Require(node != nullptr, psSignerInfosNotConstructed);
+    if (!node) Stop(psSignerInfosNotConstructed);
     for (std::int32_t i = 0; i < node->GetCount(); ++i) ReadSigner(node->GetField(i), signers.emplace_back());
   }
 
   void ReadSigner(const TASN1CustomTag* element, TPKCS7Signer& signer) {
     const TASN1ConstrainedTag* node = AsConstructed(element, kTagSequence);
-    Require(node && node->GetCount() >= 5, psBadSignerInfo);
+    if (!(node && node->GetCount() >= 5)) Stop(psBadSignerInfo);
     signer.SignerInfoDer = WholeBytes(FInput, *node);
     const TASN1SimpleTag* version = SimpleAt(*node, 0, kTagInteger);
-    Require(version && !HadNoContent(*version), psSignerInfoVersion);
+    if (!version || HadNoContent(*version)) Stop(psSignerInfoVersion);
     if (version->GetContent() == TBytes{1}) {
       ReadIssuerAndSerialNumber(node->GetField(1), signer.Identifier);
     } else if (version->GetContent() == TBytes{3}) {
       const TASN1SimpleTag* key = SimpleAt(*node, 1, kPrimitive0);
-      Require(key != nullptr, psBadSignerInfo);
+      if (!key) Stop(psBadSignerInfo);
       signer.Identifier.KeyIdentifier = key->GetContent();
       signer.Identifier.Kind = TPKCS7Issuer::SubjectKeyIdentifier;
     } else {
@@ -390,7 +394,7 @@ class TPKCS7Message::TReader {
     ReadAlgorithmIdentifier(node->GetField(at++), signer.DigestEncryptionAlgorithm,
                             signer.DigestEncryptionAlgorithmParams);
     const TASN1SimpleTag* digest = SimpleAt(*node, at++, kTagOctetString);
-    Require(digest != nullptr, psBadSignerInfo);
+    if (!digest) Stop(psBadSignerInfo);
     signer.EncryptedDigest = digest->GetContent();
     for (std::int32_t i = 0; i < signedParts; ++i) {
       const TBytes part = WholeBytes(FInput, *node->GetField(i));
@@ -403,11 +407,11 @@ class TPKCS7Message::TReader {
   void ReadSignedAndEnvelopedData(const TASN1CustomTag* content) {
     TPKCS7SignedAndEnvelopedData& out = FMessage.SignedAndEnvelopedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() >= 5, psBadSignedAndEnvelopedData);
+    if (!(node && node->GetCount() >= 5)) Stop(psBadSignedAndEnvelopedData);
     RequireVersion(node->GetSimple(0), 1, psBadSignedAndEnvelopedData, psSignedAndEnvelopedDataVersion);
     ReadRecipients(node->GetField(1), out.Recipients);
     const TASN1ConstrainedTag* encrypted = node->GetConstrained(3);
-    Require(encrypted != nullptr, psBadSignedAndEnvelopedData);
+    if (!encrypted) Stop(psBadSignedAndEnvelopedData);
     ReadEncryptedContentInfo(*encrypted, out.EncryptedContent);
     std::int32_t at = 4;
     if (const TASN1ConstrainedTag* certificates = ConstructedAt(*node, at, kContext0)) {
@@ -415,39 +419,39 @@ class TPKCS7Message::TReader {
       ++at;
     }
     if (ConstructedAt(*node, at, kContext1)) ++at;
-    Require(AsConstructed(node->GetField(at), kTagSet) != nullptr, psBadSignedAndEnvelopedData);
+    if (!AsConstructed(node->GetField(at), kTagSet)) Stop(psBadSignedAndEnvelopedData);
     ReadSigners(node->GetField(at), out.Signers);
   }
 
   void ReadDigestedData(const TASN1CustomTag* content) {
     TPKCS7DigestedData& out = FMessage.DigestedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() == 4, psBadDigestedData);
+    if (!(node && node->GetCount() == 4)) Stop(psBadDigestedData);
     RequireVersion(node->GetSimple(0), 0, psBadDigestedData, psDigestedDataVersion);
     ReadAlgorithmIdentifier(node->GetField(1), out.DigestAlgorithm, out.DigestAlgorithmParams);
     const TASN1ConstrainedTag* info = node->GetConstrained(2);
-    Require(info != nullptr, psBadDigestedData);
+    if (!info) Stop(psBadDigestedData);
     std::vector<asn1::TASN1DataSource> pieces;
     ReadEncapsulated(*info, out.ContentType, pieces, nullptr, nullptr, psBadDigestedData);
     out.Content = pieces.empty() ? TBytes{} : pieces.front().GetData();
     const TASN1SimpleTag* digest = SimpleAt(*node, 3, kTagOctetString);
-    Require(digest != nullptr, psBadDigestedData);
+    if (!digest) Stop(psBadDigestedData);
     out.Digest = digest->GetContent();
   }
 
   void ReadEncryptedData(const TASN1CustomTag* content) {
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() == 2, psBadEncryptedData);
+    if (!(node && node->GetCount() == 2)) Stop(psBadEncryptedData);
     RequireVersion(node->GetSimple(0), 0, psBadEncryptedData, psEncryptedDataVersion);
     const TASN1ConstrainedTag* encrypted = node->GetConstrained(1);
-    Require(encrypted != nullptr, psBadEncryptedData);
+    if (!encrypted) Stop(psBadEncryptedData);
     ReadEncryptedContentInfo(*encrypted, FMessage.EncryptedData.EncryptedContent);
   }
 
   void ReadAuthenticatedData(const TASN1CustomTag* content) {
     TPKCS7AuthenticatedData& out = FMessage.AuthenticatedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node != nullptr, psBadEncryptedData);
+    if (!node) Stop(psBadEncryptedData);
     RequireVersion(node->GetSimple(0), 0, psBadAuthenticatedData, psAuthenticatedDataVersion);
     std::int32_t at = 1;
     if (ConstructedAt(*node, at, kContext0)) ++at;  // originator information, not read
@@ -459,20 +463,20 @@ class TPKCS7Message::TReader {
         ++at;
       }
       const TASN1ConstrainedTag* info = node->GetConstrained(at++);
-      Require(info != nullptr, psBadAuthenticatedData);
+      if (!info) Stop(psBadAuthenticatedData);
       ReadEncapsulated(*info, out.ContentType, out.Content, nullptr, nullptr, psBadAuthenticatedData);
       if (const TASN1ConstrainedTag* attributes = ConstructedAt(*node, at, kContext2)) {
         ReadAttributes(attributes, out.AuthenticatedAttributes);
         ++at;
       }
       const TASN1SimpleTag* mac = SimpleAt(*node, at++, kTagOctetString);
-      Require(mac != nullptr, psBadAuthenticatedData);
+      if (!mac) Stop(psBadAuthenticatedData);
       out.Mac = mac->GetContent();
       if (const TASN1ConstrainedTag* attributes = ConstructedAt(*node, at, kContext3)) {
         ReadAttributes(attributes, out.UnauthenticatedAttributes);
         ++at;
       }
-      Require(at == node->GetCount(), psBadAuthenticatedData);
+      if (at != node->GetCount()) Stop(psBadAuthenticatedData);
     } catch (const EStop& stop) {
       // Every fault inside is the structure's own.
       throw EStop{stop.Code == psBadAttributes ? stop.Code : psBadAuthenticatedData};
@@ -482,21 +486,21 @@ class TPKCS7Message::TReader {
   void ReadCompressedData(const TASN1CustomTag* content) {
     TPKCS7CompressedData& out = FMessage.CompressedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node && node->GetCount() == 3, psBadCompressedData);
+    if (!(node && node->GetCount() == 3)) Stop(psBadCompressedData);
     RequireVersion(node->GetSimple(0), 0, psBadCompressedData, psBadCompressedData);
     const TASN1ConstrainedTag* algorithm = ConstructedAt(*node, 1, kTagSequence);
     const TASN1SimpleTag* zlib = algorithm ? SimpleAt(*algorithm, 0, kTagOid) : nullptr;
-    Require(zlib && zlib->GetContent() == kOidZlib, psBadCompressedData);
+    if (!(zlib && SameOid(zlib->GetContent(), kOidZlib))) Stop(psBadCompressedData);
     const TASN1ConstrainedTag* info = ConstructedAt(*node, 2, kTagSequence);
-    Require(info && info->GetCount() >= 2, psBadCompressedData);
+    if (!(info && info->GetCount() >= 2)) Stop(psBadCompressedData);
     const TASN1SimpleTag* type = SimpleAt(*info, 0, kTagOid);
     const TASN1ConstrainedTag* pieces = ConstructedAt(*info, 1, kContext0);
-    Require(type && pieces, psBadCompressedData);
+    if (!type || !pieces) Stop(psBadCompressedData);
     out.ContentType = type->GetContent();
     out.CompressedContent.clear();
     for (std::int32_t i = 0; i < pieces->GetCount(); ++i) {
       const TASN1CustomTag& piece = *pieces->GetField(i);
-      Require(piece.GetTagNumber() == kTagOctetString && (piece.TagByte & 0xC0) == 0, psBadCompressedPiece);
+      if (!(piece.GetTagNumber() == kTagOctetString && (piece.TagByte & 0xC0) == 0)) Stop(psBadCompressedPiece);
       if (const TASN1SimpleTag* simple = piece.AsSimple()) {
         out.CompressedContent.push_back(SourceOf(*simple));
         continue;
@@ -504,7 +508,7 @@ class TPKCS7Message::TReader {
       const TASN1ConstrainedTag& parts = *piece.AsConstrained();
       for (std::int32_t k = 0; k < parts.GetCount(); ++k) {
         const TASN1SimpleTag* part = SimpleAt(parts, k, kTagOctetString);
-        Require(part != nullptr, psBadCompressedPiece);
+        if (!part) Stop(psBadCompressedPiece);
         out.CompressedContent.push_back(SourceOf(*part));
       }
     }
@@ -513,7 +517,7 @@ class TPKCS7Message::TReader {
   void ReadTimestampedData(const TASN1CustomTag* content) {
     TPKCS7TimestampedData& out = FMessage.TimestampedData;
     const TASN1ConstrainedTag* node = AsConstructed(content, kTagSequence);
-    Require(node != nullptr, psBadTimestampedData);
+    if (!node) Stop(psBadTimestampedData);
     RequireVersion(node->GetSimple(0), 1, psBadTimestampedData, psTimestampedDataVersion);
     std::int32_t at = 1;
     if (const TASN1SimpleTag* uri = SimpleAt(*node, at, kTagIA5String)) {
@@ -522,7 +526,7 @@ class TPKCS7Message::TReader {
     }
     if (const TASN1ConstrainedTag* meta = ConstructedAt(*node, at, kTagSequence)) {
       const TASN1SimpleTag* hashProtected = SimpleAt(*meta, 0, kTagBoolean);
-      Require(hashProtected != nullptr, psBadTimestampedData);
+      if (!hashProtected) Stop(psBadTimestampedData);
       out.HasMetaData = true;
       out.HashProtected = asn1::ReadASN1Boolean(*hashProtected);
       std::int32_t m = 1;
@@ -539,18 +543,18 @@ class TPKCS7Message::TReader {
       ++at;
     }
     const TASN1ConstrainedTag* evidence = ConstructedAt(*node, at, kContext0);
-    Require(evidence && at + 1 == node->GetCount(), psBadTimestampedData);
+    if (!(evidence && at + 1 == node->GetCount())) Stop(psBadTimestampedData);
     for (std::int32_t i = 0; i < evidence->GetCount(); ++i) {
       const TASN1ConstrainedTag* entry = ConstructedAt(*evidence, i, kTagSequence);
-      Require(entry && entry->GetCount() >= 1 && entry->GetCount() <= 2, psBadTimestampedData);
+      if (!(entry && entry->GetCount() >= 1 && entry->GetCount() <= 2)) Stop(psBadTimestampedData);
       const TASN1ConstrainedTag* token = ConstructedAt(*entry, 0, kTagSequence);
-      Require(token != nullptr, psBadTimestampedData);
+      if (!token) Stop(psBadTimestampedData);
       TPKCS7TimestampAndCRL& item = out.Evidence.emplace_back();
       item.TimeStampTokenDer = WholeBytes(FInput, *token);
       item.Der = WholeBytes(FInput, *entry);
       if (entry->GetCount() == 2) {
         const TASN1ConstrainedTag* list = ConstructedAt(*entry, 1, kTagSequence);
-        Require(list != nullptr, psBadTimestampedData);
+        if (!list) Stop(psBadTimestampedData);
         item.CRLDer = WholeBytes(FInput, *list);
       }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -74,6 +75,11 @@ inline bool HadNoContent(const TASN1SimpleTag& node) {
 inline bool LoadSingle(TASN1ConstrainedTag& root, std::span<const std::uint8_t> bytes) {
   root.Clear();
   return !bytes.empty() && root.LoadFromBuffer(bytes) && root.GetCount() == 1 && root.IsComplete();
+}
+
+// Object identifiers are compared as their content bytes.
+inline bool SameOid(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // The content of a primitive node as text, byte for byte.

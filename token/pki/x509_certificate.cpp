@@ -1,5 +1,6 @@
 #include "token/pki/x509_certificate.h"
 
+#include <array>
 #include <algorithm>
 #include <ostream>
 
@@ -21,19 +22,20 @@ const char* const kInvalid = "Invalid certificate data";
 [[noreturn]] void Invalid() { throw ECertificateError(kInvalid); }
 
 // Object identifiers of the named Name attributes, as content bytes.
-const TBytes kOidCountry = {0x55, 0x04, 0x06};
-const TBytes kOidState = {0x55, 0x04, 0x08};
-const TBytes kOidLocality = {0x55, 0x04, 0x07};
-const TBytes kOidOrganization = {0x55, 0x04, 0x0A};
-const TBytes kOidUnit = {0x55, 0x04, 0x0B};
-const TBytes kOidCommonName = {0x55, 0x04, 0x03};
-const TBytes kOidEmail = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01};
-const TBytes kOidRsaEncryption = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-const TBytes kOidRsaOaep = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07};
-const TBytes kOidRsaPss = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A};
+constexpr auto kOidCountry = std::to_array<std::uint8_t>({0x55, 0x04, 0x06});
+constexpr auto kOidState = std::to_array<std::uint8_t>({0x55, 0x04, 0x08});
+constexpr auto kOidLocality = std::to_array<std::uint8_t>({0x55, 0x04, 0x07});
+constexpr auto kOidOrganization = std::to_array<std::uint8_t>({0x55, 0x04, 0x0A});
+constexpr auto kOidUnit = std::to_array<std::uint8_t>({0x55, 0x04, 0x0B});
+constexpr auto kOidCommonName = std::to_array<std::uint8_t>({0x55, 0x04, 0x03});
+constexpr auto kOidEmail = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01});
+constexpr auto kOidRsaEncryption = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01});
+constexpr auto kOidRsaOaep = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07});
+constexpr auto kOidRsaPss = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A});
 
 // Key algorithm codes of public key infos.
-constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyRsaPss = 11, kKeyEc = 21, kKeyGost2001 = 24;
+constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kKeyRsaOaep = 12, kKeyEc = 21,
+                       kKeyGost2001 = 24;
 
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
@@ -50,9 +52,7 @@ bool IsBase64Text(std::span<const std::uint8_t> text) {
     std::uint8_t c = text[i];
     if (c == '=') {
       if (++padding > 2) return false;
-    } else if (c != '\r' && c != '\n' && c != '\0') {
-      return false;
-    } else if (padding == 0 && c == '\0') {
+    } else if ((c != '\r' && c != '\n' && c != '\0') || (padding == 0 && c == '\0')) {
       // NUL ends the text only after the padding; before it, it is no Base64.
       return false;
     }
@@ -87,19 +87,19 @@ void ReadNameInto(const TASN1ConstrainedTag* name, std::span<const std::uint8_t>
   for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
     std::string text = entry.Tag == kTagBmpString ? Utf16BigEndianToUtf8(entry.Value)
                                                   : std::string(entry.Value.begin(), entry.Value.end());
-    if (entry.OID == kOidCountry)
+    if (SameOid(entry.OID, kOidCountry))
       fields.Country = text;
-    else if (entry.OID == kOidState)
+    else if (SameOid(entry.OID, kOidState))
       fields.StateOrProvince = text;
-    else if (entry.OID == kOidLocality)
+    else if (SameOid(entry.OID, kOidLocality))
       fields.Locality = text;
-    else if (entry.OID == kOidOrganization)
+    else if (SameOid(entry.OID, kOidOrganization))
       fields.Organization = text;
-    else if (entry.OID == kOidUnit)
+    else if (SameOid(entry.OID, kOidUnit))
       fields.OrganizationUnit = text;
-    else if (entry.OID == kOidCommonName)
+    else if (SameOid(entry.OID, kOidCommonName))
       fields.CommonName = text;
-    else if (entry.OID == kOidEmail)
+    else if (SameOid(entry.OID, kOidEmail))
       fields.EMail = text;
   }
 }
@@ -108,7 +108,7 @@ TBytes WriteName(const asn1::TRelativeDistinguishedName& entries, const char* em
   if (entries.GetCount() == 0) throw ECertificateError(emptyMessage);
   std::vector<TBytes> sets;
   for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
-    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : entry.OID == kOidEmail ? kTagIA5String : kTagPrintableString;
+    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : SameOid(entry.OID, kOidEmail) ? kTagIA5String : kTagPrintableString;
     sets.push_back(asn1::EncodeASN1Set(
         {asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(entry.OID), asn1::EncodeASN1Element(tag, entry.Value)})}));
   }
@@ -184,6 +184,11 @@ TBytes DecodeCertificateInput(std::span<const std::uint8_t> buffer) {
   return TBytes(buffer.begin(), buffer.end());
 }
 
+TX509Certificate::TX509Certificate() = default;
+TX509Certificate::~TX509Certificate() = default;
+TX509Certificate::TX509Certificate(TX509Certificate&&) noexcept = default;
+TX509Certificate& TX509Certificate::operator=(TX509Certificate&&) noexcept = default;
+
 void TX509Certificate::Clear() {
   FDer.clear();
   FTbsOffset = FTbsLength = 0;
@@ -209,6 +214,7 @@ void TX509Certificate::Clear() {
   FSignatureIdentifier.reset();
   FPublicKeyIdentifier.reset();
   FKeyLink.reset();
+  FKeyMaterial.reset();
 }
 
 void TX509Certificate::LoadFromBuffer(std::span<const std::uint8_t> buffer) {
@@ -217,6 +223,49 @@ void TX509Certificate::LoadFromBuffer(std::span<const std::uint8_t> buffer) {
   if (der.size() > kMaxSize) throw EX509Error("Certificate is too long");
   FDer = std::move(der);
   Parse();
+  BuildKeyMaterial();
+}
+
+void TX509Certificate::BuildKeyMaterial() {
+  FKeyMaterial.reset();
+  const std::int32_t key = PublicKeyAlgorithm();
+  // Key algorithm codes to the provider layer's key kinds.
+  const std::pair<std::int32_t, std::int32_t> kinds[] = {{kKeyRsa, asn1::alg::RSA},
+                                                         {kKeyRsaPss, asn1::alg::RSA},
+                                                         {kKeyRsaOaep, asn1::alg::RSA},
+                                                         {kKeyDsa, asn1::alg::DSA},
+                                                         {kKeyDh, asn1::alg::DH},
+                                                         {kKeyEc, asn1::alg::EC},
+                                                         {kKeyGost2001, asn1::alg::GOST3410_2001}};
+  for (const auto& [code, kind] : kinds) {
+    if (code != key) continue;
+    // A key the provider refuses leaves the certificate without key material.
+    try {
+      std::unique_ptr<crypto::TPublicKeyMaterial> material;
+      if (kind == asn1::alg::RSA)
+        material = std::make_unique<crypto::TRSAKeyMaterial>(CryptoProviderManager, CryptoProvider);
+      else
+        material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
+      if (!material) return;
+      material->LoadPublic(FSubjectPublicKeyInfo);
+      FKeyMaterial = std::move(material);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+}
+
+void TX509Certificate::LoadKeyFromBuffer(std::span<const std::uint8_t> buffer) {
+  if (!FKeyMaterial) return;
+  FKeyMaterial->ClearSecret();
+  if (buffer.empty()) return;
+  FKeyMaterial->LoadSecret(DecodeCertificateInput(buffer));
+}
+
+bool TX509Certificate::GetPrivateKeyExtractable() const { return FKeyMaterial && FKeyMaterial->GetExportable(); }
+
+bool TX509Certificate::PrivateKeyExists() const {
+  return (FKeyLink && FKeyLink->IsPrivate) || (FKeyMaterial && FKeyMaterial->GetIsSecret());
 }
 
 void TX509Certificate::Parse() {
@@ -338,8 +387,8 @@ void TX509Certificate::ReadPublicKeyInfo(const TASN1ConstrainedTag& info) {
 }
 
 bool TX509Certificate::IsRsaKey() const {
-  return FPublicKeyAlgorithm == kOidRsaEncryption || FPublicKeyAlgorithm == kOidRsaOaep ||
-         FPublicKeyAlgorithm == kOidRsaPss;
+  return SameOid(FPublicKeyAlgorithm, kOidRsaEncryption) || SameOid(FPublicKeyAlgorithm, kOidRsaOaep) ||
+         SameOid(FPublicKeyAlgorithm, kOidRsaPss);
 }
 
 bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {
@@ -363,6 +412,11 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
   destination.StorageDescription = StorageDescription;
   destination.KeyLocation = copyPrivateKey ? KeyLocation : 0;
   destination.FKeyLink = copyPrivateKey ? FKeyLink : std::nullopt;
+  if (copyPrivateKey && FKeyMaterial && FKeyMaterial->GetIsSecret()) {
+    std::unique_ptr<crypto::TKeyMaterial> clone = FKeyMaterial->Clone();
+    if (dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get()))
+      destination.FKeyMaterial.reset(static_cast<crypto::TPublicKeyMaterial*>(clone.release()));
+  }
 }
 
 bool TX509Certificate::SerialNumberEquals(std::span<const std::uint8_t> bytes) const {
@@ -424,22 +478,18 @@ bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
   const bool gost =
       dynamic_cast<const asn1::TGOST3411WithGOST3410AlgorithmIdentifier*>(&signature) && key == kKeyGost2001;
   try {
+    if (!ca.FKeyMaterial) return false;
     if (rsa || pss) {
-      crypto::TRSAKeyMaterial material;
-      material.LoadPublic(ca.SubjectPublicKeyInfo());
-      crypto::TRSAPublicKeyCrypto verifier(signature.OIDBytes, nullptr, nullptr);
+      crypto::TRSAPublicKeyCrypto verifier(signature.OIDBytes, CryptoProvider, CryptoProviderManager);
       verifier.LoadAlgorithmParameters(signature);
-      verifier.SetKeyMaterial(&material);
+      verifier.SetKeyMaterial(ca.FKeyMaterial.get());
       return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
     }
     if (dsa || ecdsa || gost) {
-      crypto::TPublicKeyCryptoFactory factory;
-      const std::int32_t materialKind = dsa ? asn1::alg::DSA : ecdsa ? asn1::alg::EC : asn1::alg::GOST3410_2001;
-      std::unique_ptr<crypto::TPublicKeyMaterial> material = factory.CreateKeyMaterial(materialKind);
-      std::unique_ptr<crypto::TPublicKeyCrypto> verifier = factory.CreateInstance(signature.OIDBytes);
-      if (!material || !verifier) return false;
-      material->LoadPublic(ca.SubjectPublicKeyInfo());
-      verifier->SetKeyMaterial(material.get());
+      std::unique_ptr<crypto::TPublicKeyCrypto> verifier =
+          crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateInstance(signature.OIDBytes);
+      if (!verifier) return false;
+      verifier->SetKeyMaterial(ca.FKeyMaterial.get());
       return verifier->Verify(TbsBytes(), FSignatureValue) == 0;
     }
   } catch (const std::exception&) {

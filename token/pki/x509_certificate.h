@@ -15,6 +15,12 @@
 #include "token/pki/name.h"
 #include "token/pki/tree_nodes.h"
 
+namespace token::crypto {
+class TCustomCryptoProvider;
+class TCustomCryptoProviderManager;
+class TPublicKeyMaterial;
+}  // namespace token::crypto
+
 namespace token::pki {
 
 // The seven named attributes of a Name as text; a BMPString becomes UTF-8,
@@ -36,13 +42,34 @@ class TX509Certificate {
  public:
   static constexpr std::size_t kMaxSize = 0x8000;
 
+  TX509Certificate();
+  ~TX509Certificate();
+  // Copies go through CloneTo, which decides about the private key.
+  TX509Certificate(const TX509Certificate&) = delete;
+  TX509Certificate& operator=(const TX509Certificate&) = delete;
+  TX509Certificate(TX509Certificate&&) noexcept;
+  TX509Certificate& operator=(TX509Certificate&&) noexcept;
+
+  // Where the key material of the next load lives; none is the defaults.
+  crypto::TCustomCryptoProvider* CryptoProvider = nullptr;
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
+
   // DER, or its Base64 text in 8-bit or UTF-16 form. Raises EX509Error above
   // 32768 bytes of DER and ECertificateError for any structural fault.
   void LoadFromBuffer(std::span<const std::uint8_t> buffer);
   void Clear();
-  // Loads this certificate into the destination; the key link goes along
-  // only with copyPrivateKey.
+  // Loads this certificate into the destination; the key link and the
+  // private part of the key material go along only with copyPrivateKey.
   void CloneTo(TX509Certificate& destination, bool copyPrivateKey) const;
+  // Drops the key material's private part, then loads the buffer (DER, or
+  // Base64 text in either width) as the new one; an empty buffer only drops
+  // it. Nothing without key material.
+  void LoadKeyFromBuffer(std::span<const std::uint8_t> buffer);
+  // The public key of the subject public key info on the certificate's
+  // provider (RSA, DSA, EC, DH and GOST R 34.10-2001 keys); none for other
+  // algorithms or a key that the provider refuses.
+  const std::shared_ptr<crypto::TPublicKeyMaterial>& KeyMaterial() const { return FKeyMaterial; }
+  bool GetPrivateKeyExtractable() const;
 
   const TBytes& Der() const { return FDer; }
   // Copies the DER when size is at least its length; size becomes that
@@ -101,13 +128,14 @@ class TX509Certificate {
 
   void SetKeyLink(std::optional<TTokenKeyLink> link) { FKeyLink = link; }
   const std::optional<TTokenKeyLink>& KeyLink() const { return FKeyLink; }
-  // True when the certificate is linked to a private key on a token.
-  bool PrivateKeyExists() const { return FKeyLink && FKeyLink->IsPrivate; }
-  // The certificate's key on the crypto provider that holds it, set by the
-  // storage that links the key: operations with it run there, so a token's
-  // key stays on the token. Copies of the certificate do not share it.
+  // True when the certificate is linked to a private key on a token, or its
+  // key material holds the private part.
+  bool PrivateKeyExists() const;
+  // Replaces the key material that the load built by the certificate's key
+  // on the crypto provider that holds it, as the storage that links the key
+  // sets it: operations with it run there, so a token's key stays on the
+  // token. Copies of the certificate do not share it.
   void SetKeyMaterial(std::shared_ptr<crypto::TPublicKeyMaterial> material) { FKeyMaterial = std::move(material); }
-  const std::shared_ptr<crypto::TPublicKeyMaterial>& KeyMaterial() const { return FKeyMaterial; }
 
   std::string StorageDescription;
   int KeyLocation = 0;
@@ -117,6 +145,7 @@ class TX509Certificate {
   void ReadTbs(const TASN1ConstrainedTag& tbs);
   void ReadExtensions(const TASN1ConstrainedTag& wrapper);
   void ReadPublicKeyInfo(const TASN1ConstrainedTag& info);
+  void BuildKeyMaterial();
 
   TBytes FDer;
   std::size_t FTbsOffset = 0, FTbsLength = 0;
