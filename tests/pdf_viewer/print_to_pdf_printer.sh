@@ -63,7 +63,9 @@ lpadmin -p "$queue" -v cups-pdf:/ -E -P "$ppd" 2>/dev/null
 # The backend looks the job owner's home up, whatever HOME says.
 out_dir=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
 mkdir -p "$out_dir"
-before=$(ls "$out_dir")
+# Each new server numbers its jobs from 1, so a file of an earlier run may
+# have the same name: what this run printed is what it wrote after this mark.
+touch "$work/mark"
 export VAT_PRINTER_REPORT=$work/printer.json
 "$@"
 
@@ -72,11 +74,7 @@ for _ in $(seq 600); do
   [ -n "$(lpstat -W completed -o "$queue" 2>/dev/null)" ] && break
   sleep 0.1
 done
-printed=""
-for f in "$out_dir"/*.pdf; do
-  [ -e "$f" ] || continue
-  grep -qxF "$(basename "$f")" <<<"$before" || printed=$f
-done
+printed=$(find "$out_dir" -maxdepth 1 -name '*.pdf' -newer "$work/mark" | head -n1)
 [ -n "$printed" ] || { echo "nothing was printed"; cat "$work/log/error_log" 2>/dev/null; exit 1; }
 mv "$printed" "$work/printed.pdf"
 
