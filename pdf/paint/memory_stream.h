@@ -26,6 +26,15 @@ class TMemoryStream {
     FPosition += n;
     return n;
   }
+  // Written whole into an empty stream, the bytes are taken over, not copied.
+  void Write(std::vector<std::uint8_t>&& data) {
+    if (FBytes.empty() && FPosition == 0) {
+      FBytes = std::move(data);
+      FPosition = FBytes.size();
+      return;
+    }
+    Write(std::span<const std::uint8_t>(data));
+  }
   void Write(std::span<const std::uint8_t> data) {
     if (data.empty()) return;
     if (FPosition + data.size() > FBytes.size()) FBytes.resize(FPosition + data.size());

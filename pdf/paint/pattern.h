@@ -25,7 +25,8 @@ class TPDFPattern {
   double Domain[2] = {0, 1};
   bool Extend[2] = {false, false};
   std::vector<TRampColor> Ramp;
-  double BBox[4] = {0, 0, 0, 0};
+  double BBox[4] = {0, 0, 0, 0};  // a tiling cell's box, or the box an axial shading is cut to
+  bool HasShadingBox = false;
   double XStep = 0, YStep = 0;
   double CellScale = 1.0;
   std::vector<std::uint8_t> CellImage;  // encoded (PNG or BMP) cell

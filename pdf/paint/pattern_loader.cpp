@@ -81,6 +81,7 @@ void LoadShading(TPDFPattern& pattern, const TPDFDictionary& d, TPDFSimpleColorM
   if (!ReadExactNumbers(d.GetValue("Coords"), pattern.Coords, 4)) return;
   pattern.Domain[0] = 0, pattern.Domain[1] = 1;
   ReadExactNumbers(d.GetValue("Domain"), pattern.Domain, 2);
+  pattern.HasShadingBox = ReadExactNumbers(d.GetValue("BBox"), pattern.BBox, 4);
   pattern.Extend[0] = pattern.Extend[1] = false;
   if (auto* extend = d.Get<TPDFArray>("Extend"); extend && extend->GetCount() == 2) {
     if (auto* b = As<TPDFBoolean>(extend->GetResolvedItem(0))) pattern.Extend[0] = b->GetValue();

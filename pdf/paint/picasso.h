@@ -22,6 +22,12 @@ enum class TPainterMode : std::uint8_t { Detached = 0, Gdi = 1, GdiPlus = 2 };
 // GDI+ when it can be bound and started, and through plain GDI path calls on
 // the same device context otherwise (silently: images from encoded streams
 // then draw nothing). It raises no errors of its own.
+// An axial ramp as the gradient brush gets it: opaque colours at positions
+// from 0 to 1, at most 256 of them, without the entries that the blend of
+// their neighbours reproduces to within one step of a byte.
+void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions);
+
 class TPDFPicasso : public TPDFGenericCanvas {
  public:
   TPDFPicasso() = default;
@@ -75,6 +81,27 @@ class TPDFPicasso : public TPDFGenericCanvas {
   // Back to the clip the painter started with (the whole canvas).
   void ResetClip();
   void FillClipArea();
+  // The device box of the current path within the visible clip, in GDI+
+  // mode; false without a path or where the two don't meet.
+  bool PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const;
+
+  // The current path, taken out of the painter so that other drawing can
+  // come between building it and stroking it; it goes back with Restore, or
+  // is released with the holder.
+  class TLentPath {
+   public:
+    explicit TLentPath(TPDFPicasso& painter);
+    ~TLentPath();
+    TLentPath(const TLentPath&) = delete;
+    TLentPath& operator=(const TLentPath&) = delete;
+    // Intersects the clip with the path under the fill rule (1 nonzero, 2 even-odd).
+    void ClipTo(int rule);
+    void Restore();
+
+   private:
+    TPDFPicasso& FPainter;
+    gdiplus::GpPath* FPath;
+  };
 
   // Images.
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);
@@ -102,7 +129,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void DeletePath();
   gdiplus::GpPen* CreatePen() const;
   gdiplus::GpBrush* CreateBrush() const;
-  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern) const;
+  gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern, double alpha) const;
+  void ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions) const;
   void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3]);
 
   TPainterMode FMode = TPainterMode::Detached;

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "pdf/images/gdiplus_image_services.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/paint/bitmap.h"
+#include "pdf/paint/picasso.h"
 #include "pdf/reader/document.h"
+#include "pdf/reader/filters.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/stamps.h"
 #include "pdf/render/xobjects.h"
 #include "tests/pdf_render/pdf_maker.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::render {
 namespace {
@@ -32,7 +38,7 @@ struct TRendered {
 // (numbered from 4 on), rendered with the XObject handler.
 TRendered Render(const std::string& content, const std::string& resources,
                  const std::vector<std::pair<std::string, std::string>>& objects, const std::string& annotations = "",
-                 const std::string& catalog = "") {
+                 const std::string& catalog = "", TPDFXObjects* given = nullptr) {
   testing_support::TPdfMaker maker;
   maker.Add("<< /Type /Catalog /Pages 2 0 R " + catalog + " >>");
   maker.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -50,7 +56,8 @@ TRendered Render(const std::string& content, const std::string& resources,
   maker.AddStream("<< >>", content);
   reader::TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(maker.Build(1), u""), reader::TPDFDocument::kLoaded);
-  TPDFXObjects handler;
+  TPDFXObjects own;
+  TPDFXObjects& handler = given != nullptr ? *given : own;
   TPDFRenderer renderer;
   renderer.XObjects = &handler;
   document.GetOCGStates(renderer.OCGStates);
@@ -115,6 +122,122 @@ TEST(XObjects, StencilMaskPaintsInTheFillColour) {
   TRendered page = Render("0 0 1 rg q 100 0 0 100 0 0 cm /M Do Q", "<< /XObject << /M 4 0 R >> >>", {mask});
   ExpectColour(page, 25, 50, 0, 0, 255);      // sample 0 paints
   ExpectColour(page, 75, 50, 255, 255, 255);  // sample 1 leaves the page
+}
+
+TEST(XObjects, StencilMaskDrawnTwiceShowsEachFillColour) {
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
+  TRendered page = Render("1 0 0 rg q 50 0 0 50 0 0 cm /M Do Q 0 1 0 rg q 50 0 0 50 50 50 cm /M Do Q",
+                          "<< /XObject << /M 4 0 R >> >>", {mask});
+  ExpectColour(page, 12, 25, 255, 0, 0);
+  ExpectColour(page, 37, 25, 255, 255, 255);
+  ExpectColour(page, 62, 75, 0, 255, 0);
+  ExpectColour(page, 87, 75, 255, 255, 255);
+  EXPECT_EQ(page.CachedImages, 1u);
+}
+
+// A 600 dpi A4 bilevel scan renders in this 32-bit process: it stays one
+// bit a pixel until GDI+ draws it.
+TEST(XObjects, PageSizedBilevelScanRenders) {
+  const int width = 4960, height = 7016, rowBytes = (width + 7) / 8;
+  std::string rows(static_cast<std::size_t>(rowBytes) * height, '\0');
+  for (int y = 0; y < height; ++y)
+    for (int i = rowBytes / 2; i < rowBytes; ++i) rows[static_cast<std::size_t>(y) * rowBytes + i] = '\xFF';
+  std::pair<std::string, std::string> scan = {
+      "<< /Type /XObject /Subtype /Image /Width 4960 /Height 7016 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+      "/Filter /FlateDecode >>",
+      reader::FlateCompressText(rows)};
+  TRendered page = Render("q 100 0 0 100 0 0 cm /Scan Do Q", "<< /XObject << /Scan 4 0 R >> >>", {scan});
+  EXPECT_EQ(page.Error, "");
+  ExpectColour(page, 25, 50, 0, 0, 0);
+  ExpectColour(page, 75, 50, 255, 255, 255);
+}
+
+// The image list keeps fax data wrapped as TIFF and raw samples as BMP,
+// keyed by the image's reference, and still draws the page.
+TEST(XObjects, ImageListKeepsEncodedData) {
+  std::vector<std::uint8_t> fax = test_support::ReadTestData("pdf_images/fax/checker_g4.fax");
+  std::pair<std::string, std::string> faxImage = {
+      "<< /Type /XObject /Subtype /Image /Width 64 /Height 32 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+      "/DecodeParms << /K -1 /Columns 64 >> >>",
+      std::string(fax.begin(), fax.end())};
+  TPDFXObjects handler;
+  handler.ListImages = true;
+  TRendered page = Render("q 50 0 0 50 0 0 cm /Fax Do Q q 50 0 0 50 50 50 cm /Im Do Q",
+                          "<< /XObject << /Fax 4 0 R /Im 5 0 R >> >>", {faxImage, kImage}, "", "", &handler);
+  ASSERT_EQ(handler.ListedImages().size(), 2u);
+  const TPDFXObjects::TListedImage& kept = handler.ListedImages()[0];
+  EXPECT_EQ(kept.Key, "4.0.R");
+  EXPECT_EQ(kept.Kind, images::TEncodedKind::Tiff);
+  EXPECT_EQ(kept.Width, 64);
+  ASSERT_GT(kept.Data.size(), 128u + fax.size());
+  EXPECT_EQ(std::string(kept.Data.begin(), kept.Data.begin() + 4), std::string("II*\0", 4));
+  EXPECT_TRUE(std::equal(fax.begin(), fax.end(), kept.Data.begin() + 128));
+  const TPDFXObjects::TListedImage& raw = handler.ListedImages()[1];
+  EXPECT_EQ(raw.Key, "5.0.R");
+  EXPECT_EQ(raw.Kind, images::TEncodedKind::None);
+  EXPECT_EQ(std::string(raw.Data.begin(), raw.Data.begin() + 2), "BM");
+  ExpectColour(page, 62, 87, 255, 0, 0);
+}
+
+// GDI+ reads the TIFF that wraps fax data as the picture the data was made from.
+TEST(ImageServices, GdiPlusTranscodesTheFaxTiff) {
+  images::TImageServices* services = images::GdiPlusImageServices();
+  ASSERT_NE(services, nullptr);
+  std::vector<std::uint8_t> fax = test_support::ReadTestData("pdf_images/fax/checker_g4.fax");
+  std::vector<std::uint8_t> pbm = test_support::ReadTestData("pdf_images/fax/checker.pbm");
+  const int width = 64, height = 32;
+  reader::TPDFStructure structure;
+  reader::TPDFStream* stream = structure.NewStream();
+  stream->SetDictionary(reader::As<reader::TPDFDictionary>(structure.ParseObject(
+      "<< /Width 64 /Height 32 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>")));
+  stream->SetRawData(std::string(fax.begin(), fax.end()));
+  images::TPDFImageDecoder decoder;
+  decoder.SetKeepEncoded(true);
+  decoder.LoadImageObject(*stream);
+  ASSERT_EQ(decoder.EncodedKind(), images::TEncodedKind::Tiff);
+  std::vector<std::uint8_t> png = services->TranscodeToPng(decoder.Encoded());
+  ASSERT_GT(png.size(), 8u);
+  paint::TBitmap bitmap(width, height);
+  bitmap.Fill(0x808080);
+  {
+    paint::TPDFPicasso painter;
+    painter.AttachCanvasGDIPlus(bitmap.Canvas(), paint::TGDIPlusSettings{});
+    painter.DrawImageStream(png, 1, false, 0, 0, width, height);
+  }
+  const std::size_t rows = pbm.size() - static_cast<std::size_t>(width / 8 * height);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool black = pbm[rows + static_cast<std::size_t>(y) * (width / 8) + x / 8] & (0x80 >> (x % 8));
+      if (bitmap.Pixel(x, y) != (black ? 0x000000u : 0xFFFFFFu)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Patterns, StepOfZeroTilesByTheBox) {
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 0 /YStep 0 "
+      "/Resources << >> >>",
+      "1 0 0 rg 0 0 5 10 re f"};
+  TRendered page = Render("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 4 0 R >> >>", {pattern});
+  ExpectColour(page, 2, 50, 255, 0, 0);
+  ExpectColour(page, 7, 50, 255, 255, 255);
+  ExpectColour(page, 52, 50, 255, 0, 0);
+}
+
+// A form and a pattern that draw themselves end at the depth limit, and the
+// page goes on after them.
+TEST(XObjects, SelfDrawingFormsAndPatternsEnd) {
+  std::pair<std::string, std::string> form = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /F 4 0 R >> >> >>", "/F Do"};
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << /Pattern << /P 5 0 R >> >> >>",
+      "/Pattern cs /P scn 0 0 10 10 re f"};
+  TRendered page = Render("/F Do /Pattern cs /P scn 0 0 50 50 re f 0 0 1 rg 60 60 30 30 re f",
+                          "<< /XObject << /F 4 0 R >> /Pattern << /P 5 0 R >> >>", {form, pattern});
+  ExpectColour(page, 75, 75, 0, 0, 255);
 }
 
 TEST(XObjects, FormIsClippedToItsBox) {

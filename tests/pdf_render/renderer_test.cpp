@@ -34,7 +34,7 @@ class TSquareAnnotations : public TXObjectHandler {
  public:
   int Drawn = 0;
   void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
-  void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, const images::TPDFInlineImage&) override {}
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
     ++Drawn;
     paint::TPDFPicasso& p = renderer.Painter();
@@ -122,6 +122,14 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
        "<< >>",
        {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+      {"dashes from the graphics state",
+       "0 0 1 RG 2 w /Dash gs 10 50 m 90 50 l S",
+       "<< /ExtGState << /Dash << /D [[6 4] 0] >> >> >>",
+       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+      {"malformed dash in the graphics state",
+       "0 0 1 RG 2 w [6 4] 0 d /Dash gs 10 50 m 90 50 l S",
+       "<< /ExtGState << /Dash << /D [6 4] >> >> >>",
+       {{14, 50, blue}, {19, 50, white}}},
       {"clip", "20 20 20 60 re W n 0 1 0 rg 0 0 100 100 re f", "<< >>", {{30, 50, green}, {70, 50, white}}},
       {"clip ends with Q", "q 20 20 20 60 re W n Q 0 1 0 rg 0 0 100 100 re f", "<< >>", {{70, 50, green}}},
       {"q and Q keep the colour", "1 0 0 rg q 0 0 1 rg Q 10 10 30 30 re f", "<< >>", {{20, 20, red}}},
@@ -158,6 +166,20 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Sh sh",
        "<< /Shading << /Sh " + kAxial + " >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 50, 0x80007F, 12}}},
+      {"gradient under the fill alpha",
+       "/Half gs /Sh sh",
+       "<< /ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh " + kAxial + " >> >>",
+       {{2, 50, 0x8080FF, 14}, {98, 50, 0xFF8080, 14}}},
+      {"gradient extended at one end only",
+       "/Sh sh",
+       "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [25 0 75 0] /Extend [false true] "
+       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>",
+       {{10, 50, white}, {27, 50, red, 16}, {90, 50, blue}}},
+      {"gradient pattern cut to the shading's box",
+       "/Pattern cs /P scn 0 0 100 100 re f",
+       "<< /Pattern << /P << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+       "/BBox [0 0 50 100] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >> >>",
+       {{2, 50, red, 12}, {75, 50, white}}},
       {"sh keeps the fill colour",
        "0 1 0 rg q 0 0 50 100 re W n /Sh sh Q 60 10 30 30 re f",
        "<< /Shading << /Sh " + kAxial + " >> >>",
@@ -167,6 +189,10 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Pattern cs /P scn 0 0 100 100 re f",
        "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}}},
+      {"gradient pattern stroke",
+       "/Pattern CS /P SCN 20 w 0 50 m 100 50 l S",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 70, white}}},
       {"marked content stays balanced",
        "/Tag <</MCID 0 /Lang (en)>> BDC EMC 1 0 0 rg 10 10 80 80 re f",
        "<< >>",
@@ -241,6 +267,33 @@ TEST(Renderer, TilingPatternsRepeatTheirCell) {
   EXPECT_EQ(r.At(5, 5), r.At(25, 45));  // one period apart
   EXPECT_EQ(r.At(15, 5), r.At(35, 25));
   EXPECT_NE(r.At(5, 5), r.At(15, 5));
+}
+
+// Few tiles are drawn one by one, also under a stroke: the cell's empty
+// parts and the gaps of a step wider than the box show what lies below.
+// Many tiles take the cell texture.
+TEST(Renderer, TilingPatternsShowWhatLiesBelowAndTileFinely) {
+  TOnePage page;
+  int sparse = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+      "/XStep 50 /YStep 50 /Resources << >> >>",
+      "1 0 0 rg 0 0 5 5 re f");
+  int fine = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] "
+      "/XStep 4 /YStep 4 /Resources << >> >>",
+      "0 0 1 rg 0 0 2 2 re f");
+  page.Resources = "<< /Pattern << /S " + std::to_string(sparse) + " 0 R /F " + std::to_string(fine) + " 0 R >> >>";
+  page.Content = "0 1 0 rg 0 0 100 50 re f /Pattern cs /S scn 0 0 0 RG 4 w 0 0 100 50 re B /F scn 0 50 100 50 re f";
+  TRendered r = Render(page.Build());
+  constexpr TColor red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+  EXPECT_EQ(r.At(2, 2), red);
+  EXPECT_EQ(r.At(52, 2), red);
+  EXPECT_EQ(r.At(7, 2), green);    // the cell's own empty part
+  EXPECT_EQ(r.At(25, 25), green);  // the gap between cells
+  EXPECT_EQ(r.At(60, 48.5), 0u);   // the stroke over the filled tiles
+  int blues = 0;
+  for (TColor c : r.Pixels) blues += c == blue;
+  EXPECT_NEAR(blues, 1250, 150);  // a quarter of the upper half
 }
 
 TEST(Renderer, HiddenLayersStayHidden) {

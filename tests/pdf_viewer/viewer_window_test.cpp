@@ -19,24 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/pdf_viewer/window_test_helpers.h"
 #include "tests/support/test_data.h"
 
 namespace {
 
 using TViewPdf = int(__stdcall*)(const char*, int, const char*);
 using namespace std::chrono_literals;
+using test_support::PatchImport;
+using test_support::WaitFor;
 
 constexpr COLORREF kBackground = 0x333333;
-
-template <typename F>
-bool WaitFor(F condition, std::chrono::milliseconds timeout = 60s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 HWND Form() { return FindWindowW(L"PagewickViewerForm", nullptr); }
 HWND Viewer() { return FindWindowExW(Form(), nullptr, L"PagewickPageViewer", nullptr); }
@@ -152,29 +145,6 @@ std::wstring TakeMessage() {
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   WaitFor([&] { return !IsWindow(box); });
   return text;
-}
-
-// Points the named imports of a module at other functions.
-void PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
-  auto* base = reinterpret_cast<std::uint8_t*>(module);
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); entry->Name;
-       ++entry) {
-    if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-      DWORD protection = 0;
-      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
-    }
-  }
 }
 
 // What the viewer asked of the printer.
@@ -347,6 +317,55 @@ TEST_F(ViewerWindow, ALongDocumentScrollsToItsEndByWheelAndThumb) {
     ClientToScreen(Viewer(), &bottom);
     EXPECT_TRUE(Paper(ScreenPixel(bottom.x, bottom.y)));
   });
+}
+
+TEST_F(ViewerWindow, AfterAResizeThePageThatWasAtTheTopStartsTheView) {
+  View(FView, File("long.pdf"), 72, "Resize", [&] {
+    ASSERT_TRUE(WaitFor(Loaded, 180s));
+    // At 72 dpi the pages are never scaled up, so each slot is a page and a gap high.
+    const int slot = 842 + 12;
+    SCROLLINFO info = Scroll(SB_VERT);
+    info.fMask = SIF_POS;
+    info.nPos = 2 * slot + 100;  // page 3 is the first in view, its top scrolled off
+    SetScrollInfo(Viewer(), SB_VERT, &info, TRUE);
+    SendMessageW(Viewer(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, info.nPos), 0);
+    ASSERT_EQ(Scroll(SB_VERT).nPos, 2 * slot + 100);
+    std::this_thread::sleep_for(300ms);  // painted, so the first page in view is known
+    ShowWindow(Form(), SW_RESTORE);
+    ASSERT_TRUE(WaitFor([] { return !IsZoomed(Form()); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Scroll(SB_VERT).nPos, 2 * slot);
+    Screenshot("restored");
+  });
+}
+
+TEST_F(ViewerWindow, ClosingWhileLoadingWaitsForTheLastPage) {
+  int atClose = -1, afterClose = -1, last = -1;
+  bool visibleAfterClose = false;
+  View(FView, File("long.pdf"), 72, "Close", [&] {
+    const auto progress = [] {
+      HWND bar =
+          FindWindowExW(FindWindowExW(Form(), nullptr, STATUSCLASSNAMEW, nullptr), nullptr, PROGRESS_CLASSW, nullptr);
+      return bar && IsWindowVisible(bar) ? static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return progress() >= 1; }));
+    atClose = progress();
+    PostMessageW(Form(), WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(200ms);
+    visibleAfterClose = IsWindowVisible(Form());
+    afterClose = progress();
+    WaitFor(
+        [&] {
+          if (const int now = progress(); now >= 0) last = now;
+          return !IsWindowVisible(Form());
+        },
+        180s);
+  });
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_GT(afterClose, atClose);  // the pages kept coming
+  // Up to the 40th (position 39); the bar is hidden as soon as the loop is
+  // done, so the last step may fall between two looks.
+  EXPECT_GE(last, 38);
 }
 
 TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {

@@ -90,9 +90,8 @@ TEST(BlockCipher, TwofishMatchesPublishedVectors) {
   for (const auto& t : triples) CheckEcb(alg::Twofish, t, "twofish");
   // The fixed-size codes take only their own key length.
   const TTriple& first = triples.front();
-  CheckEcb(twofish_code::Twofish128, first, "twofish-128");
-  EXPECT_THROW(RunCipher({twofish_code::Twofish192, mode::ECB, first.Key, {}}, true, first.Plain),
-               EBuiltInSymmetricCryptoError);
+  CheckEcb(alg::Twofish128, first, "twofish-128");
+  EXPECT_THROW(RunCipher({alg::Twofish192, mode::ECB, first.Key, {}}, true, first.Plain), EBuiltInSymmetricCryptoError);
 }
 
 TEST(BlockCipher, SerpentMatchesPublishedVectors) {
@@ -216,7 +215,7 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
     std::int32_t Code, Key, Block;
   };
   for (const TDefaults d :
-       {TDefaults{alg::Twofish, 0, 16}, TDefaults{twofish_code::Twofish192, 24, 16}, TDefaults{alg::Serpent, 0, 16},
+       {TDefaults{alg::Twofish, 0, 16}, TDefaults{alg::Twofish192, 24, 16}, TDefaults{alg::Serpent, 0, 16},
         TDefaults{alg::Serpent128, 16, 16}, TDefaults{alg::Serpent256, 32, 16}, TDefaults{alg::SEED, 16, 16},
         TDefaults{alg::Camellia, 0, 16}, TDefaults{alg::Camellia192, 24, 16}}) {
     ASSERT_TRUE(factory.GetDefaultKeyAndBlockLengths(d.Code, keyLength, blockLength)) << d.Code;
@@ -235,11 +234,11 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
   EXPECT_THROW(RunCipher({alg::SEED, mode::CBC, TBytes(16, 1), TBytes(8)}, true, TBytes(16)),
                EBuiltInSymmetricCryptoError);
   EXPECT_THROW(TBuiltInSEEDSymmetricCrypto(alg::Serpent, 0), EBuiltInSymmetricCryptoError);
-  // The provider finds them by identifier too; CAST-128 it doesn't claim.
+  // The provider finds them by identifier too.
   auto& provider = TBuiltInCryptoProvider::Instance();
-  for (const char* oid : {"1.3.6.1.4.1.11591.13.2.2", "1.2.392.200011.61.1.1.1.4", "1.2.410.200004.1.4"})
+  for (const char* oid :
+       {"1.3.6.1.4.1.11591.13.2.2", "1.2.392.200011.61.1.1.1.4", "1.2.410.200004.1.4", "1.2.840.113533.7.66.10"})
     EXPECT_TRUE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText(oid), {}, 0)) << oid;
-  EXPECT_FALSE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText("1.2.840.113533.7.66.10"), {}, 0));
 }
 
 // FIPS 197 appendix C through the fixed-size names, on block words.

@@ -3,6 +3,7 @@
 #include "tests/support/vector_file.h"
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/cast128.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/rc2.h"
 
@@ -179,6 +180,65 @@ TEST(BuiltInCipher, BlowfishMatchesPublishedVectors) {
     }
   }
   EXPECT_GT(checked, 30);
+}
+
+// CAST-128 on block words: RFC 2144 appendix B.1 for 128-, 80- and 40-bit
+// keys (the shorter ones padded and run in 12 rounds, as the RFC says).
+TEST(BuiltInCipher, Cast128MatchesRfc2144KnownAnswers) {
+  const auto words = [](const TBytes& b) {
+    return std::array<std::uint32_t, 2>{
+        std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24),
+        std::uint32_t{b[4]} | (std::uint32_t{b[5]} << 8) | (std::uint32_t{b[6]} << 16) | (std::uint32_t{b[7]} << 24)};
+  };
+  const auto bytes = [](const std::array<std::uint32_t, 2>& w) {
+    TBytes b(8);
+    for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(w[i / 4] >> (8 * (i % 4)));
+    return Hex(b);
+  };
+  const TBytes plain = Unhex("0123456789abcdef");
+  const struct {
+    const char* Key;
+    const char* Cipher;
+  } cases[] = {{"0123456712345678234567893456789a", "238b4fe5847e44b2"},
+               {"01234567123456782345", "eb6a711a2c02271b"},
+               {"0123456712", "7ac816d16e9b302e"}};
+  for (const auto& c : cases) {
+    TCAST128Schedule schedule;
+    CAST128ExpandKey(Unhex(c.Key), schedule);
+    auto block = words(plain);
+    CAST128Encrypt(block[0], block[1], schedule);
+    EXPECT_EQ(bytes(block), c.Cipher) << c.Key;
+    CAST128Decrypt(block[0], block[1], schedule);
+    EXPECT_EQ(bytes(block), Hex(plain)) << c.Key;
+  }
+  // The class takes 16-byte keys only, as the token's mechanisms do.
+  EXPECT_EQ(Hex(*RunCipher({alg::CAST128, mode::ECB, Unhex(cases[0].Key), {}}, true, plain)), cases[0].Cipher);
+  EXPECT_THROW(RunCipher({alg::CAST128, mode::ECB, Unhex(cases[1].Key), {}}, true, plain),
+               EBuiltInSymmetricCryptoError);
+  EXPECT_THROW(RunCipher({alg::CAST128, mode::CBC, Unhex(cases[0].Key), TBytes(16)}, true, plain),
+               EBuiltInSymmetricCryptoError);
+}
+
+// The published CBC, CFB and CTR files through the provider, in pieces.
+TEST(BuiltInCipher, Cast128MatchesPublishedModeVectors) {
+  int checked = 0;
+  const struct {
+    const char* File;
+    std::int32_t Mode;
+  } files[] = {{"ciphers/CAST5/cast5-cbc.txt", mode::CBC},
+               {"ciphers/CAST5/cast5-cfb.txt", mode::CFB},
+               {"ciphers/CAST5/cast5-ctr.txt", mode::CTR}};
+  for (const auto& f : files)
+    for (const auto& record : test_support::ReadVectorFile(f.File)) {
+      const TCipherRun run{alg::CAST128, f.Mode, record.Bytes("KEY"), record.Bytes("IV")};
+      const bool encrypt = record.Section != "DECRYPT";
+      const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
+      const TBytes output = record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT");
+      EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged)), Hex(output)) << f.File << " " << record.Text("COUNT");
+      EXPECT_EQ(Hex(*RunCipher(run, !encrypt, output, {3, 8})), Hex(input)) << f.File << " " << record.Text("COUNT");
+      ++checked;
+    }
+  EXPECT_GT(checked, 40);
 }
 
 // RFC 2268's vectors whose effective key length is the whole key.

@@ -39,9 +39,10 @@ void DecryptCbc(benchmark::State& state, std::int32_t algorithm, std::size_t key
 }
 
 // openssl's bytes a second for 16 KiB blocks, or 0 when it is not there.
-// Its result line is the cipher's name followed by "<thousands>k".
-double OpenSslSpeed(const std::string& cipher) {
-  const std::string command = "openssl speed -evp " + cipher + " -bytes 16384 -seconds 1 2>/dev/null";
+// Its result line is the cipher's name followed by "<thousands>k". Older
+// ciphers need openssl's legacy provider.
+double OpenSslSpeed(const std::string& cipher, const std::string& options = "") {
+  const std::string command = "openssl speed " + options + " -evp " + cipher + " -bytes 16384 -seconds 1 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return 0;
   std::string name = cipher;
@@ -71,12 +72,17 @@ void CamelliaCbcDecrypt(benchmark::State& state) {
   state.counters["openssl_bytes_per_second"] = OpenSslSpeed("camellia-128-cbc");
 }
 void SeedCbcDecrypt(benchmark::State& state) { DecryptCbc(state, alg::SEED, 16, 16); }
+void Cast128CbcDecrypt(benchmark::State& state) {
+  DecryptCbc(state, alg::CAST128, 16, 8);
+  state.counters["openssl_bytes_per_second"] = OpenSslSpeed("cast5-cbc", "-provider legacy -provider default");
+}
 
 BENCHMARK(Aes128CbcDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwofishCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SerpentCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(CamelliaCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SeedCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Cast128CbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(TripleDesCbcDecrypt)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/crypto/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
+#include "token/asn1/tag_tree.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
@@ -34,13 +36,14 @@ const TSignatureCase SignatureCases[] = {
     {"ec-p256", alg::EC, alg::ECDSA, asn1::OidFromText("2.16.840.1.101.3.4.2.1")},
     {"ec-p384", alg::EC, alg::ECDSA, asn1::OidFromText("2.16.840.1.101.3.4.2.2")},
     {"gost2001", alg::GOST3410_2001, alg::GOST3410_2001, {}},
+    {"gost94", alg::GOST3410_94, alg::GOST3410_94, {}},
 };
 
 std::string Fixture(const char* name, const char* what) { return std::string("token/") + name + "-" + what; }
 
 const char* SignatureFile(const TSignatureCase& c) {
   if (c.Algorithm == alg::DSA) return "sha1-signature.bin";
-  if (c.Algorithm == alg::GOST3410_2001) return "signature.bin";
+  if (c.Algorithm == alg::GOST3410_2001 || c.Algorithm == alg::GOST3410_94) return "signature.bin";
   return c.HashOid == asn1::OidFromText("2.16.840.1.101.3.4.2.1") ? "sha256-signature.bin" : "sha384-signature.bin";
 }
 
@@ -92,7 +95,7 @@ TEST(DLSignatures, SignaturesVerifyUnderThePublicKeyAlone) {
       if (plain && c.Algorithm != alg::ECDSA) continue;
       const TPropertyList props = HashProps(c.HashOid, plain);
       const TBytes signature = SignWith(c.Algorithm, secret.Get(), message, props);
-      if (plain || c.Algorithm == alg::GOST3410_2001)
+      if (plain || c.Algorithm == alg::GOST3410_2001 || c.Algorithm == alg::GOST3410_94)
         EXPECT_EQ(signature.size() % 2, 0u) << c.Name;
       else
         EXPECT_EQ(signature[0], 0x30) << c.Name;
@@ -187,7 +190,8 @@ TEST(DLPublicKeyCrypto, VerifiesOpenSslSignaturesByTheirAlgorithmOids) {
   for (const TCase c : {TCase{"1.2.840.10040.4.3", "dsa1024", "dsa1024-sha1-signature.bin", alg::DSA},
                         TCase{"1.2.840.10045.4.3.2", "ec-p256", "ec-p256-sha256-signature.bin", alg::EC},
                         TCase{"1.2.840.10045.4.3.3", "ec-p384", "ec-p384-sha384-signature.bin", alg::EC},
-                        TCase{"1.2.643.2.2.3", "gost2001", "gost2001-signature.bin", alg::GOST3410_2001}}) {
+                        TCase{"1.2.643.2.2.3", "gost2001", "gost2001-signature.bin", alg::GOST3410_2001},
+                        TCase{"1.2.643.2.2.4", "gost94", "gost94-signature.bin", alg::CertGOST3410_94}}) {
     auto material = factory.CreateKeyMaterial(c.Material);
     material->LoadPublic(ReadTestData(Fixture(c.Key, "public.der")));
     auto crypto = factory.CreateInstance(asn1::OidFromText(c.Oid));
@@ -203,11 +207,181 @@ TEST(DLPublicKeyCrypto, VerifiesOpenSslSignaturesByTheirAlgorithmOids) {
   EXPECT_THROW(ecdsa->SetKeyMaterial(rsa.get()), EPublicKeyCryptoError);
 }
 
+// ElGamal in the group of the DH fixture, its key, ciphertext and signature
+// made by Python: a || b over a PKCS#1 v1.5 padded content key, and DER
+// (r, s) over SHA-1.
+TEST(ElGamal, OpensAndVerifiesWhatPythonMade) {
+  TKey secret(alg::ElGamal), pub(alg::ElGamal);
+  const TBytes pkcs8 = ReadTestData("token/elgamal1024-pkcs8.der"), spki = ReadTestData("token/elgamal1024-public.der");
+  secret->ImportSecret(pkcs8, nullptr);
+  pub->ImportPublic(spki, nullptr);
+  EXPECT_TRUE(secret->Equals(*pub.Get(), true, nullptr));
+  EXPECT_EQ(Export(secret.Get(), true), pkcs8);
+  EXPECT_EQ(Export(secret.Get(), false), spki);
+  EXPECT_EQ(secret->GetBits(), 1024);
+
+  const TBytes contentKey = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                             0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+  EXPECT_EQ(Agree(alg::ElGamal, secret.Get(), ReadTestData("token/cek-elgamal1024.bin")), contentKey);
+  // Our own ciphertext under the public key alone opens the same way.
+  std::int32_t size = 0;
+  Provider().Encrypt(alg::ElGamal, 0, pub.Get(), contentKey, nullptr, size, nullptr);
+  TBytes sealed(static_cast<std::size_t>(size));
+  Provider().Encrypt(alg::ElGamal, 0, pub.Get(), contentKey, sealed.data(), size, nullptr);
+  EXPECT_EQ(size, 256);
+  EXPECT_EQ(Agree(alg::ElGamal, secret.Get(), sealed), contentKey);
+  sealed[200] ^= 1;
+  EXPECT_THROW(Agree(alg::ElGamal, secret.Get(), sealed), EBuiltInCryptoProviderError);
+
+  const TBytes message = ReadTestData("token/message.txt");
+  TBytes altered = message;
+  altered[0] ^= 1;
+  const TBytes signature = ReadTestData("token/elgamal1024-sha1-signature.bin");
+  const TPropertyList sha1;
+  EXPECT_EQ(Provider().VerifyDetached(alg::ElGamal, pub.Get(), message, signature, &sha1), verdict::Valid);
+  EXPECT_EQ(Provider().VerifyDetached(alg::ElGamal, pub.Get(), altered, signature, &sha1), verdict::InvalidSignature);
+  const TPropertyList sha256 = HashProps(asn1::OidFromText("2.16.840.1.101.3.4.2.1"));
+  const TBytes ours = SignWith(alg::ElGamal, secret.Get(), message, sha256);
+  EXPECT_EQ(Provider().VerifyDetached(alg::ElGamal, pub.Get(), message, ours, &sha256), verdict::Valid);
+  EXPECT_EQ(Provider().VerifyDetached(alg::ElGamal, pub.Get(), message, ours, &sha1), verdict::InvalidSignature);
+}
+
+// GOST R 34.10-94 keys live in a named domain; a fresh one takes CryptoPro A.
+TEST(Gost94, GeneratedKeysSignInTheirDomain) {
+  TKey key(alg::GOST3410_94);
+  key->Generate(1024, nullptr, {});
+  EXPECT_EQ(key->GetBits(), 1024);
+  EXPECT_EQ(key->GetKeyProp(prop::ECCurve, {}), asn1::OidFromText("1.2.643.2.2.32.2"));
+  TKey test(alg::GOST3410_94);
+  test->SetKeyProp(prop::ECCurve, asn1::OidFromText("1.2.643.2.2.32.0"));
+  test->Generate(0, nullptr, {});
+  EXPECT_EQ(test->GetBits(), 512);
+  const TBytes message = ReadTestData("token/message.txt");
+  const TBytes signature = SignWith(alg::GOST3410_94, test.Get(), message, {});
+  EXPECT_EQ(signature.size(), 64u);
+  EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, test.Get(), message, signature, nullptr), verdict::Valid);
+  EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, key.Get(), message, signature, nullptr),
+            verdict::InvalidSignature);
+  EXPECT_THROW(key->SetKeyProp(prop::ECCurve, asn1::OidFromText("1.2.643.2.2.35.1")), ECryptoKeyError);
+  // r and s outside 1 .. q-1 are refused, not computed with.
+  EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, test.Get(), message, TBytes(64, 0), nullptr),
+            verdict::InvalidSignature);
+  EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, test.Get(), message, TBytes(64, 0xFF), nullptr),
+            verdict::InvalidSignature);
+}
+
+// `openssl pkeyutl -engine gost -encrypt` wrapped a content key for the
+// GOST R 34.10-2001 fixture key: GostR3410-KeyTransport of RFC 4490.
+struct TKeyTransport {
+  TBytes EncryptedKey, MAC, EphemeralKey, UKM;
+};
+
+TKeyTransport ReadKeyTransport(const TBytes& der) {
+  asn1::TASN1ConstrainedTag root;
+  EXPECT_TRUE(root.LoadFromBuffer(der));
+  const auto* transport = root.GetConstrained(0);
+  const auto* sessionKey = transport->GetConstrained(0);
+  const auto* parameters = transport->GetConstrained(1);
+  const auto* ephemeral = parameters->GetConstrained(1);
+  const TBytes& bits = ephemeral->GetSimple(1)->GetContent();
+  asn1::TASN1ConstrainedTag point;
+  EXPECT_TRUE(point.LoadFromBuffer(std::span(bits).subspan(1)));
+  return {sessionKey->GetSimple(0)->GetContent(), sessionKey->GetSimple(1)->GetContent(),
+          point.GetSimple(0)->GetContent(), parameters->GetSimple(2)->GetContent()};
+}
+
+TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
+  const TBytes contentKey = test_support::Unhex("532355431d9357e7c1f14b2ed58e9af770528a7232d3cb33177c325ead547b76");
+  const TKeyTransport sent = ReadKeyTransport(ReadTestData("token/gost2001-key-transport.der"));
+  ASSERT_EQ(sent.EphemeralKey.size(), 64u);
+  TPublicKeyCryptoFactory factory;
+  auto material = factory.CreateKeyMaterial(alg::GOST3410_2001);
+  material->LoadSecret(ReadTestData("token/gost2001-pkcs8.der"));
+  const auto unwrap = [&](const TKeyTransport& t) {
+    TGOST2001PublicKeyCrypto crypto;
+    crypto.SetKeyMaterial(material.get());
+    crypto.SetEphemeralKey(t.EphemeralKey);
+    crypto.SetUKM(t.UKM);
+    crypto.SetCEKMAC(t.MAC);
+    std::int32_t size = 0;
+    crypto.Decrypt(t.EncryptedKey.data(), static_cast<std::int32_t>(t.EncryptedKey.size()), nullptr, size);
+    TBytes out(static_cast<std::size_t>(size));
+    crypto.Decrypt(t.EncryptedKey.data(), static_cast<std::int32_t>(t.EncryptedKey.size()), out.data(), size);
+    out.resize(static_cast<std::size_t>(size));
+    return out;
+  };
+  EXPECT_EQ(unwrap(sent), contentKey);
+  // Each transport value takes part: a changed bit in any fails the MAC.
+  for (TBytes TKeyTransport::*field :
+       {&TKeyTransport::EncryptedKey, &TKeyTransport::MAC, &TKeyTransport::UKM, &TKeyTransport::EphemeralKey}) {
+    TKeyTransport altered = sent;
+    (altered.*field)[0] ^= 1;
+    EXPECT_THROW(unwrap(altered), ECryptoProviderError);
+  }
+
+  // Our sender's side, under the public key alone, opens the same way.
+  TKey recipient(alg::GOST3410_2001);
+  recipient->ImportPublic(ReadTestData("token/gost2001-public.der"), nullptr);
+  TCustomCryptoContext* context = Provider().EncryptInit(alg::GOST3410_2001, 0, recipient.Get(), nullptr, {});
+  std::int32_t size = 32;
+  TBytes wrapped(32);
+  Provider().EncryptUpdate(context, contentKey.data(), 32, wrapped.data(), size, nullptr, {});
+  size = 32;
+  Provider().EncryptFinal(context, wrapped.data(), size, nullptr, {});
+  const TKeyTransport ours{wrapped, context->GetContextProp(prop::GOST3410CEKMAC, {}),
+                           context->GetContextProp(prop::GOST3410EphemeralKey, {}),
+                           context->GetContextProp(prop::GOST3410UKM, {})};
+  Provider().ReleaseCryptoContext(context);
+  EXPECT_EQ(size, 32);
+  EXPECT_EQ(ours.UKM.size(), 8u);
+  EXPECT_EQ(unwrap(ours), contentKey);
+
+  // The values belong to GOST R 34.10-2001 contexts only.
+  TKey dsa(alg::DSA);
+  dsa->ImportSecret(ReadTestData("token/dsa1024-pkcs8.der"), nullptr);
+  TCustomCryptoContext* signing = Provider().SignInit(alg::DSA, dsa.Get(), true, nullptr, {});
+  EXPECT_THROW(signing->SetContextProp(prop::GOST3410UKM, sent.UKM), EBuiltInCryptoProviderError);
+  Provider().ReleaseCryptoContext(signing);
+}
+
+class TSigningCrypto : public TDLPublicKeyCrypto {
+ public:
+  using TDLPublicKeyCrypto::TDLPublicKeyCrypto;
+  TBytes SignDetached(const TBytes& data) {
+    FOutput.clear();
+    SignInit(true);
+    SignUpdate(data);
+    SignFinal();
+    return Output();
+  }
+};
+
+// The front end's signing step, checked by its own verification.
+TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
+  const TBytes message = ReadTestData("token/message.txt");
+  TPublicKeyCryptoFactory factory;
+  for (const TSignatureCase& c : SignatureCases) {
+    auto material = factory.CreateKeyMaterial(c.KeyAlgorithm);
+    material->LoadSecret(ReadTestData(Fixture(c.Name, "pkcs8.der")));
+    const char* oid = c.Algorithm == alg::DSA                                    ? "1.2.840.10040.4.3"
+                      : c.Algorithm == alg::GOST3410_94                          ? "1.2.643.2.2.4"
+                      : c.Algorithm == alg::GOST3410_2001                        ? "1.2.643.2.2.3"
+                      : c.HashOid == asn1::OidFromText("2.16.840.1.101.3.4.2.1") ? "1.2.840.10045.4.3.2"
+                                                                                 : "1.2.840.10045.4.3.3";
+    TSigningCrypto crypto(asn1::OidFromText(oid), nullptr, nullptr);
+    crypto.SetKeyMaterial(material.get());
+    const TBytes signature = crypto.SignDetached(message);
+    EXPECT_EQ(crypto.Verify(message, signature), verdict::Valid) << c.Name;
+    EXPECT_EQ(crypto.Verify(message, TBytes(signature.begin(), signature.end() - 1)), verdict::InvalidSignature)
+        << c.Name;
+  }
+}
+
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {
-  for (std::int32_t code : {alg::RSA, alg::DSA, alg::EC, alg::ECDSA, alg::DH, alg::ECDH, alg::GOST3410_2001})
+  for (std::int32_t code : {alg::RSA, alg::DSA, alg::ElGamal, alg::GOST3410_94, alg::EC, alg::ECDSA, alg::DH, alg::ECDH,
+                            alg::GOST3410_2001})
     EXPECT_TRUE(Provider().IsAlgorithmSupported(code, 0)) << code;
-  for (std::int32_t code : {alg::ElGamal, alg::GOST3410_94, 0x7408})
-    EXPECT_FALSE(Provider().IsAlgorithmSupported(code, 0)) << code;
+  EXPECT_FALSE(Provider().IsAlgorithmSupported(0x7408, 0));
   TKey dsa(alg::DSA);
   dsa->ImportSecret(ReadTestData("token/dsa1024-pkcs8.der"), nullptr);
   EXPECT_FALSE(Provider().IsOperationSupported(op::Encrypt, alg::DSA, 0, dsa.Get(), nullptr));

@@ -90,6 +90,45 @@ TEST(DLKeyMaterial, GeneratesInTheBackgroundAndReportsTheOutcome) {
   EXPECT_EQ(material.GetBits(), 384);
 }
 
+// A DSA key takes the size of q it is asked for (FIPS 186-4's pairs).
+TEST(DLKeyMaterial, GeneratesDsaKeysOfTheChosenQSize) {
+  TDLKeyMaterial material(alg::DSA);
+  material.GenerateDSA(2048, 224);
+  TBytes der(static_cast<std::size_t>(4096));
+  std::int32_t size = 4096;
+  material.SavePublic(der.data(), size);
+  der.resize(static_cast<std::size_t>(size));
+  const auto values = DecodeDLPublicKey(alg::DSA, der);
+  ASSERT_TRUE(values);
+  EXPECT_EQ(values->Q.size(), 28u);
+  EXPECT_EQ(material.GetBits(), 2048);
+  EXPECT_THROW(material.GenerateDSA(2048, 100), ECryptoProviderError);
+  TDLKeyMaterial ec(alg::EC);
+  EXPECT_THROW(ec.GenerateDSA(2048, 256), EPublicKeyCryptoError);
+  EXPECT_THROW(ec.GenerateInBackground(256, 256), EPublicKeyCryptoError);
+}
+
+// A progress callback that asks to stop, before or after the work, leaves
+// the key as it was.
+TEST(DLKeys, GenerationStopsWhenAskedTo) {
+  TKey key(alg::EC);
+  key->Generate(256, nullptr, {});
+  const TBytes before = Export(key.Get(), true);
+  int calls = 0;
+  for (int stopAt : {1, 2}) {
+    calls = 0;
+    const TProgressFunc progress = [&](std::int64_t, std::int64_t) { return ++calls < stopAt; };
+    try {
+      key->Generate(384, nullptr, progress);
+      ADD_FAILURE() << stopAt;
+    } catch (const ECryptoKeyError& error) {
+      EXPECT_STREQ(error.what(), "Key generation stopped");
+    }
+    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(Export(key.Get(), true), before) << stopAt;
+  }
+}
+
 TEST(DLKeyMaterial, RefusesChangesWhileGenerating) {
   TDLKeyMaterial material(alg::DSA);
   ASSERT_TRUE(material.GenerateInBackground(2048));

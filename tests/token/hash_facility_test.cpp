@@ -64,9 +64,8 @@ TEST(Provider, AnswersForWhatItRuns) {
   EXPECT_FALSE(provider.IsOperationSupported(12, alg::AES128, 0, nullptr, nullptr));
   EXPECT_TRUE(provider.IsOperationSupported(7, alg::SHA1, 0, nullptr, nullptr));
   EXPECT_FALSE(provider.IsOperationSupported(1, alg::AES128, 0, nullptr, nullptr));  // no key
-  // Only what it can run: no ElGamal or GOST R 34.10-94 keys, no CAST-128.
-  for (std::int32_t algorithm : {alg::ElGamal, alg::GOST3410_94, alg::CAST128, alg::UMAC64})
-    EXPECT_FALSE(provider.IsAlgorithmSupported(algorithm, 0)) << algorithm;
+  // Only what it can run: no UMAC.
+  EXPECT_FALSE(provider.IsAlgorithmSupported(alg::UMAC64, 0));
   EXPECT_EQ(provider.GetAlgorithmClass(alg::RC4), 2);
   EXPECT_EQ(provider.GetAlgorithmClass(alg::AES256), 1);
   EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(alg::AES192, 0, prop::DefaultKeySize), 0), 24);

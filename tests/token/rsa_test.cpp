@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "base/base64.h"
 
 #include "tests/support/vector_file.h"
@@ -33,6 +36,16 @@ TBytes DecryptWith(TRSAPublicKeyCrypto& crypto, const TBytes& input) {
   crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), output.data(), size);
   output.resize(static_cast<std::size_t>(size));
   return output;
+}
+
+// The message of the front end's error that an action raises.
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EPublicKeyCryptoError& error) {
+    return error.what();
+  }
+  return "no error";
 }
 
 TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
@@ -125,6 +138,52 @@ TEST(Rsa, VerifiesAndMakesOpenSslSignatures) {
   EXPECT_EQ(Hex(ours), Hex(ReadTestData("token/message-rsa1024-sha1.sig")));
 }
 
+// The sign and encrypt steps behind the front end's operations, run the
+// way a subclass runs them.
+template <typename TCrypto>
+class TSteps : public TCrypto {
+ public:
+  using TCrypto::TCrypto;
+  TBytes SignDetached(const TBytes& data, bool detached = true) {
+    this->FOutput.clear();
+    this->SignInit(detached);
+    this->SignUpdate(data);
+    this->SignFinal();
+    return this->Output();
+  }
+  TBytes Encrypt(const TBytes& data) {
+    this->FOutput.clear();
+    this->EncryptInit();
+    this->EncryptUpdate(data);
+    this->EncryptFinal();
+    return this->Output();
+  }
+};
+
+TEST(Rsa, FrontEndSignsAndEncrypts) {
+  const TBytes message = ReadTestData("token/message.txt");
+  auto secret = SecretKey("token/rsa2048-pkcs8.der");
+  TSteps<TRSAPublicKeyCrypto> sha256(asn1::OidFromText("1.2.840.113549.1.1.11"), nullptr, nullptr);
+  sha256.SetKeyMaterial(secret.get());
+  EXPECT_EQ(Hex(sha256.SignDetached(message)), Hex(ReadTestData("token/message-rsa2048-sha256.sig")));
+  EXPECT_EQ(ErrorText([&] { sha256.SignDetached(message, false); }), "Only detached signatures are supported");
+
+  TRSAKeyMaterial publicKey;
+  publicKey.LoadPublic(ReadTestData("token/rsa2048-spki.der"));
+  EXPECT_EQ(ErrorText([&] {
+              sha256.SetKeyMaterial(&publicKey);
+              sha256.SignDetached(message);
+            }),
+            "Bad key material");
+  TSteps<TRSAPublicKeyCrypto> oaep(asn1::OidFromText("1.2.840.113549.1.1.7"), nullptr, nullptr);
+  oaep.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(ErrorText([&] { oaep.SignDetached(message); }), "Unsupported operation");
+  const TBytes sealed = oaep.Encrypt(ContentKey);
+  EXPECT_EQ(sealed.size(), 256u);
+  oaep.SetKeyMaterial(secret.get());
+  EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey);
+}
+
 TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   auto material = SecretKey("token/rsa2048-pkcs8.der");
   TRSAKeyMaterial copy;
@@ -189,6 +248,77 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
         "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
         "<!-- open <RSAKeyValue/>"})
     EXPECT_THROW(publicOnly.LoadFromXML(bad), EPublicKeyCryptoError) << bad;
+}
+
+TBytes SavedSecret(TRSAKeyMaterial& material) {
+  std::int32_t size = 0;
+  material.SaveSecret(nullptr, size);
+  TBytes out(static_cast<std::size_t>(size));
+  material.SaveSecret(out.data(), size);
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+// openssl's passphrase forms: PKCS#8 under PBES2 (AES-256 with
+// HMAC-SHA-256, triple DES with HMAC-SHA-1, DER and PEM) and the legacy PEM
+// headers over an RSAPrivateKey (triple DES, AES-128).
+TEST(Rsa, OpensKeysOpenSslSealedWithAPassphrase) {
+  const auto plain2048 = SecretKey("token/rsa2048-pkcs8.der");
+  const auto plain1024 = SecretKey("token/rsa1024-pkcs1.der");
+  const struct {
+    const char* File;
+    const TRSAKeyMaterial& Expected;
+  } cases[] = {{"token/rsa2048-pkcs8-aes256.der", *plain2048},
+               {"token/rsa2048-pkcs8-des3.pem", *plain2048},
+               {"token/rsa1024-des3.pem", *plain1024},
+               {"token/rsa1024-aes128.pem", *plain1024}};
+  for (const auto& c : cases) {
+    TRSAKeyMaterial material;
+    material.Passphrase = "Tax-Secret";
+    material.LoadSecret(ReadTestData(c.File));
+    EXPECT_TRUE(material.Equals(c.Expected, false)) << c.File;
+    TRSAKeyMaterial wrong;
+    wrong.Passphrase = "Tax-secret";
+    EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+    TRSAKeyMaterial none;
+    EXPECT_EQ(ErrorText([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+  }
+}
+
+// What we seal opens again with the passphrase alone, as DER and as PEM;
+// without a passphrase the output is the plain PKCS#8 it always was.
+TEST(Rsa, SealsSavedKeysWithAPassphrase) {
+  auto key = SecretKey("token/rsa2048-pkcs8.der");
+  EXPECT_EQ(SavedSecret(*key), ReadTestData("token/rsa2048-pkcs8.der"));
+  key->Passphrase = "Tax-Secret";
+  const TBytes sealed = SavedSecret(*key);
+  EXPECT_EQ(sealed[0], 0x30);
+  EXPECT_EQ(std::search(sealed.begin(), sealed.end(), key->GetPublicModulus().begin(), key->GetPublicModulus().end()),
+            sealed.end());
+  key->PEMOutput = true;
+  const TBytes pem = SavedSecret(*key);
+  EXPECT_EQ(std::string(pem.begin(), pem.begin() + 37), "-----BEGIN ENCRYPTED PRIVATE KEY-----");
+  for (const TBytes& saved : {sealed, pem}) {
+    TRSAKeyMaterial reopened;
+    reopened.Passphrase = "Tax-Secret";
+    reopened.LoadSecret(saved);
+    EXPECT_TRUE(reopened.Equals(*key, false));
+    EXPECT_EQ(reopened.StoreFormat, 1);
+    TRSAKeyMaterial wrong;
+    wrong.Passphrase = "other";
+    EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(saved); }), "Invalid passphrase");
+  }
+  // A bare RSAPrivateKey takes the legacy headers.
+  auto raw = SecretKey("token/rsa1024-pkcs1.der");
+  raw->Passphrase = "Tax-Secret";
+  raw->PEMOutput = true;
+  const TBytes legacy = SavedSecret(*raw);
+  EXPECT_NE(std::string(legacy.begin(), legacy.end()).find("Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC,"),
+            std::string::npos);
+  TRSAKeyMaterial reopened;
+  reopened.Passphrase = "Tax-Secret";
+  reopened.LoadSecret(legacy);
+  EXPECT_TRUE(reopened.Equals(*raw, false));
 }
 
 TEST(Rsa, ProviderRefusesKeysAboveTheLimit) {

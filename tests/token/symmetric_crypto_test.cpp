@@ -50,6 +50,7 @@ TBytes DecryptLikeTheMessageReader(const TBytes& oid, std::int32_t mode, const T
 TEST(SymmetricCrypto, OpensWhatOpenSslSealed) {
   TBytes plain(1000);
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const TBytes cast5 = asn1::OidFromText("1.2.840.113533.7.66.10");
   const struct {
     const char* File;
     const TBytes& Oid;
@@ -67,6 +68,7 @@ TEST(SymmetricCrypto, OpensWhatOpenSslSealed) {
       {"token/sealed-rc2-128-cbc.bin", asn1::oid::Rc2Cbc, 2, "88bca90e90875a7f0f79c384627bafb2", "a1a2a3a4a5a6a7a8"},
       {"token/sealed-rc2-64-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405060708", "a1a2a3a4a5a6a7a8"},
       {"token/sealed-rc2-40-cbc.bin", asn1::oid::Rc2Cbc, 2, "0102030405", "a1a2a3a4a5a6a7a8"},
+      {"token/sealed-cast5-cbc.bin", cast5, 2, "0123456712345678234567893456789a", "0102030405060708"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DecryptLikeTheMessageReader(c.Oid, c.Mode, Unhex(c.Key), Unhex(c.IV), test_support::ReadTestData(c.File)),
@@ -122,7 +124,7 @@ TEST(SymmetricCrypto, SizeQueriesAndRefusals) {
   EXPECT_THROW(crypto.Encrypt(buffer, 16, buffer, small), ESymmetricCryptoError);
   TSymmetricCrypto unkeyed(alg::AES128, TSymmetricCrypto::ModeCBC);
   EXPECT_THROW(unkeyed.InitializeDecryption(), ESymmetricCryptoError);
-  EXPECT_THROW(TSymmetricCrypto(alg::CAST128, TSymmetricCrypto::ModeCBC), ESymmetricCryptoError);
+  EXPECT_THROW(TSymmetricCrypto(alg::UMAC64, TSymmetricCrypto::ModeCBC), ESymmetricCryptoError);
   std::int32_t aead = 0;
   EXPECT_THROW(crypto.Encrypt({}, buffer, 16, buffer, aead), ESymmetricCryptoError);
   crypto.OnProgress = [](TSymmetricCrypto&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
@@ -177,7 +179,7 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
 TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   TSymmetricCryptoFactory factory;
   EXPECT_NE(dynamic_cast<TRC4SymmetricCrypto*>(factory.CreateInstance(asn1::oid::Rc4, 0).get()), nullptr);
-  EXPECT_EQ(factory.CreateInstance(alg::CAST128, 2), nullptr);
+  EXPECT_NE(factory.CreateInstance(alg::CAST128, 2), nullptr);
   EXPECT_NE(factory.CreateInstance(alg::IDEA, 2), nullptr);
   EXPECT_THROW(factory.CreateInstance(asn1::OidFromText("1.2.3.4"), 2), ECryptoProviderManagerError);
   try {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
@@ -97,6 +98,7 @@ TEST(TokenStorage, ReportsAPulledTokenWithinAPollingRound) {
   TPKCS11CertStorage storage;
   storage.SetDLLName(ModulePath());
   storage.SlotEventMonitoringDelay = 100;
+  storage.SynchronizeGUI = false;
   std::mutex lock;
   std::condition_variable changed;
   std::vector<bool> events;
@@ -117,6 +119,37 @@ TEST(TokenStorage, ReportsAPulledTokenWithinAPollingRound) {
   ASSERT_TRUE(waitFor(2));
   storage.Close();
   EXPECT_EQ(events, (std::vector<bool>{false, true}));
+}
+
+TEST(TokenStorage, SynchronisedSlotEventsWaitForTheOpeningThread) {
+  test_support::TTempFolder folder;
+  std::string marker = (folder / "pulled").string();
+  TTokenSettings settings({{"HARROWKEY_ABSENT", marker}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.SlotEventMonitoringDelay = 50;
+  std::vector<std::thread::id> threads;
+  storage.OnSlotEvent = [&](TPKCS11CertStorage&, TPKCS11SlotInfo& slot) {
+    EXPECT_FALSE(slot.TokenPresent());
+    threads.push_back(std::this_thread::get_id());
+  };
+  storage.SetMonitorSlotEvents(true);
+  EXPECT_EQ(storage.SlotEventMonitoringMode(), TSlotEventMonitoringMode::semStandard);
+  storage.SetSlotEventMonitoringMode(TSlotEventMonitoringMode::semSynchronous);
+  storage.Open();
+  { std::ofstream(marker) << "out"; }
+  // Nothing reaches the handler until this thread asks, and another
+  // thread's asking delivers nothing.
+  int delivered = 0;
+  for (int i = 0; i < 200 && delivered == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::thread([&] { EXPECT_EQ(storage.ProcessSlotEvents(), 0); }).join();
+    EXPECT_TRUE(threads.empty());
+    delivered = storage.ProcessSlotEvents();
+  }
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(threads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+  storage.Close();
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ constexpr std::int32_t ClassSymmetric = 0x7000, ClassHash = 0x7100, ClassPBE = 0
                        ClassPublicKey = 0x7400;
 constexpr std::int32_t RC4 = 0x7001, DES = 0x7002, TripleDES = 0x7003, RC2 = 0x7004, AES128 = 0x7005, AES192 = 0x7006,
                        AES256 = 0x7007, Identity = 0x700A, Blowfish = 0x7010, Twofish = 0x7011, Camellia = 0x7012,
-                       CAST128 = 0x7013, IDEA = 0x7014, Serpent = 0x7015, Camellia128 = 0x7019, Camellia192 = 0x701A,
-                       Camellia256 = 0x701B, Serpent128 = 0x701C, Serpent192 = 0x701D, Serpent256 = 0x701E,
-                       SEED = 0x7020, Rabbit = 0x7021, GenericSecret = 0x7022, GOST28147 = 0x7023;
+                       Twofish128 = 0x7016, Twofish192 = 0x7017, Twofish256 = 0x7018, CAST128 = 0x7013, IDEA = 0x7014,
+                       Serpent = 0x7015, Camellia128 = 0x7019, Camellia192 = 0x701A, Camellia256 = 0x701B,
+                       Serpent128 = 0x701C, Serpent192 = 0x701D, Serpent256 = 0x701E, SEED = 0x7020, Rabbit = 0x7021,
+                       GenericSecret = 0x7022, GOST28147 = 0x7023;
 constexpr std::int32_t SHA1 = 0x7101, MD5 = 0x7102, MD2 = 0x7103, SHA256 = 0x7104, SHA384 = 0x7105, SHA512 = 0x7106,
                        SHA224 = 0x7107, MD4 = 0x7108, RIPEMD160 = 0x7109, SSLHash = 0x710B, GOST3411 = 0x710C;
 constexpr std::int32_t HMACSHA1 = 0x7301, HMACSHA224 = 0x7302, HMACSHA256 = 0x7303, HMACSHA384 = 0x7304,

@@ -11,23 +11,6 @@ namespace {
 
 namespace alg = asn1::alg;
 
-const TCipherCode& CodeRow(const std::vector<TCipherCode>& codes, std::int32_t code) {
-  for (const auto& row : codes)
-    if (row.Code == code) return row;
-  throw EBuiltInSymmetricCryptoError(FormatMessage("Unsupported algorithm (%d)", code));
-}
-
-// 16, 24 or 32 key bytes, a vector of none or one block: the check of every
-// class here but SEED, which takes 16 key bytes and leaves the vector to the
-// base.
-void CheckSixteenByteCipherKey(const TCustomCryptoKey* key, bool fixedSixteen, bool checkVector) {
-  if (!key) throw EBuiltInSymmetricCryptoError("Invalid key material");
-  const std::size_t length = key->GetValue().size();
-  const bool lengthOk = fixedSixteen ? length == 16 : (length == 16 || length == 24 || length == 32);
-  const std::size_t iv = key->GetIV().size();
-  if (!lengthOk || (checkVector && iv != 0 && iv != 16)) throw EBuiltInSymmetricCryptoError("Invalid key material");
-}
-
 void LoadWords(const std::uint8_t* block, std::uint32_t words[4]) {
   for (int i = 0; i < 4; ++i)
     words[i] = std::uint32_t{block[4 * i]} | (std::uint32_t{block[4 * i + 1]} << 8) |
@@ -51,36 +34,17 @@ void OnWords(std::uint8_t* block, F transform) {
 
 // ---- Twofish ----------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInTwofishSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::Twofish, 0, 0, 16},
-                                                 {twofish_code::Twofish128, 16, 16, 16},
-                                                 {twofish_code::Twofish192, 24, 24, 16},
-                                                 {twofish_code::Twofish256, 32, 32, 16}};
-  return codes;
-}
-
-TBuiltInTwofishSymmetricCrypto::TBuiltInTwofishSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  const TCipherCode& row = CodeRow(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(row.KeySize);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInTwofishSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {};
-  return identifiers;
-}
-
-TBuiltInTwofishSymmetricCrypto::TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInTwofishSymmetricCrypto(alg::Twofish,
-                                     IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInTwofishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckSixteenByteCipherKey(key, false, true);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInTwofishSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::Twofish, 0, 0, 16},
+                                                 {alg::Twofish128, 16, 16, 16},
+                                                 {alg::Twofish192, 24, 24, 16},
+                                                 {alg::Twofish256, 32, 32, 16}},
+                                       .Identifiers = {},
+                                       .DefaultCode = alg::Twofish,
+                                       .BlockSize = 16,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16, 24, 32}, .Vector = 16}};
+  return table;
 }
 
 void TBuiltInTwofishSymmetricCrypto::ExpandKeyForEncryption() { TwofishExpandKey(Key()->GetValue(), *FSchedule); }
@@ -95,39 +59,20 @@ void TBuiltInTwofishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
 
 // ---- Serpent ----------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInSerpentSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::Serpent, 0, 0, 16},
+const TCipherClassTable& TBuiltInSerpentSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::Serpent, 0, 0, 16},
                                                  {alg::Serpent128, 16, 16, 16},
                                                  {alg::Serpent192, 24, 24, 16},
-                                                 {alg::Serpent256, 32, 32, 16}};
-  return codes;
-}
-
-TBuiltInSerpentSymmetricCrypto::TBuiltInSerpentSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  const TCipherCode& row = CodeRow(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(row.KeySize);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInSerpentSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.2"), 16},
-      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.22"), 24},
-      {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.42"), 32},
-  };
-  return identifiers;
-}
-
-TBuiltInSerpentSymmetricCrypto::TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInSerpentSymmetricCrypto(alg::Serpent128,
-                                     IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-}
-
-void TBuiltInSerpentSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckSixteenByteCipherKey(key, false, true);
-  TBuiltInSymmetricCrypto::SetKey(key);
+                                                 {alg::Serpent256, 32, 32, 16}},
+                                       .Identifiers = {{asn1::OidFromText("1.3.6.1.4.1.11591.13.2.2"), 16},
+                                                       {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.22"), 24},
+                                                       {asn1::OidFromText("1.3.6.1.4.1.11591.13.2.42"), 32}},
+                                       .DefaultCode = alg::Serpent128,
+                                       .BlockSize = 16,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16, 24, 32}, .Vector = 16},
+                                       .KeepsIdentifier = false};
+  return table;
 }
 
 void TBuiltInSerpentSymmetricCrypto::ExpandKeyForEncryption() { SerpentExpandKey(Key()->GetValue(), FSchedule); }
@@ -142,40 +87,19 @@ void TBuiltInSerpentSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
 
 // ---- Camellia ---------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInCamelliaSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::Camellia, 0, 0, 16},
+const TCipherClassTable& TBuiltInCamelliaSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::Camellia, 0, 0, 16},
                                                  {alg::Camellia128, 16, 16, 16},
                                                  {alg::Camellia192, 24, 24, 16},
-                                                 {alg::Camellia256, 32, 32, 16}};
-  return codes;
-}
-
-TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  const TCipherCode& row = CodeRow(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(row.KeySize);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInCamelliaSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.2.392.200011.61.1.1.1.2"), 16},
-      {asn1::OidFromText("1.2.392.200011.61.1.1.1.3"), 24},
-      {asn1::OidFromText("1.2.392.200011.61.1.1.1.4"), 32},
-  };
-  return identifiers;
-}
-
-TBuiltInCamelliaSymmetricCrypto::TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInCamelliaSymmetricCrypto(alg::Camellia,
-                                      IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInCamelliaSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckSixteenByteCipherKey(key, false, true);
-  TBuiltInSymmetricCrypto::SetKey(key);
+                                                 {alg::Camellia256, 32, 32, 16}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.392.200011.61.1.1.1.2"), 16},
+                                                       {asn1::OidFromText("1.2.392.200011.61.1.1.1.3"), 24},
+                                                       {asn1::OidFromText("1.2.392.200011.61.1.1.1.4"), 32}},
+                                       .DefaultCode = alg::Camellia,
+                                       .BlockSize = 16,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16, 24, 32}, .Vector = 16}};
+  return table;
 }
 
 void TBuiltInCamelliaSymmetricCrypto::ExpandKeyForEncryption() {
@@ -196,34 +120,18 @@ void TBuiltInCamelliaSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
 
 // ---- SEED -------------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInSEEDSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::SEED, 16, 16, 16}};
-  return codes;
-}
-
-TBuiltInSEEDSymmetricCrypto::TBuiltInSEEDSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  CodeRow(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(16);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInSEEDSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.2.410.200004.1.4"), 16},
-  };
-  return identifiers;
-}
-
-TBuiltInSEEDSymmetricCrypto::TBuiltInSEEDSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInSEEDSymmetricCrypto(alg::SEED, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
+const TCipherClassTable& TBuiltInSEEDSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::SEED, 16, 16, 16}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.410.200004.1.4"), 16}},
+                                       .DefaultCode = alg::SEED,
+                                       .BlockSize = 16,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16}}};
+  return table;
 }
 
 void TBuiltInSEEDSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckSixteenByteCipherKey(key, true, false);
-  TBuiltInSymmetricCrypto::SetKey(key);
+  TTabledSymmetricCrypto::SetKey(key);
   const TBytes value = key->GetValue();
   std::copy_n(value.begin(), 16, FKey.begin());
 }

@@ -9,18 +9,10 @@
 
 namespace token::crypto {
 
-// Twofish by key size; 0x7011 takes any of 16, 24 and 32 bytes.
-namespace twofish_code {
-constexpr std::int32_t Twofish128 = 0x7016, Twofish192 = 0x7017, Twofish256 = 0x7018;
-}
-
-class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInTwofishSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInTwofishSymmetricCrypto> {
  public:
-  TBuiltInTwofishSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInTwofishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -31,13 +23,10 @@ class TBuiltInTwofishSymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::unique_ptr<TTwofishSchedule> FSchedule = std::make_unique<TTwofishSchedule>();
 };
 
-class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInSerpentSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInSerpentSymmetricCrypto> {
  public:
-  TBuiltInSerpentSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInSerpentSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -48,13 +37,10 @@ class TBuiltInSerpentSymmetricCrypto : public TBuiltInSymmetricCrypto {
   TSerpentSchedule FSchedule{};
 };
 
-class TBuiltInCamelliaSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInCamelliaSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInCamelliaSymmetricCrypto> {
  public:
-  TBuiltInCamelliaSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  TBuiltInCamelliaSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -68,12 +54,10 @@ class TBuiltInCamelliaSymmetricCrypto : public TBuiltInSymmetricCrypto {
 };
 
 // SEED keeps the key bytes; the round keys are derived again for each block.
-class TBuiltInSEEDSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInSEEDSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInSEEDSymmetricCrypto> {
  public:
-  TBuiltInSEEDSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInSEEDSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:

@@ -13,67 +13,23 @@ namespace {
 
 namespace alg = asn1::alg;
 
-const TCipherCode* FindCode(const std::vector<TCipherCode>& codes, std::int32_t code) {
-  for (const auto& row : codes)
-    if (row.Code == code) return &row;
-  return nullptr;
-}
-
-const TCipherCode& RequireCode(const std::vector<TCipherCode>& codes, std::int32_t code) {
-  const TCipherCode* row = FindCode(codes, code);
-  if (!row) throw EBuiltInSymmetricCryptoError(FormatMessage("Unsupported algorithm (%d)", code));
-  return *row;
-}
-
-// The class's own key and vector checks, made before the base checks.
-void CheckKey(const TCustomCryptoKey* key, std::initializer_list<std::size_t> lengths, std::size_t minimum,
-              std::size_t maximum, std::size_t vector) {
-  if (!key) throw EBuiltInSymmetricCryptoError("Invalid key material");
-  const std::size_t length = key->GetValue().size();
-  const bool listed = lengths.size() ? std::find(lengths.begin(), lengths.end(), length) != lengths.end()
-                                     : (length >= minimum && length <= maximum);
-  const std::size_t iv = key->GetIV().size();
-  if (!listed || (vector != SIZE_MAX && iv != 0 && iv != vector))
-    throw EBuiltInSymmetricCryptoError("Invalid key material");
-}
-
 std::span<const std::uint8_t, 8> Eight(const std::uint8_t* bytes) { return std::span<const std::uint8_t, 8>(bytes, 8); }
 
 }  // namespace
 
 // ---- AES ------------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInAESSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {
-      {alg::AES128, 16, 16, 16}, {alg::AES192, 24, 24, 16}, {alg::AES256, 32, 32, 16}};
-  return codes;
-}
-
-TBuiltInAESSymmetricCrypto::TBuiltInAESSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  const TCipherCode& row = RequireCode(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(row.KeySize);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInAESSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("2.16.840.1.101.3.4.1.2"), 16},
-      {asn1::OidFromText("2.16.840.1.101.3.4.1.22"), 24},
-      {asn1::OidFromText("2.16.840.1.101.3.4.1.42"), 32},
-  };
-  return identifiers;
-}
-
-TBuiltInAESSymmetricCrypto::TBuiltInAESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInAESSymmetricCrypto(alg::AES128, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInAESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {16, 24, 32}, 0, 0, 16);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInAESSymmetricCrypto::Table() {
+  static const TCipherClassTable table{
+      .Codes = {{alg::AES128, 16, 16, 16}, {alg::AES192, 24, 24, 16}, {alg::AES256, 32, 32, 16}},
+      .Identifiers = {{asn1::OidFromText("2.16.840.1.101.3.4.1.2"), 16},
+                      {asn1::OidFromText("2.16.840.1.101.3.4.1.22"), 24},
+                      {asn1::OidFromText("2.16.840.1.101.3.4.1.42"), 32}},
+      .DefaultCode = alg::AES128,
+      .BlockSize = 16,
+      .IdentifierModes = TIdentifierModes::CBCOnly,
+      .Key = {.Lengths = {16, 24, 32}, .Vector = 16}};
+  return table;
 }
 
 void TBuiltInAESSymmetricCrypto::ExpandKeyForEncryption() {
@@ -119,7 +75,7 @@ const std::vector<TCipherCode>& TBuiltInRC4SymmetricCrypto::Codes() {
 
 TBuiltInRC4SymmetricCrypto::TBuiltInRC4SymmetricCrypto(std::int32_t code, std::int32_t mode)
     : TBuiltInSymmetricCrypto(mode, true) {
-  RequireCode(Codes(), code);
+  RequireCipherCode(Codes(), code);
   if (mode != builtin_mode::None) throw EBuiltInSymmetricCryptoError("Invalid cipher mode of operation");
 }
 
@@ -137,7 +93,7 @@ TBuiltInRC4SymmetricCrypto::TBuiltInRC4SymmetricCrypto(std::span<const std::uint
 }
 
 void TBuiltInRC4SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {}, 1, 32, SIZE_MAX);
+  CheckCipherKey(key, {.Minimum = 1, .Maximum = 32});
   TBuiltInSymmetricCrypto::SetKey(key);
 }
 
@@ -163,36 +119,20 @@ void TBuiltInRC4SymmetricCrypto::EncryptStream(const std::uint8_t* input, std::u
 
 // ---- Rabbit ---------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInRabbitSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::Rabbit, 16, 16, 16}};
-  return codes;
-}
-
-TBuiltInRabbitSymmetricCrypto::TBuiltInRabbitSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(16);
-  SetKeySize(16);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInRabbitSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {TBytes{0x00}, 16},  // Rabbit has no registered identifier
-  };
-  return identifiers;
-}
-
-TBuiltInRabbitSymmetricCrypto::TBuiltInRabbitSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInRabbitSymmetricCrypto(alg::Rabbit, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
+const TCipherClassTable& TBuiltInRabbitSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::Rabbit, 16, 16, 16}},
+                                       .Identifiers = {{TBytes{0x00}, 16}},
+                                       .DefaultCode = alg::Rabbit,
+                                       .BlockSize = 16,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16}, .Vector = 16}};
+  return table;
 }
 
 // The key set-up runs here, not per message: consecutive messages on one
 // object continue the key stream.
 void TBuiltInRabbitSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {16}, 0, 0, 16);
-  TBuiltInSymmetricCrypto::SetKey(key);
+  TTabledSymmetricCrypto::SetKey(key);
   RabbitKeySetup(FState, key->GetValue());
   const TBytes iv = key->GetIV();
   if (!iv.empty()) RabbitIVSetup(FState, iv);
@@ -204,34 +144,14 @@ void TBuiltInRabbitSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
 
 // ---- DES and triple DES ---------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInDESSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::DES, 8, 8, 8}};
-  return codes;
-}
-
-TBuiltInDESSymmetricCrypto::TBuiltInDESSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-  SetKeySize(8);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInDESSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.3.14.3.2.7"), 8},
-  };
-  return identifiers;
-}
-
-TBuiltInDESSymmetricCrypto::TBuiltInDESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInDESSymmetricCrypto(alg::DES, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInDESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {8}, 0, 0, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInDESSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::DES, 8, 8, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.3.14.3.2.7"), 8}},
+                                       .DefaultCode = alg::DES,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {8}, .Vector = 8}};
+  return table;
 }
 
 void TBuiltInDESSymmetricCrypto::ExpandKeyForEncryption() {
@@ -249,34 +169,14 @@ void TBuiltInDESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   ::crypto::DesCryptStages(std::span(&stage, 1), std::span<std::uint8_t, 8>(block, 8));
 }
 
-const std::vector<TCipherCode>& TBuiltIn3DESSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::TripleDES, 24, 24, 8}};
-  return codes;
-}
-
-TBuiltIn3DESSymmetricCrypto::TBuiltIn3DESSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-  SetKeySize(24);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltIn3DESSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.2.840.113549.3.7"), 24},
-  };
-  return identifiers;
-}
-
-TBuiltIn3DESSymmetricCrypto::TBuiltIn3DESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltIn3DESSymmetricCrypto(alg::TripleDES, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltIn3DESSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {24}, 0, 0, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltIn3DESSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::TripleDES, 24, 24, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.840.113549.3.7"), 24}},
+                                       .DefaultCode = alg::TripleDES,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {24}, .Vector = 8}};
+  return table;
 }
 
 void TBuiltIn3DESSymmetricCrypto::ExpandKeyForEncryption() {
@@ -325,21 +225,14 @@ std::uint16_t Negate(std::uint16_t x) { return static_cast<std::uint16_t>(0x1000
 
 }  // namespace
 
-const std::vector<TCipherCode>& TBuiltInIDEASymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::IDEA, 16, 16, 8}};
-  return codes;
-}
-
-TBuiltInIDEASymmetricCrypto::TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-  SetKeySize(16);
-}
-
-void TBuiltInIDEASymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {16}, 0, 0, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInIDEASymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::IDEA, 16, 16, 8}},
+                                       .Identifiers = {},
+                                       .DefaultCode = alg::IDEA,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16}, .Vector = 8}};
+  return table;
 }
 
 void TBuiltInIDEASymmetricCrypto::ExpandKeyForEncryption() {
@@ -418,34 +311,14 @@ void PutBe32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-const std::vector<TCipherCode>& TBuiltInBlowfishSymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::Blowfish, 0, 16, 8}};
-  return codes;
-}
-
-TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInBlowfishSymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.3.6.1.4.1.3029.1.1.2"), 16},
-  };
-  return identifiers;
-}
-
-TBuiltInBlowfishSymmetricCrypto::TBuiltInBlowfishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInBlowfishSymmetricCrypto(alg::Blowfish,
-                                      IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInBlowfishSymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {}, 4, 56, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInBlowfishSymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::Blowfish, 0, 16, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.3.6.1.4.1.3029.1.1.2"), 16}},
+                                       .DefaultCode = alg::Blowfish,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Minimum = 4, .Maximum = 56, .Vector = 8}};
+  return table;
 }
 
 void TBuiltInBlowfishSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
@@ -462,35 +335,56 @@ void TBuiltInBlowfishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
   PutBe32(block + 4, right);
 }
 
+// ---- CAST-128 -------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+template <typename F>
+void OnHalves(std::uint8_t* block, F transform) {
+  std::uint32_t left = Le32(block), right = Le32(block + 4);
+  transform(left, right);
+  PutLe32(block, left);
+  PutLe32(block + 4, right);
+}
+
+}  // namespace
+
+const TCipherClassTable& TBuiltInCAST128SymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::CAST128, 16, 16, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.840.113533.7.66.10"), 16}},
+                                       .DefaultCode = alg::CAST128,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Lengths = {16}, .Vector = 8}};
+  return table;
+}
+
+void TBuiltInCAST128SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Encrypt(l, r, FSchedule); });
+}
+
+void TBuiltInCAST128SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Decrypt(l, r, FSchedule); });
+}
+
 // ---- RC2 ------------------------------------------------------------------------
 
-const std::vector<TCipherCode>& TBuiltInRC2SymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::RC2, 0, 16, 8}};
-  return codes;
-}
-
-TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInRC2SymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.2.840.113549.3.2"), 0},
-  };
-  return identifiers;
-}
-
-TBuiltInRC2SymmetricCrypto::TBuiltInRC2SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInRC2SymmetricCrypto(alg::RC2, IdentifierMode(oid, Identifiers(), TIdentifierModes::CBCOnly, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInRC2SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {}, 1, 16, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInRC2SymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::RC2, 0, 16, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.840.113549.3.2"), 0}},
+                                       .DefaultCode = alg::RC2,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::CBCOnly,
+                                       .Key = {.Minimum = 1, .Maximum = 16, .Vector = 8}};
+  return table;
 }
 
 // ---- GOST 28147-89 ---------------------------------------------------------
@@ -505,35 +399,14 @@ constexpr std::int32_t BlocksBetweenMeshing = 128;
 
 }  // namespace
 
-const std::vector<TCipherCode>& TBuiltInGOST28147SymmetricCrypto::Codes() {
-  static const std::vector<TCipherCode> codes = {{alg::GOST28147, 32, 32, 8}};
-  return codes;
-}
-
-TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode)
-    : TBuiltInSymmetricCrypto(mode, false) {
-  RequireCode(Codes(), code);
-  SetBlockSize(8);
-  SetKeySize(32);
-}
-
-const std::vector<TCipherIdentifier>& TBuiltInGOST28147SymmetricCrypto::Identifiers() {
-  static const std::vector<TCipherIdentifier> identifiers = {
-      {asn1::OidFromText("1.2.643.2.2.21"), 32},
-  };
-  return identifiers;
-}
-
-TBuiltInGOST28147SymmetricCrypto::TBuiltInGOST28147SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
-    : TBuiltInGOST28147SymmetricCrypto(alg::GOST28147,
-                                       IdentifierMode(oid, Identifiers(), TIdentifierModes::Any, mode)) {
-  SetKeySize(IdentifierKeySize(oid, Identifiers()));
-  SetOidText(IdentifierText(oid));
-}
-
-void TBuiltInGOST28147SymmetricCrypto::SetKey(TCustomCryptoKey* key) {
-  CheckKey(key, {32}, 0, 0, 8);
-  TBuiltInSymmetricCrypto::SetKey(key);
+const TCipherClassTable& TBuiltInGOST28147SymmetricCrypto::Table() {
+  static const TCipherClassTable table{.Codes = {{alg::GOST28147, 32, 32, 8}},
+                                       .Identifiers = {{asn1::OidFromText("1.2.643.2.2.21"), 32}},
+                                       .DefaultCode = alg::GOST28147,
+                                       .BlockSize = 8,
+                                       .IdentifierModes = TIdentifierModes::Any,
+                                       .Key = {.Lengths = {32}, .Vector = 8}};
+  return table;
 }
 
 void TBuiltInGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
@@ -597,6 +470,7 @@ const std::vector<TRegistration>& Registered() {
       {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
       {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
       {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
+      {&TBuiltInCAST128SymmetricCrypto::Codes, &Make<TBuiltInCAST128SymmetricCrypto>, false},
       {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
       {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
       {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},
@@ -614,8 +488,8 @@ const TRegistration Idea = {&TBuiltInIDEASymmetricCrypto::Codes, &Make<TBuiltInI
 
 const TRegistration* FindClass(std::int32_t code, bool extended) {
   for (const auto& registration : Registered())
-    if (FindCode(registration.Codes(), code)) return &registration;
-  if (extended && FindCode(Idea.Codes(), code)) return &Idea;
+    if (FindCipherCode(registration.Codes(), code)) return &registration;
+  if (extended && FindCipherCode(Idea.Codes(), code)) return &Idea;
   return nullptr;
 }
 
@@ -635,7 +509,7 @@ bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t c
                                                                   std::int32_t& blockLength) const {
   const TRegistration* registration = FindClass(code, FExtended);
   if (!registration) return false;
-  const TCipherCode& row = *FindCode(registration->Codes(), code);
+  const TCipherCode& row = *FindCipherCode(registration->Codes(), code);
   keyLength = row.DefaultKey;
   blockLength = row.DefaultBlock;
   return true;

@@ -9,7 +9,9 @@
 #include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "token/crypto/blowfish.h"
+#include "token/crypto/cast128.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
+#include "token/crypto/cipher_class.h"
 #include "token/crypto/cipher_identifiers.h"
 #include "token/crypto/gost28147.h"
 #include "token/crypto/rc2.h"
@@ -17,22 +19,10 @@
 
 namespace token::crypto {
 
-// What a cipher class answers to: its codes with the key size each fixes
-// (0: any length the class allows), block size and default lengths.
-struct TCipherCode {
-  std::int32_t Code;
-  std::int32_t KeySize;
-  std::int32_t DefaultKey;
-  std::int32_t DefaultBlock;
-};
-
-class TBuiltInAESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInAESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInAESSymmetricCrypto> {
  public:
-  TBuiltInAESSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInAESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override { FAes->EncryptBlock(block, block); }
@@ -76,12 +66,10 @@ class TBuiltInRC4SymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::optional<::crypto::TRc4> FRc4;
 };
 
-class TBuiltInRabbitSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInRabbitSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInRabbitSymmetricCrypto> {
  public:
-  TBuiltInRabbitSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInRabbitSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
   void SetKey(TCustomCryptoKey* key) override;
 
  protected:
@@ -93,13 +81,10 @@ class TBuiltInRabbitSymmetricCrypto : public TBuiltInSymmetricCrypto {
   TRabbitState FState;
 };
 
-class TBuiltInDESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInDESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInDESSymmetricCrypto> {
  public:
-  TBuiltInDESSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInDESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -110,13 +95,10 @@ class TBuiltInDESSymmetricCrypto : public TBuiltInSymmetricCrypto {
   ::crypto::TDesKey FKey;
 };
 
-class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltIn3DESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltIn3DESSymmetricCrypto> {
  public:
-  TBuiltIn3DESSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltIn3DESSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -128,11 +110,10 @@ class TBuiltIn3DESSymmetricCrypto : public TBuiltInSymmetricCrypto {
 };
 
 // IDEA (8.5 rounds, multiplication modulo 65537), only in the extended factory.
-class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInIDEASymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInIDEASymmetricCrypto> {
  public:
-  TBuiltInIDEASymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -144,13 +125,10 @@ class TBuiltInIDEASymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::array<std::uint16_t, 52> FSubkeys{};
 };
 
-class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInBlowfishSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInBlowfishSymmetricCrypto> {
  public:
-  TBuiltInBlowfishSymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInBlowfishSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override;
@@ -161,13 +139,24 @@ class TBuiltInBlowfishSymmetricCrypto : public TBuiltInSymmetricCrypto {
   std::unique_ptr<TBlowfishSchedule> FSchedule = std::make_unique<TBlowfishSchedule>();
 };
 
-class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInCAST128SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInCAST128SymmetricCrypto> {
  public:
-  TBuiltInRC2SymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInRC2SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
+
+ protected:
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
+  void ExpandKeyForEncryption() override { CAST128ExpandKey(Key()->GetValue(), FSchedule); }
+
+ private:
+  TCAST128Schedule FSchedule{};
+};
+
+class TBuiltInRC2SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInRC2SymmetricCrypto> {
+ public:
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
 
  protected:
   void EncryptBlock(std::uint8_t* block) override { RC2Encrypt(block, FSchedule); }
@@ -180,13 +169,10 @@ class TBuiltInRC2SymmetricCrypto : public TBuiltInSymmetricCrypto {
 
 // GOST 28147-89 with a chosen S-box set and the CryptoPro key meshing
 // (RFC 4357 2.3.2): in CFB the key changes after every 1024 bytes.
-class TBuiltInGOST28147SymmetricCrypto : public TBuiltInSymmetricCrypto {
+class TBuiltInGOST28147SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInGOST28147SymmetricCrypto> {
  public:
-  TBuiltInGOST28147SymmetricCrypto(std::int32_t code, std::int32_t mode);
-  static const std::vector<TCipherCode>& Codes();
-  TBuiltInGOST28147SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
-  static const std::vector<TCipherIdentifier>& Identifiers();
-  void SetKey(TCustomCryptoKey* key) override;
+  using TTabledSymmetricCrypto::TTabledSymmetricCrypto;
+  static const TCipherClassTable& Table();
   // Raise EBuiltInCryptoProviderError "Invalid property value" for a set
   // that is not one of the five cipher sets, or a text not 128 characters.
   void SetParamSet(std::span<const std::uint8_t> oid);

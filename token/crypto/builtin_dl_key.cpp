@@ -8,6 +8,7 @@
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/gost3410_94_parameters.h"
 
 namespace token::crypto {
 namespace {
@@ -91,6 +92,9 @@ TSexp TBuiltInDLKey::PublicSexp() const {
   else if (FAlgorithm == alg::DSA)
     error = gcry_sexp_build(key.Out(), nullptr, "(public-key (dsa (p %b) (q %b) (g %b) (y %b)))", Length(v.P),
                             v.P.data(), Length(v.Q), v.Q.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data());
+  else if (FAlgorithm == alg::ElGamal)
+    error = gcry_sexp_build(key.Out(), nullptr, "(public-key (elg (p %b) (g %b) (y %b)))", Length(v.P), v.P.data(),
+                            Length(v.G), v.G.data(), Length(v.Y), v.Y.data());
   else
     Failed("Unsupported operation");
   if (error) Failed("Invalid key material");
@@ -110,6 +114,9 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
     error = gcry_sexp_build(key.Out(), nullptr, "(private-key (dsa (p %b) (q %b) (g %b) (y %b) (x %b)))", Length(v.P),
                             v.P.data(), Length(v.Q), v.Q.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data(),
                             Length(v.X), v.X.data());
+  else if (FAlgorithm == alg::ElGamal)
+    error = gcry_sexp_build(key.Out(), nullptr, "(private-key (elg (p %b) (g %b) (y %b) (x %b)))", Length(v.P),
+                            v.P.data(), Length(v.G), v.G.data(), Length(v.Y), v.Y.data(), Length(v.X), v.X.data());
   else
     Failed("Unsupported operation");
   if (error) Failed("Invalid key material");
@@ -117,7 +124,8 @@ TSexp TBuiltInDLKey::PrivateSexp() const {
 }
 
 TBytes TBuiltInDLKey::Order() const {
-  if (!IsCurve()) return FValues.Q;
+  // ElGamal has no subgroup: its signature values are taken modulo p and p - 1.
+  if (!IsCurve()) return FAlgorithm == alg::ElGamal ? FValues.P : FValues.Q;
   EnsureGcrypt();
   TSexp parameters(gcry_pk_get_param(GCRY_PK_ECC, CurveName().c_str()));
   if (!parameters.Get()) Failed("Unsupported curve");
@@ -138,10 +146,28 @@ std::int32_t TBuiltInDLKey::GetBits() const {
   return bits;
 }
 
-void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TProgressFunc&) {
+// libgcrypt's search for primes can't be broken off: a stop asked for
+// through the progress callback is honoured before it starts and after it
+// ends, and the key then stays as it was.
+void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList* params, const TProgressFunc& progress) {
   const std::int32_t limit = GetCryptoProvider()->Options().MaxPublicKeySize;
   if (limit > 0 && bits > limit) throw EBuiltInCryptoProviderError("Public key is too long");
+  const auto stopped = [&](std::int64_t done) { return progress && !progress(1, done); };
+  if (stopped(0)) throw ECryptoKeyError("Key generation stopped");
   EnsureGcrypt();
+  const TDLKeyValues before = FValues;
+  GenerateValues(bits, params);
+  if (stopped(1)) {
+    FValues = before;
+    throw ECryptoKeyError("Key generation stopped");
+  }
+}
+
+void TBuiltInDLKey::GenerateValues(std::int32_t bits, const TPropertyList* params) {
+  if (FAlgorithm == alg::GOST3410_94) {
+    GenerateGost94();
+    return;
+  }
   TDLKeyValues v;
   std::string request;
   if (IsCurve()) {
@@ -161,9 +187,18 @@ void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TPro
   } else {
     if (bits < 512) Failed("Invalid key size");
     // libgcrypt has no DH generation; an ElGamal key is the same p, g, y and x.
-    const std::string count = std::to_string(bits);
-    request = std::string("(genkey (") + (FAlgorithm == alg::DSA ? "dsa" : "elg") + " (nbits " +
-              std::to_string(count.size()) + ":" + count + ")))";
+    const auto atom = [](std::int32_t value) {
+      const std::string text = std::to_string(value);
+      return std::to_string(text.size()) + ":" + text;
+    };
+    request = std::string("(genkey (") + (FAlgorithm == alg::DSA ? "dsa" : "elg") + " (nbits " + atom(bits) + ")";
+    // A DSA key may ask for its q size (FIPS 186: 160, 224 or 256 bits).
+    const std::int32_t qBits = FAlgorithm == alg::DSA ? ReadInteger(LastPropValue(params, prop::DSAQBits), 0) : 0;
+    if (qBits) {
+      if (qBits < 160 || qBits >= bits || qBits % 8) Failed("Invalid key size");
+      request += " (qbits " + atom(qBits) + ")";
+    }
+    request += "))";
   }
   TSexp spec, generated;
   if (gcry_sexp_new(spec.Out(), request.data(), request.size(), 1) || gcry_pk_genkey(generated.Out(), spec.Get()))
@@ -182,6 +217,24 @@ void TBuiltInDLKey::Generate(std::int32_t bits, const TPropertyList*, const TPro
   }
   if (v.Y.empty() || v.X.empty()) Failed("Key generation failed");
   FValues = std::move(v);
+}
+
+// A GOST R 34.10-94 key lives in a named domain: the one set on the key,
+// else CryptoPro A. The private value is uniform in 1 .. q-1.
+void TBuiltInDLKey::GenerateGost94() {
+  TDLKeyValues v;
+  if (!LoadGost94Domain(FValues.Curve.empty() ? asn1::OidFromText(Gost94DefaultParameterSet) : FValues.Curve, v))
+    Failed("Invalid key material");
+  v.DigestParamSet = FValues.DigestParamSet.empty() ? asn1::OidFromText(GostR3411CryptoPro) : FValues.DigestParamSet;
+  const TMpi q(v.Q);
+  TMpi x, qMinusOne;
+  gcry_mpi_sub_ui(qMinusOne.Get(), q.Get(), 1);
+  gcry_mpi_randomize(x.Get(), gcry_mpi_get_nbits(q.Get()) + 64, GCRY_STRONG_RANDOM);
+  gcry_mpi_mod(x.Get(), x.Get(), qMinusOne.Get());
+  gcry_mpi_add_ui(x.Get(), x.Get(), 1);
+  v.X = x.Bytes();
+  FValues = std::move(v);
+  DerivePublic();
 }
 
 void TBuiltInDLKey::DerivePublic() {
@@ -254,7 +307,7 @@ TCustomCryptoKey* TBuiltInDLKey::ClonePublic(const TPropertyList* params) {
 }
 
 TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::ECCurve)) return IsCurve() ? FValues.Curve : fallback;
+  if (Same(id, prop::ECCurve)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
   for (const auto& [name, value] : FProperties)
     if (Same(id, name)) return value;
   return fallback;
@@ -262,10 +315,14 @@ TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes&
 
 void TBuiltInDLKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (Same(id, prop::ECCurve)) {
-    // A new curve makes the old values meaningless.
+    // A new curve or domain makes the old values meaningless.
     if (IsCurve() && !Same(value, FValues.Curve)) {
       FValues = {};
       FValues.Curve.assign(value.begin(), value.end());
+    } else if (FAlgorithm == alg::GOST3410_94 && !Same(value, FValues.Curve)) {
+      TDLKeyValues domain;
+      if (!LoadGost94Domain(value, domain)) throw ECryptoKeyError("Invalid key parameters");
+      FValues = std::move(domain);
     }
     return;
   }

@@ -12,9 +12,10 @@
 
 namespace token::crypto {
 
-// A software discrete-logarithm key of the built-in provider: DSA, DH, EC
-// (for ECDSA and ECDH) or GOST R 34.10-2001. Blobs are those of
-// dl_key_blobs.h.
+// A software discrete-logarithm key of the built-in provider: DSA, DH,
+// ElGamal, EC (for ECDSA and ECDH), GOST R 34.10-94 or GOST R 34.10-2001.
+// Blobs are those of dl_key_blobs.h. The curve property also names a GOST
+// R 34.10-94 key's parameter set.
 class TBuiltInDLKey : public TBuiltInCryptoKey {
  public:
   TBuiltInDLKey(TCustomCryptoProvider* provider, std::int32_t algorithm)
@@ -37,7 +38,11 @@ class TBuiltInDLKey : public TBuiltInCryptoKey {
   std::int32_t GetAlgorithm() const override { return FAlgorithm; }
   void Reset() override { FValues = {}; }
   // EC keys take the curve already set (by an import or the curve
-  // property), else the NIST curve of that size; GOST keys CryptoPro A.
+  // property), else the NIST curve of that size; GOST keys likewise take
+  // their set or CryptoPro A, and GOST R 34.10-94 ignores the size. DSA
+  // takes the bits of q from DSAQBits in the list (else libgcrypt's choice).
+  // A progress callback that answers false stops the generation with
+  // "Key generation stopped" and leaves the key as it was.
   void Generate(std::int32_t bits, const TPropertyList* params, const TProgressFunc& progress) override;
   void ImportPublic(std::span<const std::uint8_t> blob, const TPropertyList* params) override;
   void ImportSecret(std::span<const std::uint8_t> blob, const TPropertyList* params) override;
@@ -55,6 +60,8 @@ class TBuiltInDLKey : public TBuiltInCryptoKey {
   std::string CurveName() const;
   // Fills in the public value of a key loaded from its private part alone.
   void DerivePublic();
+  void GenerateValues(std::int32_t bits, const TPropertyList* params);
+  void GenerateGost94();
 
   std::int32_t FAlgorithm;
   TDLKeyValues FValues;

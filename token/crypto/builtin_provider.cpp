@@ -79,9 +79,15 @@ std::unique_ptr<TPublicKeyOperation> CreatePublicKeyOperation(std::int32_t algor
   auto* dl = dynamic_cast<TBuiltInDLKey*>(&key);
   if (!dl) throw EBuiltInCryptoProviderError("Invalid key material");
   switch (algorithm) {
+    case alg::ElGamal:
+      if (ciphering) return std::make_unique<TElGamalCipherOperation>(*dl);
+      return std::make_unique<TDLSignatureOperation>(*dl);
+    case alg::GOST3410_2001:
+      if (ciphering) return std::make_unique<TGost2001KeyTransportOperation>(*dl);
+      return std::make_unique<TDLSignatureOperation>(*dl);
     case alg::DSA:
     case alg::ECDSA:
-    case alg::GOST3410_2001:
+    case alg::GOST3410_94:
       if (ciphering) throw EBuiltInCryptoProviderError("Unsupported operation");
       return std::make_unique<TDLSignatureOperation>(*dl);
     case alg::DH:
@@ -120,6 +126,7 @@ TBuiltInCryptoContext::TBuiltInCryptoContext(TBuiltInCryptoProvider* provider, s
       FPublicKey(std::move(operationObject)),
       FRsa(dynamic_cast<TRSAOperation*>(FPublicKey.get())),
       FSigner(dynamic_cast<TDLSignatureOperation*>(FPublicKey.get())),
+      FTransport(dynamic_cast<TGost2001KeyTransportOperation*>(FPublicKey.get())),
       FOperation(operation) {}
 
 TPublicKeyOperation& TBuiltInCryptoContext::PublicKeyOperation() const {
@@ -165,6 +172,16 @@ const char* SchemeText(std::int32_t type) {
 }  // namespace
 
 TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
+  const bool transportValue =
+      Same(id, prop::GOST3410UKM) || Same(id, prop::GOST3410EphemeralKey) || Same(id, prop::GOST3410CEKMAC);
+  if (transportValue && FKind != TKind::Hash) {
+    if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
+    if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
+    if (!FTransport) return fallback;
+    return Same(id, prop::GOST3410UKM)            ? FTransport->UKM
+           : Same(id, prop::GOST3410EphemeralKey) ? FTransport->EphemeralKey
+                                                  : FTransport->CEKMAC;
+  }
   if (FRsa) {
     const TRSAOperation& rsa = *FRsa;
     if (Same(id, prop::UseAlgorithmPrefix)) return BooleanValue(rsa.UseAlgorithmPrefix);
@@ -183,7 +200,8 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
   if (FPublicKey) {
     if (Same(id, prop::InputIsHash)) return BooleanValue(FPublicKey->InputIsHash);
     const bool ecdsa = FSigner && FAlgorithm == alg::ECDSA;
-    if (Same(id, prop::HashAlgorithm) && ecdsa) return asn1::OIDByHashAlgorithm(FSigner->HashAlgorithm);
+    if (Same(id, prop::HashAlgorithm) && FSigner && (ecdsa || FAlgorithm == alg::ElGamal))
+      return asn1::OIDByHashAlgorithm(FSigner->HashAlgorithm);
     if (Same(id, prop::ECDSAPlain)) {
       if (!ecdsa) throw EBuiltInCryptoProviderError("Not a ECDSA context");
       return BooleanValue(FSigner->Plain);
@@ -209,6 +227,16 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
 
 void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (FKind == TKind::Hash) return;
+  if (Same(id, prop::GOST3410UKM) || Same(id, prop::GOST3410EphemeralKey) || Same(id, prop::GOST3410CEKMAC)) {
+    if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
+    if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
+    if (!FTransport) return;  // a signing context has no use for them
+    TBytes& field = Same(id, prop::GOST3410UKM)            ? FTransport->UKM
+                    : Same(id, prop::GOST3410EphemeralKey) ? FTransport->EphemeralKey
+                                                           : FTransport->CEKMAC;
+    field.assign(value.begin(), value.end());
+    return;
+  }
   if (FRsa) {
     TRSAOperation& rsa = *FRsa;
     if (Same(id, prop::UseAlgorithmPrefix)) {
@@ -383,11 +411,12 @@ bool TBuiltInCryptoProvider::IsAlgorithmSupported(std::int32_t algorithm, std::i
   if (asn1::IsSymmetricAlgorithm(algorithm))
     return algorithm == alg::GenericSecret || CreateSymmetricFactory()->IsAlgorithmSupported(algorithm);
   if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) return IsHashSupported(algorithm);
-  // The public-key algorithms this provider runs; ElGamal and GOST R
-  // 34.10-94 are not among them.
+  // The public-key algorithms this provider runs.
   switch (algorithm) {
     case alg::RSA:
     case alg::DSA:
+    case alg::ElGamal:
+    case alg::GOST3410_94:
     case alg::EC:
     case alg::ECDSA:
     case alg::DH:
@@ -413,7 +442,8 @@ bool TBuiltInCryptoProvider::IsOperationSupported(std::int32_t operation, std::i
   if (!key) return false;
   // A secret held outside the process cannot be used here.
   if (op::NeedsSecret(operation) && !(key->GetIsSecret() && key->GetIsExportable())) return false;
-  if ((operation == op::Encrypt || operation == op::Decrypt) && (algorithm == alg::DSA || algorithm == alg::ECDSA))
+  if ((operation == op::Encrypt || operation == op::Decrypt) &&
+      (algorithm == alg::DSA || algorithm == alg::ECDSA || algorithm == alg::GOST3410_94))
     return false;
   return true;
 }
@@ -471,7 +501,8 @@ TCustomCryptoKey* TBuiltInCryptoProvider::CreateKey(std::int32_t algorithm, std:
     key = std::make_unique<TBuiltInKeyedHashKey>(this, algorithm);
   } else if (algorithm == alg::RSA) {
     key = std::make_unique<TBuiltInRSAKey>(this);
-  } else if (algorithm == alg::DSA || algorithm == alg::EC || algorithm == alg::DH || algorithm == alg::GOST3410_2001) {
+  } else if (algorithm == alg::DSA || algorithm == alg::EC || algorithm == alg::DH || algorithm == alg::ElGamal ||
+             algorithm == alg::GOST3410_94 || algorithm == alg::GOST3410_2001) {
     key = std::make_unique<TBuiltInDLKey>(this, algorithm);
   } else {
     throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));

@@ -6,6 +6,7 @@
 #include "platform/read_write_lock.h"
 #include "token/crypto/builtin_ciphers.h"
 #include "token/crypto/builtin_dl_operations.h"
+#include "token/crypto/gost2001_key_transport.h"
 #include "token/crypto/builtin_rsa.h"
 #include "token/crypto/crypto_provider.h"
 #include "token/crypto/hash_facility.h"
@@ -61,15 +62,16 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
   std::unique_ptr<TBuiltInSymmetricCrypto> FCipher;
   std::unique_ptr<THashObject> FHash;
   std::unique_ptr<TPublicKeyOperation> FPublicKey;
-  TRSAOperation* FRsa = nullptr;             // FPublicKey when it is RSA
-  TDLSignatureOperation* FSigner = nullptr;  // FPublicKey when it signs DSA, ECDSA or GOST
+  TRSAOperation* FRsa = nullptr;                         // FPublicKey when it is RSA
+  TDLSignatureOperation* FSigner = nullptr;              // FPublicKey when it signs DSA, ElGamal, ECDSA or GOST
+  TGost2001KeyTransportOperation* FTransport = nullptr;  // FPublicKey when it wraps GOST R 34.10-2001 keys
   std::int32_t FOperation = 0;
 };
 
 // The software provider: symmetric ciphers, hashes and keyed hashes, and
-// random bytes, and RSA, DSA, ECDSA, ECDH, DH and GOST R 34.10-2001. It
-// keeps every key and context it made until they are given back. ElGamal
-// and GOST R 34.10-94 are not claimed.
+// random bytes, and RSA, DSA, ElGamal, ECDSA, ECDH, DH and GOST R 34.10-94
+// and -2001. It keeps every key and context it made until they are given
+// back.
 class TBuiltInCryptoProvider : public TBaseCryptoProvider {
  public:
   TBuiltInCryptoProvider();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/hex.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/oid.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/gost3410_94_parameters.h"
 #include "token/crypto/rsa_key_blobs.h"
 
 namespace token::crypto {
@@ -16,6 +18,9 @@ using asn1::TASN1SimpleTag;
 namespace alg = asn1::alg;
 
 const TBytes DhKeyAgreement = asn1::OidFromText("1.2.840.113549.1.3.1");
+// ElGamal has no identifier in the algorithm tables; its blobs carry the
+// OIW one, with the parameters SEQUENCE { p, g }.
+const TBytes ElGamalOid = asn1::OidFromText("1.3.14.7.2.1.1");
 
 // GOST coordinates and private keys are 32 bytes for the 256-bit curves.
 constexpr std::size_t GostCoordinateSize = 32;
@@ -53,6 +58,10 @@ const TBytes& AlgorithmOid(std::int32_t algorithm) {
       return DhKeyAgreement;
     case alg::GOST3410_2001:
       return asn1::oid::Gost3410_2001;
+    case alg::GOST3410_94:
+      return asn1::oid::Gost3410_94;
+    case alg::ElGamal:
+      return ElGamalOid;
     default:
       return asn1::oid::EcPublicKey;
   }
@@ -65,7 +74,9 @@ TBytes AlgorithmParameters(std::int32_t algorithm, const TDLKeyValues& v) {
       return EncodeASN1Sequence(
           {EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.Q), EncodeASN1IntegerBytes(v.G)});
     case alg::DH:
+    case alg::ElGamal:
       return EncodeASN1Sequence({EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.G)});
+    case alg::GOST3410_94:
     case alg::GOST3410_2001: {
       std::vector<TBytes> sets{EncodeASN1OID(v.Curve)};
       if (!v.DigestParamSet.empty()) sets.push_back(EncodeASN1OID(v.DigestParamSet));
@@ -91,11 +102,20 @@ bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier
       return group && group->GetCount() == 3 && ReadInteger(group, 0, v.P) && ReadInteger(group, 1, v.Q) &&
              ReadInteger(group, 2, v.G);
     }
-    case alg::DH: {
+    case alg::DH:
+    case alg::ElGamal: {
       // PKCS#3 DHParameter: prime, base and an optional private value length.
       const TASN1ConstrainedTag* group = Constrained(identifier, 1, 0x30);
-      return group && (group->GetCount() == 2 || group->GetCount() == 3) && ReadInteger(group, 0, v.P) &&
-             ReadInteger(group, 1, v.G);
+      return group && (group->GetCount() == 2 || (algorithm == alg::DH && group->GetCount() == 3)) &&
+             ReadInteger(group, 0, v.P) && ReadInteger(group, 1, v.G);
+    }
+    case alg::GOST3410_94: {
+      // The key parameter set names p, q and a; the digest and cipher sets follow.
+      const TASN1ConstrainedTag* sets = Constrained(identifier, 1, 0x30);
+      const TASN1SimpleTag* keySet = Simple(sets, 0, 0x06);
+      if (!keySet || sets->GetCount() > 3 || !LoadGost94Domain(keySet->GetContent(), v)) return false;
+      if (const TASN1SimpleTag* digest = Simple(sets, 1, 0x06)) v.DigestParamSet = digest->GetContent();
+      return true;
     }
     case alg::GOST3410_2001: {
       const TASN1ConstrainedTag* sets = Constrained(identifier, 1, 0x30);
@@ -133,6 +153,13 @@ bool ReadPublicValue(std::int32_t algorithm, std::span<const std::uint8_t> bits,
     v.Y.insert(v.Y.end(), y.begin(), y.end());
     return true;
   }
+  if (algorithm == alg::GOST3410_94) {
+    // y, little-endian, as long as p.
+    const TASN1SimpleTag* y = Simple(&inner, 0, 0x04);
+    if (!y || y->GetContent().empty() || y->GetContent().size() > v.P.size()) return false;
+    v.Y = StripLeadingZeros(Reversed(y->GetContent()));
+    return !v.Y.empty();
+  }
   return ReadInteger(&inner, 0, v.Y);
 }
 
@@ -147,10 +174,21 @@ TBytes PublicValue(std::int32_t algorithm, const TDLKeyValues& v) {
     xy.insert(xy.end(), y.begin(), y.end());
     return asn1::EncodeASN1OctetString(xy);
   }
+  if (algorithm == alg::GOST3410_94) return asn1::EncodeASN1OctetString(Reversed(PaddedTo(v.Y, v.P.size())));
   return asn1::EncodeASN1IntegerBytes(v.Y);
 }
 
 }  // namespace
+
+bool LoadGost94Domain(std::span<const std::uint8_t> parameterSet, TDLKeyValues& v) {
+  const TGost94ParameterSet* set = FindGost94ParameterSet(parameterSet);
+  if (!set) return false;
+  v.Curve.assign(parameterSet.begin(), parameterSet.end());
+  v.P = base::HexToBytes(set->P);
+  v.Q = base::HexToBytes(set->Q);
+  v.G = base::HexToBytes(set->A);
+  return true;
+}
 
 TBytes Reversed(std::span<const std::uint8_t> bytes) { return TBytes(bytes.rbegin(), bytes.rend()); }
 
@@ -186,7 +224,8 @@ std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span
   const TASN1SimpleTag* octets = Simple(info, 2, 0x04);
   TDLKeyValues v;
   if (!version || !octets || !ReadAlgorithm(algorithm, Constrained(info, 1, 0x30), v)) return std::nullopt;
-  if (algorithm == alg::GOST3410_2001 && octets->GetContent().size() == GostCoordinateSize) {
+  const bool gost = algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94;
+  if (gost && octets->GetContent().size() == GostCoordinateSize) {
     // The common GOST form: the bare scalar, little-endian. DER around a
     // 256-bit scalar is longer than that.
     v.X = StripLeadingZeros(Reversed(octets->GetContent()));
@@ -208,7 +247,7 @@ std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span
           !ReadPublicValue(algorithm, std::span(bits->GetContent()).subspan(1), v))
         return std::nullopt;
     }
-  } else if (algorithm == alg::GOST3410_2001 && Simple(&inner, 0, 0x04)) {
+  } else if (gost && Simple(&inner, 0, 0x04)) {
     // Some writers store the scalar as a little-endian OCTET STRING.
     v.X = StripLeadingZeros(Reversed(Simple(&inner, 0, 0x04)->GetContent()));
   } else if (!ReadInteger(&inner, 0, v.X)) {
@@ -226,7 +265,7 @@ TBytes EncodeDLPrivateKey(std::int32_t algorithm, const TDLKeyValues& v) {
     std::vector<TBytes> fields{EncodeASN1Unsigned(1), EncodeASN1OctetString(PaddedTo(v.X, scalarSize))};
     if (!v.Y.empty()) fields.push_back(EncodeASN1Element(0xA1, EncodeASN1BitString(v.Y)));
     key = EncodeASN1Sequence(fields);
-  } else if (algorithm == alg::GOST3410_2001) {
+  } else if (algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94) {
     key = Reversed(PaddedTo(v.X, GostCoordinateSize));
   } else {
     key = EncodeASN1IntegerBytes(v.X);

@@ -10,25 +10,31 @@ namespace token::crypto {
 
 using TBytes = std::vector<std::uint8_t>;
 
-// The values of a discrete-logarithm key: a finite-field group (DSA, DH)
-// or a named curve (EC, GOST R 34.10-2001). Numbers are big-endian
-// unsigned without leading zeros; a point is the uncompressed 04 || x || y.
+// The values of a discrete-logarithm key: a finite-field group (DSA, DH,
+// ElGamal, GOST R 34.10-94) or a named curve (EC, GOST R 34.10-2001).
+// Numbers are big-endian unsigned without leading zeros; a point is the
+// uncompressed 04 || x || y.
 struct TDLKeyValues {
-  TBytes P, Q, G;         // finite-field group; DH keys have no Q
-  TBytes Curve;           // curve OID content bytes
-  TBytes DigestParamSet;  // GOST R 34.10-2001: the hash parameter set OID
+  TBytes P, Q, G;         // finite-field group; DH and ElGamal keys have no Q
+  TBytes Curve;           // curve OID content bytes; GOST R 34.10-94: the key parameter set
+  TBytes DigestParamSet;  // GOST keys: the hash parameter set OID
   TBytes Y;               // public value or point
   TBytes X;               // private value or scalar
 };
 
 // Public blobs are a SubjectPublicKeyInfo; secret blobs an unencrypted
 // PKCS#8 PrivateKeyInfo, as openssl writes them. The algorithm code picks
-// the form: DSA, DH (PKCS#3 dhKeyAgreement), EC or GOST R 34.10-2001.
+// the form: DSA, DH (PKCS#3 dhKeyAgreement), ElGamal, EC, GOST R 34.10-94
+// (a named parameter set, y little-endian) or GOST R 34.10-2001.
 std::optional<TDLKeyValues> DecodeDLPublicKey(std::int32_t algorithm, std::span<const std::uint8_t> der);
 TBytes EncodeDLPublicKey(std::int32_t algorithm, const TDLKeyValues& values);
 // The public value is not required: the key computes it when missing.
 std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span<const std::uint8_t> der);
 TBytes EncodeDLPrivateKey(std::int32_t algorithm, const TDLKeyValues& values);
+
+// Fills p, q and a (in G) and the set itself from a GOST R 34.10-94 key
+// parameter set OID; false for an unknown set.
+bool LoadGost94Domain(std::span<const std::uint8_t> parameterSet, TDLKeyValues& v);
 
 // The signature pair (r, s) as DER SEQUENCE { INTEGER r, INTEGER s }.
 TBytes EncodeSignaturePair(std::span<const std::uint8_t> r, std::span<const std::uint8_t> s);

@@ -10,7 +10,10 @@ namespace {
 
 namespace alg = asn1::alg;
 
-bool IsCurveAlgorithm(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::GOST3410_2001; }
+// Keys whose domain is named by an OID: a curve, or a GOST R 34.10-94 set.
+bool IsCurveAlgorithm(std::int32_t algorithm) {
+  return algorithm == alg::EC || algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94;
+}
 
 TBytes WithoutArmour(std::span<const std::uint8_t> bytes) {
   if (!TPublicKeyMaterial::IsPEM(bytes)) return TBytes(bytes.begin(), bytes.end());
@@ -28,6 +31,7 @@ TDLKeyMaterial::TDLKeyMaterial(std::int32_t algorithm, TCustomCryptoProviderMana
 }
 
 TDLKeyMaterial::~TDLKeyMaterial() {
+  FStopRequested = true;
   if (FWorker.joinable()) FWorker.join();
 }
 
@@ -39,9 +43,22 @@ void TDLKeyMaterial::Generate(std::int32_t bits) {
   if (!FBusy) GenerateKey(bits);
 }
 
-void TDLKeyMaterial::GenerateKey(std::int32_t bits) { FKey->Generate(bits, nullptr, {}); }
+void TDLKeyMaterial::GenerateDSA(std::int32_t bits, std::int32_t qBits) {
+  if (FAlgorithm != alg::DSA) throw EPublicKeyCryptoError("Unsupported operation");
+  if (!FBusy) GenerateKey(bits, qBits);
+}
 
-bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits) {
+void TDLKeyMaterial::GenerateKey(std::int32_t bits, std::int32_t qBits, bool onWorker) {
+  TPropertyList params;
+  if (qBits) AddProp(params, prop::DSAQBits, IntegerValue(qBits));
+  // On the worker, the generation stops when the material is going away.
+  TProgressFunc progress;
+  if (onWorker) progress = [this](std::int64_t, std::int64_t) { return !FStopRequested; };
+  FKey->Generate(bits, &params, progress);
+}
+
+bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits, std::int32_t qBits) {
+  if (qBits && FAlgorithm != alg::DSA) throw EPublicKeyCryptoError("Unsupported operation");
   if (FBusy.exchange(true)) return false;
   // A finished worker has nothing left to do but end.
   if (FWorker.joinable()) FWorker.join();
@@ -51,7 +68,7 @@ bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits) {
     FWorkError.clear();
   }
   try {
-    FWorker = std::thread([this, bits] { RunBackgroundWork(bits); });
+    FWorker = std::thread([this, bits, qBits] { RunBackgroundWork(bits, qBits); });
   } catch (...) {
     FBusy = false;
     throw;
@@ -59,11 +76,11 @@ bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits) {
   return true;
 }
 
-void TDLKeyMaterial::RunBackgroundWork(std::int32_t bits) {
+void TDLKeyMaterial::RunBackgroundWork(std::int32_t bits, std::int32_t qBits) {
   bool succeeded = false;
   std::string error;
   try {
-    GenerateKey(bits);
+    GenerateKey(bits, qBits, true);
     succeeded = true;
   } catch (const std::exception& failure) {
     error = failure.what();

@@ -13,8 +13,8 @@
 
 namespace token::crypto {
 
-// The key material of a DSA, EC (ECDSA and ECDH), DH or GOST R 34.10-2001
-// key. Keys load and save as SubjectPublicKeyInfo and unencrypted PKCS#8,
+// The key material of a DSA, ElGamal, EC (ECDSA and ECDH), DH or GOST R
+// 34.10-94 or -2001 key. Keys load and save as SubjectPublicKeyInfo and unencrypted PKCS#8,
 // in DER or PEM. A key can be generated on a worker thread.
 class TDLKeyMaterial : public TPublicKeyMaterial {
  public:
@@ -39,14 +39,18 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   void ClearSecret() override;
   void ClearPublic() override;
 
-  // The curve of an EC or GOST key, as OID content bytes; setting one clears the key.
+  // The curve of an EC or GOST R 34.10-2001 key, or the parameter set of a
+  // GOST R 34.10-94 key, as OID content bytes; setting one clears the key.
   void SetCurve(std::span<const std::uint8_t> curveOid);
   TBytes GetCurve() const;
 
   // Starts generating a key on a worker thread and returns at once; false
   // when a generation already runs. The outcome arrives through
   // OnBackgroundWorkDone and the background-work state.
-  bool GenerateInBackground(std::int32_t bits);
+  // qBits: the size of q for a DSA key, 0 for the default.
+  bool GenerateInBackground(std::int32_t bits, std::int32_t qBits = 0);
+  // A DSA key of p and q sizes of the caller's choice.
+  void GenerateDSA(std::int32_t bits, std::int32_t qBits);
   bool IsBusy() const { return FBusy; }
   bool IsBackgroundWorkDone() const;
   bool BackgroundWorkSucceeded() const;
@@ -54,12 +58,15 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   TDoneEvent OnBackgroundWorkDone;
 
  private:
-  void GenerateKey(std::int32_t bits);
-  void RunBackgroundWork(std::int32_t bits);
+  void GenerateKey(std::int32_t bits, std::int32_t qBits = 0, bool onWorker = false);
+  void RunBackgroundWork(std::int32_t bits, std::int32_t qBits);
   void Writable() const;
 
   std::int32_t FAlgorithm;
   std::atomic<bool> FBusy = false;
+  // Set when the material goes away while a worker runs: the worker's
+  // generation is asked to stop.
+  std::atomic<bool> FStopRequested = false;
   mutable std::mutex FStateLock;
   bool FWorkFinished = false;
   bool FWorkSucceeded = false;

@@ -8,6 +8,7 @@
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/dl_key_material.h"
+#include "token/crypto/properties.h"
 
 namespace token::crypto {
 namespace {
@@ -29,6 +30,8 @@ constexpr TSignatureAlgorithm SignatureAlgorithms[] = {
     {"1.2.840.10045.4.3.2", alg::ECDSA, alg::SHA256},
     {"1.2.840.10045.4.3.3", alg::ECDSA, alg::SHA384},
     {"1.2.840.10045.4.3.4", alg::ECDSA, alg::SHA512},
+    {"1.2.643.2.2.20", alg::GOST3410_94, 0},
+    {"1.2.643.2.2.4", alg::GOST3410_94, 0},
     {"1.2.643.2.2.19", alg::GOST3410_2001, 0},
     {"1.2.643.2.2.3", alg::GOST3410_2001, 0},
 };
@@ -77,6 +80,22 @@ void TDLPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signatur
   FContextProvider = &provider;
 }
 
+void TDLPublicKeyCrypto::SignInit(bool detached) {
+  if (!FKeyMaterial || !FKeyMaterial->GetIsSecret()) throw EPublicKeyCryptoError("Bad key material");
+  if (!detached) throw EPublicKeyCryptoError("Only detached signatures are supported");
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindSignDetached, FAlgorithm, &list);
+  FContext = provider.SignInit(FAlgorithm, FKeyMaterial->FKey, true, &list, {});
+  FContextProvider = &provider;
+}
+
+void TDLPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t> data) { CollectUpdate(KindSign, FCollector, data); }
+
+void TDLPublicKeyCrypto::SignFinal() { CollectFinal(KindSign, FCollector); }
+
 void TDLPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
   // Verification updates produce nothing; the size query comes first all the same.
   std::int32_t size = 0;
@@ -89,5 +108,41 @@ void TDLPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
 }
 
 std::int32_t TDLPublicKeyCrypto::VerifyFinal() { return FinishVerification(); }
+
+// ---- GOST R 34.10-2001 key transport ---------------------------------------------
+
+TGOST2001PublicKeyCrypto::TGOST2001PublicKeyCrypto(TCustomCryptoProviderManager* manager,
+                                                   TCustomCryptoProvider* provider)
+    : TDLPublicKeyCrypto(asn1::oid::Gost3410_2001, provider, manager) {}
+
+void TGOST2001PublicKeyCrypto::FillContextParams(TPropertyList& list) const {
+  TDLPublicKeyCrypto::FillContextParams(list);
+  AddProp(list, prop::GOST3410UKM, FUKM);
+  AddProp(list, prop::GOST3410EphemeralKey, FEphemeralKey);
+  AddProp(list, prop::GOST3410CEKMAC, FMAC);
+}
+
+void TGOST2001PublicKeyCrypto::DecryptInit() {
+  if (!FKeyMaterial || !FKeyMaterial->GetIsSecret()) throw EPublicKeyCryptoError("Bad key material");
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindDecrypt, alg::GOST3410_2001, &list);
+  FContext = provider.DecryptInit(alg::GOST3410_2001, 0, FKeyMaterial->FKey, &list, {});
+  FContextProvider = &provider;
+}
+
+void TGOST2001PublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
+  CollectUpdate(KindDecrypt, FCollector, input);
+}
+
+void TGOST2001PublicKeyCrypto::DecryptFinal() { CollectFinal(KindDecrypt, FCollector); }
+
+// The content key of the transport is 32 bytes whatever the key's size.
+std::int32_t TGOST2001PublicKeyCrypto::EstimateOutputSize(std::int32_t, TKind kind) const {
+  if (kind != KindDecrypt && kind != KindEncrypt) throw EPublicKeyCryptoError("Unsupported operation");
+  return 32;
+}
 
 }  // namespace token::crypto

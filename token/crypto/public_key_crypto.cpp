@@ -44,6 +44,12 @@ std::unique_ptr<TSymmetricKeyMaterial> TPublicKeyCrypto::DecryptKey(std::span<co
                                                                     std::span<const std::uint8_t>) {
   Unsupported();
 }
+void TPublicKeyCrypto::SignInit(bool) { Unsupported(); }
+void TPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyCrypto::SignFinal() { Unsupported(); }
+void TPublicKeyCrypto::EncryptInit() { Unsupported(); }
+void TPublicKeyCrypto::EncryptUpdate(std::span<const std::uint8_t>) { Unsupported(); }
+void TPublicKeyCrypto::EncryptFinal() { Unsupported(); }
 void TPublicKeyCrypto::DecryptInit() { Unsupported(); }
 void TPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t>) { Unsupported(); }
 void TPublicKeyCrypto::DecryptFinal() { Unsupported(); }
@@ -54,6 +60,37 @@ std::int32_t TPublicKeyCrypto::EstimateOutputSize(std::int32_t, TKind) const { U
 
 void TPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   AddProp(list, prop::InputIsHash, BooleanValue(FInputIsHash));
+}
+
+void TPublicKeyCrypto::CollectUpdate(TKind kind, TBytes& collector, std::span<const std::uint8_t> input) {
+  const auto length = static_cast<std::int32_t>(input.size());
+  CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
+    if (kind == KindEncrypt)
+      FContextProvider->EncryptUpdate(FContext, input.data(), length, out, size, nullptr, {});
+    else if (kind == KindDecrypt)
+      FContextProvider->DecryptUpdate(FContext, input.data(), length, out, size, nullptr, {});
+    else
+      FContextProvider->SignUpdate(FContext, input.data(), length, out, size, nullptr, {});
+  });
+}
+
+void TPublicKeyCrypto::CollectFinal(TKind kind, TBytes& collector) {
+  if (!FContext) return;
+  try {
+    CollectProviderOutput(collector, [&](std::uint8_t* out, std::int32_t& size) {
+      if (kind == KindEncrypt)
+        FContextProvider->EncryptFinal(FContext, out, size, nullptr, {});
+      else if (kind == KindDecrypt)
+        FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
+      else
+        FContextProvider->SignFinal(FContext, out, size, nullptr, {});
+    });
+  } catch (...) {
+    ReleaseContext();
+    throw;
+  }
+  WriteOutput(collector);
+  ReleaseContext();
 }
 
 TCustomCryptoProvider& TPublicKeyCrypto::GetSuitableProvider(TKind kind, std::int32_t algorithm,
@@ -250,42 +287,47 @@ void TRSAPublicKeyCrypto::DecryptInit() {
   FContextProvider = &provider;
 }
 
-namespace {
-
-// Runs an update or final with a size query first, appending to collector.
-template <typename TStep>
-void Collect(TBytes& collector, TStep step) {
-  std::int32_t size = 0;
-  step(nullptr, size);
-  const std::size_t start = collector.size();
-  collector.resize(start + static_cast<std::size_t>(std::max(size, 1)));
-  size = static_cast<std::int32_t>(collector.size() - start);
-  step(collector.data() + start, size);
-  collector.resize(start + static_cast<std::size_t>(std::max(size, 0)));
-}
-
-}  // namespace
-
 void TRSAPublicKeyCrypto::DecryptUpdate(std::span<const std::uint8_t> input) {
-  Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
-    FContextProvider->DecryptUpdate(FContext, input.data(), static_cast<std::int32_t>(input.size()), out, size, nullptr,
-                                    {});
-  });
+  CollectUpdate(KindDecrypt, FCollector, input);
 }
 
-void TRSAPublicKeyCrypto::DecryptFinal() {
-  if (!FContext) return;
-  try {
-    Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
-      FContextProvider->DecryptFinal(FContext, out, size, nullptr, {});
-    });
-  } catch (...) {
-    ReleaseContext();
-    throw;
-  }
-  WriteOutput(FCollector);
+void TRSAPublicKeyCrypto::DecryptFinal() { CollectFinal(KindDecrypt, FCollector); }
+
+void TRSAPublicKeyCrypto::SignInit(bool detached) {
+  if (!FSupportsSigning) Unsupported();
+  TRSAKeyMaterial& material = Material();
+  if (!material.GetIsSecret()) throw EPublicKeyCryptoError("Bad key material");
+  if (!detached) throw EPublicKeyCryptoError("Only detached signatures are supported");
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
   ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindSignDetached, alg::RSA, &list);
+  FContext = provider.SignInit(alg::RSA, material.FKey, true, &list, {});
+  FContextProvider = &provider;
 }
+
+void TRSAPublicKeyCrypto::SignUpdate(std::span<const std::uint8_t> data) { CollectUpdate(KindSign, FCollector, data); }
+
+void TRSAPublicKeyCrypto::SignFinal() { CollectFinal(KindSign, FCollector); }
+
+void TRSAPublicKeyCrypto::EncryptInit() {
+  TRSAKeyMaterial& material = Material();
+  if (!FSupportsEncryption) Unsupported();
+  FCollector.clear();
+  TPropertyList list;
+  FillContextParams(list);
+  ReleaseContext();
+  TCustomCryptoProvider& provider = GetSuitableProvider(KindEncrypt, alg::RSA, &list);
+  FContext = provider.EncryptInit(alg::RSA, 0, material.FKey, &list, {});
+  FContextProvider = &provider;
+}
+
+void TRSAPublicKeyCrypto::EncryptUpdate(std::span<const std::uint8_t> input) {
+  CollectUpdate(KindEncrypt, FCollector, input);
+}
+
+void TRSAPublicKeyCrypto::EncryptFinal() { CollectFinal(KindEncrypt, FCollector); }
 
 void TRSAPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signature) {
   TRSAKeyMaterial& material = Material();
@@ -301,7 +343,7 @@ void TRSAPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signatu
 }
 
 void TRSAPublicKeyCrypto::VerifyUpdate(std::span<const std::uint8_t> data) {
-  Collect(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
+  CollectProviderOutput(FCollector, [&](std::uint8_t* out, std::int32_t& size) {
     FContextProvider->VerifyUpdate(FContext, data.data(), static_cast<std::int32_t>(data.size()), out, size, nullptr,
                                    {});
   });
@@ -408,8 +450,13 @@ std::unique_ptr<TPublicKeyMaterial> TPublicKeyCryptoFactory::CreateKeyMaterial(s
     case alg::DSA:
     case alg::EC:
     case alg::DH:
+    case alg::ElGamal:
+    case alg::GOST3410_94:
     case alg::GOST3410_2001:
       return std::make_unique<TDLKeyMaterial>(code, FManager, FProvider);
+    case alg::CertGOST3410_94:
+    case alg::CertGOST3411WithGOST3410_94:
+      return std::make_unique<TDLKeyMaterial>(alg::GOST3410_94, FManager, FProvider);
     case alg::CertGOST3410_2001:
     case alg::CertGOST3411WithGOST3410_2001:
       return std::make_unique<TDLKeyMaterial>(alg::GOST3410_2001, FManager, FProvider);

@@ -11,6 +11,19 @@
 
 namespace token::crypto {
 
+// Runs a provider's update or final with a size query first, appending what
+// it writes to the collector.
+template <typename TStep>
+void CollectProviderOutput(TBytes& collector, TStep step) {
+  std::int32_t size = 0;
+  step(nullptr, size);
+  const std::size_t start = collector.size();
+  collector.resize(start + static_cast<std::size_t>(size > 1 ? size : 1));
+  size = static_cast<std::int32_t>(collector.size() - start);
+  step(collector.data() + start, size);
+  collector.resize(start + static_cast<std::size_t>(size > 0 ? size : 0));
+}
+
 // Runs one public-key operation on a key material through the provider that
 // should do it: its own, else the material's, else the manager's choice.
 class TPublicKeyCrypto : public TCustomCrypto {
@@ -55,6 +68,13 @@ class TPublicKeyCrypto : public TCustomCrypto {
 
  protected:
   virtual void FillContextParams(TPropertyList& list) const;
+  // The steps behind the operations; the results gather in Output().
+  virtual void SignInit(bool detached);
+  virtual void SignUpdate(std::span<const std::uint8_t> data);
+  virtual void SignFinal();
+  virtual void EncryptInit();
+  virtual void EncryptUpdate(std::span<const std::uint8_t> input);
+  virtual void EncryptFinal();
   virtual void DecryptInit();
   virtual void DecryptUpdate(std::span<const std::uint8_t> input);
   virtual void DecryptFinal();
@@ -65,6 +85,11 @@ class TPublicKeyCrypto : public TCustomCrypto {
   void WriteOutput(std::span<const std::uint8_t> bytes) { FOutput.insert(FOutput.end(), bytes.begin(), bytes.end()); }
   TCustomCryptoProvider& GetSuitableProvider(TKind kind, std::int32_t algorithm, const TPropertyList* params) const;
   void ReleaseContext();
+  // An encryption, decryption or signing update or final on the open
+  // context, gathered in the collector; the final hands it to WriteOutput
+  // and releases the context.
+  void CollectUpdate(TKind kind, TBytes& collector, std::span<const std::uint8_t> input);
+  void CollectFinal(TKind kind, TBytes& collector);
   // The provider's verdict on the open verification, mapped to 0-3; the context is released.
   std::int32_t FinishVerification();
 
@@ -112,6 +137,12 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
 
  protected:
   void FillContextParams(TPropertyList& list) const override;
+  void SignInit(bool detached) override;
+  void SignUpdate(std::span<const std::uint8_t> data) override;
+  void SignFinal() override;
+  void EncryptInit() override;
+  void EncryptUpdate(std::span<const std::uint8_t> input) override;
+  void EncryptFinal() override;
   void DecryptInit() override;
   void DecryptUpdate(std::span<const std::uint8_t> input) override;
   void DecryptFinal() override;

@@ -10,6 +10,7 @@
 #include "token/asn1/oid.h"
 #include "token/asn1/tag_tree.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/private_key_protection.h"
 #include "token/crypto/rsa_key_blobs.h"
 #include "token/crypto/rsa_key_xml.h"
 
@@ -57,21 +58,7 @@ TBytes ExportedKey(TCustomCryptoKey& key, bool secret) {
 
 // ---- PEM and PKCS#8 -----------------------------------------------------------
 
-std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text) {
-  const std::string pem(text.begin(), text.end());
-  const auto begin = pem.find("-----BEGIN");
-  if (begin == std::string::npos) return std::nullopt;
-  const auto bodyStart = pem.find('\n', pem.find("-----", begin + 10));
-  const auto end = pem.find("-----END", begin);
-  if (bodyStart == std::string::npos || end == std::string::npos || end < bodyStart) return std::nullopt;
-  const std::string body = pem.substr(bodyStart, end - bodyStart);
-  // Encrypted PEM (Proc-Type headers) is not read: this library never has a passphrase.
-  if (body.find(':') != std::string::npos) return std::nullopt;
-  std::string packed;
-  for (char c : body)
-    if (!std::isspace(static_cast<unsigned char>(c))) packed += c;
-  return base::Base64Decode(packed);
-}
+std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text) { return DecodePEM(text, {}); }
 
 std::optional<TPrivateKeyInfo> ReadPKCS8(std::span<const std::uint8_t> der) {
   asn1::TASN1ConstrainedTag root;
@@ -194,6 +181,8 @@ void TRSAKeyMaterial::Assign(const TKeyMaterial& source) {
   if (rsa == this) return;
   KeyFormat = rsa->KeyFormat;
   StoreFormat = rsa->StoreFormat;
+  Passphrase = rsa->Passphrase;
+  PEMOutput = rsa->PEMOutput;
   // Clone first, so that a failed clone leaves this material as it was.
   TCustomCryptoKey* copy = rsa->FKey ? rsa->FKey->GetCryptoProvider()->CloneKey(rsa->FKey) : nullptr;
   ReleaseHeldKey();
@@ -218,8 +207,9 @@ std::unique_ptr<TKeyMaterial> TRSAKeyMaterial::Clone() const {
 
 void TRSAKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
   KeyFormat = StoreFormat = 0;
+  PEMOutput = false;
   if (IsPEM(bytes)) {
-    const auto der = DecodePEM(bytes);
+    const auto der = DecodePEM(bytes, Passphrase);
     if (!der) throw EPublicKeyCryptoError("Invalid PEM data");
     FKey->ImportPublic(*der, nullptr);
     return;
@@ -229,12 +219,14 @@ void TRSAKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
 
 void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
   KeyFormat = StoreFormat = 0;
+  PEMOutput = false;
   TBytes der(bytes.begin(), bytes.end());
   if (IsPEM(bytes)) {
-    const auto decoded = DecodePEM(bytes);
+    const auto decoded = DecodePEM(bytes, Passphrase);
     if (!decoded) throw EPublicKeyCryptoError("Invalid PEM data");
     der = *decoded;
   }
+  if (IsEncryptedPKCS8(der)) der = DecryptPKCS8(der, Passphrase);
   const auto info = ReadPKCS8(der);
   if (!info) {
     FKey->ImportSecret(der, nullptr);
@@ -276,6 +268,16 @@ void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
       identifier = std::make_unique<asn1::TRSAAlgorithmIdentifier>();
     SaveParameters(*identifier);
     secret = WritePKCS8(identifier->Save(), secret);
+    if (!Passphrase.empty()) secret = EncryptPKCS8(secret, Passphrase);
+  }
+  if (PEMOutput) {
+    // PKCS#8 carries its own encryption; a bare RSAPrivateKey takes the
+    // legacy PEM headers.
+    const char* label = StoreFormat != 1     ? "RSA PRIVATE KEY"
+                        : Passphrase.empty() ? "PRIVATE KEY"
+                                             : "ENCRYPTED PRIVATE KEY";
+    const std::string pem = EncodePEM(label, secret, StoreFormat == 1 ? std::string_view() : Passphrase);
+    secret.assign(pem.begin(), pem.end());
   }
   CopyToMaterialOutput(secret, buffer, size);
 }

@@ -62,6 +62,11 @@ class TRSAKeyMaterial : public TPublicKeyMaterial {
   TRSAKeyMaterial(TCustomCryptoProviderManager* manager, TCustomCryptoProvider* provider);
 
   std::int32_t KeyFormat = 0;  // 0 plain RSA, 1 RSA-OAEP, 2 RSA-PSS
+  // Opens encrypted PEM and PKCS#8 input and, when not empty, encrypts the
+  // PKCS#8 (or legacy PEM) output of SaveSecret.
+  std::string Passphrase;
+  // SaveSecret writes PEM text instead of DER; loads clear it.
+  bool PEMOutput = false;
 
   bool GetValid() const override { return FKey && FKey->GetIsValid(); }
   std::int32_t GetBits() const override { return FKey ? FKey->GetBits() : 0; }
@@ -113,7 +118,8 @@ struct TPrivateKeyInfo {
 };
 std::optional<TPrivateKeyInfo> ReadPKCS8(std::span<const std::uint8_t> der);
 TBytes WritePKCS8(std::span<const std::uint8_t> algorithmIdentifier, std::span<const std::uint8_t> privateKey);
-// The DER inside PEM armour; nullopt when the armour or the Base64 is bad.
+// The DER inside unencrypted PEM armour; nullopt when the armour or the
+// Base64 is bad, "Invalid passphrase" for an encrypted body.
 std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text);
 
 }  // namespace token::crypto

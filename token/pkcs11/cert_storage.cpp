@@ -6,7 +6,12 @@
 #include "base/hex.h"
 #include "crypto/sha1.h"
 #include "platform/random.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/symmetric_crypto.h"
 #include "token/pkcs11/attributes.h"
+#include "token/pkcs11/crypto_provider.h"
+#include "token/pkcs11/token_properties.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module_list.h"
 
@@ -62,6 +67,30 @@ class TPKCS11CertStorage::TListener : public TPKCS11Consumer {
   TPKCS11CertStorage& FStorage;
 };
 
+namespace {
+
+// The certificate's RSA key on the session's provider, bound to a key object
+// of the token; none when the provider cannot hold it.
+std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11SessionInfo& session,
+                                                                   const pki::TX509Certificate& certificate,
+                                                                   CK_OBJECT_HANDLE keyHandle) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider) return nullptr;
+  try {
+    auto material = std::make_shared<crypto::TRSAKeyMaterial>(
+        static_cast<crypto::TCustomCryptoProviderManager*>(nullptr), provider);
+    material->SetRawKey(true);
+    material->LoadPublic(certificate.PublicKey());
+    material->SetPKCS11KeyHandle(static_cast<std::uint32_t>(keyHandle));
+    material->SetPKCS11SessionHandle(static_cast<std::uint32_t>(session.Handle()));
+    return material;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TListener>(*this)) {
   platform::RandomBytes(FIdentity);
 }
@@ -99,7 +128,20 @@ void TPKCS11CertStorage::Open() {
   options.NSSParams = &NSSParams;
   options.NoImplicitSlotUpdates = (PKCS11Options & pcsoNoImplicitSlotInfoUpdates) != 0;
   FModule = &ModuleList().AcquireModule(FDLLName, options);
+  FMainThread = std::this_thread::get_id();
+  try {
+    TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
+  } catch (...) {
+    TPKCS11Module* module = FModule;
+    FModule = nullptr;
+    ModuleList().ReleaseModule(*module);
+    throw;
+  }
   StartWatcher();
+}
+
+crypto::TCustomCryptoProvider& TPKCS11CertStorage::TemplateProvider() const {
+  return CryptoProvider ? *CryptoProvider : TPKCS11CryptoProvider::Instance();
 }
 
 void TPKCS11CertStorage::SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode) {
@@ -161,6 +203,12 @@ void TPKCS11CertStorage::Watch() {
 }
 
 void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
+  if (SynchronizeGUI && std::this_thread::get_id() != FMainThread) {
+    std::lock_guard lock(FQueueLock);
+    if (std::find(FQueuedSlots.begin(), FQueuedSlots.end(), identifier) == FQueuedSlots.end())
+      FQueuedSlots.push_back(identifier);
+    return;
+  }
   try {
     for (int i = 0; i < FModule->SlotCount(); ++i) {
       TPKCS11SlotInfo& slot = FModule->Slot(i);
@@ -170,8 +218,23 @@ void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
   }
 }
 
+int TPKCS11CertStorage::ProcessSlotEvents() {
+  if (std::this_thread::get_id() != FMainThread || !FModule) return 0;
+  std::vector<CK_SLOT_ID> slots;
+  {
+    std::lock_guard lock(FQueueLock);
+    slots.swap(FQueuedSlots);
+  }
+  for (CK_SLOT_ID slot : slots) ReportSlot(slot);
+  return static_cast<int>(slots.size());
+}
+
 void TPKCS11CertStorage::Close() {
   StopWatcher();
+  {
+    std::lock_guard lock(FQueueLock);
+    FQueuedSlots.clear();
+  }
   std::lock_guard lock(FLock);
   if (!FModule) return;
   try {
@@ -185,6 +248,14 @@ void TPKCS11CertStorage::Close() {
   FSessions.clear();
   TPKCS11Module* module = FModule;
   FModule = nullptr;
+  // The template gives its reference back too, so that the module is
+  // finalised and unloaded with the storage's last user.
+  try {
+    crypto::TCustomCryptoProvider& provider = TemplateProvider();
+    const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPath, {});
+    if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPath, {});
+  } catch (...) {
+  }
   ModuleList().ReleaseModule(*module);
 }
 
@@ -196,6 +267,12 @@ TPKCS11SessionInfo& TPKCS11CertStorage::OpenSession(int slotIndex, bool readOnly
   TPKCS11SessionInfo& session = FModule->OpenSession(
       slotIndex, readOnly, (PKCS11Options & pcsoNoSessionLevelNotifications) == 0, FListener.get());
   session.SetTokenAccessMode(TokenAccessMode);
+  try {
+    session.SetCryptoProvider(TemplateProvider().Clone());
+  } catch (...) {
+    FModule->CloseSession(session);
+    throw;
+  }
   FSessions.push_back(&session);
   session.Slot().AddListener(*FListener);
   try {
@@ -241,14 +318,55 @@ void TPKCS11CertStorage::RebuildEntries(TPKCS11SessionInfo& session) {
   FKeyEntries.erase(std::remove_if(FKeyEntries.begin(), FKeyEntries.end(), ofSession), FKeyEntries.end());
   for (int i = 0; i < session.ObjectCount(); ++i) {
     TPKCS11Object& object = session.Object(i);
-    if (!IsKeyKind(object.Kind())) continue;
-    auto entry = std::make_unique<TPKCS11StgCtx>();
-    entry->Slot = &session.Slot();
-    entry->Session = &session;
-    entry->Handle = object.Handle();
-    entry->IsKeyEntry = true;
-    FKeyEntries.push_back(std::move(entry));
+    if (IsKeyKind(object.Kind())) AddKeyEntry(session, object);
   }
+}
+
+int TPKCS11CertStorage::AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider) return -1;
+  auto entry = std::make_unique<TPKCS11StgCtx>();
+  entry->Slot = &session.Slot();
+  entry->Session = &session;
+  entry->Handle = object.Handle();
+  entry->IsKeyEntry = true;
+  try {
+    if (object.Kind() == TObjectKind::SecretKey) {
+      crypto::TCustomCryptoKey* key = provider->CreateKey(asn1::alg::GenericSecret, 0, nullptr);
+      entry->KeyMaterial = std::make_unique<crypto::TSymmetricKeyMaterial>(key, provider);
+    } else if (object.Kind() == TObjectKind::PublicKey || object.Kind() == TObjectKind::PrivateKey) {
+      const int algorithm = object.Algorithm();
+      if (algorithm == asn1::alg::Unknown) return -1;
+      entry->KeyMaterial = crypto::TPublicKeyCryptoFactory(provider).CreateKeyMaterial(algorithm);
+    }
+    if (!entry->KeyMaterial || !entry->KeyMaterial->FKey) return -1;
+    SetKeyEntryHandles(*entry);
+  } catch (const std::exception&) {
+    return -1;
+  }
+  FKeyEntries.push_back(std::move(entry));
+  return KeyEntryCount() - 1;
+}
+
+void TPKCS11CertStorage::SetKeyEntryHandles(TPKCS11StgCtx& entry) {
+  crypto::TCustomCryptoKey& key = *entry.KeyMaterial->FKey;
+  const crypto::TBytes handle = crypto::IntegerValue(static_cast<std::int32_t>(entry.Handle));
+  TPKCS11Object* object = entry.Session->FindObjectByHandle(entry.Handle);
+  if (object && object->Kind() == TObjectKind::SecretKey) {
+    key.SetKeyProp(crypto::prop::PKCS11SessionHandle,
+                   crypto::IntegerValue(static_cast<std::int32_t>(entry.Session->Handle())));
+    key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
+    return;
+  }
+  key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
+  if (object && object->Kind() == TObjectKind::PublicKey) key.SetKeyProp(crypto::prop::PKCS11PubKeyHandle, handle);
+}
+
+const TPKCS11StgCtx& TPKCS11CertStorage::KeyEntry(int index) const {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= KeyEntryCount()) throw ECertStorageError("Index out of bounds");
+  return *FKeyEntries[static_cast<std::size_t>(index)];
 }
 
 void TPKCS11CertStorage::RefreshEntries(TPKCS11SessionInfo& session) {
@@ -266,7 +384,12 @@ void TPKCS11CertStorage::RefreshEntries(TPKCS11SessionInfo& session) {
       entry.Handle = object.Handle();
       if (entry.Certificate) LinkKeys(entry);
     } else if (IsKeyKind(object.Kind()) && key < keys.size()) {
-      keys[key++]->Handle = object.Handle();
+      TPKCS11StgCtx& entry = *keys[key++];
+      entry.Handle = object.Handle();
+      try {
+        if (entry.KeyMaterial && entry.KeyMaterial->FKey) SetKeyEntryHandles(entry);
+      } catch (const std::exception&) {
+      }
     }
   }
 }
@@ -320,6 +443,7 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   pki::TX509Certificate& certificate = *entry.Certificate;
   entry.PrivateKeyHandle = entry.PublicKeyHandle = 0;
   certificate.SetKeyLink(std::nullopt);
+  certificate.SetKeyMaterial(nullptr);
   TBytes id = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_ID);
   TBytes subject = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_SUBJECT);
   if (id.empty() && subject.empty()) return;
@@ -328,8 +452,13 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   if (!certificate.IsRsaKey()) return;
   bool strict = (PKCS11Options & pcsoWeakenedKeySearchCriteria) == 0;
   if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id)) {
+    // The private key counts only when the provider holds it: without key
+    // material there is nothing to decrypt with.
+    std::shared_ptr<crypto::TPublicKeyMaterial> material = CertificateKeyMaterial(session, certificate, key->Handle());
+    const bool usable = material && material->GetIsSecret();
     certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
-                                              static_cast<std::uint32_t>(key->Handle()), true});
+                                              static_cast<std::uint32_t>(key->Handle()), usable});
+    certificate.SetKeyMaterial(std::move(material));
     entry.PrivateKeyHandle = key->Handle();
     try {
       TBytes keyType = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), key->Handle(), CKA_KEY_TYPE);
@@ -342,9 +471,160 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   }
   if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PublicKey, subject, strict, strict, id)) {
     entry.PublicKeyHandle = key->Handle();
-    if (!certificate.KeyLink())
+    if (!certificate.KeyLink()) {
       certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
                                                 static_cast<std::uint32_t>(key->Handle()), false});
+      certificate.SetKeyMaterial(CertificateKeyMaterial(session, certificate, key->Handle()));
+    }
+  }
+}
+
+// ---- writing to the token ------------------------------------------------------------------
+
+void TPKCS11CertStorage::Add(const pki::TX509Certificate& certificate, bool copyPrivateKey) {
+  std::lock_guard lock(FLock);
+  if (!FModule || FSessions.empty()) throw ECertStorageError("PKCS#11 storage is not opened", -1);
+  WriteCertificate(0, certificate, "", {}, false, copyPrivateKey);
+}
+
+TBytes TPKCS11CertStorage::UniqueIdentifier(TBytes identifier) const {
+  auto taken = [&](const TBytes& candidate) {
+    for (const TPKCS11SessionInfo* session : FSessions)
+      for (int i = 0; i < session->ObjectCount(); ++i) {
+        const TPKCS11Object& object = session->Object(i);
+        if ((object.Kind() == TObjectKind::X509Certificate || IsKeyKind(object.Kind())) && object.Id() == candidate)
+          return true;
+      }
+    return false;
+  };
+  while (taken(identifier)) {
+    std::array<std::uint8_t, 20> random{};
+    platform::RandomBytes(random);
+    const std::string text = base::BytesToHex(random);
+    identifier.assign(text.begin(), text.end());
+  }
+  return identifier;
+}
+
+// Writes the certificate's key through the session's provider: its secret
+// blob as a key pair, or its public key alone. Answers the last key entry's
+// index, -1 when nothing was written.
+int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret,
+                                 bool exportable, const TBytes& identifier, const std::string& label) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider || !certificate.IsRsaKey()) return -1;
+  crypto::TPropertyList params;
+  crypto::AddProp(params, tokenprop::PKCS11Persistent, crypto::BooleanValue(true));
+  if (!label.empty()) crypto::AddProp(params, tokenprop::PKCS11Label, crypto::TBytes(label.begin(), label.end()));
+  if (!identifier.empty()) crypto::AddProp(params, tokenprop::PKCS11ID, identifier);
+  crypto::TBytes blob;
+  if (secret) {
+    crypto::AddProp(params, tokenprop::PKCS11Sensitive, crypto::BooleanValue(!exportable));
+    crypto::AddProp(params, tokenprop::PKCS11Private, crypto::BooleanValue(true));
+    crypto::AddProp(params, tokenprop::PKCS11CreatePublic,
+                    crypto::BooleanValue((PKCS11Options & pcsoCreatePublicKeyObjects) != 0));
+    blob = crypto::ExportedKey(*certificate.KeyMaterial()->FKey, true);
+  }
+  crypto::TCustomCryptoKey* key = provider->CreateKey(asn1::alg::RSA, 0, nullptr);
+  int last = -1;
+  try {
+    if (secret) {
+      key->ImportSecret(blob, &params);
+    } else {
+      key->SetKeyProp(crypto::prop::RSARawKey, crypto::BooleanValue(true));
+      key->ImportPublic(certificate.PublicKey(), &params);
+    }
+    for (const crypto::TBytes* id : {&crypto::prop::PKCS11KeyHandle, &crypto::prop::PKCS11PubKeyHandle}) {
+      const CK_OBJECT_HANDLE handle =
+          static_cast<CK_OBJECT_HANDLE>(static_cast<std::uint32_t>(crypto::ReadInteger(key->GetKeyProp(*id, {}), 0)));
+      if (const TPKCS11Object* object = handle ? session.FindObjectByHandle(handle) : nullptr) {
+        const int index = AddKeyEntry(session, *object);
+        if (index >= 0) last = index;
+      }
+    }
+  } catch (...) {
+    std::fill(blob.begin(), blob.end(), 0);
+    provider->ReleaseKey(key);
+    throw;
+  }
+  std::fill(blob.begin(), blob.end(), 0);
+  provider->ReleaseKey(key);
+  return last;
+}
+
+int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certificate& certificate,
+                                         const std::string& label, const TBytes& identifier, bool exportable,
+                                         bool withKey) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (sessionIndex < 0 || sessionIndex >= SessionCount())
+    throw ECertStorageError("Index out of bounds", LastSystemError());
+  TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(sessionIndex)];
+  TSessionUse use(session);
+  const bool keyFirst = ImportOrder == TPKCS11CertImportOrder::csioKeyFirst ||
+                        (ImportOrder == TPKCS11CertImportOrder::csioAuto && session.Quirks().KeyFirstImport);
+  const std::string name =
+      label.empty() ? certificate.IssuerFields().CommonName + " | " + certificate.SubjectFields().CommonName : label;
+  TBytes id = identifier;
+  if (id.empty()) {
+    const TBytes extension = certificate.EncodeExtensions();
+    const std::string text = base::BytesToHex(extension.empty() ? certificate.GetHashSHA1() : extension);
+    id.assign(text.begin(), text.end());
+    if (PKCS11Options & pcsoUniqueIDs) id = UniqueIdentifier(id);
+  }
+  TPKCS11AttributeList attributes;
+  attributes.Add(CKA_LABEL, TBytes(name.begin(), name.end()));
+  attributes.Add(CKA_SUBJECT, certificate.WriteSubjectName());
+  attributes.Add(CKA_ISSUER, certificate.WriteIssuerName());
+  attributes.Add(CKA_SERIAL_NUMBER, certificate.EncodeSerialNumber());
+  attributes.Add(CKA_ID, id);
+  attributes.Add(CKA_VALUE, certificate.Der());
+  auto writeKey = [&] {
+    const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
+                        certificate.KeyMaterial()->GetExportable();
+    if (secret)
+      WriteKey(session, certificate, true, exportable, id, label);
+    else if (PKCS11Options & pcsoCreatePublicKeyObjects)
+      WriteKey(session, certificate, false, exportable, id, label);
+  };
+  if (keyFirst) writeKey();
+  const int created = session.CreateObject(TObjectKind::X509Certificate, true, true, false, &attributes);
+  const CK_OBJECT_HANDLE handle = session.Object(created).Handle();
+  if (!keyFirst) writeKey();
+  auto entry = std::make_unique<TPKCS11StgCtx>();
+  entry->Slot = &session.Slot();
+  entry->Session = &session;
+  entry->Handle = handle;
+  FEntries.push_back(std::move(entry));
+  LoadCertificate(*FEntries.back());
+  return GetCount() - 1;
+}
+
+void TPKCS11CertStorage::Remove(int index) {
+  std::lock_guard lock(FLock);
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(FEntries.size()))
+    throw ECertStorageError("Index out of bounds", LastSystemError());
+  TPKCS11StgCtx& entry = *FEntries[static_cast<std::size_t>(index)];
+  if (!entry.Certificate) LoadCertificate(entry);
+  TPKCS11SessionInfo& session = *entry.Session;
+  {
+    TSessionUse use(session);
+    for (CK_OBJECT_HANDLE handle : {entry.PrivateKeyHandle, entry.PublicKeyHandle, entry.Handle}) {
+      if (!handle) continue;
+      // Key entries of a destroyed object go with it.
+      std::erase_if(FKeyEntries, [&](const auto& key) { return key->Session == &session && key->Handle == handle; });
+      if (session.FindObjectByHandle(handle))
+        session.DestroyObjectByHandle(handle);
+      else
+        RaisePKCS11Error(fnDestroyObject,
+                         session.Module().Call<FnDestroyObject>(fnDestroyObject, session.Handle(), handle));
+    }
+  }
+  FEntries.erase(FEntries.begin() + index);
+  try {
+    for (auto& other : FEntries) LoadCertificate(*other);
+  } catch (const std::exception&) {
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "token/asn1/base_error.h"
+#include "token/crypto/key_material.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/nss_params.h"
 #include "token/pkcs11/session.h"
@@ -44,6 +45,10 @@ enum TPKCS11StorageOption : unsigned {
 
 enum class TNotificationFlag { nfNone, nfSurrender };
 
+// The order in which a certificate and its key are written to a token;
+// csioAuto puts the key first only on tokens that need it.
+enum class TPKCS11CertImportOrder { csioAuto = 0, csioCertificateFirst = 1, csioKeyFirst = 2 };
+
 enum class TSlotEventMonitoringMode { semNoMonitoring = 0, semStandard = 1, semSynchronous = 2 };
 
 // One certificate of the storage, or one key object of a session.
@@ -57,6 +62,8 @@ struct TPKCS11StgCtx {
   std::unique_ptr<pki::TX509Certificate> Certificate;  // parsed on first fetch
   std::string Fingerprint;
   bool IsKeyEntry = false;
+  // A key entry's key, held by the session's crypto provider.
+  std::unique_ptr<crypto::TKeyMaterial> KeyMaterial;
 };
 
 // A certificate storage whose certificates are the X.509 certificate objects
@@ -77,13 +84,29 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   unsigned PKCS11Options = pcsoCreatePublicKeyObjects | pcsoUniqueIDs;
   TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
   TPKCS11NSSParams NSSParams;
+  TPKCS11CertImportOrder ImportOrder = TPKCS11CertImportOrder::csioAuto;
   std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
-  // Slot events, reported on the watcher's own thread: a handler must not
-  // call into the storage.
+  // A watched slot changed. With SynchronizeGUI the event waits for the
+  // thread that opened the storage, which takes it in ProcessSlotEvents (a
+  // slot already waiting is not queued twice); without it the handler runs
+  // on the watcher's own thread and must not call into the storage.
   std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
+  bool SynchronizeGUI = true;
   std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
+  // Delivers the queued slot events when called on the thread that opened
+  // the storage (the host calls it from its message loop or a timer);
+  // answers how many were delivered. Events still queued at Close are dropped.
+  int ProcessSlotEvents();
+
+  // The template of the sessions' token crypto providers; none is the
+  // process-wide instance. Not owned.
+  crypto::TCustomCryptoProvider* CryptoProvider = nullptr;
 
   TSlotEventMonitoringMode SlotEventMonitoringMode() const { return FMonitoringMode; }
+  bool MonitorSlotEvents() const { return FMonitoringMode != TSlotEventMonitoringMode::semNoMonitoring; }
+  void SetMonitorSlotEvents(bool on) {
+    SetSlotEventMonitoringMode(on ? TSlotEventMonitoringMode::semStandard : TSlotEventMonitoringMode::semNoMonitoring);
+  }
   // Changing the mode while open restarts the watcher.
   void SetSlotEventMonitoringMode(TSlotEventMonitoringMode mode);
 
@@ -105,8 +128,19 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
 
   int GetCount() const override;
   pki::TX509Certificate& GetCertificate(int index) override;
+  // Writes the certificate (and, with copyPrivateKey, its exportable key) to
+  // the token through the first session.
+  void Add(const pki::TX509Certificate& certificate, bool copyPrivateKey) override;
+  // Deletes the entry's certificate and key objects from the token.
+  void Remove(int index) override;
+  // Writes a certificate object and, as the options say, its key or public
+  // key; an empty label or identifier is made from the certificate. Answers
+  // the new certificate entry's index.
+  int WriteCertificate(int sessionIndex, const pki::TX509Certificate& certificate, const std::string& label,
+                       const TBytes& identifier, bool exportable, bool withKey);
   const TPKCS11StgCtx& Entry(int index) const;
   int KeyEntryCount() const { return static_cast<int>(FKeyEntries.size()); }
+  const TPKCS11StgCtx& KeyEntry(int index) const;
 
   const std::array<std::uint8_t, 16>& IdentityBytes() const { return FIdentity; }
 
@@ -120,6 +154,12 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   void RefreshEntries(TPKCS11SessionInfo& session);
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
+  int AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object);
+  int WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret, bool exportable,
+               const TBytes& identifier, const std::string& label);
+  TBytes UniqueIdentifier(TBytes identifier) const;
+  void SetKeyEntryHandles(TPKCS11StgCtx& entry);
+  crypto::TCustomCryptoProvider& TemplateProvider() const;
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
   void StartWatcher();
   void StopWatcher();
@@ -139,6 +179,9 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   std::mutex FWatcherLock;
   std::condition_variable FWatcherWake;
   bool FStopWatcher = false;
+  std::thread::id FMainThread;
+  std::mutex FQueueLock;
+  std::vector<CK_SLOT_ID> FQueuedSlots;
 };
 
 }  // namespace token::pkcs11

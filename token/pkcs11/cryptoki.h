@@ -286,6 +286,8 @@ inline constexpr CK_RV CKR_OBJECT_HANDLE_INVALID = 0x82;
 inline constexpr CK_RV CKR_OPERATION_ACTIVE = 0x90;
 inline constexpr CK_RV CKR_OPERATION_NOT_INITIALIZED = 0x91;
 inline constexpr CK_RV CKR_PIN_INCORRECT = 0xA0;
+inline constexpr CK_RV CKR_SIGNATURE_INVALID = 0xC0;
+inline constexpr CK_RV CKR_SIGNATURE_LEN_RANGE = 0xC1;
 inline constexpr CK_RV CKR_PIN_LOCKED = 0xA4;
 inline constexpr CK_RV CKR_SESSION_HANDLE_INVALID = 0xB3;
 inline constexpr CK_RV CKR_SESSION_PARALLEL_NOT_SUPPORTED = 0xB4;
@@ -322,6 +324,7 @@ inline constexpr CK_FLAGS CKF_HW = 0x01;
 
 inline constexpr CK_USER_TYPE CKU_SO = 0;
 inline constexpr CK_USER_TYPE CKU_USER = 1;
+inline constexpr CK_USER_TYPE CKU_CONTEXT_SPECIFIC = 2;
 inline constexpr CK_NOTIFICATION CKN_SURRENDER = 0;
 
 // Object classes.
@@ -400,16 +403,31 @@ inline constexpr CK_ATTRIBUTE_TYPE CKA_PRIME_2 = 0x125;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_EXPONENT_1 = 0x126;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_EXPONENT_2 = 0x127;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_COEFFICIENT = 0x128;
+inline constexpr CK_ATTRIBUTE_TYPE CKA_PRIME = 0x130;
+inline constexpr CK_ATTRIBUTE_TYPE CKA_SUBPRIME = 0x131;
+inline constexpr CK_ATTRIBUTE_TYPE CKA_BASE = 0x132;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_VALUE_LEN = 0x161;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_EXTRACTABLE = 0x162;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_LOCAL = 0x163;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_NEVER_EXTRACTABLE = 0x164;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_ALWAYS_SENSITIVE = 0x165;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_MODIFIABLE = 0x170;
+inline constexpr CK_ATTRIBUTE_TYPE CKA_EC_PARAMS = 0x180;
+inline constexpr CK_ATTRIBUTE_TYPE CKA_EC_POINT = 0x181;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_ALWAYS_AUTHENTICATE = 0x202;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_WRAP_WITH_TRUSTED = 0x210;
 
 // Mechanisms the library names directly.
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS_KEY_PAIR_GEN = 0x00;
 inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS = 0x01;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA1_RSA_PKCS = 0x06;
+inline constexpr CK_MECHANISM_TYPE CKM_DSA_KEY_PAIR_GEN = 0x10;
+inline constexpr CK_MECHANISM_TYPE CKM_DSA = 0x11;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA_1 = 0x220;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA256 = 0x250;
+inline constexpr CK_MECHANISM_TYPE CKM_GENERIC_SECRET_KEY_GEN = 0x350;
+inline constexpr CK_MECHANISM_TYPE CKM_EC_KEY_PAIR_GEN = 0x1040;
+inline constexpr CK_MECHANISM_TYPE CKM_ECDSA = 0x1041;
+inline constexpr CK_MECHANISM_TYPE CKM_AES_CBC_PAD = 0x1085;
 
 }  // namespace token::pkcs11

@@ -5,6 +5,7 @@
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/slot.h"
+#include "token/pkcs11/token_properties.h"
 
 namespace token::pkcs11 {
 namespace {
@@ -25,7 +26,18 @@ CK_RV NotifyCallback(CK_SESSION_HANDLE session, CK_NOTIFICATION event, void* app
 TPKCS11SessionInfo::TPKCS11SessionInfo(TPKCS11Module& module, TPKCS11SlotInfo& slot, TPKCS11Consumer* owner)
     : FModule(module), FSlot(slot), FOwner(owner) {}
 
-TPKCS11SessionInfo::~TPKCS11SessionInfo() { ClearObjects(); }
+TPKCS11SessionInfo::~TPKCS11SessionInfo() {
+  // The provider's keys may still look at the objects.
+  FCryptoProvider.reset();
+  ClearObjects();
+}
+
+void TPKCS11SessionInfo::SetCryptoProvider(std::unique_ptr<crypto::TCustomCryptoProvider> provider) {
+  FCryptoProvider = std::move(provider);
+  if (FCryptoProvider)
+    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSession,
+                                     crypto::IntegerValue(static_cast<std::int32_t>(FHandle)));
+}
 
 void TPKCS11SessionInfo::DetectQuirks() {
   FQuirks = {};
@@ -148,6 +160,9 @@ void TPKCS11SessionInfo::Enter() {
   if (!FModule.Initialised()) FModule.Reinitialize();
   OpenHandle();
   FEnterCount = 1;
+  if (FCryptoProvider)
+    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSession,
+                                     crypto::IntegerValue(static_cast<std::int32_t>(FHandle)));
   if (FLoggedIn) {
     CallLogin(FKeptUserType, FKeptPin, false);
     std::vector<TPKCS11Consumer*> listeners = FSlot.Listeners();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "token/crypto/crypto_provider.h"
 #include "token/pkcs11/attribute_list.h"
 #include "token/pkcs11/cryptoki.h"
 #include "token/pkcs11/object.h"
@@ -43,6 +44,10 @@ class TPKCS11SessionInfo {
   const TTokenQuirks& Quirks() const { return FQuirks; }
   TPKCS11TokenAccessMode TokenAccessMode() const { return FAccessMode; }
   void SetTokenAccessMode(TPKCS11TokenAccessMode mode) { FAccessMode = mode; }
+  // The session's own token crypto provider, set by the storage; it goes
+  // with the session.
+  crypto::TCustomCryptoProvider* CryptoProvider() const { return FCryptoProvider.get(); }
+  void SetCryptoProvider(std::unique_ptr<crypto::TCustomCryptoProvider> provider);
 
   void Login(CK_USER_TYPE userType, const std::string& pin);
   void Logout();
@@ -95,6 +100,7 @@ class TPKCS11SessionInfo {
   CK_USER_TYPE FKeptUserType = CKU_USER;
   CK_FLAGS FFlags = CKF_SERIAL_SESSION;
   bool FNotify = true;
+  std::unique_ptr<crypto::TCustomCryptoProvider> FCryptoProvider;
 };
 
 // Makes a session usable for the length of a scope (on-demand mode).

@@ -4,7 +4,9 @@
 //
 // One slot with one token that holds a certificate, its public key and its
 // private key. Private objects are hidden until the user logs in, and private
-// key material is never revealed: the key only decrypts and signs here.
+// key material is never revealed: private keys only decrypt and sign here,
+// public keys encrypt and verify. Objects can be created, copied and
+// destroyed, RSA key pairs and generic secrets generated.
 //
 // Settings, read from the environment at each C_Initialize:
 //   HARROWKEY_TRACE    file to which each call appends one line "C_Name rv=0x.."
@@ -47,6 +49,10 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr CK_SLOT_ID kSlot = 1;
+// RSA with PKCS#1 v1.5 for all four operations, SHA-256 signing in parts,
+// RSA key pairs and generic secrets.
+constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS,
+                                             CKM_GENERIC_SECRET_KEY_GEN};
 constexpr int kMaxPinAttempts = 10;
 
 std::string Env(const char* name) {
@@ -203,7 +209,10 @@ struct Session {
   CK_FLAGS Flags;
   std::vector<CK_OBJECT_HANDLE> Found;
   bool Finding = false;
-  std::optional<CK_OBJECT_HANDLE> DecryptKey, SignKey;
+  std::optional<CK_OBJECT_HANDLE> DecryptKey, SignKey, EncryptKey, VerifyKey;
+  // A SHA-256 signature in parts: the data so far, hashed at the final step.
+  bool HashSigning = false;
+  Bytes SignData;
 };
 
 struct Token {
@@ -509,6 +518,70 @@ CK_RV RsaSign(const RsaKey& key, const Bytes& input, Bytes& signature) {
   return rv;
 }
 
+// The RSA values behind a key object: the built-in private key keeps its
+// secret parts inside the token, objects made or generated later carry them
+// as hidden attributes.
+RsaKey KeyOf(const Token& token, const Object& object) {
+  auto value = [&](CK_ATTRIBUTE_TYPE type) {
+    auto found = object.Attributes.find(type);
+    return found == object.Attributes.end() ? Bytes{} : StripZeros(found->second);
+  };
+  if (object.Class() == CKO_PRIVATE_KEY && value(CKA_PRIVATE_EXPONENT).empty()) return token.Key;
+  return RsaKey{value(CKA_MODULUS), value(CKA_PUBLIC_EXPONENT), value(CKA_PRIVATE_EXPONENT), value(CKA_PRIME_1),
+                value(CKA_PRIME_2)};
+}
+
+// The public RSA operation m^e mod n, as many bytes as the modulus.
+Bytes RsaPublic(const RsaKey& key, const Bytes& input) {
+  gcry_mpi_t n = Mpi(key.N), e = Mpi(key.E), m = Mpi(input), c = gcry_mpi_new(0);
+  gcry_mpi_powm(c, m, e, n);
+  Bytes out = MpiBytes(c);
+  for (gcry_mpi_t value : {n, e, m, c}) gcry_mpi_release(value);
+  out.insert(out.begin(), key.N.size() - std::min(key.N.size(), out.size()), 0);
+  return out;
+}
+
+CK_RV RsaEncrypt(const RsaKey& key, const Bytes& input, Bytes& cipher) {
+  const std::size_t k = key.N.size();
+  if (input.size() + 11 > k) return CKR_DATA_LEN_RANGE;
+  Bytes block(k, 0);
+  block[1] = 2;
+  const std::size_t padding = k - input.size() - 3;
+  gcry_randomize(block.data() + 2, padding, GCRY_STRONG_RANDOM);
+  for (std::size_t i = 2; i < 2 + padding; ++i)
+    while (block[i] == 0) gcry_randomize(&block[i], 1, GCRY_STRONG_RANDOM);
+  std::copy(input.begin(), input.end(), block.end() - static_cast<std::ptrdiff_t>(input.size()));
+  cipher = RsaPublic(key, block);
+  return CKR_OK;
+}
+
+// A PKCS#1 v1.5 signature block of type 1 around exactly the data.
+CK_RV RsaVerify(const RsaKey& key, const Bytes& data, const Bytes& signature) {
+  const std::size_t k = key.N.size();
+  if (signature.size() != k) return CKR_SIGNATURE_LEN_RANGE;
+  Bytes block = RsaPublic(key, signature);
+  if (block.size() != k || block[0] != 0 || block[1] != 1) return CKR_SIGNATURE_INVALID;
+  std::size_t at = 2;
+  while (at < k && block[at] == 0xFF) ++at;
+  if (at < 10 || at >= k || block[at] != 0) return CKR_SIGNATURE_INVALID;
+  return Bytes(block.begin() + static_cast<std::ptrdiff_t>(at) + 1, block.end()) == data ? CKR_OK
+                                                                                         : CKR_SIGNATURE_INVALID;
+}
+
+std::map<CK_ATTRIBUTE_TYPE, Bytes> ReadTemplate(CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
+  std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
+  for (CK_ULONG i = 0; i < count; ++i) {
+    const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
+    attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
+  }
+  return attributes;
+}
+
+bool Flag(const std::map<CK_ATTRIBUTE_TYPE, Bytes>& attributes, CK_ATTRIBUTE_TYPE type) {
+  auto found = attributes.find(type);
+  return found != attributes.end() && !found->second.empty() && found->second[0] != 0;
+}
+
 bool Matches(const Object& object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
   for (CK_ULONG i = 0; i < count; ++i) {
     auto found = object.Attributes.find(templ[i].type);
@@ -546,7 +619,13 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
       rv = CKR_ARGUMENTS_BAD;
   }
   if (rv == CKR_OK) {
+    // A token module prints nothing on its host's console (the crypto
+    // library's entropy gatherer leaves a note there under Windows).
+    gcry_set_log_handler([](void*, int, const char*, va_list) {}, nullptr);
     gcry_check_version(nullptr);
+    // No locked pool: key generation keeps its working memory on the
+    // ordinary heap, where leak checks can follow it.
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     token.Initialised = true;
     // New settings make a new token; the same ones keep the objects and the
@@ -650,14 +729,14 @@ CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_P
   return Run("C_GetMechanismList", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    const CK_MECHANISM_TYPE mechanisms[] = {CKM_RSA_PKCS};
+    const CK_ULONG total = std::size(kMechanisms);
     if (!list) {
-      *count = 1;
+      *count = total;
       return CKR_OK;
     }
-    if (*count < 1) return CKR_BUFFER_TOO_SMALL;
-    std::copy(std::begin(mechanisms), std::end(mechanisms), list);
-    *count = 1;
+    if (*count < total) return CKR_BUFFER_TOO_SMALL;
+    std::copy(std::begin(kMechanisms), std::end(kMechanisms), list);
+    *count = total;
     return CKR_OK;
   });
 }
@@ -666,10 +745,21 @@ CK_RV C_GetMechanismInfo(CK_SLOT_ID slot, CK_MECHANISM_TYPE type, CK_MECHANISM_I
   return Run("C_GetMechanismInfo", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    if (type != CKM_RSA_PKCS) return CKR_MECHANISM_INVALID;
-    info->ulMinKeySize = 1024;
-    info->ulMaxKeySize = 4096;
-    info->flags = CKF_HW | CKF_DECRYPT | CKF_SIGN;
+    if (type == CKM_RSA_PKCS || type == CKM_SHA256_RSA_PKCS) {
+      info->ulMinKeySize = 512;
+      info->ulMaxKeySize = 4096;
+      info->flags = CKF_HW | CKF_ENCRYPT | CKF_DECRYPT | CKF_SIGN | CKF_VERIFY;
+    } else if (type == CKM_RSA_PKCS_KEY_PAIR_GEN) {
+      info->ulMinKeySize = 512;
+      info->ulMaxKeySize = 4096;
+      info->flags = CKF_HW | CKF_GENERATE_KEY_PAIR;
+    } else if (type == CKM_GENERIC_SECRET_KEY_GEN) {
+      info->ulMinKeySize = 1;
+      info->ulMaxKeySize = 512;
+      info->flags = CKF_HW | CKF_GENERATE;
+    } else {
+      return CKR_MECHANISM_INVALID;
+    }
     return CKR_OK;
   });
 }
@@ -685,7 +775,8 @@ CK_RV C_OpenSession(CK_SLOT_ID slot, CK_FLAGS flags, CK_VOID_PTR, CK_NOTIFY, CK_
     std::snprintf(detail, sizeof detail, " flags=0x%lX", static_cast<unsigned long>(flags));
     token.Detail = detail;
     *session = token.NextSession++;
-    token.Sessions[*session] = Session{slot, flags, {}, false, std::nullopt, std::nullopt};
+    token.Sessions[*session] =
+        Session{slot, flags, {}, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, {}};
     return CKR_OK;
   });
 }
@@ -775,6 +866,7 @@ CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG 
     if (!attributes.count(CKA_CLASS)) return CKR_TEMPLATE_INCOMPLETE;
     bool onToken = attributes.count(CKA_TOKEN) && !attributes[CKA_TOKEN].empty() && attributes[CKA_TOKEN][0];
     if (onToken && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
+    if (Flag(attributes, CKA_PRIVATE) && !token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
     AddObject(token, std::move(attributes), handle);
     *object = token.Objects.back().Handle;
     return CKR_OK;
@@ -908,19 +1000,22 @@ CK_RV C_FindObjectsFinal(CK_SESSION_HANDLE handle) {
   });
 }
 
-// Starts an operation with the token's own RSA key: only that key, only
-// CKM_RSA_PKCS, only after login.
+// Starts an operation with an RSA key object of the token: only
+// CKM_RSA_PKCS, private keys only after login, and only what the key's
+// attributes permit.
 static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
-                               CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot) {
+                               CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
+                               CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false) {
   if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
   Session* session = FindSession(token, handle);
   if (!session) return CKR_SESSION_HANDLE_INVALID;
   if (!mechanism) return CKR_ARGUMENTS_BAD;
-  if (mechanism->mechanism != CKM_RSA_PKCS || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
+  const CK_MECHANISM_TYPE wanted = hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
+  if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
   if ((session->*slot).has_value()) return CKR_OPERATION_ACTIVE;
   Object* object = FindObject(token, key);
   if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
-  if (object->Class() != CKO_PRIVATE_KEY) return CKR_KEY_TYPE_INCONSISTENT;
+  if (object->Class() != keyClass) return CKR_KEY_TYPE_INCONSISTENT;
   auto allowed = object->Attributes.find(permission);
   if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
     return CKR_KEY_FUNCTION_NOT_PERMITTED;
@@ -943,12 +1038,15 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
     if (!session->DecryptKey) return CKR_OPERATION_NOT_INITIALIZED;
     if (!outputLength) return CKR_ARGUMENTS_BAD;
     // A size query keeps the operation; it answers the longest possible result.
+    Object* key = FindObject(token, *session->DecryptKey);
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    const RsaKey rsa = KeyOf(token, *key);
     if (!output) {
-      *outputLength = token.Key.N.size();
+      *outputLength = rsa.N.size();
       return CKR_OK;
     }
     Bytes plain;
-    CK_RV rv = RsaDecrypt(token.Key, Bytes(input, input + inputLength), plain);
+    CK_RV rv = RsaDecrypt(rsa, Bytes(input, input + inputLength), plain);
     if (rv == CKR_OK) {
       rv = Output(plain, output, outputLength);
       if (rv == CKR_BUFFER_TOO_SMALL) return rv;
@@ -960,7 +1058,59 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
 
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
   return Run("C_SignInit", [&](Token& token) {
-    return StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey);
+    const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
+    CK_RV rv =
+        StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY, hashSigning);
+    if (rv == CKR_OK) {
+      Session& session = *FindSession(token, handle);
+      session.HashSigning = hashSigning;
+      session.SignData.clear();
+    }
+    return rv;
+  });
+}
+
+CK_RV C_SignUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
+  return Run("C_SignUpdate", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    session->SignData.insert(session->SignData.end(), part, part + partLength);
+    return CKR_OK;
+  });
+}
+
+CK_RV C_SignFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR signature, CK_ULONG_PTR signatureLength) {
+  return Run("C_SignFinal", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!signatureLength) return CKR_ARGUMENTS_BAD;
+    Object* key = FindObject(token, *session->SignKey);
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    const RsaKey rsa = KeyOf(token, *key);
+    if (!signature) {
+      *signatureLength = rsa.N.size();
+      return CKR_OK;
+    }
+    // DigestInfo of SHA-256 (RFC 8017), then the plain PKCS#1 v1.5 block.
+    Bytes info = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                  0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+    Bytes digest(32);
+    gcry_md_hash_buffer(GCRY_MD_SHA256, digest.data(), session->SignData.data(), session->SignData.size());
+    info.insert(info.end(), digest.begin(), digest.end());
+    Bytes result;
+    CK_RV rv = RsaSign(rsa, info, result);
+    if (rv == CKR_OK) {
+      rv = Output(result, signature, signatureLength);
+      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+    }
+    session->SignKey.reset();
+    session->HashSigning = false;
+    session->SignData.clear();
+    return rv;
   });
 }
 
@@ -970,20 +1120,159 @@ CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     Session* session = FindSession(token, handle);
     if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->SignKey) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!session->SignKey || session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
     if (!signatureLength) return CKR_ARGUMENTS_BAD;
+    Object* key = FindObject(token, *session->SignKey);
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    const RsaKey rsa = KeyOf(token, *key);
     if (!signature) {
-      *signatureLength = token.Key.N.size();
+      *signatureLength = rsa.N.size();
       return CKR_OK;
     }
     Bytes result;
-    CK_RV rv = RsaSign(token.Key, Bytes(data, data + dataLength), result);
+    CK_RV rv = RsaSign(rsa, Bytes(data, data + dataLength), result);
     if (rv == CKR_OK) {
       rv = Output(result, signature, signatureLength);
       if (rv == CKR_BUFFER_TOO_SMALL) return rv;
     }
     session->SignKey.reset();
     return rv;
+  });
+}
+
+CK_RV C_EncryptInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
+  return Run("C_EncryptInit", [&](Token& token) {
+    return StartKeyOperation(token, handle, mechanism, key, CKA_ENCRYPT, &Session::EncryptKey, CKO_PUBLIC_KEY);
+  });
+}
+
+CK_RV C_Encrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLength, CK_BYTE_PTR output,
+                CK_ULONG_PTR outputLength) {
+  return Run("C_Encrypt", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->EncryptKey) return CKR_OPERATION_NOT_INITIALIZED;
+    if (!outputLength) return CKR_ARGUMENTS_BAD;
+    Object* key = FindObject(token, *session->EncryptKey);
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    const RsaKey rsa = KeyOf(token, *key);
+    if (!output) {
+      *outputLength = rsa.N.size();
+      return CKR_OK;
+    }
+    Bytes cipher;
+    CK_RV rv = RsaEncrypt(rsa, Bytes(input, input + inputLength), cipher);
+    if (rv == CKR_OK) {
+      rv = Output(cipher, output, outputLength);
+      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+    }
+    session->EncryptKey.reset();
+    return rv;
+  });
+}
+
+CK_RV C_VerifyInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
+  return Run("C_VerifyInit", [&](Token& token) {
+    return StartKeyOperation(token, handle, mechanism, key, CKA_VERIFY, &Session::VerifyKey, CKO_PUBLIC_KEY);
+  });
+}
+
+CK_RV C_Verify(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_BYTE_PTR signature,
+               CK_ULONG signatureLength) {
+  return Run("C_Verify", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!session->VerifyKey) return CKR_OPERATION_NOT_INITIALIZED;
+    Object* key = FindObject(token, *session->VerifyKey);
+    session->VerifyKey.reset();
+    if (!key) return CKR_KEY_HANDLE_INVALID;
+    return RsaVerify(KeyOf(token, *key), Bytes(data, data + dataLength), Bytes(signature, signature + signatureLength));
+  });
+}
+
+CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATTRIBUTE_PTR publicTemplate,
+                        CK_ULONG publicCount, CK_ATTRIBUTE_PTR privateTemplate, CK_ULONG privateCount,
+                        CK_OBJECT_HANDLE_PTR publicKey, CK_OBJECT_HANDLE_PTR privateKey) {
+  return Run("C_GenerateKeyPair", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!mechanism || !publicKey || !privateKey) return CKR_ARGUMENTS_BAD;
+    if (mechanism->mechanism != CKM_RSA_PKCS_KEY_PAIR_GEN) return CKR_MECHANISM_INVALID;
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> pub = ReadTemplate(publicTemplate, publicCount);
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> priv = ReadTemplate(privateTemplate, privateCount);
+    if ((Flag(pub, CKA_TOKEN) || Flag(priv, CKA_TOKEN)) && !(session->Flags & CKF_RW_SESSION))
+      return CKR_SESSION_READ_ONLY;
+    if (!token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
+    CK_ULONG bits = 0;
+    if (pub.count(CKA_MODULUS_BITS) && pub[CKA_MODULUS_BITS].size() == sizeof bits)
+      std::memcpy(&bits, pub[CKA_MODULUS_BITS].data(), sizeof bits);
+    if (bits < 512 || bits > 4096) return CKR_TEMPLATE_INCONSISTENT;
+    gcry_sexp_t spec = nullptr, pair = nullptr;
+    // The library's default public exponent is 65537.
+    gcry_sexp_build(&spec, nullptr, "(genkey(rsa(nbits %d)))", static_cast<int>(bits));
+    gcry_error_t error = gcry_pk_genkey(&pair, spec);
+    gcry_sexp_release(spec);
+    if (error) return CKR_FUNCTION_FAILED;
+    auto part = [&](const char* name) {
+      gcry_sexp_t found = gcry_sexp_find_token(pair, name, 0);
+      gcry_mpi_t value = found ? gcry_sexp_nth_mpi(found, 1, GCRYMPI_FMT_USG) : nullptr;
+      Bytes bytes = value ? MpiBytes(value) : Bytes{};
+      gcry_mpi_release(value);
+      gcry_sexp_release(found);
+      return bytes;
+    };
+    gcry_sexp_t secret = gcry_sexp_find_token(pair, "private-key", 0);
+    gcry_sexp_t saved = pair;
+    pair = secret;
+    const Bytes n = part("n"), e = part("e"), d = part("d"), p = part("p"), q = part("q");
+    gcry_sexp_release(secret);
+    gcry_sexp_release(saved);
+    pub[CKA_CLASS] = Ulong(CKO_PUBLIC_KEY);
+    priv[CKA_CLASS] = Ulong(CKO_PRIVATE_KEY);
+    for (auto* attributes : {&pub, &priv}) {
+      (*attributes)[CKA_KEY_TYPE] = Ulong(CKK_RSA);
+      (*attributes)[CKA_MODULUS] = n;
+      (*attributes)[CKA_PUBLIC_EXPONENT] = e;
+      (*attributes)[CKA_LOCAL] = Bool(true);
+    }
+    priv[CKA_PRIVATE_EXPONENT] = d;
+    priv[CKA_PRIME_1] = p;
+    priv[CKA_PRIME_2] = q;
+    if (!priv.count(CKA_SENSITIVE)) priv[CKA_SENSITIVE] = Bool(true);
+    priv[CKA_EXTRACTABLE] = Bool(false);
+    AddObject(token, std::move(pub), handle);
+    *publicKey = token.Objects.back().Handle;
+    AddObject(token, std::move(priv), handle);
+    *privateKey = token.Objects.back().Handle;
+    return CKR_OK;
+  });
+}
+
+CK_RV C_GenerateKey(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATTRIBUTE_PTR templ, CK_ULONG count,
+                    CK_OBJECT_HANDLE_PTR key) {
+  return Run("C_GenerateKey", [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    if (!mechanism || !key) return CKR_ARGUMENTS_BAD;
+    if (mechanism->mechanism != CKM_GENERIC_SECRET_KEY_GEN) return CKR_MECHANISM_INVALID;
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes = ReadTemplate(templ, count);
+    if (Flag(attributes, CKA_TOKEN) && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
+    CK_ULONG length = 0;
+    if (attributes.count(CKA_VALUE_LEN) && attributes[CKA_VALUE_LEN].size() == sizeof length)
+      std::memcpy(&length, attributes[CKA_VALUE_LEN].data(), sizeof length);
+    if (length == 0 || length > 64) return CKR_TEMPLATE_INCONSISTENT;
+    Bytes value(length);
+    gcry_randomize(value.data(), value.size(), GCRY_STRONG_RANDOM);
+    attributes[CKA_CLASS] = Ulong(CKO_SECRET_KEY);
+    attributes[CKA_KEY_TYPE] = Ulong(CKK_GENERIC_SECRET);
+    attributes[CKA_VALUE] = value;
+    AddObject(token, std::move(attributes), handle);
+    *key = token.Objects.back().Handle;
+    return CKR_OK;
   });
 }
 
@@ -1007,8 +1296,6 @@ HARROWKEY_UNSUPPORTED(C_SetPIN, (CK_SESSION_HANDLE, CK_UTF8CHAR_PTR, CK_ULONG, C
 HARROWKEY_UNSUPPORTED(C_GetOperationState, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SetOperationState,
                       (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE))
-HARROWKEY_UNSUPPORTED(C_EncryptInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
-HARROWKEY_UNSUPPORTED(C_Encrypt, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_EncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_EncryptFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_DecryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
@@ -1018,12 +1305,8 @@ HARROWKEY_UNSUPPORTED(C_Digest, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BY
 HARROWKEY_UNSUPPORTED(C_DigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_DigestKey, (CK_SESSION_HANDLE, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_DigestFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_SignUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
-HARROWKEY_UNSUPPORTED(C_SignFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SignRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
 HARROWKEY_UNSUPPORTED(C_SignRecover, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_VerifyInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
-HARROWKEY_UNSUPPORTED(C_Verify, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_VerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_VerifyFinal, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG))
 HARROWKEY_UNSUPPORTED(C_VerifyRecoverInit, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE))
@@ -1032,10 +1315,6 @@ HARROWKEY_UNSUPPORTED(C_DigestEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK
 HARROWKEY_UNSUPPORTED(C_DecryptDigestUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_SignEncryptUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_DecryptVerifyUpdate, (CK_SESSION_HANDLE, CK_BYTE_PTR, CK_ULONG, CK_BYTE_PTR, CK_ULONG_PTR))
-HARROWKEY_UNSUPPORTED(C_GenerateKey,
-                      (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR))
-HARROWKEY_UNSUPPORTED(C_GenerateKeyPair, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_ATTRIBUTE_PTR, CK_ULONG,
-                                          CK_ATTRIBUTE_PTR, CK_ULONG, CK_OBJECT_HANDLE_PTR, CK_OBJECT_HANDLE_PTR))
 HARROWKEY_UNSUPPORTED(C_WrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_OBJECT_HANDLE, CK_BYTE_PTR,
                                   CK_ULONG_PTR))
 HARROWKEY_UNSUPPORTED(C_UnwrapKey, (CK_SESSION_HANDLE, CK_MECHANISM_PTR, CK_OBJECT_HANDLE, CK_BYTE_PTR, CK_ULONG,
