@@ -5,7 +5,11 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int SextetValue(char c) {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int Base64SextetValue(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -13,10 +17,6 @@ int SextetValue(char c) {
   if (c == '/') return 63;
   return -1;
 }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes, std::size_t lineLength) {
   std::string text;
@@ -59,7 +59,7 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
       ++padding;
       ++count;
     } else {
-      int value = SextetValue(c);
+      int value = Base64SextetValue(c);
       if (value < 0 || padding > 0) return std::nullopt;
       group = group << 6 | static_cast<std::uint32_t>(value);
       ++count;

@@ -47,14 +47,6 @@ std::optional<std::vector<std::uint8_t>> TFTRockey400::Exchange(std::span<const 
   return received;
 }
 
-std::int32_t TFTRockey400::Disconnect() {
-  if (FCard != 0 && FApi.Disconnect(FCard, pcsc::kLeaveCard) == 0) FCard = 0;
-  std::int32_t result = 0;
-  if (FContext != 0) {
-    result = FApi.ReleaseContext(FContext);
-    if (result == 0) FContext = 0;
-  }
-  return result;
-}
+std::int32_t TFTRockey400::Disconnect() { return pcsc::ReleaseReader(FApi, FCard, FContext); }
 
 }  // namespace card_client

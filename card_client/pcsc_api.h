@@ -51,6 +51,21 @@ inline constexpr std::uint32_t kIoctlVendorEscape = ControlCode(3500);
 inline constexpr std::uint32_t kPowerWarmReset = 2;
 // ERROR_IO_DEVICE: the transmit is tried once more.
 inline constexpr std::int32_t kDeviceIoError = 1117;
+
+// Leaves the card in the reader and releases the context, for either reader
+// interface; a handle is forgotten once its release succeeded. Answers the
+// context's release result (0 when there was none).
+template <typename TApi>
+std::int32_t ReleaseReader(TApi& api, typename TApi::THandle& card, typename TApi::THandle& context) {
+  if (card != 0 && api.Disconnect(card, kLeaveCard) == 0) card = 0;
+  std::int32_t result = 0;
+  if (context != 0) {
+    result = api.ReleaseContext(context);
+    if (result == 0) context = 0;
+  }
+  return result;
+}
+
 }  // namespace pcsc
 
 }  // namespace card_client

@@ -141,14 +141,6 @@ std::optional<std::vector<std::uint8_t>> TWinSCardReader::Exchange(std::span<con
   return received;
 }
 
-std::int32_t TWinSCardReader::Disconnect() {
-  if (FCard != 0 && FApi.Disconnect(FCard, pcsc::kLeaveCard) == 0) FCard = 0;
-  std::int32_t result = 0;
-  if (FContext != 0) {
-    result = FApi.ReleaseContext(FContext);
-    if (result == 0) FContext = 0;
-  }
-  return result;
-}
+std::int32_t TWinSCardReader::Disconnect() { return pcsc::ReleaseReader(FApi, FCard, FContext); }
 
 }  // namespace card_client

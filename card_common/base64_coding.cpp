@@ -1,20 +1,13 @@
 #include "card_common/base64_coding.h"
 
+#include <algorithm>
+#include <string>
+
+#include "base/base64.h"
 #include "base/checked.h"
 
 namespace card_common {
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int SextetOf(std::uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 bool Skipped(std::uint8_t c) { return c <= 32; }
 
@@ -55,21 +48,9 @@ bool TBase64Coding::EncodeBuffer(std::span<const std::uint8_t> source, std::size
                                  std::span<std::uint8_t> destination) {
   written = 0;
   if (destination.size() < EncodedSize(source.size())) return false;
-  std::size_t out = 0;
-  std::size_t i = 0;
-  for (; i + 3 <= source.size(); i += 3) {
-    const std::uint32_t group = std::uint32_t{source[i]} << 16 | std::uint32_t{source[i + 1]} << 8 | source[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) destination[out++] = kAlphabet[group >> shift & 63];
-  }
-  const std::size_t rest = source.size() - i;
-  if (rest > 0) {
-    const std::uint32_t group = std::uint32_t{source[i]} << 16 | (rest == 2 ? std::uint32_t{source[i + 1]} << 8 : 0);
-    destination[out++] = kAlphabet[group >> 18 & 63];
-    destination[out++] = kAlphabet[group >> 12 & 63];
-    destination[out++] = rest == 2 ? kAlphabet[group >> 6 & 63] : '=';
-    destination[out++] = '=';
-  }
-  written = out;
+  const std::string text = base::Base64Encode(source);
+  std::copy(text.begin(), text.end(), destination.begin());
+  written = text.size();
   return true;
 }
 
@@ -91,7 +72,7 @@ bool TBase64Coding::DecodeBuffer(std::span<const std::uint8_t> source, std::size
   for (std::size_t i = 0; i < end; ++i) {
     const std::uint8_t c = source[i];
     if (Skipped(c)) continue;
-    const int sextet = SextetOf(c);
+    const int sextet = base::Base64SextetValue(static_cast<char>(c));
     if (sextet < 0) throw ErrorBase64(FormatMessage("Invalid base64 character code: 0x%.2x", {std::to_string(c)}));
     bits = bits << 6 | static_cast<std::uint32_t>(sextet);
     count += 6;

@@ -1,6 +1,7 @@
 #include "invoice_recognition/segment/box_geometry.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "invoice_recognition/image/binarize.h"
@@ -95,88 +96,68 @@ namespace {
 int RowCount(const MImage& binary, int y, int left, int right) { return CountBlack(binary, left, y, right, y + 1); }
 int ColumnCount(const MImage& binary, int x, int top, int rowEnd) { return CountBlack(binary, x, top, x + 1, rowEnd); }
 
+// Walks from `from` towards `to` (not reached) and answers the first line
+// with more than one black pixel after a line with at least one. previous
+// holds the count of the line before the first and is left at the last.
+template <typename Count>
+std::optional<int> FirstInk(int from, int to, int step, int& previous, Count count) {
+  for (int at = from; step > 0 ? at < to : at > to; at += step) {
+    const int n = count(at);
+    if (n > 1 && previous >= 1) return at;
+    previous = n;
+  }
+  return std::nullopt;
+}
+
+// The last line, walking from `from` towards `to`, that ends a run of at
+// least `third` nearly blank columns, and the blank count then; cut -1 when
+// there is none. Runs shorter than third are forgotten.
+struct TGapEnd {
+  int cut = -1;
+  int blank = 0;
+};
+template <typename Count>
+TGapEnd WideGapEnd(int from, int to, int step, int third, Count count) {
+  TGapEnd gap;
+  bool inBlank = false;
+  for (int at = from; step > 0 ? at < to : at > to; at += step) {
+    if (count(at) <= 1) {
+      ++gap.blank;
+      inBlank = true;
+    } else if (inBlank) {
+      inBlank = false;
+      if (gap.blank < third)
+        gap.blank = 0;
+      else
+        gap.cut = at;
+    }
+  }
+  return gap;
+}
+
 void RefineOne(const MImage& binary, Box& box) {
   const int width = binary.Width();
   const int height = binary.Height();
+  const auto row = [&](int y) { return RowCount(binary, y, box.left, box.right); };
+  // The bottom edge's scan starts with the count where the top edge's ended.
   int previous = 0;
-  for (int y = box.top; y < box.bottom; ++y) {
-    const int n = RowCount(binary, y, box.left, box.right);
-    if (n > 1 && previous >= 1) {
-      box.top = std::max(0, y - 1);
-      break;
-    }
-    previous = n;
-  }
-  for (int y = box.bottom; y > box.top; --y) {
-    const int n = RowCount(binary, y, box.left, box.right);
-    if (n > 1 && previous >= 1) {
-      box.bottom = std::min(height - 1, y + 1);
-      break;
-    }
-    previous = n;
-  }
+  if (const auto y = FirstInk(box.top, box.bottom, 1, previous, row)) box.top = std::max(0, *y - 1);
+  if (const auto y = FirstInk(box.bottom, box.top, -1, previous, row)) box.bottom = std::min(height - 1, *y + 1);
+
   const int rowEnd = std::min(box.bottom + 1, height);
   const int r0 = box.right;
   const int third = (r0 - box.left) / 3;
-  {
-    int blank = 0;
-    int cut = -1;
-    bool inBlank = false;
-    for (int x = box.left; x < r0; ++x) {
-      if (ColumnCount(binary, x, box.top, rowEnd) <= 1) {
-        ++blank;
-        inBlank = true;
-      } else if (inBlank) {
-        inBlank = false;
-        if (blank < third)
-          blank = 0;
-        else
-          cut = x;
-      }
-    }
-    if (cut >= 0 && cut - box.left - blank < third) box.left = cut;
-  }
-  {
-    int previousCount = 0;
-    for (int x = box.left; x < r0; ++x) {
-      const int n = ColumnCount(binary, x, box.top, rowEnd);
-      if (n > 1 && previousCount >= 1) {
-        box.left = std::max(0, x - 1);
-        break;
-      }
-      previousCount = n;
-    }
-  }
-  {
-    int blank = 0;
-    int cut = -1;
-    bool inBlank = false;
-    for (int x = r0; x > box.left; --x) {
-      if (ColumnCount(binary, x, box.top, rowEnd) <= 1) {
-        ++blank;
-        inBlank = true;
-      } else if (inBlank) {
-        inBlank = false;
-        if (blank < third)
-          blank = 0;
-        else
-          cut = x;
-      }
-    }
-    if (cut >= 0 && r0 - blank - cut < third) box.right = cut;
-  }
-  {
-    int previousCount = 0;
-    for (int x = box.right; x > box.left; --x) {
-      const int n = ColumnCount(binary, x, box.top, rowEnd);
-      if (n > 1 && previousCount >= 1) {
-        box.right = std::min(width - 1, x + 1);
-        break;
-      }
-      previousCount = n;
-    }
-  }
-  (void)width;
+  const auto column = [&](int x) { return ColumnCount(binary, x, box.top, rowEnd); };
+  // A fragment cut off by a wide blank gap near an edge is dropped; then the
+  // edge moves to the ink.
+  const TGapEnd left = WideGapEnd(box.left, r0, 1, third, column);
+  if (left.cut >= 0 && left.cut - box.left - left.blank < third) box.left = left.cut;
+  int previousColumn = 0;
+  if (const auto x = FirstInk(box.left, r0, 1, previousColumn, column)) box.left = std::max(0, *x - 1);
+  const TGapEnd right = WideGapEnd(r0, box.left, -1, third, column);
+  if (right.cut >= 0 && r0 - right.blank - right.cut < third) box.right = right.cut;
+  previousColumn = 0;
+  if (const auto x = FirstInk(box.right, box.left, -1, previousColumn, column)) box.right = std::min(width - 1, *x + 1);
 }
 
 }  // namespace
