@@ -53,7 +53,7 @@ TRyCardOperator::TRyCardOperator(TOperatorSetup setup, TUpdateLists& lists)
     : FSetup(std::move(setup)), FLists(lists), FMessages(FSetup.Post) {
   FCardDataFolder = FSetup.HostFolder / "cardData";
   if (!platform::EnsureFolder(FCardDataFolder))
-    throw std::runtime_error(platform::Utf8ToGbk("不能建立目录") + FCardDataFolder.string());
+    throw std::runtime_error(platform::Utf8ToGbk("不能建立目录") + platform::Utf16ToGbk(FCardDataFolder.u16string()));
 }
 
 TRyCardOperator::~TRyCardOperator() = default;

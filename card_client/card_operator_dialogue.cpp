@@ -6,6 +6,7 @@
 #include "card_client/apdu.h"
 #include "card_client/card_config.h"
 #include "card_client/card_operator.h"
+#include "platform/code_page.h"
 #include "platform/file.h"
 
 namespace card_client {
@@ -108,7 +109,8 @@ void TRyCardOperator::WriteCardData() {
   try {
     const std::filesystem::path xmlFile =
         FCardDataFolder / platform::PathFromAnsi(SafeFileName(FTaxpayerNumber) + ".xml");
-    if (!FCardImage.SaveToFile(xmlFile)) throw std::runtime_error("cannot write " + xmlFile.string());
+    if (!FCardImage.SaveToFile(xmlFile))
+      throw std::runtime_error("cannot write " + platform::Utf16ToGbk(xmlFile.u16string()));
     const std::string xml = FCardImage.ToXml();
     FDigest = FSetup.Packager->DigestHex(xml);
     const std::uint64_t size = FSetup.Packager->GenDataFile(FModulus, xml, platform::PathFromAnsi(FOutputFile));

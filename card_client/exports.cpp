@@ -14,6 +14,7 @@
 #include "card_common/result_copy.h"
 #include "card_common/text_log.h"
 #include "platform/export_guard.h"
+#include "platform/thread_state.h"
 
 using card_client::TRyCardOperator;
 
@@ -201,9 +202,10 @@ void __stdcall setFormHandle(HWND window) {
 
 }  // extern "C"
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   // Creates the operator's folders and log file only: no window, no
   // library, no waiting.
   if (reason == DLL_PROCESS_ATTACH) platform::Guarded([] { EnsureCardOperator(); });
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
   return TRUE;
 }

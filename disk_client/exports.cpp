@@ -9,6 +9,7 @@
 #include "disk_client/disk_operator.h"
 #include "platform/export_guard.h"
 #include "platform/file.h"
+#include "platform/thread_state.h"
 
 namespace {
 
@@ -42,9 +43,10 @@ int CopyOut(const std::string& value, char* buffer, int* length) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) CreateDiskOperator();
   if (reason == DLL_PROCESS_DETACH) FreeDiskOperator();
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
   return TRUE;
 }
 

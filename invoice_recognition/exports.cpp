@@ -7,6 +7,7 @@
 #include "invoice_recognition/recognizer.h"
 #include "platform/code_page.h"
 #include "platform/export_guard.h"
+#include "platform/thread_state.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ int Recognize(const std::uint8_t* const* rows, int width, int height, int bits, 
 }
 
 }  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
+  return TRUE;
+}
 
 extern "C" int __stdcall VAT_Init() {
   return platform::Guarded(4, [] {

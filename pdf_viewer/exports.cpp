@@ -6,6 +6,7 @@
 #include "include/Pagewick.h"
 #include "pdf_viewer/viewer_form.h"
 #include "platform/export_guard.h"
+#include "platform/thread_state.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // FreeLibrary, not process exit: the window classes go with us.
     platform::Guarded([] { pdf_viewer::TViewerForm::UnregisterClasses(Instance); });
+    platform::ReleaseCallingThreadState();
   }
   return TRUE;
 }

@@ -188,6 +188,12 @@ void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& st
 // The generic region decoding procedure, MMR form (T.6 without EOLs). Returns
 // how many bytes the rows took.
 std::size_t DecodeGenericMmr(TBitmap& bitmap, std::span<const std::uint8_t> data) {
+  // The two rows of changes take four bytes a pixel of width: a region that
+  // is empty, or wide enough for them to outgrow the bitmaps' budget, is
+  // refused before they are made.
+  if (bitmap.Width() == 0 || bitmap.Height() == 0) return 0;
+  if (2 * sizeof(int) * static_cast<std::uint64_t>(bitmap.Width()) > kPixelBudget)
+    throw EJBIG2Error("JBIG2 MMR region too wide");
   TFaxBitReader reader(data);
   TFaxRow reference(bitmap.Width());
   TFaxRow row(bitmap.Width());

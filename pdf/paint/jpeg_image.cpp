@@ -68,6 +68,9 @@ void ReportProgress(j_common_ptr info) {
   std::longjmp(*progress.Jump, 1);
 }
 
+// The largest picture decoded: 384 MB as 24-bit pixels.
+constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 27;
+
 // How to decode, from the image's settings.
 struct TDecodeOptions {
   int ScaleDenominator = 1;
@@ -170,6 +173,13 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
     target.Height = static_cast<int>(info.output_height);
     jpeg_destroy_decompress(&info);
     return true;
+  }
+  // Decoding allocates the whole picture, and for progressive data all of
+  // its coefficients too: a header that claims more than a 32-bit host can
+  // hold is refused as damaged data would be.
+  if (static_cast<std::uint64_t>(info.image_width) * info.image_height > kMaxDecodedPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
   }
   info.buffered_image = target.Progressive;
   jpeg_start_decompress(&info);

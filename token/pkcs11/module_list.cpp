@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/file.h"
 #include "token/pkcs11/slot.h"
 
 namespace token::pkcs11 {
@@ -45,7 +46,8 @@ TPKCS11Module& TPKCS11ModuleList::AcquireModule(const std::string& path, const T
     return *shared;
   }
 
-  platform::TModule library = platform::TModule::Load(path);
+  // The path is in the system code page, as the host passed it.
+  platform::TModule library = platform::TModule::Load(platform::PathFromAnsi(path));
   if (!library) throw EPKCS11ModuleError("PKCS#11 provider DLL could not be found or loaded", LastSystemError());
   std::unique_ptr<TPKCS11Module> module(new TPKCS11Module(std::move(library), options));
   module->FPath = path;

@@ -17,7 +17,9 @@ constexpr int kBufferTooSmall = 0x2004;
 
 std::string LibraryFolder() {
   std::filesystem::path path = platform::ModulePathOf(reinterpret_cast<const void*>(&LibraryFolder));
-  std::string folder = path.parent_path().string();
+  // In the system code page, as the module's name is passed on; the
+  // library's own string conversion would give UTF-8.
+  std::string folder = platform::Utf16ToAnsi(path.parent_path().u16string());
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
     folder += static_cast<char>(std::filesystem::path::preferred_separator);
   return folder;

@@ -1,10 +1,14 @@
 #include "tests/standins/card/sim_control.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+
+#include "platform/thread_state.h"
 
 namespace standins {
 
@@ -64,4 +68,11 @@ extern "C" int __stdcall SimCardRecords(int directory, int sfi, char* buffer, in
        standins::TheCard().Records(static_cast<std::uint16_t>(directory), static_cast<std::uint16_t>(sfi)))
     text += (text.empty() ? "" : ",") + record;
   return standins::CopyOut(text, buffer, size);
+}
+
+// Unloaded, each stand-in gives back the threads library's state of the
+// thread, as the products do.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
+  return TRUE;
 }

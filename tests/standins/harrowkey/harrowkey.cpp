@@ -43,6 +43,7 @@
 #include <p11-kit/pkcs11.h>
 
 #include "harrowkey_pair.h"
+#include "platform/thread_state.h"
 
 namespace {
 
@@ -1453,3 +1454,12 @@ CK_RV C_GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list) {
 }
 
 }  // extern "C"
+
+#ifdef _WIN32
+// Unloaded, the token gives back the threads library's state of the thread,
+// as the products do.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
+  return TRUE;
+}
+#endif

@@ -4,6 +4,7 @@
 
 #include "include/Sealmoor.h"
 #include "platform/export_guard.h"
+#include "platform/thread_state.h"
 #include "token/pkcs11/sealmoor/library.h"
 #include "token/pkcs11/sealmoor/message_decryption.h"
 
@@ -29,10 +30,11 @@ extern "C" int SEALMOOR_CALL SetDebug(int flag, const char* logFile) {
 
 // Creates and frees only the library's own state: no module is loaded and no
 // window made here.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   Guarded([&] {
     if (reason == DLL_PROCESS_ATTACH) sealmoor::CreateResultObject();
     if (reason == DLL_PROCESS_DETACH) sealmoor::FreeResultObject();
   });
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
   return TRUE;
 }
