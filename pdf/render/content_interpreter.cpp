@@ -233,7 +233,7 @@ void TPDFRenderer::InterpretContent(TPDFObject* content, TContentKind kind, std:
     c.State = FHandOver;
   }
   c.State.TextMatrix = c.State.TextLineMatrix = paint::kIdentityMatrix;
-  c.State.CTM = FCTM;
+  c.State.CTM = c.State.PatternBase = FCTM;
   try {
     base::TDepthGuard guard(FNesting, kNestingLimit);
     RunOperators(c);
@@ -501,6 +501,7 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       if (!shading || shading->Kind != paint::TPatternKind::Axial || !c.Visible) return;
       TPDFGraphicsState painted = s;
       painted.FillPattern = shading;
+      painted.PatternBase = FCTM;
       PushGraphicsState(c);
       if (shading->HasShadingBox) ClipToUserBox(shading->BBox);
       PrepareFill(painted, 1);

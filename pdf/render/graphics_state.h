@@ -39,6 +39,9 @@ struct TPDFGraphicsState {
   int LineJoin = 0;
   double MiterLimit = 10.0;
   TPDFMatrix CTM;  // the renderer's CTM when the state was made; used by Q
+  // Where pattern space starts: the CTM as the current content stream (page,
+  // form, appearance, pattern cell) began; a shading painted by sh uses the CTM.
+  TPDFMatrix PatternBase;
   TPDFMatrix TextMatrix;
   TPDFMatrix TextLineMatrix;
   double HorizontalScaling = 100;  // percent

@@ -53,8 +53,7 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool then
                              [&](const TTileSource& s) { return s.Pattern == pattern; });
   const double xs = std::abs(pattern->XStep), ys = std::abs(pattern->YStep);
   if (source == FTileSources.end() || !(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
-  // Pattern space maps to the page's default space.
-  const TPDFMatrix toDevice = paint::Multiply(pattern->Matrix, FBaseMatrix);
+  const TPDFMatrix toDevice = paint::Multiply(pattern->Matrix, c.State.PatternBase);
   TPDFMatrix toPattern;
   double x0, y0, x1, y1;
   if (!Invert(toDevice, toPattern) || !FPainter->PathBoundsInClip(x0, y0, x1, y1)) return false;
@@ -101,7 +100,7 @@ bool TPDFRenderer::FillWithinShadingBox(TInterpretation& c, int rule) {
   c.PathOpen = false;
   PushGraphicsState(c);
   const TPDFMatrix user = FCTM;
-  FCTM = paint::Multiply(pattern->Matrix, user);
+  FCTM = paint::Multiply(pattern->Matrix, c.State.PatternBase);
   ClipToUserBox(pattern->BBox);
   FCTM = user;
   path.Restore();

@@ -364,7 +364,7 @@ void TPDFRenderer::PrepareStroke(const TPDFGraphicsState& s) {
   FPainter->SetStrokeAlpha(s.StrokeAlpha);
   if (s.StrokePattern) {
     EnsurePatternCell(s.StrokePattern);
-    FPainter->SetPatternMatrix(FCTM);
+    FPainter->SetPatternMatrix(s.PatternBase);
     FPainter->SetStrokePattern(s.StrokePattern);
   } else {
     FPainter->SetStrokeColor(s.StrokeColor);
@@ -398,7 +398,7 @@ void TPDFRenderer::PrepareFill(const TPDFGraphicsState& s, int rule) {
   FPainter->SetFillRule(rule);
   if (s.FillPattern) {
     EnsurePatternCell(s.FillPattern);
-    FPainter->SetPatternMatrix(FCTM);
+    FPainter->SetPatternMatrix(s.PatternBase);
     FPainter->SetFillPattern(s.FillPattern);
   } else {
     FPainter->SetFillColor(s.FillColor);

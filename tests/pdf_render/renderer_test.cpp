@@ -170,6 +170,10 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Half gs /Sh sh",
        "<< /ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh " + kAxial + " >> >>",
        {{2, 50, 0x8080FF, 14}, {98, 50, 0xFF8080, 14}}},
+      {"pattern space stays the page's under cm",
+       "q 1 0 0 1 50 0 cm /Pattern cs /P scn 0 0 50 100 re f Q",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       {{52, 50, 0x80007F, 14}, {98, 50, blue, 12}}},
       {"gradient extended at one end only",
        "/Sh sh",
        "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [25 0 75 0] /Extend [false true] "
