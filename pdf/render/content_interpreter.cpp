@@ -412,9 +412,11 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::f:
+      if (c.Visible && FillWithTilesDirectly(c, 1)) return;
       PrepareFill(s, 1);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::fStar:
+      if (c.Visible && FillWithTilesDirectly(c, 2)) return;
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::B:
