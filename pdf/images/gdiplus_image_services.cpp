@@ -2,37 +2,12 @@
 
 #include <cstring>
 
+#include "pdf/images/png_palette.h"
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/picasso.h"
 #include "pdf/paint/png_writer.h"
 
 namespace pdf::images {
-
-namespace {
-
-// An 8 x 8 one-bit BMP, all white: file header, info header, a two-entry
-// colour table and eight rows of four bytes.
-std::vector<std::uint8_t> BlankBilevelBmp() {
-  constexpr std::uint32_t kPixelsAt = 14 + 40 + 8;
-  constexpr std::uint32_t kSize = kPixelsAt + 8 * 4;
-  std::vector<std::uint8_t> bmp(kSize, 0);
-  auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&bmp[at], &v, 2); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  bmp[0] = 'B', bmp[1] = 'M';
-  put32(2, kSize);
-  put32(10, kPixelsAt);
-  put32(14, 40);
-  put32(18, 8);
-  put32(22, 8);
-  put16(26, 1);
-  put16(28, 1);
-  put32(46, 2);
-  std::memset(&bmp[14 + 40 + 4], 0xFF, 3);  // entry 1 white
-  std::memset(&bmp[kPixelsAt], 0xFF, 8 * 4);
-  return bmp;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> TGdiPlusImageServices::TranscodeToPng(std::span<const std::uint8_t> encoded) {
   paint::TBitmap canvas(1, 1);
@@ -66,7 +41,9 @@ bool TGdiPlusImageServices::ApplyICCProfile(paint::TPixelImage& pixels, std::spa
 
 TImageServices* GdiPlusImageServices() {
   static TGdiPlusImageServices services;
-  static const bool available = !services.TranscodeToPng(BlankBilevelBmp()).empty();
+  // an 8 x 8 one-bit BMP, all white
+  static const bool available =
+      !services.TranscodeToPng(EncodeBilevelBmp(std::vector<std::uint8_t>(8, 0xFF), 8, 8)).empty();
   return available ? &services : nullptr;
 }
 

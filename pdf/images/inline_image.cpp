@@ -105,7 +105,19 @@ struct TIndexedSpace {
   std::string Base;
   int HiVal = 255;
   std::string Lookup;
+  int Components = 0;  // of a space from the resources; 0 when not known
 };
+
+int ComponentsOf(const std::string& family, TPDFArray* array) {
+  if (family == "DeviceRGB" || family == "CalRGB" || family == "Lab") return 3;
+  if (family == "DeviceCMYK" || family == "CalCMYK") return 4;
+  if (family == "DeviceN" && array != nullptr && array->GetCount() > 1)
+    if (auto* names = As<TPDFArray>(Resolve(array->GetItem(1)))) return names->GetCount();
+  if (family == "ICCBased" && array != nullptr && array->GetCount() > 1)
+    if (auto* profile = As<reader::TPDFStream>(Resolve(array->GetItem(1))))
+      return static_cast<int>(profile->Dictionary().GetInteger("N", 0));
+  return 1;
+}
 
 // A colour space named by an inline image: a device family, or one that the
 // resources define; "Indexed" fills `indexed`.
@@ -124,6 +136,7 @@ std::string ResolveInlineColorSpace(const std::string& name, const TPDFDictionar
   } else if (array != nullptr && array->GetCount() > 1) {
     if (auto* family = As<TPDFName>(Resolve(array->GetItem(0)))) result = family->GetValue();
   }
+  indexed.Components = ComponentsOf(result, array);
   if (result == "Indexed" && array != nullptr) {
     if (auto* base = As<TPDFName>(Resolve(array->GetItem(1)))) indexed.Base = base->GetValue();
     if (auto* hival = As<TPDFNumeric>(Resolve(array->GetItem(2))))
@@ -142,11 +155,14 @@ std::string ResolveInlineColorSpace(const std::string& name, const TPDFDictionar
   return result;
 }
 
-// The bytes that unfiltered samples need.
-std::size_t ExpectedSize(const TPDFInlineImage& image) {
+// The bytes that unfiltered samples need; a space from the resources gives
+// its own component count.
+std::size_t ExpectedSize(const TPDFInlineImage& image, int resourceComponents) {
   std::uint64_t components = 1;
   if (image.ColorSpace == "RGB" || image.ColorSpace == "DeviceRGB") components = 3;
   if (image.ColorSpace == "CMYK" || image.ColorSpace == "DeviceCMYK") components = 4;
+  if (resourceComponents > 0 && !image.ImageMask)
+    components = static_cast<std::uint64_t>(std::min(resourceComponents, 32));
   std::uint64_t bits = static_cast<std::uint64_t>(std::clamp(image.BitsPerComponent, 0, 16));
   if (image.ImageMask) bits = 1;
   std::uint64_t width = static_cast<std::uint64_t>(std::max(image.Width, 0));
@@ -272,13 +288,13 @@ bool ParseInlineImage(std::string_view text, std::size_t& position, TPDFInlineIm
     std::size_t at = close == std::string_view::npos ? close : close + 2;
     if (close != std::string_view::npos && SkipPastEI(text, at)) end = close + 2, after = at;
   } else if (filter.empty()) {
-    const std::size_t expected = ExpectedSize(image);
+    const std::size_t expected = ExpectedSize(image, indexed.Components);
     if (expected <= text.size() - start) {
       std::size_t found = text.find("EI", start + expected);
       if (found != std::string_view::npos) end = found;
     }
   } else if (filter == "/FlateDecode" || filter == "[ /FlateDecode /RunLengthDecode ]") {
-    const std::size_t expected = ExpectedSize(image);
+    const std::size_t expected = ExpectedSize(image, indexed.Components);
     const bool runLength = filter != "/FlateDecode";
     int tried = 0;
     for (std::size_t at = text.find("EI", start); at != std::string_view::npos && tried < kMaxFlateCandidates;

@@ -1,21 +1,19 @@
-// A 600 dpi A4 bilevel scan (4960 x 7016): Group 4 fax data decoded by our
-// decoder and by libtiff's tiffcp, the same data as a JBIG2 MMR region by
-// our decoder and by jbig2dec, and the whole image decoder from stream to
-// drawable stream. The outside tools run in the same process run, so the
-// ratios come out of one report.
+// Decoding a 600 dpi A4 bilevel scan (4960 x 7016 pixels): Group 4 data made
+// by tiffcp, decoded by our fax decoder beside tiffcp decompressing the same
+// file, and the same data as a JBIG2 MMR region beside jbig2dec. Each peer's
+// process start-up, measured on a one-row file, is taken off its time;
+// "ratio" is our time over the peer's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/image_decoder.h"
@@ -25,169 +23,265 @@
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
+using TBytes = std::vector<std::uint8_t>;
 
 constexpr int kWidth = 4960;
 constexpr int kHeight = 7016;
+constexpr int kRowBytes = (kWidth + 7) / 8;
 
-// Lines of word-like blocks with ragged edges, as a typed page scans.
-TBytes ScanRows() {
-  const int rowBytes = (kWidth + 7) / 8;
-  TBytes rows(static_cast<std::size_t>(rowBytes) * kHeight, 0);
-  std::mt19937 random(11);
-  for (int line = 300; line + 60 < kHeight - 300; line += 100) {
-    for (int x = 300; x < kWidth - 300;) {
-      int word = 80 + static_cast<int>(random() % 400);
-      for (int y = line; y < line + 60; ++y)
-        for (int px = x; px < std::min(x + word, kWidth - 300); ++px)
-          if ((px / 9 + y / 13) % 3 != 0 || random() % 7 == 0) rows[y * rowBytes + px / 8] |= 0x80 >> (px % 8);
-      x += word + 40;
+// Lines of text-like strokes on white, with a frame and a few rules, so that
+// rows hold the mix of short and long runs of a scanned form.
+TBytes MakePage(int height) {
+  TBytes page(static_cast<std::size_t>(kRowBytes) * height, 0);
+  auto set = [&](int x, int y) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < height)
+      page[static_cast<std::size_t>(y) * kRowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  };
+  auto box = [&](int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) set(x, y);
+  };
+  std::mt19937 random(2026);
+  box(200, 200, kWidth - 400, 8);
+  box(200, height - 208, kWidth - 400, 8);
+  box(200, 200, 8, height - 400);
+  box(kWidth - 208, 200, 8, height - 400);
+  for (int line = 300; line + 60 < height - 300; line += 90) {
+    if (line % 1800 == 300) box(260, line + 70, kWidth - 520, 4);
+    for (int x = 300; x + 50 < kWidth - 300;) {
+      const int glyph = 30 + static_cast<int>(random() % 25);
+      if (random() % 7 != 0)
+        for (int stroke = 0; stroke < 3; ++stroke) {
+          const int sx = x + static_cast<int>(random() % glyph);
+          const int sy = line + static_cast<int>(random() % 40);
+          if (random() % 2)
+            box(sx, sy, 5, 10 + static_cast<int>(random() % 30));
+          else
+            box(sx, sy, 10 + static_cast<int>(random() % 25), 5);
+        }
+      x += glyph + 8;
     }
   }
-  return rows;
+  return page;
+}
+
+void Put16(TBytes& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(TBytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void PutBig32(TBytes& out, std::uint32_t value) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An uncompressed, one-strip, 1 = black TIFF for tiffcp to compress.
+TBytes MakeRawTiff(const TBytes& page, int height) {
+  TBytes out = {'I', 'I', 42, 0};
+  Put32(out, 8);
+  struct TEntry {
+    unsigned tag, type;
+    std::uint32_t value;
+  };
+  const std::uint32_t dataOffset = 8 + 2 + 9 * 12 + 4;
+  const TEntry entries[] = {{256, 4, kWidth},
+                            {257, 4, static_cast<std::uint32_t>(height)},
+                            {258, 3, 1},
+                            {259, 3, 1},
+                            {262, 3, 0},
+                            {273, 4, dataOffset},
+                            {277, 3, 1},
+                            {278, 4, static_cast<std::uint32_t>(height)},
+                            {279, 4, static_cast<std::uint32_t>(page.size())}};
+  Put16(out, 9);
+  for (const TEntry& entry : entries) {
+    Put16(out, entry.tag);
+    Put16(out, entry.type);
+    Put32(out, 1);
+    if (entry.type == 3) {
+      Put16(out, entry.value);
+      Put16(out, 0);
+    } else {
+      Put32(out, entry.value);
+    }
+  }
+  Put32(out, 0);
+  out.insert(out.end(), page.begin(), page.end());
+  return out;
 }
 
 TBytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
 void WriteFile(const fs::path& path, const TBytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::uint32_t Little(const TBytes& d, std::size_t at, int size) {
-  std::uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = v << 8 | d[at + i];
-  return v;
+std::uint32_t Le32(const TBytes& file, std::size_t at) {
+  return file.at(at) | file.at(at + 1) << 8 | file.at(at + 2) << 16 | static_cast<std::uint32_t>(file.at(at + 3)) << 24;
 }
 
-// The scan as Group 4 data written by tiffcp: the file and its one strip.
-struct TScan {
-  ~TScan() {
-    std::error_code ignored;
-    fs::remove_all(Folder, ignored);
+// The one strip of a little-endian TIFF that tiffcp wrote with -r covering all rows.
+TBytes StripOf(const TBytes& file) {
+  const std::uint32_t ifd = Le32(file, 4);
+  const unsigned count = file.at(ifd) | file.at(ifd + 1) << 8;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    const unsigned tag = file.at(entry) | file.at(entry + 1) << 8;
+    const unsigned type = file.at(entry + 2) | file.at(entry + 3) << 8;
+    const std::uint32_t value = type == 3 ? (file.at(entry + 8) | file.at(entry + 9) << 8) : Le32(file, entry + 8);
+    if (tag == 273) offset = value;
+    if (tag == 279) length = value;
   }
-  fs::path Folder;
-  fs::path Tiff;
-  TBytes G4;
-};
-
-const TScan& Scan() {
-  static const TScan scan = [] {
-    TScan s;
-    s.Folder = fs::temp_directory_path() / ("image_bench_" + std::to_string(::getpid()));
-    fs::create_directories(s.Folder);
-    TBytes pbm;
-    std::string header = "P4\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n";
-    pbm.assign(header.begin(), header.end());
-    TBytes rows = ScanRows();
-    pbm.insert(pbm.end(), rows.begin(), rows.end());
-    WriteFile(s.Folder / "scan.pbm", pbm);
-    s.Tiff = s.Folder / "scan_g4.tif";
-    std::string command = "ppm2tiff \"" + (s.Folder / "scan.pbm").string() + "\" \"" +
-                          (s.Folder / "scan.tif").string() + "\" && tiffcp -s -r " + std::to_string(kHeight) +
-                          " -c g4 \"" + (s.Folder / "scan.tif").string() + "\" \"" + s.Tiff.string() + "\"";
-    if (std::system(command.c_str()) != 0) std::abort();
-    TBytes tiff = ReadFile(s.Tiff);
-    // one strip: tags 273 and 279
-    std::size_t ifd = Little(tiff, 4, 4);
-    std::size_t count = Little(tiff, ifd, 2), offset = 0, length = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::size_t entry = ifd + 2 + 12 * i;
-      int tag = static_cast<int>(Little(tiff, entry, 2));
-      int type = static_cast<int>(Little(tiff, entry + 2, 2));
-      std::uint32_t value = Little(tiff, entry + 8, type == 3 ? 2 : 4);
-      if (tag == 273) offset = value;
-      if (tag == 279) length = value;
-    }
-    s.G4.assign(tiff.begin() + static_cast<std::ptrdiff_t>(offset),
-                tiff.begin() + static_cast<std::ptrdiff_t>(offset + length));
-    return s;
-  }();
-  return scan;
+  return TBytes(file.begin() + offset, file.begin() + offset + length);
 }
 
-void PutBig(TBytes& out, std::uint32_t v, int size) {
-  for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+void Segment(TBytes& out, std::uint32_t number, int type, int page, const TBytes& data) {
+  PutBig32(out, number);
+  out.push_back(static_cast<std::uint8_t>(type));
+  out.push_back(0);
+  out.push_back(static_cast<std::uint8_t>(page));
+  PutBig32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
 }
 
-// Embedded JBIG2: page information and one immediate generic region, MMR coded.
-TBytes Jbig2Segments() {
-  TBytes out;
-  auto segment = [&](std::uint32_t number, std::uint8_t type, const TBytes& data) {
-    PutBig(out, number, 4);
-    out.push_back(type);
-    out.push_back(0);
-    out.push_back(1);
-    PutBig(out, static_cast<std::uint32_t>(data.size()), 4);
-    out.insert(out.end(), data.begin(), data.end());
-  };
-  TBytes page;
-  PutBig(page, kWidth, 4), PutBig(page, kHeight, 4), PutBig(page, 0, 4), PutBig(page, 0, 4);
-  page.push_back(0), PutBig(page, 0, 2);
-  segment(0, 48, page);
+// A sequential JBIG2 file of one page whose one immediate lossless generic
+// region carries the Group 4 data as MMR.
+TBytes MakeJbig2(const TBytes& mmr, int height) {
+  TBytes out = {0x97, 'J', 'B', '2', 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+  PutBig32(out, 1);
+  TBytes info;
+  PutBig32(info, kWidth);
+  PutBig32(info, static_cast<std::uint32_t>(height));
+  PutBig32(info, 0);
+  PutBig32(info, 0);
+  info.push_back(0);
+  info.push_back(0);
+  info.push_back(0);
+  Segment(out, 0, 48, 1, info);
   TBytes region;
-  PutBig(region, kWidth, 4), PutBig(region, kHeight, 4), PutBig(region, 0, 4), PutBig(region, 0, 4);
+  PutBig32(region, kWidth);
+  PutBig32(region, static_cast<std::uint32_t>(height));
+  PutBig32(region, 0);
+  PutBig32(region, 0);
   region.push_back(0);
-  region.push_back(1);  // MMR
-  region.insert(region.end(), Scan().G4.begin(), Scan().G4.end());
-  segment(1, 38, region);
+  region.push_back(1);
+  region.insert(region.end(), mmr.begin(), mmr.end());
+  Segment(out, 1, 38, 1, region);
+  Segment(out, 2, 49, 1, {});
+  Segment(out, 3, 51, 0, {});
   return out;
 }
 
-void OurGroup4(benchmark::State& state) {
-  const TBytes& data = Scan().G4;
-  TBytes buffer(static_cast<std::size_t>((kWidth + 7) / 8) * kHeight);
+double Seconds(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return status == 0 ? seconds : -1;
+}
+
+struct TScan {
+  fs::path folder;
+  TBytes page;
+  TBytes g4;
+  TBytes jbig2;
+  fs::path g4Tiff, jbig2File, tinyTiff, tinyJbig2;
+};
+
+// The G4 TIFF of a page of the given height, and its strip.
+bool Compress(const fs::path& folder, const std::string& name, const TBytes& page, int height, fs::path& tiff,
+              TBytes& strip) {
+  const fs::path raw = folder / (name + "_raw.tif");
+  tiff = folder / (name + "_g4.tif");
+  WriteFile(raw, MakeRawTiff(page, height));
+  const std::string command =
+      "tiffcp -c g4 -r " + std::to_string(height) + " '" + raw.string() + "' '" + tiff.string() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  strip = StripOf(ReadFile(tiff));
+  return !strip.empty();
+}
+
+const TScan* Scan() {
+  static TScan scan;
+  static bool made = false;
+  static bool ok = false;
+  if (made) return ok ? &scan : nullptr;
+  made = true;
+  scan.folder = fs::temp_directory_path() / "pdf_image_bench";
+  fs::create_directories(scan.folder);
+  scan.page = MakePage(kHeight);
+  TBytes tinyStrip;
+  if (!Compress(scan.folder, "page", scan.page, kHeight, scan.g4Tiff, scan.g4)) return nullptr;
+  if (!Compress(scan.folder, "tiny", MakePage(1), 1, scan.tinyTiff, tinyStrip)) return nullptr;
+  scan.jbig2 = MakeJbig2(scan.g4, kHeight);
+  scan.jbig2File = scan.folder / "page.jb2";
+  scan.tinyJbig2 = scan.folder / "tiny.jb2";
+  WriteFile(scan.jbig2File, scan.jbig2);
+  WriteFile(scan.tinyJbig2, MakeJbig2(tinyStrip, 1));
+  ok = true;
+  return &scan;
+}
+
+void Report(benchmark::State& state, double ours, double theirs, double startUp, const char* peer) {
+  const double n = static_cast<double>(state.iterations());
+  const double peerSeconds = theirs / n - startUp;
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters[std::string(peer) + "_ms"] = 1000 * peerSeconds;
+  state.counters["ratio"] = peerSeconds > 0 ? (ours / n) / peerSeconds : 0;
+}
+
+void BM_Group4AgainstTiffcp(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
+  const std::string out = (scan->folder / "out.tif").string();
+  const double startUp = Seconds("tiffcp -c none '" + scan->tinyTiff.string() + "' '" + out + "'");
+  double ours = 0;
+  double theirs = 0;
+  TBytes buffer(scan->page.size());
   for (auto _ : state) {
     std::fill(buffer.begin(), buffer.end(), 0);
+    const auto start = std::chrono::steady_clock::now();
     pdf::images::TCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
-    if (!decoder.DecodeG4(buffer, data)) state.SkipWithError("decoding failed");
+    const bool decoded = decoder.DecodeG4(buffer, scan->g4);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!decoded || buffer != scan->page) return state.SkipWithError("our decoder gave another page");
+    theirs += Seconds("tiffcp -c none '" + scan->g4Tiff.string() + "' '" + out + "'");
   }
+  Report(state, ours, theirs, startUp, "tiffcp");
 }
-BENCHMARK(OurGroup4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Group4AgainstTiffcp)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// tiffcp decoding the same strip into an uncompressed TIFF.
-void TiffcpGroup4(benchmark::State& state) {
-  const TScan& scan = Scan();
-  std::string command =
-      "tiffcp -c none \"" + scan.Tiff.string() + "\" \"" + (scan.Folder / "plain.tif").string() + "\"";
+void BM_Jbig2MmrAgainstJbig2dec(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
+  const std::string out = (scan->folder / "out.pbm").string();
+  const double startUp = Seconds("jbig2dec -o '" + out + "' '" + scan->tinyJbig2.string() + "' > /dev/null 2>&1");
+  double ours = 0;
+  double theirs = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("tiffcp failed");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-}
-BENCHMARK(TiffcpGroup4)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-void OurJbig2(benchmark::State& state) {
-  const TBytes data = Jbig2Segments();
-  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     pdf::images::TJBIG2Decoder decoder;
-    if (!decoder.Decode(data)) state.SkipWithError("decoding failed");
+    const bool decoded = decoder.Decode(scan->jbig2);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!decoded || decoder.Width() != kWidth || decoder.Height() != kHeight)
+      return state.SkipWithError("our decoder gave no page");
+    for (int y = 0; y < kHeight; y += 97)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool black = scan->page[static_cast<std::size_t>(y) * kRowBytes + x / 8] & (0x80 >> (x % 8));
+        if (decoder.Pixels()[static_cast<std::size_t>(y) * kWidth + x] != (black ? 1 : 0))
+          return state.SkipWithError("our decoder gave another page");
+      }
+    theirs += Seconds("jbig2dec -o '" + out + "' '" + scan->jbig2File.string() + "' > /dev/null 2>&1");
   }
+  Report(state, ours, theirs, startUp, "jbig2dec");
 }
-BENCHMARK(OurJbig2)->Unit(benchmark::kMillisecond);
-
-// jbig2dec reads the same segments behind a file header.
-void Jbig2dec(benchmark::State& state) {
-  const TScan& scan = Scan();
-  TBytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
-  PutBig(file, 1, 4);
-  TBytes segments = Jbig2Segments();
-  file.insert(file.end(), segments.begin(), segments.end());
-  WriteFile(scan.Folder / "scan.jb2", file);
-  std::string command = "jbig2dec -q -o \"" + (scan.Folder / "jbig2dec.pbm").string() + "\" \"" +
-                        (scan.Folder / "scan.jb2").string() + "\"";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("jbig2dec failed");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-}
-BENCHMARK(Jbig2dec)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Jbig2MmrAgainstJbig2dec)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 class TNullSink : public pdf::images::TImageSink {
  public:
@@ -197,22 +291,25 @@ class TNullSink : public pdf::images::TImageSink {
   }
 };
 
-// The image XObject from its stream to the stream that is drawn.
-void DecoderScanToDrawable(benchmark::State& state) {
+// The scan as an image XObject, from its stream to the stream that is drawn.
+void BM_ImageDecoderScanToDrawable(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
   pdf::reader::TPDFStructure structure;
   pdf::reader::TPDFStream* stream = structure.NewStream();
   stream->SetDictionary(pdf::reader::As<pdf::reader::TPDFDictionary>(
       structure.ParseObject("<< /Width 4960 /Height 7016 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter "
                             "/CCITTFaxDecode /DecodeParms << /K -1 /Columns 4960 >> >>")));
-  stream->SetRawData(std::string(Scan().G4.begin(), Scan().G4.end()));
+  stream->SetRawData(std::string(scan->g4.begin(), scan->g4.end()));
   TNullSink sink;
   for (auto _ : state) {
     pdf::images::TPDFImageDecoder decoder;
     decoder.LoadImageObject(*stream);
     decoder.DrawImage(sink, {595, 0, 0, 842, 0, 0}, 0);
+    if (decoder.GetEncodedSize() == 0) return state.SkipWithError("nothing to draw");
   }
 }
-BENCHMARK(DecoderScanToDrawable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageDecoderScanToDrawable)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

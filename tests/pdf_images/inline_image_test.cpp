@@ -131,5 +131,28 @@ TEST(InlineImage, NamedIndexedSpaceFromTheResources) {
   EXPECT_EQ(image.ColorSpace, "");
 }
 
+// A named space counts its own components for the size unfiltered data needs.
+TEST(InlineImage, NamedSpaceGivesTheExpectedSize) {
+  reader::TPDFStructure structure;
+  auto* resources =
+      reader::As<reader::TPDFDictionary>(structure.ParseObject("<< /ColorSpace << /CS1 [/ICCBased 5 0 R] >> >>"));
+  reader::TPDFStream* profile = structure.NewStream();
+  profile->SetDictionary(reader::As<reader::TPDFDictionary>(structure.ParseObject("<< /N 3 >>")));
+  reader::TPDFArray* space = structure.NewArray();
+  space->Add(structure.NewName("ICCBased"));
+  space->Add(profile);
+  resources->Get<reader::TPDFDictionary>("ColorSpace")->SetValue("CS1", space);
+  std::string text =
+      "/W 2 /H 1 /CS /CS1 /BPC 8 ID \x01\x02"
+      "EI\x05\x06 EI Q"s;
+  std::size_t position = 0;
+  TPDFInlineImage image;
+  ASSERT_TRUE(ParseInlineImage(text, position, image, resources));
+  EXPECT_EQ(image.Data,
+            "\x01\x02"
+            "EI\x05\x06 "s);
+  EXPECT_EQ(image.ColorSpaceName, "CS1");
+}
+
 }  // namespace
 }  // namespace pdf::images

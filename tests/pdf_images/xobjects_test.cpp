@@ -8,6 +8,7 @@
 #include "pdf/images/image_decoder.h"
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/picasso.h"
+#include "pdf/paint/png_reader.h"
 #include "pdf/reader/document.h"
 #include "pdf/reader/filters.h"
 #include "pdf/reader/page_tree.h"
@@ -198,6 +199,11 @@ TEST(ImageServices, GdiPlusTranscodesTheFaxTiff) {
   ASSERT_EQ(decoder.EncodedKind(), images::TEncodedKind::Tiff);
   std::vector<std::uint8_t> png = services->TranscodeToPng(decoder.Encoded());
   ASSERT_GT(png.size(), 8u);
+  // two palette entries, so that a stencil mask that came this way is recoloured
+  paint::TPNGReader scan;
+  scan.ScanOnly = true;
+  scan.Read(png);
+  EXPECT_EQ(scan.PaletteEntries, 2);
   paint::TBitmap bitmap(width, height);
   bitmap.Fill(0x808080);
   {
