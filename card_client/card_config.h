@@ -15,12 +15,6 @@ inline constexpr const char* kComportFile = "comport.ini";
 // unreadable.
 std::optional<std::vector<std::string>> LoadStatusWords(const std::filesystem::path& file);
 
-// The value of a key in an INI file, or the default when the file, the
-// section or the key is missing. Section and key names ignore letter case,
-// as the system's INI reader does.
-std::string ReadIniValue(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                         std::string_view defaultValue);
-
 // Characters that can't stand in a file name (separators, control and
 // reserved characters) replaced by '_'. The name is made of card data.
 std::string SafeFileName(std::string_view name);

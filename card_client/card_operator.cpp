@@ -10,6 +10,7 @@
 #include "base/hex.h"
 #include "card_client/apdu.h"
 #include "card_client/card_config.h"
+#include "card_common/ini_file.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 
@@ -70,7 +71,7 @@ bool TRyCardOperator::checkConfig() {
     FMessages.PostError("TRyCardOperator.create", codes::kNoComportIni);
     return false;
   }
-  FSetup.Log->SetEnabled(ReadIniValue(comport, "LogInfo", "haslog", "0") == "1");
+  FSetup.Log->SetEnabled(card_common::ReadIniValue(comport, "LogInfo", "haslog") == "1");
   return true;
 }
 

@@ -1,8 +1,8 @@
 #include "card_common/rsa_cryptography.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/text.h"
 #include "card_common/der_node.h"
 #include "card_common/hex_helpers.h"
 
@@ -12,12 +12,6 @@ namespace {
 constexpr int kPkcs1MinimumBits = 89;
 constexpr std::uint8_t kEncryptionBlockType = 0x02;
 constexpr std::uint8_t kSignatureBlockType = 0x01;
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 std::string Text(int value) { return std::to_string(value); }
 
@@ -96,7 +90,7 @@ void TRSACryptography::SetEncodingParam(const std::string& label) {
 std::string TRSACryptography::SeedHexStr() const { return BytesToHex(FSeed); }
 
 void TRSACryptography::SetSeedHexStr(const std::string& hex) {
-  if (SameTextIgnoringCase(hex, SeedHexStr())) return;
+  if (base::SameTextIgnoringCase(hex, SeedHexStr())) return;
   FSeed = HexToBytes(hex);
   Notify(OnChangeSeed);
 }
@@ -144,22 +138,22 @@ std::pair<std::string, std::string> TRSACryptography::GetPrivateKey() const {
 
 void TRSACryptography::SetKeyEHexStr(const std::string& hex) {
   const auto [modulus, exponent] = GetPublicKey();
-  if (!SameTextIgnoringCase(hex, exponent)) SetPublicKey(modulus, hex);
+  if (!base::SameTextIgnoringCase(hex, exponent)) SetPublicKey(modulus, hex);
 }
 
 void TRSACryptography::SetKeyNPubHexStr(const std::string& hex) {
   const auto [modulus, exponent] = GetPublicKey();
-  if (!SameTextIgnoringCase(hex, modulus)) SetPublicKey(hex, exponent);
+  if (!base::SameTextIgnoringCase(hex, modulus)) SetPublicKey(hex, exponent);
 }
 
 void TRSACryptography::SetKeyDHexStr(const std::string& hex) {
   const auto [modulus, exponent] = GetPrivateKey();
-  if (!SameTextIgnoringCase(hex, exponent)) SetPrivateKey(modulus, hex);
+  if (!base::SameTextIgnoringCase(hex, exponent)) SetPrivateKey(modulus, hex);
 }
 
 void TRSACryptography::SetKeyNPrivHexStr(const std::string& hex) {
   const auto [modulus, exponent] = GetPrivateKey();
-  if (!SameTextIgnoringCase(hex, modulus)) SetPrivateKey(hex, exponent);
+  if (!base::SameTextIgnoringCase(hex, modulus)) SetPrivateKey(hex, exponent);
 }
 
 void TRSACryptography::PublicKeyChanged() {
@@ -448,7 +442,7 @@ TAsymCryptography::TVerified TRSACryptography::Verify(std::span<const std::uint8
   TVerified result{info.Child(1).DataHex(), info.Child(0).Child(0).DataOidText()};
   const std::unique_ptr<TDigest> digest = CreateDigestByOID(result.DigestOid);
   if (!digest) Error("Unknown digest algorithm OID: %s", {result.DigestOid});
-  if (!SameTextIgnoringCase(BytesToHex(DigestOf(*digest, data)), result.DigestHex))
+  if (!base::SameTextIgnoringCase(BytesToHex(DigestOf(*digest, data)), result.DigestHex))
     Error("RSA verify error: '%s'", {Name()});
   return result;
 }

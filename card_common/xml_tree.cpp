@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/text.h"
+
 namespace card_common {
 namespace {
 
@@ -14,15 +16,7 @@ struct TToken {
   std::string Payload;
 };
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
+std::string Trim(std::string_view text) { return std::string(base::TrimBlanks(text)); }
 
 std::string ReplaceLineBreaksAndTabs(std::string_view text, std::string_view lineBreak, std::string_view tab) {
   std::string out;

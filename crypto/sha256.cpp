@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crypto/md_block.h"
+
 namespace crypto {
 namespace {
 
@@ -36,9 +38,7 @@ void TSha256::Reset() {
 
 void TSha256::Compress(const std::uint8_t* block) {
   std::uint32_t w[64];
-  for (int i = 0; i < 16; ++i)
-    w[i] = (std::uint32_t{block[4 * i]} << 24) | (std::uint32_t{block[4 * i + 1]} << 16) |
-           (std::uint32_t{block[4 * i + 2]} << 8) | block[4 * i + 3];
+  for (int i = 0; i < 16; ++i) w[i] = detail::LoadBE32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
     const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
     const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -57,28 +57,11 @@ void TSha256::Compress(const std::uint8_t* block) {
 }
 
 void TSha256::Update(std::span<const std::uint8_t> data) {
-  FLength += data.size();
-  std::size_t at = 0;
-  if (FBuffered) {
-    const std::size_t take = std::min(BlockSize - FBuffered, data.size());
-    std::copy_n(data.data(), take, FBuffer.data() + FBuffered);
-    FBuffered += take;
-    at = take;
-    if (FBuffered < BlockSize) return;
-    Compress(FBuffer.data());
-    FBuffered = 0;
-  }
-  for (; data.size() - at >= BlockSize; at += BlockSize) Compress(data.data() + at);
-  std::copy(data.begin() + static_cast<std::ptrdiff_t>(at), data.end(), FBuffer.begin());
-  FBuffered = data.size() - at;
+  detail::FeedBlocks(data, FBuffer, FBuffered, FLength, [this](const std::uint8_t* b) { Compress(b); });
 }
 
 std::array<std::uint8_t, TSha256::DigestSize> TSha256::Final() {
-  const std::uint64_t bits = FLength * 8;
-  std::uint8_t tail[BlockSize * 2] = {0x80};
-  const std::size_t padding = (FBuffered < 56 ? 56 : 120) - FBuffered;
-  for (int i = 0; i < 8; ++i) tail[padding + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  Update(std::span(tail, padding + 8));
+  detail::FinishBlocks(FBuffer, FBuffered, FLength, true, [this](const std::uint8_t* b) { Compress(b); });
   std::array<std::uint8_t, DigestSize> digest;
   for (std::size_t i = 0; i < DigestSize; ++i)
     digest[i] = static_cast<std::uint8_t>(FState[i / 4] >> (24 - 8 * (i % 4)));

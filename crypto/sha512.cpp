@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crypto/md_block.h"
+
 namespace crypto {
 namespace {
 
@@ -68,29 +70,11 @@ void TSha512::Compress(const std::uint8_t* block) {
 }
 
 void TSha512::Update(std::span<const std::uint8_t> data) {
-  FLength += data.size();
-  std::size_t at = 0;
-  if (FBuffered) {
-    const std::size_t take = std::min(BlockSize - FBuffered, data.size());
-    std::copy_n(data.data(), take, FBuffer.data() + FBuffered);
-    FBuffered += take;
-    at = take;
-    if (FBuffered < BlockSize) return;
-    Compress(FBuffer.data());
-    FBuffered = 0;
-  }
-  for (; data.size() - at >= BlockSize; at += BlockSize) Compress(data.data() + at);
-  std::copy(data.begin() + static_cast<std::ptrdiff_t>(at), data.end(), FBuffer.begin());
-  FBuffered = data.size() - at;
+  detail::FeedBlocks(data, FBuffer, FBuffered, FLength, [this](const std::uint8_t* b) { Compress(b); });
 }
 
 std::array<std::uint8_t, TSha512::DigestSize> TSha512::Final() {
-  const std::uint64_t bits = FLength * 8;
-  // The length field is 128 bits; its upper half is zero for any message here.
-  std::uint8_t tail[BlockSize * 2] = {0x80};
-  const std::size_t padding = (FBuffered < 112 ? 112 : 240) - FBuffered;
-  for (int i = 0; i < 8; ++i) tail[padding + 8 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  Update(std::span(tail, padding + 16));
+  detail::FinishBlocks(FBuffer, FBuffered, FLength, true, [this](const std::uint8_t* b) { Compress(b); });
   std::array<std::uint8_t, DigestSize> digest;
   for (std::size_t i = 0; i < DigestSize; ++i)
     digest[i] = static_cast<std::uint8_t>(FState[i / 8] >> (56 - 8 * (i % 8)));

@@ -14,8 +14,4 @@ inline constexpr const char* kDefaultAccessValue = "5C3A9E17";
 // program; the default when the file, the key or a valid value is missing.
 std::string ReadAccessValue(const std::filesystem::path& iniFile);
 
-// The value of a key in a section of an INI text, compared without regard
-// to case; nullopt when missing.
-std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key);
-
 }  // namespace disk_client

@@ -4,6 +4,8 @@
 #ifndef SCANWORT_H
 #define SCANWORT_H
 
+#include <stddef.h> /* wchar_t, for C hosts */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

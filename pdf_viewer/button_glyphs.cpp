@@ -44,19 +44,27 @@ void Sheet(HDC dc, int left, int top, int width, int height) {
   for (int y = top + fold + 4; y < top + height - 3; y += 4) Line(dc, left + 3, y, left + width - 3, y);
 }
 
-void Arrow(HDC dc, int x0, int y0, int x1, int y1) {
+// A line with a filled head at (x1, y1), along an axis or a diagonal.
+void Arrow(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
+  constexpr int kHead = 4;
   Line(dc, x0, y0, x1, y1);
-  const int dx = x1 > x0 ? -3 : x1 < x0 ? 3 : 0, dy = y1 > y0 ? -3 : y1 < y0 ? 3 : 0;
+  const int dx = x1 > x0 ? -1 : x1 < x0 ? 1 : 0, dy = y1 > y0 ? -1 : y1 < y0 ? 1 : 0;
+  POINT head[3] = {{x1, y1}};
   if (dx != 0 && dy != 0) {
-    Line(dc, x1, y1, x1 + dx, y1);
-    Line(dc, x1, y1, x1, y1 + dy);
+    head[1] = {x1 + dx * kHead, y1};
+    head[2] = {x1, y1 + dy * kHead};
   } else if (dx != 0) {
-    Line(dc, x1, y1, x1 + dx, y1 - 3);
-    Line(dc, x1, y1, x1 + dx, y1 + 3);
+    head[1] = {x1 + dx * kHead, y1 - kHead + 1};
+    head[2] = {x1 + dx * kHead, y1 + kHead - 1};
   } else {
-    Line(dc, x1, y1, x1 - 3, y1 + dy);
-    Line(dc, x1, y1, x1 + 3, y1 + dy);
+    head[1] = {x1 - kHead + 1, y1 + dy * kHead};
+    head[2] = {x1 + kHead - 1, y1 + dy * kHead};
   }
+  HBRUSH fill = CreateSolidBrush(color);
+  HGDIOBJ previous = SelectObject(dc, fill);
+  Polygon(dc, head, 3);
+  SelectObject(dc, previous);
+  DeleteObject(fill);
 }
 
 }  // namespace
@@ -65,16 +73,16 @@ void DrawGlyph(HDC dc, TGlyph glyph, int x, int y, COLORREF color) {
   TPen pen(dc, color, 1);
   switch (glyph) {
     case TGlyph::FitPage:
-      Sheet(dc, x + 9, y + 7, 14, 18);
-      Arrow(dc, x + 6, y + 6, x + 1, y + 1);
-      Arrow(dc, x + 26, y + 6, x + 31, y + 1);
-      Arrow(dc, x + 6, y + 26, x + 1, y + 31);
-      Arrow(dc, x + 26, y + 26, x + 31, y + 31);
+      Sheet(dc, x + 10, y + 8, 12, 16);
+      Arrow(dc, x + 8, y + 7, x + 1, y + 0, color);
+      Arrow(dc, x + 24, y + 7, x + 31, y + 0, color);
+      Arrow(dc, x + 8, y + 24, x + 1, y + 31, color);
+      Arrow(dc, x + 24, y + 24, x + 31, y + 31, color);
       break;
     case TGlyph::FitWidth:
       Sheet(dc, x + 9, y + 3, 14, 20);
-      Arrow(dc, x + 14, y + 28, x + 1, y + 28);
-      Arrow(dc, x + 18, y + 28, x + 31, y + 28);
+      Arrow(dc, x + 14, y + 28, x + 1, y + 28, color);
+      Arrow(dc, x + 18, y + 28, x + 31, y + 28, color);
       break;
     case TGlyph::OriginalSize: {
       Rectangle(dc, x + 2, y + 4, x + 30, y + 28);

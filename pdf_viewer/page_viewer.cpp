@@ -1,9 +1,5 @@
 #include "pdf_viewer/page_viewer.h"
 
-#include <stdexcept>
-
-#include "platform/export_guard.h"
-
 namespace pdf_viewer {
 
 namespace {
@@ -36,34 +32,18 @@ void BlitTopDown(HDC dc, int x, int y, const TPageBitmap& bitmap, int sourceX, i
 
 }  // namespace
 
-void TPageViewer::RegisterClass(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw std::runtime_error("the page viewer's window class could not be registered");
-}
+void TPageViewer::RegisterClass(HINSTANCE instance) { TScrollingControl::RegisterClass(instance, kClassName); }
 
-void TPageViewer::UnregisterClass(HINSTANCE instance) { ::UnregisterClassW(kClassName, instance); }
+void TPageViewer::UnregisterClass(HINSTANCE instance) { TScrollingControl::UnregisterClass(instance, kClassName); }
 
-TPageViewer::TPageViewer(HWND parent, HINSTANCE instance) {
-  FWindow = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL, 0, 0,
-                            185, 41, parent, nullptr, instance, this);
-  if (!FWindow) throw std::runtime_error("the page viewer could not be created");
+TPageViewer::TPageViewer(HWND parent, HINSTANCE instance) : TScrollPanel(parent, instance, kClassName) {
+  // Both bars follow the thumb while it is dragged.
+  VertScrollBar().SetTracking(true);
+  HorzScrollBar().SetTracking(true);
   FColumn.Supplier = [this](int index) {
     if (OnNeedPage) OnNeedPage(index);
   };
-  UpdateScrollBars();
-}
-
-TPageViewer::~TPageViewer() {
-  if (FWindow) {
-    SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
-    DestroyWindow(FWindow);
-  }
+  LayoutPages();
 }
 
 void TPageViewer::AddPage(int width, int height) {
@@ -74,7 +54,6 @@ void TPageViewer::AddPage(int width, int height) {
 
 void TPageViewer::Reset() {
   FColumn.ClearPages();
-  FScroll.Horizontal.Position = FScroll.Vertical.Position = 0;
   LayoutPages();
   Repaint();
 }
@@ -96,8 +75,8 @@ void TPageViewer::SetPageMode(TPageMode mode) {
 }
 
 void TPageViewer::WheelScroll(int delta) {
-  if (!FScroll.Vertical.Shown()) return;
-  SetPosition(SB_VERT, FScroll.Vertical.Position + WheelStep(delta));
+  if (!VertScrollBar().Shown()) return;
+  VertScrollBar().SetPosition(VertScrollBar().Position() + WheelStep(delta));
 }
 
 void TPageViewer::LayoutPages() {
@@ -106,107 +85,19 @@ void TPageViewer::LayoutPages() {
   // Showing or hiding a bar changes the client area; two rounds settle it.
   for (int round = 0; round < 2; ++round) {
     RECT window{}, client{};
-    GetWindowRect(FWindow, &window);
-    GetClientRect(FWindow, &client);
-    FColumn.SetSurface(window.right - window.left - GetSystemMetrics(SM_CXVSCROLL), client.bottom);
+    GetWindowRect(Window(), &window);
+    GetClientRect(Window(), &client);
+    FColumn.SetSurface(window.right - window.left - SystemVertBarWidth(), client.bottom);
     FColumn.Layout();
-    FScroll.Horizontal.Range = FColumn.LogicWidth();
-    FScroll.Vertical.Range = FColumn.LogicHeight();
+    SetLogicSize(FColumn.LogicWidth(), FColumn.LogicHeight());
     UpdateScrollBars();
     RECT after{};
-    GetClientRect(FWindow, &after);
+    GetClientRect(Window(), &after);
     if (after.bottom == client.bottom) break;
   }
 }
 
-void TPageViewer::UpdateScrollBars() {
-  RECT window{};
-  GetWindowRect(FWindow, &window);
-  FScroll.Fit(window.right - window.left, window.bottom - window.top, GetSystemMetrics(SM_CXVSCROLL),
-              GetSystemMetrics(SM_CYHSCROLL));
-  for (int bar : {SB_VERT, SB_HORZ}) {
-    const TScrollAxis& axis = Axis(bar);
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    info.nMin = 0;
-    info.nMax = axis.Shown() ? axis.Range : 0;
-    info.nPage = axis.Shown() ? static_cast<UINT>(axis.Visible + 1) : 0;
-    info.nPos = axis.Position;
-    SetScrollInfo(FWindow, bar, &info, TRUE);
-  }
-}
-
-void TPageViewer::SetPosition(int bar, int position) {
-  TScrollAxis& axis = Axis(bar);
-  if (axis.SetPosition(position) && !FPaintSuppressed) Repaint();
-  SCROLLINFO info{};
-  info.cbSize = sizeof(info);
-  info.fMask = SIF_POS;
-  if (GetScrollInfo(FWindow, bar, &info) && info.nPos != axis.Position) {
-    info.nPos = axis.Position;
-    SetScrollInfo(FWindow, bar, &info, TRUE);
-  }
-}
-
-void TPageViewer::Move(int bar, int step, int divisions) {
-  TScrollAxis& axis = Axis(bar);
-  if (!axis.Smooth) {
-    SetPosition(bar, axis.Position + step);
-    return;
-  }
-  for (int part : SmoothSteps(step, divisions)) {
-    const DWORD start = GetTickCount();
-    SetPosition(bar, axis.Position + part);
-    UpdateWindow(FWindow);
-    const DWORD spent = GetTickCount() - start;
-    if (spent < kSmoothDelayMs) Sleep(kSmoothDelayMs - spent);
-  }
-}
-
-void TPageViewer::OnScroll(int bar, WPARAM wParam) {
-  const TScrollAxis& axis = Axis(bar);
-  switch (LOWORD(wParam)) {
-    case SB_LINEUP:
-      Move(bar, -axis.Increment, kLineDivisions);
-      break;
-    case SB_LINEDOWN:
-      Move(bar, axis.Increment, kLineDivisions);
-      break;
-    case SB_PAGEUP:
-      Move(bar, -axis.Visible, kPageDivisions);
-      break;
-    case SB_PAGEDOWN:
-      Move(bar, axis.Visible, kPageDivisions);
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      // The 16-bit position of the message can't reach past 32767 pixels.
-      SCROLLINFO info{};
-      info.cbSize = sizeof(info);
-      info.fMask = SIF_TRACKPOS;
-      GetScrollInfo(FWindow, bar, &info);
-      if (LOWORD(wParam) == SB_THUMBPOSITION || axis.Tracking) {
-        SetPosition(bar, info.nTrackPos);
-      } else if (bar == SB_VERT && info.nTrackPos != axis.Position && OnThumbTrack) {
-        // Without tracking only the vertical bar tells of the drag, and
-        // nothing scrolls until the thumb is let go.
-        OnThumbTrack(info.nTrackPos);
-      }
-      break;
-    }
-    case SB_TOP:
-      SetPosition(bar, 0);
-      break;
-    case SB_BOTTOM:
-      SetPosition(bar, axis.CalculatedRange());
-      break;
-    default:
-      break;
-  }
-}
-
-void TPageViewer::OnResize() {
+void TPageViewer::Resizing() {
   if (FLayoutInProgress) return;
   const int first = FColumn.FirstVisible();
   {
@@ -214,83 +105,33 @@ void TPageViewer::OnResize() {
     LayoutPages();
     // The page that was at the top stays there.
     if (first >= 0 && first < FColumn.Count()) {
-      SetPosition(SB_HORZ, FColumn.Slot(first).SlotRect.Left);
-      SetPosition(SB_VERT, FColumn.Slot(first).SlotRect.Top);
+      HorzScrollBar().SetPosition(FColumn.Slot(first).SlotRect.Left);
+      VertScrollBar().SetPosition(FColumn.Slot(first).SlotRect.Top);
     }
   }
   Repaint();
 }
 
-void TPageViewer::Repaint() { InvalidateRect(FWindow, nullptr, FALSE); }
+void TPageViewer::PositionChanged(TScrollBarKind kind, int previous, int position) {
+  if (!FPaintSuppressed) Repaint();
+  TScrollPanel::PositionChanged(kind, previous, position);
+}
 
-void TPageViewer::Paint(HDC dc) {
-  RECT client{};
-  GetClientRect(FWindow, &client);
-  if (client.right <= 0 || client.bottom <= 0) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP canvas = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  if (!memory || !canvas) {
-    if (canvas) DeleteObject(canvas);
-    if (memory) DeleteDC(memory);
-    return;
-  }
-  HGDIOBJ previous = SelectObject(memory, canvas);
+void TPageViewer::Repaint() { InvalidateRect(Window(), nullptr, FALSE); }
+
+void TPageViewer::Paint(HDC dc, const RECT& client) {
   HBRUSH background = CreateSolidBrush(kBackground);
-  FillRect(memory, &client, background);
+  FillRect(dc, &client, background);
   DeleteObject(background);
-  if (FColumn.Count() > 0) {
-    // The surface is centred when the client area is wider than it.
-    const int left = FColumn.SurfaceWidth() < client.right ? (client.right - FColumn.SurfaceWidth()) / 2 : 0;
-    const int top = FColumn.SurfaceHeight() < client.bottom ? (client.bottom - FColumn.SurfaceHeight()) / 2 : 0;
-    for (const TPageBlit& blit : FColumn.PlanPaint(FScroll.Horizontal.Position, FScroll.Vertical.Position)) {
-      const TPageSlot& slot = FColumn.Slot(blit.Slot);
-      BlitTopDown(memory, left + blit.TargetX, top + blit.TargetY, slot.Scaled, blit.SourceX, blit.SourceY, blit.Width,
-                  blit.Height);
-    }
+  if (FColumn.Count() == 0) return;
+  // The surface is centred when the client area is wider than it.
+  const int left = FColumn.SurfaceWidth() < client.right ? (client.right - FColumn.SurfaceWidth()) / 2 : 0;
+  const int top = FColumn.SurfaceHeight() < client.bottom ? (client.bottom - FColumn.SurfaceHeight()) / 2 : 0;
+  for (const TPageBlit& blit : FColumn.PlanPaint(HorzScrollBar().Position(), VertScrollBar().Position())) {
+    const TPageSlot& slot = FColumn.Slot(blit.Slot);
+    BlitTopDown(dc, left + blit.TargetX, top + blit.TargetY, slot.Scaled, blit.SourceX, blit.SourceY, blit.Width,
+                blit.Height);
   }
-  BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(canvas);
-  DeleteDC(memory);
-}
-
-LRESULT TPageViewer::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(FWindow, &paint);
-      platform::Guarded([&] { Paint(dc); });
-      EndPaint(FWindow, &paint);
-      return 0;
-    }
-    case WM_SIZE:
-      OnResize();
-      return 0;
-    case WM_VSCROLL:
-      OnScroll(SB_VERT, wParam);
-      return 0;
-    case WM_HSCROLL:
-      OnScroll(SB_HORZ, wParam);
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(FWindow);
-      return 0;
-    default:
-      return DefWindowProcW(FWindow, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK TPageViewer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TPageViewer*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->FWindow = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TPageViewer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }
 
 }  // namespace pdf_viewer

@@ -5,14 +5,14 @@
 #include <functional>
 
 #include "pdf_viewer/page_layout.h"
-#include "pdf_viewer/scroll_model.h"
+#include "pdf_viewer/scrolling_control.h"
 
 namespace pdf_viewer {
 
-// The scrolling page control: a child window with its own scroll bars whose
-// ranges are the page column's logical size. It paints only what is in
-// view and asks its owner for a page's bitmap when the page comes into it.
-class TPageViewer {
+// The scrolling page control: the page column's logical size is its
+// scroll range. It paints only what is in view and asks its owner for a
+// page's bitmap when the page comes into it.
+class TPageViewer : public TScrollPanel {
  public:
   static constexpr COLORREF kBackground = 0x333333;
 
@@ -20,11 +20,7 @@ class TPageViewer {
   static void UnregisterClass(HINSTANCE instance);
 
   TPageViewer(HWND parent, HINSTANCE instance);
-  ~TPageViewer();
-  TPageViewer(const TPageViewer&) = delete;
-  TPageViewer& operator=(const TPageViewer&) = delete;
 
-  HWND Window() const { return FWindow; }
   void AddPage(int width, int height);
   void Reset();
   void SetPageBitmap(int index, const TPageBitmap* bitmap);
@@ -32,29 +28,20 @@ class TPageViewer {
   void SetPageMode(TPageMode mode);
   void WheelScroll(int delta);
   int Count() const { return FColumn.Count(); }
-  const TScrollModel& Scroll() const { return FScroll; }
   TFitMode FitMode() const { return FColumn.FitMode(); }
 
   std::function<void(int pageIndex)> OnNeedPage;
-  // While the vertical thumb is dragged on a bar that doesn't track.
-  std::function<void(int position)> OnThumbTrack;
-  TScrollAxis& Axis(int bar) { return bar == SB_VERT ? FScroll.Vertical : FScroll.Horizontal; }
+
+ protected:
+  void PositionChanged(TScrollBarKind kind, int previous, int position) override;
+  void Resizing() override;
+  void Paint(HDC dc, const RECT& client) override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void LayoutPages();
-  void UpdateScrollBars();
-  void SetPosition(int bar, int position);
-  void Move(int bar, int step, int divisions);
-  void OnScroll(int bar, WPARAM wParam);
-  void OnResize();
-  void Paint(HDC dc);
   void Repaint();
 
-  HWND FWindow = nullptr;
   TPageColumn FColumn;
-  TScrollModel FScroll;
   bool FLayoutInProgress = false;
   bool FPaintSuppressed = false;
 };

@@ -23,6 +23,7 @@ constexpr wchar_t kFormClass[] = L"PagewickViewerForm";
 constexpr wchar_t kPanelClass[] = L"PagewickButtonPanel";
 constexpr wchar_t kDefaultCaption[] = L"PDF查看器";
 constexpr COLORREF kCaptionColor = RGB(0x22, 0x83, 0xB7);
+constexpr COLORREF kDownColor = RGB(0xDA, 0xEA, 0xF5);
 constexpr int kPanelWidth = 80;
 constexpr int kStatusHeight = 21;
 constexpr int kFirstPanelWidth = 100;
@@ -156,8 +157,15 @@ void TViewerForm::DrawButton(const DRAWITEMSTRUCT& item) {
   RECT box = item.rcItem;
   const bool enabled = !(item.itemState & ODS_DISABLED);
   const bool pressed = button.Down || (item.itemState & ODS_SELECTED);
-  FillRect(dc, &box, GetSysColorBrush(pressed ? COLOR_3DHILIGHT : COLOR_BTNFACE));
-  if (pressed) DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
+  if (pressed) {
+    // A light tint of the caption colour, so that the chosen mode stands out.
+    HBRUSH tint = CreateSolidBrush(kDownColor);
+    FillRect(dc, &box, tint);
+    DeleteObject(tint);
+    DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT);
+  } else {
+    FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+  }
   const COLORREF color = enabled ? kCaptionColor : GetSysColor(COLOR_GRAYTEXT);
   const int offset = pressed ? 1 : 0;
   DrawGlyph(dc, kButtons[index].Glyph, box.left + (box.right - box.left - 32) / 2 + offset, box.top + 2 + offset,

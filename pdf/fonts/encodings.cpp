@@ -211,6 +211,24 @@ std::uint16_t GlyphNameToUnicode(std::string_view name) {
   return 0;
 }
 
+std::uint16_t SpelledGlyphNameToUnicode(std::string_view name) {
+  std::string_view digits;
+  if (name.size() == 7 && name.starts_with("uni"))
+    digits = name.substr(3);
+  else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
+    digits = name.substr(1);
+  else
+    return 0;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return 0;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+  return value <= 0xFFFF && !surrogate ? static_cast<std::uint16_t>(value) : 0;
+}
+
 void BuildEncodingNames(int kind, TGlyphNames& names) {
   const TMetricsTables& t = Tables();
   names.fill(".notdef");

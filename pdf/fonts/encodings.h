@@ -24,6 +24,10 @@ struct TStandardFontMetrics {
 
 // Glyph name -> Unicode from the glyph list; 0 for an unknown or empty name.
 std::uint16_t GlyphNameToUnicode(std::string_view name);
+// A name that spells its character: "uni" and four upper-case hexadecimal
+// digits, or "u" and four to six; 0 for any other name and for values beyond
+// 16 bits or in the surrogate range.
+std::uint16_t SpelledGlyphNameToUnicode(std::string_view name);
 void BuildEncodingNames(int kind, TGlyphNames& names);
 // "U+XXXX" texts at the codes of the Symbol font's glyphs (kind 5 only).
 void BuildSymbolUnicodeNames(int kind, TGlyphNames& names);

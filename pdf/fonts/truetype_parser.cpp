@@ -427,6 +427,30 @@ void TPDFTrueTypeParser::ReadPost(std::uint32_t offset, std::uint32_t length) {
     if (!FGlyphNames[i].empty()) FNameIndex[FGlyphNames[i]] = i;  // the last glyph of a name wins
 }
 
+namespace {
+
+// Groups of consecutive codes (format 12). Codes and glyphs are held in 16
+// bits, so codes beyond the Basic Multilingual Plane and glyph ids that don't
+// fit are left out; the groups' total stays bounded by the 65536 codes.
+void ReadSegmentedCoverage(base::TByteReader& sub, TPDFTTEncodingRecord& record) {
+  sub.Skip(6);
+  record.Language = static_cast<std::uint16_t>(sub.U32());
+  const std::uint32_t groups = sub.U32();
+  for (std::uint32_t g = 0; g < groups && sub.Remaining() >= 12; ++g) {
+    const std::uint32_t start = sub.U32(), end = sub.U32(), glyph = sub.U32();
+    if (start > end || start > 0xFFFF) continue;
+    for (std::uint32_t code = start; code <= std::min<std::uint32_t>(end, 0xFFFF); ++code) {
+      const std::uint32_t id = glyph + (code - start);
+      if (id > 0xFFFF) break;
+      record.Codes.push_back(static_cast<std::uint16_t>(code));
+      record.GlyphIds.push_back(static_cast<std::uint16_t>(id));
+    }
+    if (record.Codes.size() > 0xFFFF) break;
+  }
+}
+
+}  // namespace
+
 void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
   base::TByteReader in(FBytes);
   in.Seek(offset);
@@ -489,6 +513,8 @@ void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
           record.GlyphIds.push_back(sub.U16());
           record.Codes.push_back(static_cast<std::uint16_t>(first + k));
         }
+      } else if (record.Format == 12) {
+        ReadSegmentedCoverage(sub, record);
       }
     } catch (const base::EOutOfData&) {
       record.Codes.resize(std::min(record.Codes.size(), record.GlyphIds.size()));
@@ -529,10 +555,21 @@ std::uint32_t TPDFTrueTypeParser::GetCFFOffset() const {
 }
 
 int TPDFTrueTypeParser::FindSubtable(std::uint16_t platformID, std::uint16_t encodingID) const {
+  // Of several, the later one; but a table for one language (Macintosh fonts
+  // carry one for each script variant) yields to a language-independent one.
   int found = -1;
   for (std::size_t i = 0; i < FEncodings.size(); ++i)
-    if (FEncodings[i].PlatformID == platformID && FEncodings[i].EncodingID == encodingID) found = static_cast<int>(i);
+    if (FEncodings[i].PlatformID == platformID && FEncodings[i].EncodingID == encodingID &&
+        (found < 0 || FEncodings[i].Language == 0 || FEncodings[found].Language != 0))
+      found = static_cast<int>(i);
   return found;
+}
+
+int TPDFTrueTypeParser::FindUnicodeSubtable() const {
+  if (const int windows = FindSubtable(3, 1); windows >= 0) return windows;
+  for (std::size_t i = 0; i < FEncodings.size(); ++i)
+    if (FEncodings[i].PlatformID == 0 && !FEncodings[i].Codes.empty()) return static_cast<int>(i);
+  return -1;
 }
 
 const TPDFTTEncodingRecord* TPDFTrueTypeParser::Subtable(int index) const {

@@ -59,6 +59,9 @@ class TPDFTrueTypeParser {
   int FindTable(const std::string& tag) const;
   std::uint32_t GetCFFOffset() const;
   int FindSubtable(std::uint16_t platformID, std::uint16_t encodingID) const;
+  // The Windows Unicode subtable (3, 1), else the first one of the Unicode
+  // platform (0, any encoding) that maps anything; -1 when there is neither.
+  int FindUnicodeSubtable() const;
   const TPDFTTEncodingRecord* Subtable(int index) const;
   TPDFTTglyfTable GetGlyph(int glyphIndex) const;
   int GetGlyphCount() const { return FNumGlyphs; }

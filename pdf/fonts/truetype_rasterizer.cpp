@@ -45,7 +45,7 @@ void TPDFTrueTypeRasterizer2::ApplyInstalledWidths(const TGlyphNames& names, TWi
 
 int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
   int g = 0;
-  const TPDFTTEncodingRecord* unicode = FParser.Subtable(FParser.FindSubtable(3, 1));
+  const TPDFTTEncodingRecord* unicode = FParser.Subtable(FParser.FindUnicodeSubtable());
   const bool hasNames = FParser.GetGlyphNameCount() > 0;
   if (text.starts_with("U+")) {
     const auto u = static_cast<std::uint32_t>(std::strtoul(text.substr(2, 4).c_str(), nullptr, 16));
@@ -72,10 +72,14 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
             FParser.FindSubtable(static_cast<std::uint16_t>(platform), static_cast<std::uint16_t>(encoding));
         if (index >= 0) g = FirstGlyphWithLowByte(FParser.Subtable(index), n);
       }
+      if (g == 0 && FParser.FindSubtable(3, 1) < 0) g = FirstGlyphWithLowByte(unicode, n);
     }
   }
-  if (g == 0 && unicode)
-    if (const std::uint16_t u = GlyphNameToUnicode(text); u != 0) g = std::max(0, unicode->GlyphOfCode(u));
+  if (g == 0 && unicode) {
+    std::uint16_t u = GlyphNameToUnicode(text);
+    if (u == 0) u = SpelledGlyphNameToUnicode(text);
+    if (u != 0) g = std::max(0, unicode->GlyphOfCode(u));
+  }
   if (g == 0) {
     const TPDFTTEncodingRecord* mac = FParser.Subtable(FParser.FindSubtable(1, 0));
     if (mac && mac->Codes.size() == 256)

@@ -266,7 +266,9 @@ bool TPDFType1Decoder::ParsePrivate() {
         FGlyphNames.push_back(name);
         FCharStrings.push_back(bytes);
       } else if (!charStrings && subrIndex >= 0) {
-        FType1Subrs[subrIndex] = bytes;
+        // Fonts made for printers of two resolutions carry a second Subrs
+        // array behind a resolution test; the first one is the font's own.
+        FType1Subrs.emplace(subrIndex, bytes);
       }
       previous = beforePrevious = "";
       continue;
@@ -275,6 +277,12 @@ bool TPDFType1Decoder::ParsePrivate() {
     previous = token;
   }
   return charStrings && !FCharStrings.empty();
+}
+
+// A negative lenIV marks charstrings that were stored without encryption.
+std::string TPDFType1Decoder::PlainCharString(std::string_view bytes) const {
+  if (FLenIV < 0) return std::string(bytes);
+  return Decrypt(kCharStringKey, static_cast<std::size_t>(FLenIV), bytes);
 }
 
 int TPDFType1Decoder::FindCharString(const std::string& glyph) const {
@@ -297,7 +305,7 @@ bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands
     FGlyphFD = FCIDKeyed && static_cast<std::size_t>(index) < FFDSelect.size() ? FFDSelect[index] : -1;
     return DecodeType2Glyph(index, commands, 0);
   }
-  const std::string plain = Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[index]);
+  const std::string plain = PlainCharString(FCharStrings[index]);
   if (plain.empty()) return false;
   std::vector<double> stack;
   FAccentDepth = 0;
@@ -411,7 +419,7 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
         if (FSubrCallBudget <= 0) break;
         --FSubrCallBudget;
         if (auto it = FType1Subrs.find(number); it != FType1Subrs.end()) {
-          const std::string plain = Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), it->second);
+          const std::string plain = PlainCharString(it->second);
           DecodeCharString(plain, out, depth + 1, stack);
         }
         break;
@@ -471,15 +479,12 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
           ++FAccentDepth;
           if (base >= 0) {
             std::vector<double> inner;
-            DecodeCharString(Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[base]),
-                             out, 0, inner);
+            DecodeCharString(PlainCharString(FCharStrings[base]), out, 0, inner);
           }
           out.push_back({TGlyphOp::Seac, {d[0], d[1], d[2]}});
           if (accent >= 0) {
             std::vector<double> inner;
-            DecodeCharString(
-                Decrypt(kCharStringKey, static_cast<std::size_t>(std::max(FLenIV, 0)), FCharStrings[accent]), out, 0,
-                inner);
+            DecodeCharString(PlainCharString(FCharStrings[accent]), out, 0, inner);
           }
           --FAccentDepth;
         } else if (op == 1 || op == 2 || op == 0) {

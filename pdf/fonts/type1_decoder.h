@@ -65,6 +65,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   double GetFontScale() const override { return FScale; }
 
  private:
+  std::string PlainCharString(std::string_view bytes) const;
   struct TType2State {
     TGlyphCommands* Out = nullptr;
     std::vector<double> Stack;

@@ -7,11 +7,15 @@
 #include "base/checked.h"
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/fax_codes.h"
+#include "pdf/images/inline_image.h"
+#include "pdf/images/run_length.h"
 #include "pdf/images/jbig2_decoder.h"
 #include "pdf/images/jpx_image.h"
 #include "pdf/paint/color_space.h"
+#include "pdf/paint/png_writer.h"
 #include "pdf/reader/filters.h"
 #include "pdf/reader/object.h"
+#include "pdf/reader/structure.h"
 #include "pdf/reader/syntax.h"
 #ifdef VAT_HAVE_JPEG
 #include "pdf/paint/jpeg_image.h"
@@ -61,24 +65,6 @@ std::string ExpandFilterName(const std::string& name) {
   for (const auto& [abbreviation, full] : kShort)
     if (name == abbreviation) return full;
   return name;
-}
-
-std::string RunLengthDecode(const std::string& data) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < data.size()) {
-    int n = static_cast<std::uint8_t>(data[i++]);
-    if (n == 128) break;
-    if (n < 128) {
-      std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n) + 1, data.size() - i);
-      out.append(data, i, count);
-      i += count;
-    } else if (i < data.size()) {
-      out.append(static_cast<std::size_t>(257 - n), data[i++]);
-    }
-    if (out.size() > reader::kMaxDecodedSize) break;
-  }
-  return out;
 }
 
 int ParameterInt(const TPDFDictionary* parameters, std::string_view name, int fallback) {
@@ -149,8 +135,8 @@ struct TPDFImageDecoder::TImageDictionary {
   }
 };
 
-TPDFImageDecoder::TPDFImageDecoder(const paint::TPDFColorManager* manager)
-    : FManager(manager), FOwnManager(std::make_unique<paint::TPDFSimpleColorManager>()) {
+TPDFImageDecoder::TPDFImageDecoder(const paint::TPDFColorManager* manager, TImageServices* services)
+    : FManager(manager), FServices(services), FOwnManager(std::make_unique<paint::TPDFSimpleColorManager>()) {
   if (FManager == nullptr) FManager = FOwnManager.get();
 }
 
@@ -161,11 +147,28 @@ void TPDFImageDecoder::LoadImageObject(const TPDFStream& stream) {
   Load(image, stream.RawData());
 }
 
-void TPDFImageDecoder::LoadInlineImage(const TPDFDictionary& dictionary, std::string data,
-                                       const TPDFDictionary* colorSpaces) {
-  FColorSpaces = colorSpaces;
-  TImageDictionary image{&dictionary, true};
-  Load(image, std::move(data));
+void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& record) {
+  // The record's texts become the dictionary of an image object.
+  FInlineStructure = std::make_unique<reader::TPDFStructure>();
+  reader::TPDFStructure& structure = *FInlineStructure;
+  TPDFDictionary* dictionary = structure.NewDictionary();
+  dictionary->SetValue("Width", structure.NewNumeric(record.Width));
+  dictionary->SetValue("Height", structure.NewNumeric(record.Height));
+  dictionary->SetValue("BitsPerComponent", structure.NewNumeric(record.BitsPerComponent));
+  if (record.ImageMask) dictionary->SetValue("ImageMask", structure.NewBoolean(true));
+  if (record.ColorSpaceObject != nullptr) {
+    FInlineColorSpace = record.ColorSpaceObject;
+  } else if (!record.ColorSpace.empty() && record.ColorSpace[0] == '[') {
+    dictionary->SetValue("ColorSpace", structure.ParseObject(record.ColorSpace));
+  } else if (!record.ColorSpace.empty()) {
+    std::string name = record.ColorSpace[0] == '/' ? record.ColorSpace.substr(1) : record.ColorSpace;
+    dictionary->SetValue("ColorSpace", structure.NewName(ExpandColorName(name)));
+  }
+  if (!record.Filter.empty()) dictionary->SetValue("Filter", structure.ParseObject(record.Filter));
+  if (!record.DecodeParms.empty()) dictionary->SetValue("DecodeParms", structure.ParseObject(record.DecodeParms));
+  if (!record.Decode.empty()) dictionary->SetValue("Decode", structure.ParseObject(record.Decode));
+  TImageDictionary image{dictionary, true};
+  Load(image, record.Data);
 }
 
 void TPDFImageDecoder::Load(const TImageDictionary& image, std::string data) {
@@ -175,7 +178,7 @@ void TPDFImageDecoder::Load(const TImageDictionary& image, std::string data) {
   if (const auto* decode = reader::As<TPDFArray>(const_cast<TPDFObject*>(image.Get("Decode", "D")))) {
     for (int i = 0; i < decode->GetCount(); ++i) FDecode.push_back(NumberOf(decode->GetItem(i), 0));
   }
-  ReadColorSpace(image.Get("ColorSpace", "CS"), 0);
+  ReadColorSpace(FInlineColorSpace != nullptr ? FInlineColorSpace : image.Get("ColorSpace", "CS"), 0);
   FBitsPerComponent = static_cast<int>(NumberOf(image.Get("BitsPerComponent", "BPC"), 0));
   const auto* imageMask = reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(image.Get("ImageMask", "IM")));
   if (imageMask != nullptr && imageMask->GetValue()) {
@@ -207,15 +210,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
   object = Resolve(object);
   if (object == nullptr) return;
   if (object->Kind() == reader::TPDFKind::Name) {
-    std::string name = ExpandColorName(NameOf(object));
-    if (name != "DeviceGray" && name != "DeviceRGB" && name != "DeviceCMYK" && FColorSpaces != nullptr) {
-      // a resource name of an inline image
-      if (const TPDFObject* named = Resolve(FColorSpaces->GetValue(NameOf(object)))) {
-        ReadColorSpace(named, depth + 1);
-        return;
-      }
-    }
-    FColorSpace = name;
+    FColorSpace = ExpandColorName(NameOf(object));
     return;
   }
   const auto* array = reader::As<TPDFArray>(const_cast<TPDFObject*>(object));
@@ -247,6 +242,8 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
   } else if (family == "ICCBased" && array->GetCount() >= 2) {
     const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(array->GetItem(1))));
     if (stream != nullptr) {
+      std::string profile = stream->GetDecodedData();
+      FICCProfile.assign(profile.begin(), profile.end());
       std::string before = FColorSpace;
       FColorSpace.clear();
       if (const TPDFObject* alternate = stream->Dictionary().GetValue("Alternate"))
@@ -295,16 +292,14 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     if ((child = decodeChild(mask))) FMaskKind = TMaskKind::MaskImage;
   }
   if (!child) return;
-  // coverage from the child's gray, scaled to this image's size
-  FChildCoverage.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
+  // the coverage is the child's gray, at the child's own size
   const paint::TPixelImage& pixels = child->FPixels;
-  for (int y = 0; y < FHeight; ++y) {
-    int sy = static_cast<int>(static_cast<std::int64_t>(y) * pixels.Height() / std::max(FHeight, 1));
-    const std::uint8_t* row = pixels.Row(sy);
-    for (int x = 0; x < FWidth; ++x) {
-      int sx = static_cast<int>(static_cast<std::int64_t>(x) * pixels.Width() / std::max(FWidth, 1));
-      FChildCoverage[static_cast<std::size_t>(y) * FWidth + x] = row[sx * 3 + 1];
-    }
+  FMaskWidth = pixels.Width();
+  FMaskHeight = pixels.Height();
+  FMask.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
+  for (int y = 0; y < FMaskHeight; ++y) {
+    const std::uint8_t* row = pixels.Row(y);
+    for (int x = 0; x < FMaskWidth; ++x) FMask[static_cast<std::size_t>(y) * FMaskWidth + x] = row[x * 3 + 1];
   }
 }
 
@@ -350,7 +345,7 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
         data = lzw.DecodeWithParms(data, lp);
       }
     } else if (name == "RunLengthDecode") {
-      data = RunLengthDecode(data);
+      data = RunLengthDecodeText(data);
     } else if (name == "ASCIIHexDecode") {
       data = reader::HexStringToBytes("<" + data + ">");
     } else if (name == "ASCII85Decode") {
@@ -367,11 +362,45 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
   } else if (final == "JPXDecode") {
     DecodeJPX(data);
   } else if (final == "JBIG2Decode") {
-    if (!DecodeJBIG2(data, finalParameters)) return;
-  } else if (!DecodeCCITT(data, finalParameters)) {
-    return;
+    DecodeJBIG2(data, finalParameters);
+  } else {
+    DecodeCCITT(data, finalParameters);
   }
-  FinishCoverage();
+  if (!FDecoded || FPixels.Width() <= 0 || !FEncoded.empty()) return;
+  const bool sampled = final.empty() || final == "DCTDecode";
+  // one-bit gray stays as it is until it is drawn
+  const bool bilevelGray = FColorSpace == "DeviceGray" && FBitsPerComponent == 1;
+  if (sampled && !FICCProfile.empty() && FServices != nullptr) FServices->ApplyICCProfile(FPixels, FICCProfile);
+  if (FIsMask) return;
+  if (FMaskKind == TMaskKind::Stencil) {
+    EncodeStencil();
+  } else if (final.empty() && FMaskKind == TMaskKind::None && !FKeepEncoded && !bilevelGray) {
+    EncodeDecoded();
+  }
+}
+
+void TPDFImageDecoder::EncodeDecoded() {
+  // Unmasked pixels are kept only as PNG, which bounds what a page's image
+  // cache holds.
+  paint::TPNGWriter writer(FPixels.View());
+  FEncoded = writer.Save();
+  FEncodedKind = TEncodedKind::Png;
+  if (!FKeepBitmap) FPixels = paint::TPixelImage();
+}
+
+void TPDFImageDecoder::EncodeStencil() {
+  // A one-bit PNG, set where the mask paints: its palette is recoloured in
+  // the fill colour at each draw.
+  const std::size_t rowBytes = (static_cast<std::size_t>(FPixels.Width()) + 7) / 8;
+  std::vector<std::uint8_t> packed(rowBytes * FPixels.Height(), 0);
+  for (int y = 0; y < FPixels.Height(); ++y) {
+    const std::uint8_t* row = FPixels.Row(y);
+    for (int x = 0; x < FPixels.Width(); ++x)
+      if (row[x * 3 + 1] >= 128) packed[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  FEncoded = EncodeBilevelPng(packed, FPixels.Width(), FPixels.Height(), {0, 0, 0}, {255, 255, 255});
+  FEncodedKind = TEncodedKind::Png;
+  if (!FKeepBitmap) FPixels = paint::TPixelImage();
 }
 
 std::size_t TPDFImageDecoder::Components() const {
@@ -490,7 +519,9 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
   }
   const std::size_t perRow = components * static_cast<std::size_t>(FWidth);
   const std::size_t rowBytes = (perRow * bits + 7) / 8;
-  FChildCoverage.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
+  FMaskWidth = FWidth;
+  FMaskHeight = FHeight;
+  FMask.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
   for (int y = 0; y < FHeight; ++y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
     for (int x = 0; x < FWidth; ++x) {
@@ -499,28 +530,9 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
         int v = RawSample(row, static_cast<std::size_t>(x) * components + c, bits);
         keyed = v >= FColorKey[2 * c] && v <= FColorKey[2 * c + 1];
       }
-      if (keyed) FChildCoverage[static_cast<std::size_t>(y) * FWidth + x] = 0;
+      if (keyed) FMask[static_cast<std::size_t>(y) * FWidth + x] = 0;
     }
   }
-}
-
-void TPDFImageDecoder::FinishCoverage() {
-  if (FMaskKind == TMaskKind::Stencil) {
-    // the gray result is white where the mask paints (a sample of 0 under
-    // the default Decode); the pixels become the fill, black here
-    FCoverage.assign(static_cast<std::size_t>(FPixels.Width()) * FPixels.Height(), 0);
-    for (int y = 0; y < FPixels.Height(); ++y) {
-      std::uint8_t* row = FPixels.Row(y);
-      for (int x = 0; x < FPixels.Width(); ++x) {
-        FCoverage[static_cast<std::size_t>(y) * FPixels.Width() + x] = row[x * 3 + 1];
-        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = 0;
-      }
-    }
-  } else if (FMaskKind != TMaskKind::None) {
-    FCoverage = std::move(FChildCoverage);
-  }
-  if (!FCoverage.empty() && FCoverage.size() != static_cast<std::size_t>(FPixels.Width()) * FPixels.Height())
-    FCoverage.clear();
 }
 
 void TPDFImageDecoder::DecodeDCT(std::string data) {
@@ -528,6 +540,12 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   if (data.size() >= 3 && static_cast<std::uint8_t>(data[0]) == 0x0A && static_cast<std::uint8_t>(data[1]) == 0xFF &&
       static_cast<std::uint8_t>(data[2]) == 0xD8)
     data.erase(0, 1);
+  if (FKeepEncoded) {
+    FEncoded.assign(data.begin(), data.end());
+    FEncodedKind = TEncodedKind::Jpeg;
+    FDecoded = true;
+    return;
+  }
   paint::TPDFJPEGImage jpeg;
   jpeg.SetColorManager(FManager);
   jpeg.LoadFromBytes(std::vector<std::uint8_t>(data.begin(), data.end()));
@@ -616,22 +634,54 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   int rows = ParameterInt(parameters, "Rows", FHeight);
   if (columns <= 0 || columns > (1 << 20) || FHeight <= 0) return false;
   if (rows <= 0 || rows > FHeight) rows = FHeight;
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+  const bool stencil = FMaskKind == TMaskKind::Stencil;
+  // The TIFF wrapping of the data as it came, for callers that keep it and
+  // for the system's imaging library when our decoder refuses the data.
+  auto wrapAsTiff = [&] {
+    TTIFFMaker tiff;
+    tiff.Kind = k < 0 ? TTIFFMaker::Group4 : k == 0 ? TTIFFMaker::Group3OneD : TTIFFMaker::Group3TwoD;
+    tiff.ByteAlign = align;
+    tiff.Width = columns;
+    tiff.Height = FHeight;
+    tiff.XResolution = tiff.YResolution = 0;
+    const bool decodeInverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
+    tiff.Invert = (blackIs1 != decodeInverted) != stencil;
+    tiff.Data = tiff.Kind == TTIFFMaker::Group4 && align ? TTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
+                                                         : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return tiff.Save();
+  };
+  if (FKeepEncoded) {
+    FEncoded = wrapAsTiff();
+    FEncodedKind = TEncodedKind::Tiff;
+    FDecoded = true;
+    return true;
+  }
   TCCITTDecoder decoder(columns, false, align, 1, FHeight);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
-  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   bool ok = true;
   if (k < 0) {
     ok = decoder.DecodeG4(buffer, bytes);
   } else if (k == 0) {
-    ok = decoder.Decode1D(buffer, bytes) || decoder.RowsDecoded() > 0;
+    ok = decoder.Decode1D(buffer, bytes);
   } else {
     try {
       decoder.Decode2D(buffer, bytes);
     } catch (const EFaxError&) {
-      ok = decoder.RowsDecoded() > 0;
+      ok = false;
     }
   }
-  if (!ok) return false;
+  if (!ok && FServices != nullptr && !FIsMask) {
+    std::vector<std::uint8_t> png = FServices->TranscodeToPng(wrapAsTiff());
+    if (!png.empty()) {
+      FEncoded = std::move(png);
+      FEncodedKind = TEncodedKind::Png;
+      FDecoded = true;
+      return true;
+    }
+  }
+  // Otherwise the rows that did decode are drawn.
+  if (!ok && (k < 0 || decoder.RowsDecoded() == 0)) return false;
   // The filter's output: 0 bits are black unless BlackIs1; rows are sized by
   // Columns and cropped to the image width.
   const std::size_t faxRow = static_cast<std::size_t>(decoder.RowBytes());
@@ -646,6 +696,115 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   if (FColorSpace.empty() && FMaskKind != TMaskKind::Stencil) FColorSpace = "DeviceGray";
   DecodeSamples(packed);
   return FDecoded;
+}
+
+}  // namespace pdf::images
+
+namespace pdf::images {
+
+namespace {
+
+// Nearest-neighbour index of a target row or column in a source extent.
+int SourceIndex(int index, int target, int source) {
+  return static_cast<int>(static_cast<std::int64_t>(index) * source / std::max(target, 1));
+}
+
+}  // namespace
+
+TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) const {
+  TComposedImage out;
+  if (!FDecoded || FPixels.Width() <= 0 || FPixels.Height() <= 0) return out;
+  const bool stencil = FMaskKind == TMaskKind::Stencil;
+  const bool masked = !stencil && !FMask.empty();
+  // An image and its mask are drawn at the larger of their sizes.
+  const int width = masked ? std::max(FPixels.Width(), FMaskWidth) : FPixels.Width();
+  const int height = masked ? std::max(FPixels.Height(), FMaskHeight) : FPixels.Height();
+  out.Pixels = paint::TPixelImage(width, height, 0);
+  if (stencil || masked) out.Coverage.resize(static_cast<std::size_t>(width) * height);
+  const std::uint8_t fill[3] = {static_cast<std::uint8_t>(paint::BlueOf(fillColor)),
+                                static_cast<std::uint8_t>(paint::GreenOf(fillColor)),
+                                static_cast<std::uint8_t>(paint::RedOf(fillColor))};
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* source = FPixels.Row(SourceIndex(y, height, FPixels.Height()));
+    std::uint8_t* row = out.Pixels.Row(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* pixel = source + 3 * SourceIndex(x, width, FPixels.Width());
+      std::uint8_t* target = row + 3 * x;
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      if (stencil) {
+        // the decoded gray is white where the mask paints
+        std::memcpy(target, fill, 3);
+        out.Coverage[at] = pixel[1] >= 128 ? 255 : 0;
+        continue;
+      }
+      std::memcpy(target, pixel, 3);
+      if (masked)
+        out.Coverage[at] = FMask[static_cast<std::size_t>(SourceIndex(y, height, FMaskHeight)) * FMaskWidth +
+                                 SourceIndex(x, width, FMaskWidth)];
+    }
+  }
+  return out;
+}
+
+void TPDFImageDecoder::MakeEncodedForDrawing(paint::TColor fillColor) {
+  if (!FMask.empty()) {
+    TComposedImage composed = ComposeForDrawing(fillColor);
+    if (composed.Pixels.Width() <= 0) return;
+    paint::TPixelImage alpha(composed.Pixels.Width(), composed.Pixels.Height(), 0);
+    for (int y = 0; y < alpha.Height(); ++y) {
+      std::uint8_t* row = alpha.Row(y);
+      for (int x = 0; x < alpha.Width(); ++x)
+        row[3 * x] = composed.Coverage[static_cast<std::size_t>(y) * alpha.Width() + x];
+    }
+    paint::TPNGWriter writer(composed.Pixels.View());
+    writer.SetAlphaMask(alpha.View(), false);
+    FEncoded = writer.Save();
+    FEncodedKind = TEncodedKind::Png;
+  } else if (FPixels.Width() > 0) {
+    // made at draw time: the kind stays None
+    FEncoded = paint::EncodeBmp24(FPixels.View());
+  }
+}
+
+void TPDFImageDecoder::DrawImage(TImageSink& sink, const paint::TPDFMatrix& matrix, paint::TColor fillColor) {
+  if (!FDecoded) return;
+  try {
+    const paint::TPDFPoint upperLeft = paint::TransformPoint(matrix, {0, 1});
+    const paint::TPDFPoint upperRight = paint::TransformPoint(matrix, {1, 1});
+    const paint::TPDFPoint lowerLeft = paint::TransformPoint(matrix, {0, 0});
+    if (FEncoded.empty()) {
+      try {
+        MakeEncodedForDrawing(fillColor);
+      } catch (const std::bad_alloc&) {
+        FDrawFailed = true;
+        return;
+      } catch (const base::EOverflow&) {
+        FDrawFailed = true;
+        return;
+      }
+    }
+    if (FEncoded.empty()) return;
+    if (FMaskKind == TMaskKind::Stencil) {
+      PatchPalette(FEncoded, TPaletteCommand::SetTrans, fillColor, FPaletteMemory);
+      sink.DrawImageStream(FEncoded, upperLeft, upperRight, lowerLeft);
+      PatchPalette(FEncoded, TPaletteCommand::Reset, 0, FPaletteMemory);
+    } else {
+      sink.DrawImageStream(FEncoded, upperLeft, upperRight, lowerLeft);
+    }
+  } catch (const std::exception&) {
+    // what the sink drew stays
+  }
+}
+
+std::size_t TPDFImageDecoder::GetEncodedSize() const {
+  if (!FEncoded.empty()) return FEncoded.size();
+  return static_cast<std::size_t>(FPixels.Height()) * paint::TPixelImage::StrideFor(FPixels.Width());
+}
+
+std::vector<std::uint8_t> TPDFImageDecoder::GetEncodedData() const {
+  if (!FEncoded.empty()) return FEncoded;
+  if (FPixels.Width() <= 0) return {};
+  return paint::EncodeBmp24(FPixels.View());
 }
 
 }  // namespace pdf::images

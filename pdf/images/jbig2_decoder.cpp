@@ -49,6 +49,24 @@ class TBitmap {
   // Places source at (x, y) with a combination operator; what falls outside
   // this bitmap is clipped.
   void Compose(const TBitmap& source, std::int64_t x, std::int64_t y, int op) {
+    switch (op) {
+      case 0:
+        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d | v; });
+      case 1:
+        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d & v; });
+      case 2:
+        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d ^ v; });
+      case 3:
+        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d == v ? 1 : 0; });
+      default:
+        return ComposeWith(source, x, y, [](std::uint8_t, std::uint8_t v) { return v; });
+    }
+  }
+
+ private:
+  // One loop an operator, so that each compiles to a plain row loop.
+  template <typename TOperator>
+  void ComposeWith(const TBitmap& source, std::int64_t x, std::int64_t y, TOperator combine) {
     std::int64_t fromY = std::max<std::int64_t>(0, -y);
     std::int64_t toY = std::min<std::int64_t>(source.FHeight, FHeight - y);
     std::int64_t fromX = std::max<std::int64_t>(0, -x);
@@ -56,30 +74,10 @@ class TBitmap {
     for (std::int64_t sy = fromY; sy < toY; ++sy) {
       const std::uint8_t* s = source.Row(static_cast<int>(sy));
       std::uint8_t* d = Row(static_cast<int>(sy + y)) + x;
-      for (std::int64_t sx = fromX; sx < toX; ++sx) {
-        std::uint8_t v = s[sx];
-        switch (op) {
-          case 0:
-            d[sx] |= v;
-            break;
-          case 1:
-            d[sx] &= v;
-            break;
-          case 2:
-            d[sx] ^= v;
-            break;
-          case 3:
-            d[sx] = static_cast<std::uint8_t>(d[sx] == v);
-            break;
-          default:
-            d[sx] = v;
-            break;
-        }
-      }
+      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx] = static_cast<std::uint8_t>(combine(d[sx], s[sx]));
     }
   }
 
- private:
   int FWidth;
   int FHeight;
   std::vector<std::uint8_t> FPixels;

@@ -15,6 +15,70 @@ using namespace gdiplus;
 
 namespace {
 
+// GDI+ looks a pixel's colour up among all the blend's entries, so a sampled
+// function's thousands of entries make a gradient fill crawl. The ramp is
+// resampled to at most kMaxRampEntries, and entries that the straight blend
+// of their neighbours reproduces to within one step of a byte are dropped.
+constexpr std::size_t kMaxRampEntries = 256;
+
+ARGB OpaqueArgb(const TRampColor& c) {
+  return 0xFF000000u | static_cast<ARGB>(UnitToByte(c.r)) << 16 | static_cast<ARGB>(UnitToByte(c.g)) << 8 |
+         static_cast<ARGB>(UnitToByte(c.b));
+}
+
+TRampColor RampAt(const std::vector<TRampColor>& ramp, double t) {
+  const double at = t * static_cast<double>(ramp.size() - 1);
+  const std::size_t i = std::min(static_cast<std::size_t>(at), ramp.size() - 2);
+  const double f = at - static_cast<double>(i);
+  const TRampColor &a = ramp[i], &b = ramp[i + 1];
+  return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
+
+bool BlendReproduces(ARGB from, ARGB to, double f, ARGB wanted) {
+  for (int shift : {0, 8, 16}) {
+    const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+    if (std::abs(a + (b - a) * f - static_cast<double>((wanted >> shift) & 0xFF)) > 1.0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<ARGB>& colors, std::vector<REAL>& positions) {
+  colors.clear();
+  positions.clear();
+  if (ramp.size() < 2) {
+    for (const TRampColor& c : ramp) colors.push_back(OpaqueArgb(c)), positions.push_back(0);
+    return;
+  }
+  std::vector<ARGB> sampled;
+  std::vector<double> at;
+  const std::size_t n = std::min(ramp.size(), kMaxRampEntries);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+    sampled.push_back(OpaqueArgb(n == ramp.size() ? ramp[i] : RampAt(ramp, t)));
+    at.push_back(t);
+  }
+  std::size_t kept = 0;
+  colors.push_back(sampled[0]);
+  positions.push_back(0);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    // Entry i may go when every entry from the last kept one to i lies on
+    // the blend from that one to entry i + 1.
+    bool covered = true;
+    for (std::size_t k = kept + 1; k <= i && covered; ++k)
+      covered = BlendReproduces(sampled[kept], sampled[i + 1], (at[k] - at[kept]) / (at[i + 1] - at[kept]), sampled[k]);
+    if (covered) continue;
+    kept = i;
+    colors.push_back(sampled[i]);
+    positions.push_back(static_cast<REAL>(at[i]));
+  }
+  colors.push_back(sampled[n - 1]);
+  positions.push_back(1);
+}
+
+namespace {
+
 int RoundInt(double v) {
   if (!std::isfinite(v)) return 0;
   return base::RoundHalfEvenInt(std::clamp(v, -1e9, 1e9));
@@ -233,7 +297,16 @@ void TPDFPicasso::PaintGdi(bool fill, bool stroke) {
 
 GpPen* TPDFPicasso::CreatePen() const {
   GpPen* pen = nullptr;
-  if (Api.GdipCreatePen1(ToArgb(FStrokeColor, FStrokeAlpha), Single(FLineWidth), UnitPixel, &pen) != Ok) return nullptr;
+  if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None) {
+    // The pen keeps its own copy of the brush.
+    GpBrush* brush = CreatePatternBrush(*FStrokePattern);
+    if (!brush) return nullptr;
+    const bool made = Api.GdipCreatePen2(brush, Single(FLineWidth), UnitPixel, &pen) == Ok;
+    Api.GdipDeleteBrush(brush);
+    if (!made) return nullptr;
+  } else if (Api.GdipCreatePen1(ToArgb(FStrokeColor, FStrokeAlpha), Single(FLineWidth), UnitPixel, &pen) != Ok) {
+    return nullptr;
+  }
   if (!FDash.empty()) {
     Api.GdipSetPenDashArray(pen, FDash.data(), static_cast<INT>(FDash.size()));
     Api.GdipSetPenDashOffset(pen, Single(FDashPhase));
@@ -266,18 +339,14 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern) const {
     TPDFMatrix m = Multiply(pattern.Matrix, FPatternMatrix);
     TPDFPoint p0 = TransformPoint(m, {pattern.Coords[0], pattern.Coords[1]});
     TPDFPoint p1 = TransformPoint(m, {pattern.Coords[2], pattern.Coords[3]});
-    std::vector<ARGB> colors(n);
-    std::vector<REAL> positions(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TRampColor& c = pattern.Ramp[i];
-      colors[i] = 0xFF000000u | static_cast<ARGB>(UnitToByte(c.r)) << 16 | static_cast<ARGB>(UnitToByte(c.g)) << 8 |
-                  static_cast<ARGB>(UnitToByte(c.b));
-      positions[i] = n > 1 ? static_cast<REAL>(static_cast<double>(i) / static_cast<double>(n - 1)) : 0;
-    }
+    std::vector<ARGB> colors;
+    std::vector<REAL> positions;
+    SimplifyRamp(pattern.Ramp, colors, positions);
     GpPointF from{Single(p0.x), Single(p0.y)}, to{Single(p1.x), Single(p1.y)};
     // A one-entry ramp paints its colour over the whole axis.
     if (Api.GdipCreateLineBrush(&from, &to, colors.front(), colors.back(), WrapModeTile, &brush) != Ok) return nullptr;
-    if (n > 2) Api.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), static_cast<INT>(n));
+    if (colors.size() > 2)
+      Api.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), static_cast<INT>(colors.size()));
     return brush;
   }
   if (pattern.Kind == TPatternKind::Tiling) {
@@ -392,6 +461,16 @@ void TPDFPicasso::FillClipArea() {
     }
   }
   FillPath();
+}
+
+bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const {
+  if (FMode != TPainterMode::GdiPlus || !FPath) return false;
+  GpRectF path{}, clip{};
+  if (Api.GdipGetPathWorldBounds(FPath, &path, nullptr, nullptr) != Ok) return false;
+  if (Api.GdipGetVisibleClipBounds(FGraphics, &clip) != Ok) return false;
+  x0 = std::max(path.X, clip.X), y0 = std::max(path.Y, clip.Y);
+  x1 = std::min(path.X + path.Width, clip.X + clip.Width), y1 = std::min(path.Y + path.Height, clip.Y + clip.Height);
+  return x0 < x1 && y0 < y1;
 }
 
 // ---- images

@@ -22,6 +22,12 @@ enum class TPainterMode : std::uint8_t { Detached = 0, Gdi = 1, GdiPlus = 2 };
 // GDI+ when it can be bound and started, and through plain GDI path calls on
 // the same device context otherwise (silently: images from encoded streams
 // then draw nothing). It raises no errors of its own.
+// An axial ramp as the gradient brush gets it: opaque colours at positions
+// from 0 to 1, at most 256 of them, without the entries that the blend of
+// their neighbours reproduces to within one step of a byte.
+void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<gdiplus::ARGB>& colors,
+                  std::vector<gdiplus::REAL>& positions);
+
 class TPDFPicasso : public TPDFGenericCanvas {
  public:
   TPDFPicasso() = default;
@@ -75,6 +81,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   // Back to the clip the painter started with (the whole canvas).
   void ResetClip();
   void FillClipArea();
+  // The device box of the current path within the visible clip, in GDI+
+  // mode; false without a path or where the two don't meet.
+  bool PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const;
 
   // Images.
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "pdf/images/inline_image.h"
 #include "pdf/reader/object.h"
 #include "pdf/render/graphics_state.h"
 
@@ -32,9 +33,9 @@ class TXObjectHandler {
   virtual ~TXObjectHandler() = default;
   // Do with the resource name (without "/", #xx decoded).
   virtual void DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) = 0;
-  // BI ... ID data EI: the dictionary text between BI and ID and the data.
-  virtual void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionary,
-                               std::string_view data) = 0;
+  // BI ... ID data EI, as read from the content.
+  virtual void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content,
+                               const images::TPDFInlineImage& image) = 0;
   // One annotation of the page, not hidden; the renderer's CTM is the page's base matrix.
   virtual void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) = 0;
 };

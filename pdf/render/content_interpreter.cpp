@@ -181,12 +181,6 @@ TPDFMatrix PopMatrix(TOperandStack& operands) {
   return {a, b, c, d, e, f};
 }
 
-bool IsInlineImageEnd(std::string_view text, std::size_t at) {
-  if (text.compare(at, 2, "EI") != 0) return false;
-  if (at > 0 && !IsContentWhiteSpace(text[at - 1])) return false;
-  return at + 2 >= text.size() || IsContentWhiteSpace(text[at + 2]);
-}
-
 }  // namespace
 
 std::string TPDFRenderer::LoadContentText(TPDFObject* content, TContentKind kind, std::string_view given) {
@@ -291,26 +285,16 @@ void TPDFRenderer::PaintPath(TInterpretation& c, void (TPDFPicasso::*paint)()) {
 
 void TPDFRenderer::SkipInlineImage(TInterpretation& c) {
   std::string_view text = c.Tokens->Text();
-  const std::size_t dictionaryStart = c.Tokens->Position();
-  std::size_t dictionaryEnd = dictionaryStart;
-  for (;;) {
-    std::size_t before = c.Tokens->Position();
-    std::string_view token = c.Tokens->Next();
-    if (token.empty()) return;
-    if (token == "ID") {
-      dictionaryEnd = before;
-      break;
-    }
+  std::size_t at = c.Tokens->Position();
+  images::TPDFInlineImage image;
+  if (!images::ParseInlineImage(text, at, image, c.Resources)) {
+    // without an end the rest of the content is image data
+    c.Tokens->SetPosition(text.size());
+    return;
   }
-  std::size_t dataStart = c.Tokens->Position();
-  if (dataStart < text.size() && IsContentWhiteSpace(text[dataStart])) ++dataStart;
-  std::size_t at = dataStart;
-  while (at < text.size() && !IsInlineImageEnd(text, at)) ++at;
-  std::size_t dataEnd = at > dataStart && IsContentWhiteSpace(text[at - 1]) ? at - 1 : at;
-  c.Tokens->SetPosition(at + 2);
-  if (XObjects && c.Visible)
-    XObjects->DrawInlineImage(*this, c, text.substr(dictionaryStart, dictionaryEnd - dictionaryStart),
-                              text.substr(dataStart, dataEnd - dataStart));
+  if (text.compare(at, 2, "EI") == 0) at += 2;
+  c.Tokens->SetPosition(at);
+  if (XObjects && c.Visible) XObjects->DrawInlineImage(*this, c, image);
 }
 
 void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
@@ -428,9 +412,11 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::f:
+      if (c.Visible && FillWithTilesDirectly(c, 1)) return;
       PrepareFill(s, 1);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::fStar:
+      if (c.Visible && FillWithTilesDirectly(c, 2)) return;
       PrepareFill(s, 2);
       return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::B:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/depth_guard.h"
 #include "base/rounding.h"
 #include "pdf/render/render_error.h"
 #include "pdf/render/renderer.h"
@@ -13,7 +14,92 @@ namespace {
 // Cells smaller than this in both directions are drawn ten times finer.
 constexpr double kSmallCellPixels = 10;
 constexpr double kMaxCellPixels = 3000;
+// A fill that meets more tiles than this is painted with the cell texture.
+constexpr double kMaxDirectTiles = 64;
+
+bool Invert(const TPDFMatrix& m, TPDFMatrix& inverse) {
+  const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
+  inverse = {
+      m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det, (m.b * m.e - m.a * m.f) / det};
+  return true;
+}
+
 }  // namespace
+
+void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
+  if (!pattern || pattern->Kind != paint::TPatternKind::Tiling || FPainter->Mode() != paint::TPainterMode::GdiPlus)
+    return;
+  for (TTileSource& source : FTileSources) {
+    if (source.Pattern != pattern || source.CellTried) continue;
+    source.CellTried = true;
+    paint::TPDFPattern& p = *source.Pattern;
+    // The cell is one step, or the box where that is smaller.
+    const double tw = std::min(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
+    const double th = std::min(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
+    double scale = 1.0;
+    RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage);
+    p.CellScale = scale;
+  }
+}
+
+bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
+  const paint::TPDFPattern* pattern = c.State.FillPattern;
+  if (!pattern || pattern->Kind != paint::TPatternKind::Tiling || FDirectTileDepth > 0) return false;
+  auto source = std::find_if(FTileSources.begin(), FTileSources.end(),
+                             [&](const TTileSource& s) { return s.Pattern == pattern; });
+  const double xs = std::abs(pattern->XStep), ys = std::abs(pattern->YStep);
+  if (source == FTileSources.end() || !(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
+  // Pattern space maps to the page's default space.
+  const TPDFMatrix toDevice = paint::Multiply(pattern->Matrix, FBaseMatrix);
+  TPDFMatrix toPattern;
+  double x0, y0, x1, y1;
+  if (!Invert(toDevice, toPattern) || !FPainter->PathBoundsInClip(x0, y0, x1, y1)) return false;
+  double u0 = HUGE_VAL, v0 = HUGE_VAL, u1 = -HUGE_VAL, v1 = -HUGE_VAL;
+  for (TPDFPoint corner : {TPDFPoint{x0, y0}, TPDFPoint{x1, y0}, TPDFPoint{x0, y1}, TPDFPoint{x1, y1}}) {
+    const TPDFPoint p = paint::TransformPoint(toPattern, corner);
+    u0 = std::min(u0, p.x), u1 = std::max(u1, p.x), v0 = std::min(v0, p.y), v1 = std::max(v1, p.y);
+  }
+  // Tile (i, j) covers the box moved by (i·xstep, j·ystep).
+  const double i0 = std::floor((u0 - pattern->BBox[2]) / xs), i1 = std::ceil((u1 - pattern->BBox[0]) / xs);
+  const double j0 = std::floor((v0 - pattern->BBox[3]) / ys), j1 = std::ceil((v1 - pattern->BBox[1]) / ys);
+  if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) ||
+      (i1 - i0 + 1) * (j1 - j0 + 1) > kMaxDirectTiles)
+    return false;
+  PushGraphicsState(c);
+  FPainter->RequestClip(rule);
+  FPainter->EndPath();
+  c.PathOpen = false;
+  {
+    // Tiles drawn inside a tile paint with the texture again.
+    base::TDepthGuard tiling(FDirectTileDepth, 1);
+    for (double j = j0; j <= j1; ++j)
+      for (double i = i0; i <= i1; ++i) {
+        PushGraphicsState(c);
+        FCTM = paint::Multiply({1, 0, 0, 1, i * xs, j * ys}, toDevice);
+        ClipToUserBox(pattern->BBox);
+        InterpretContent(source->Content, TContentKind::Stream);
+        PopGraphicsState(c, false);
+      }
+  }
+  PopGraphicsState(c, false);
+  return true;
+}
+
+void TPDFRenderer::ClipToUserBox(const double box[4]) {
+  FPainter->NewPath();
+  const TPDFPoint corners[4] = {{box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}};
+  for (int i = 0; i < 4; ++i) {
+    const TPDFPoint p = TransformPoint(corners[i]);
+    if (i == 0)
+      FPainter->MoveTo(p.x, p.y);
+    else
+      FPainter->LineTo(p.x, p.y);
+  }
+  FPainter->ClosePath();
+  FPainter->RequestClip(1);
+  FPainter->EndPath();
+}
 
 void TPDFRenderer::UseExtensions(const TRenderExtensions& extensions) {
   FExtensions = extensions;

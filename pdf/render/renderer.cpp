@@ -162,6 +162,29 @@ reader::TPDFObject* TPDFRenderer::ResourceEntry(TInterpretation& c, std::string_
   return dictionary->GetValue(reader::DecodeNameText(name), true);
 }
 
+namespace {
+
+// /D is [dash-array phase], the operands of d in one array; a malformed entry
+// leaves the dash as it was.
+void ApplyExtGStateDash(TPDFGraphicsState& s, TPDFArray* dash) {
+  if (!dash || dash->GetCount() != 2) return;
+  auto* lengths = As<TPDFArray>(dash->GetResolvedItem(0));
+  auto* phase = As<TPDFNumeric>(dash->GetResolvedItem(1));
+  if (!lengths || !phase) return;
+  std::vector<double> items;
+  for (int i = 0; i < lengths->GetCount(); ++i) {
+    auto* length = As<TPDFNumeric>(lengths->GetResolvedItem(i));
+    if (!length) return;
+    items.push_back(length->GetValue());
+  }
+  // An odd count repeats once, as for the d operator.
+  if (items.size() % 2 == 1) items.insert(items.end(), items.begin(), items.end());
+  s.DashArray = std::move(items);
+  s.DashPhase = phase->GetValue();
+}
+
+}  // namespace
+
 void TPDFRenderer::ApplyExtGState(TInterpretation& c, std::string_view name) {
   auto* gs = As<TPDFDictionary>(ResourceEntry(c, "ExtGState", name));
   if (!gs) return;
@@ -174,6 +197,7 @@ void TPDFRenderer::ApplyExtGState(TInterpretation& c, std::string_view name) {
   if (auto* v = gs->Get<TPDFNumeric>("ML")) s.MiterLimit = v->GetValue();
   if (auto* v = gs->Get<TPDFNumeric>("CA")) s.StrokeAlpha = v->GetValue();
   if (auto* v = gs->Get<TPDFNumeric>("ca")) s.FillAlpha = v->GetValue();
+  ApplyExtGStateDash(s, gs->Get<TPDFArray>("D"));
   if (auto* font = gs->Get<TPDFArray>("Font"); font && font->GetCount() == 2) {
     auto* reference = As<reader::TPDFIndRef>(font->GetItem(0));
     auto* size = As<TPDFNumeric>(font->GetResolvedItem(1));
@@ -339,6 +363,7 @@ void TPDFRenderer::ApplyStrokeColor(TInterpretation& c) {
 void TPDFRenderer::PrepareStroke(const TPDFGraphicsState& s) {
   FPainter->SetStrokeAlpha(s.StrokeAlpha);
   if (s.StrokePattern) {
+    EnsurePatternCell(s.StrokePattern);
     FPainter->SetPatternMatrix(FCTM);
     FPainter->SetStrokePattern(s.StrokePattern);
   } else {
@@ -372,6 +397,7 @@ void TPDFRenderer::PrepareFill(const TPDFGraphicsState& s, int rule) {
   FPainter->SetFillAlpha(s.FillAlpha);
   FPainter->SetFillRule(rule);
   if (s.FillPattern) {
+    EnsurePatternCell(s.FillPattern);
     FPainter->SetPatternMatrix(FCTM);
     FPainter->SetFillPattern(s.FillPattern);
   } else {
@@ -390,14 +416,7 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
   auto pattern = std::make_unique<paint::TPDFPattern>();
   paint::LoadPattern(*pattern, dictionary, FColorManager);
   auto* stream = As<TPDFStream>(object);
-  if (pattern->Kind == paint::TPatternKind::Tiling && stream && FPainter->Mode() == paint::TPainterMode::GdiPlus) {
-    // The cell is one step, or the box where that is smaller.
-    double tw = std::min(pattern->GetStep(0), pattern->GetBBox(2) - pattern->GetBBox(0));
-    double th = std::min(pattern->GetStep(1), pattern->GetBBox(3) - pattern->GetBBox(1));
-    double scale = 1.0;
-    RenderPatternTile(*stream, scale, th, tw, pattern->GetBBox(1), pattern->GetBBox(0), pattern->CellImage);
-    pattern->CellScale = scale;
-  }
+  if (pattern->Kind == paint::TPatternKind::Tiling && stream) FTileSources.push_back({pattern.get(), stream});
   FPatterns.push_back(std::move(pattern));
   return FPatterns.back().get();
 }

@@ -115,6 +115,14 @@ class TPDFRenderer {
   void PrepareFill(const TPDFGraphicsState& state, int rule);
   // The pattern (or, for sh, the shading) of that resource name; nullptr when none.
   const paint::TPDFPattern* FindPattern(TInterpretation& content, std::string_view name);
+  // Renders a tiling pattern's cell for the painter's texture brush, once
+  // per pattern and page, when it is first painted with.
+  void EnsurePatternCell(const paint::TPDFPattern* pattern);
+  // Fills the current path with its tiling pattern by drawing the pattern's
+  // content once for each tile that the path meets, clipped to the path:
+  // what lies below shows through, and steps wider than the cell leave gaps.
+  // False, with the path untouched, where that would take too many tiles.
+  bool FillWithTilesDirectly(TInterpretation& content, int rule);
 
   // Marked and optional content.
   void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);
@@ -130,6 +138,8 @@ class TPDFRenderer {
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
+  // Clips to a box given in user space as x0, y0, x1, y1.
+  void ClipToUserBox(const double box[4]);
   void RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0, double x0,
                          std::vector<std::uint8_t>& target);
   bool GroupVisible(const reader::TPDFIndRef& reference, bool& matched) const;
@@ -160,6 +170,14 @@ class TPDFRenderer {
   };
   std::vector<std::unique_ptr<TSpaceEntry>> FSpaces;
   std::vector<std::unique_ptr<paint::TPDFPattern>> FPatterns;
+  // The content of each tiling pattern, and whether its cell was rendered.
+  struct TTileSource {
+    paint::TPDFPattern* Pattern;
+    reader::TPDFStream* Content;
+    bool CellTried = false;
+  };
+  std::vector<TTileSource> FTileSources;
+  int FDirectTileDepth = 0;
 };
 
 }  // namespace pdf::render

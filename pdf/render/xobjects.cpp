@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/images/image_paint.h"
+#include "pdf/images/gdiplus_image_services.h"
 #include "pdf/reader/structure.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/stamps.h"
@@ -58,6 +58,20 @@ void ClipToRectangle(TPDFRenderer& renderer, double x0, double y0, double x1, do
   painter.EndPath();
 }
 
+// The painter as the image decoder's drawing target.
+class TPainterSink : public images::TImageSink {
+ public:
+  explicit TPainterSink(paint::TPDFPicasso& painter) : FPainter(painter) {}
+  void DrawImageStream(std::span<const std::uint8_t> encoded, TPDFPoint upperLeft, TPDFPoint upperRight,
+                       TPDFPoint lowerLeft) override {
+    FPainter.DrawImageStreamTransformed(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), upperLeft.x,
+                                        upperLeft.y, upperRight.x, upperRight.y, lowerLeft.x, lowerLeft.y);
+  }
+
+ private:
+  paint::TPDFPicasso& FPainter;
+};
+
 }  // namespace
 
 void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) {
@@ -95,20 +109,22 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
     if (found != FImages.end()) decoder = found->second.get();
   }
   if (decoder == nullptr) {
-    auto fresh = std::make_unique<images::TPDFImageDecoder>(&renderer.ColorManager());
+    auto fresh = std::make_unique<images::TPDFImageDecoder>(&renderer.ColorManager(), images::GdiPlusImageServices());
+    fresh->SetKeepEncoded(ListImages);
     fresh->LoadImageObject(*stream);
-    if (fresh->AllocFailed() || !fresh->Decoded()) {
+    if (fresh->AllocFailed()) {
       renderer.SetErrorText("Error rendering image");
       return;
     }
     decoder = fresh.get();
+    if (ListImages) {
+      std::string keyText = reference != nullptr ? reference->ToText() : std::string();
+      std::replace(keyText.begin(), keyText.end(), ' ', '.');
+      FListed.push_back({keyText, fresh->EncodedKind(), fresh->Width(), fresh->Height(), fresh->GetEncodedData()});
+    }
     if (reference != nullptr) {
-      std::size_t bytes = static_cast<std::size_t>(fresh->Pixels().Width()) * fresh->Pixels().Height() * 4;
-      if (FCacheBytes + bytes > kCacheLimit) {
-        FImages.clear();
-        FCacheBytes = 0;
-      }
-      FCacheBytes += bytes;
+      TrimImageCache();
+      FCacheBytes += fresh->GetEncodedSize();
       FImages[key] = std::move(fresh);
     } else {
       uncached = std::move(fresh);
@@ -118,14 +134,19 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
   DrawDecoded(renderer, *decoder, content.State.FillColor);
 }
 
-void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, const images::TPDFImageDecoder& decoder, paint::TColor fill) {
-  std::vector<std::uint8_t> png = images::EncodeForDrawing(decoder, fill);
-  if (png.empty()) return;
-  TPDFPoint upperLeft = renderer.TransformPoint({0, 1});
-  TPDFPoint upperRight = renderer.TransformPoint({1, 1});
-  TPDFPoint lowerLeft = renderer.TransformPoint({0, 0});
-  renderer.Painter().DrawImageStreamTransformed(std::move(png), upperLeft.x, upperLeft.y, upperRight.x, upperRight.y,
-                                                lowerLeft.x, lowerLeft.y);
+void TPDFXObjects::TrimImageCache() {
+  // Encoded streams are made on the first draw, so the total is counted afresh.
+  FCacheBytes = 0;
+  for (const auto& [key, cached] : FImages) FCacheBytes += cached->GetEncodedSize();
+  if (FCacheBytes > kCacheLimit) {
+    FImages.clear();
+    FCacheBytes = 0;
+  }
+}
+
+void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, images::TPDFImageDecoder& decoder, paint::TColor fill) {
+  TPainterSink sink(renderer.Painter());
+  decoder.DrawImage(sink, renderer.CTM(), fill);
 }
 
 void TPDFXObjects::DrawForm(TPDFRenderer& renderer, TInterpretation& content, TPDFStream& form) {
@@ -148,16 +169,16 @@ void TPDFXObjects::DrawForm(TPDFRenderer& renderer, TInterpretation& content, TP
   renderer.CTM() = saved;
 }
 
-void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionaryText,
-                                   std::string_view data) {
-  if (!content.Visible || renderer.Page == nullptr) return;
-  reader::TPDFStructure& structure = renderer.Page->Owner();
-  auto* dictionary = As<TPDFDictionary>(structure.ParseObject("<< " + std::string(dictionaryText) + " >>"));
-  if (dictionary == nullptr) return;
-  TPDFDictionary* colorSpaces =
-      content.Resources != nullptr ? As<TPDFDictionary>(Resolve(content.Resources->GetValue("ColorSpace"))) : nullptr;
-  images::TPDFImageDecoder decoder(&renderer.ColorManager());
-  decoder.LoadInlineImage(*dictionary, std::string(data), colorSpaces);
+void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content,
+                                   const images::TPDFInlineImage& image) {
+  if (!content.Visible) return;
+  images::TPDFInlineImage record = image;
+  if (!record.ColorSpaceName.empty() && content.Resources != nullptr) {
+    if (auto* spaces = As<TPDFDictionary>(Resolve(content.Resources->GetValue("ColorSpace"))))
+      record.ColorSpaceObject = Resolve(spaces->GetValue(record.ColorSpaceName));
+  }
+  images::TPDFImageDecoder decoder(&renderer.ColorManager(), images::GdiPlusImageServices());
+  decoder.LoadInlineImage(record);
   if (decoder.AllocFailed()) {
     renderer.SetErrorText("Error rendering image");
     return;

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/images/image_decoder.h"
 #include "pdf/render/content_handlers.h"
@@ -14,20 +16,34 @@ namespace pdf::render {
 class TPDFXObjects : public TXObjectHandler {
  public:
   void DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) override;
-  void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, std::string_view dictionary,
-                       std::string_view data) override;
+  void DrawInlineImage(TPDFRenderer& renderer, TInterpretation& content, const images::TPDFInlineImage& image) override;
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) override;
 
   // Once the cached images hold more than this many bytes, the cache is dropped.
   static constexpr std::size_t kCacheLimit = 100000000;
   std::size_t CachedImages() const { return FImages.size(); }
 
+  // Image-list output: every image XObject of the page, decoded once, with
+  // its data kept as it came where the decoder allows (JPEG, the TIFF
+  // wrapping of fax data), else as PNG or BMP.
+  struct TListedImage {
+    std::string Key;  // "n.g.R", the reference's text with blanks as dots
+    images::TEncodedKind Kind = images::TEncodedKind::None;
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Data;
+  };
+  bool ListImages = false;
+  const std::vector<TListedImage>& ListedImages() const { return FListed; }
+
  private:
   void DrawForm(TPDFRenderer& renderer, TInterpretation& content, reader::TPDFStream& form);
-  void DrawDecoded(TPDFRenderer& renderer, const images::TPDFImageDecoder& decoder, paint::TColor fill);
+  void DrawDecoded(TPDFRenderer& renderer, images::TPDFImageDecoder& decoder, paint::TColor fill);
+  void TrimImageCache();
 
   std::map<std::pair<int, int>, std::unique_ptr<images::TPDFImageDecoder>> FImages;
   std::size_t FCacheBytes = 0;
+  std::vector<TListedImage> FListed;
 };
 
 }  // namespace pdf::render

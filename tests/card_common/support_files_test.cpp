@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <tuple>
 
+#include "card_common/ini_file.h"
 #include "card_common/result_copy.h"
 #include "card_common/text_log.h"
 #include "platform/code_page.h"
@@ -86,6 +89,29 @@ TEST(TextLog, FolderThatCannotBeMadeAbortsWithItsName) {
   } catch (const EFolderError& e) {
     EXPECT_EQ(std::string(e.what()).substr(0, 12), platform::Utf8ToGbk("不能建立目录"));
   }
+}
+
+TEST(IniValue, FindsTheKeyAsTheSystemReaderDoes) {
+  const char* text =
+      "; comment\r\n[LogInfo]\r\n haslog = 1 \r\nlevel=\r\n[ TaxDisk ]\nAccessValue=5C3A9E17\n"
+      "accessvalue=ignored\r[Other]\rhaslog=2";
+  const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
+      {"LogInfo", "haslog", "1"},
+      {"loginfo", "HASLOG", "1"},
+      {"LogInfo", "level", ""},
+      {"TaxDisk", "AccessValue", "5C3A9E17"},  // the first of two keys counts
+      {"Other", "haslog", "2"},
+      {"LogInfo", "AccessValue", std::nullopt},
+      {"Missing", "haslog", std::nullopt},
+      {"LogInfo", "; comment", std::nullopt},
+  };
+  for (const auto& [section, key, expected] : cases)
+    EXPECT_EQ(IniValue(text, section, key), expected) << section << key;
+
+  test_support::TTempFolder folder;
+  EXPECT_EQ(ReadIniValue(folder / "comport.ini", "LogInfo", "haslog"), std::nullopt);
+  ASSERT_TRUE(platform::WriteFileText(folder / "comport.ini", text));
+  EXPECT_EQ(ReadIniValue(folder / "comport.ini", "LogInfo", "haslog"), "1");
 }
 
 TEST(HostFolder, IsTheFolderOfTheRunningProgram) { EXPECT_EQ(GetModuleDir(), test_support::BinaryFolder()); }

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "crypto/sha256.h"
 #include "crypto/sha512.h"
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace {
 

@@ -60,6 +60,68 @@ TEST(Type1Decoder, FontFileSplitByLengthsAlsoWithAHexadecimalPart) {
   EXPECT_FALSE(empty.LoadFontFileStream(Bytes(program), 0, 10, 0));
 }
 
+std::string Encrypt(std::uint16_t key, std::string_view plain) {
+  std::string out;
+  for (char c : plain) {
+    const auto cipher = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ (key >> 8));
+    key = static_cast<std::uint16_t>((cipher + key) * 52845u + 22719u);
+    out += static_cast<char>(cipher);
+  }
+  return out;
+}
+
+std::string CharString(std::string_view code) { return Encrypt(4330, std::string(4, '\0') + std::string(code)); }
+
+std::string Entry(std::string_view head, const std::string& charString) {
+  return std::string(head) + " " + std::to_string(charString.size()) + " -| " + charString + " |-\n";
+}
+
+// A second Subrs array, as fonts for two printer resolutions carry, leaves
+// the first one in force.
+TEST(Type1Decoder, FirstOfTwoSubroutineArraysIsUsed) {
+  const std::string lineTo = CharString("\xEF\x8B\x05\x0B");  // 100 0 rlineto return
+  const std::string nothing = CharString("\x0B");             // return
+  const std::string glyph = CharString("\x8B\xF8\x88\x0D\x8B\x8B\x15\x8B\x0A\x0E");
+  std::string privatePart =
+      "dup /Private 8 dict dup begin /-|{string currentfile exch readstring pop}executeonly def\n"
+      "/|-{noaccess def}executeonly def /lenIV 4 def\n/Subrs 1 array\n" +
+      Entry("dup 0", lineTo) + "noaccess put\n/Subrs 1 array\n" + Entry("dup 0", nothing) +
+      "noaccess put\nend\n/CharStrings 1 dict dup begin\n" + Entry("/A", glyph) + "end\n";
+  const std::string program =
+      "%!PS-AdobeFont-1.0: Two\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+      "/Encoding StandardEncoding def\ncurrentfile eexec\n" +
+      Encrypt(55665, "abcd" + privatePart);
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadType1File(Bytes(program)));
+  TGlyphCommands commands;
+  ASSERT_TRUE(font.GetGlyphCommands("A", commands));
+  const auto line =
+      std::find_if(commands.begin(), commands.end(), [](const TGlyphCommand& c) { return c.Op == TGlyphOp::RLineTo; });
+  ASSERT_NE(line, commands.end());
+  EXPECT_EQ(line->Values, (std::vector<double>{100, 0}));
+}
+
+// lenIV -1: the charstrings are stored as they are, without encryption.
+TEST(Type1Decoder, NegativeLenIVMeansPlainCharStrings) {
+  const std::string glyph = "\x8B\xF8\x88\x0D\x8B\x8B\x15\xEF\x8B\x05\x0E";  // hsbw rmoveto 100 0 rlineto
+  const std::string privatePart =
+      "dup /Private 8 dict dup begin /-|{string currentfile exch readstring pop}executeonly def\n"
+      "/|-{noaccess def}executeonly def /lenIV -1 def\n/CharStrings 1 dict dup begin\n" +
+      Entry("/A", glyph) + "end\n";
+  const std::string program =
+      "%!PS-AdobeFont-1.0: Plain\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+      "/Encoding StandardEncoding def\ncurrentfile eexec\n" +
+      Encrypt(55665, "abcd" + privatePart);
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadType1File(Bytes(program)));
+  TGlyphCommands commands;
+  ASSERT_TRUE(font.GetGlyphCommands("A", commands));
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(commands[0].Op, TGlyphOp::Hsbw);
+  EXPECT_EQ(commands[0].Values, (std::vector<double>{0, 500}));
+  EXPECT_EQ(commands[2].Op, TGlyphOp::RLineTo);
+}
+
 class TPointCanvas : public paint::TPDFGenericCanvas {
  public:
   std::vector<std::pair<double, double>> Points;

@@ -46,11 +46,11 @@ reader::TPDFStream* MakeStream(reader::TPDFStructure& structure, const std::stri
 // block centres kept) over a white page, black fill for stencil masks; the
 // decoded pixels, laid over white by their coverage, must match.
 TEST(ImageDecoder, MatchesPdftoppm) {
-  const char* cases[] = {"gray8",         "gray1_decode", "gray2",          "gray4_flate",
-                         "rgb8_flate",    "rgb16",        "rgb4_ahx_rl",    "indexed2_clamped",
-                         "indexed8_gray", "stencil",      "stencil_decode", "smask",
-                         "mask_image",    "color_key",    "ccitt_g4",       "ccitt_g4_blackis1",
-                         "ccitt_g3_mask", "jbig2_mmr",    "jbig2_decode",   "jpx_lossless"};
+  const char* cases[] = {
+      "gray8",         "gray1_decode",     "gray2",          "gray4_flate", "rgb8_flate",     "rgb16",
+      "rgb4_ahx_rl",   "indexed2_clamped", "indexed8_gray",  "stencil",     "stencil_decode", "smask",
+      "mask_image",    "smask_one_pixel",  "mask_stretched", "color_key",   "ccitt_g4",       "ccitt_g4_blackis1",
+      "ccitt_g3_mask", "jbig2_mmr",        "jbig2_decode",   "jpx_lossless"};
   for (const char* name : cases) {
     SCOPED_TRACE(name);
     reader::TPDFStructure structure;
@@ -62,13 +62,15 @@ TEST(ImageDecoder, MatchesPdftoppm) {
       stream->Dictionary().SetValue(soft ? "SMask" : "Mask", mask);
     }
     TPDFImageDecoder decoder;
+    decoder.SetKeepBitmap(true);
     decoder.LoadImageObject(*stream);
     ASSERT_TRUE(decoder.Decoded());
     TPpm expected = ReadPpm(std::string(name) + ".ppm");
-    const paint::TPixelImage& pixels = decoder.Pixels();
+    TComposedImage composed = decoder.ComposeForDrawing(0);
+    const paint::TPixelImage& pixels = composed.Pixels;
     ASSERT_EQ(pixels.Width(), expected.Width);
     ASSERT_EQ(pixels.Height(), expected.Height);
-    const std::vector<std::uint8_t>& coverage = decoder.Coverage();
+    const std::vector<std::uint8_t>& coverage = composed.Coverage;
     int worst = 0;
     for (int y = 0; y < expected.Height; ++y) {
       for (int x = 0; x < expected.Width; ++x) {

@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "pdf/images/gdiplus_image_services.h"
+#include "pdf/images/image_decoder.h"
+#include "pdf/paint/bitmap.h"
+#include "pdf/paint/picasso.h"
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/stamps.h"
 #include "pdf/render/xobjects.h"
 #include "tests/pdf_render/pdf_maker.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::render {
 namespace {
@@ -115,6 +120,53 @@ TEST(XObjects, StencilMaskPaintsInTheFillColour) {
   TRendered page = Render("0 0 1 rg q 100 0 0 100 0 0 cm /M Do Q", "<< /XObject << /M 4 0 R >> >>", {mask});
   ExpectColour(page, 25, 50, 0, 0, 255);      // sample 0 paints
   ExpectColour(page, 75, 50, 255, 255, 255);  // sample 1 leaves the page
+}
+
+TEST(XObjects, StencilMaskDrawnTwiceShowsEachFillColour) {
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
+  TRendered page = Render("1 0 0 rg q 50 0 0 50 0 0 cm /M Do Q 0 1 0 rg q 50 0 0 50 50 50 cm /M Do Q",
+                          "<< /XObject << /M 4 0 R >> >>", {mask});
+  ExpectColour(page, 12, 25, 255, 0, 0);
+  ExpectColour(page, 37, 25, 255, 255, 255);
+  ExpectColour(page, 62, 75, 0, 255, 0);
+  ExpectColour(page, 87, 75, 255, 255, 255);
+  EXPECT_EQ(page.CachedImages, 1u);
+}
+
+// GDI+ reads the TIFF that wraps fax data as the picture the data was made from.
+TEST(ImageServices, GdiPlusTranscodesTheFaxTiff) {
+  images::TImageServices* services = images::GdiPlusImageServices();
+  ASSERT_NE(services, nullptr);
+  std::vector<std::uint8_t> fax = test_support::ReadTestData("pdf_images/fax/checker_g4.fax");
+  std::vector<std::uint8_t> pbm = test_support::ReadTestData("pdf_images/fax/checker.pbm");
+  const int width = 64, height = 32;
+  reader::TPDFStructure structure;
+  reader::TPDFStream* stream = structure.NewStream();
+  stream->SetDictionary(reader::As<reader::TPDFDictionary>(structure.ParseObject(
+      "<< /Width 64 /Height 32 /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>")));
+  stream->SetRawData(std::string(fax.begin(), fax.end()));
+  images::TPDFImageDecoder decoder;
+  decoder.SetKeepEncoded(true);
+  decoder.LoadImageObject(*stream);
+  ASSERT_EQ(decoder.EncodedKind(), images::TEncodedKind::Tiff);
+  std::vector<std::uint8_t> png = services->TranscodeToPng(decoder.Encoded());
+  ASSERT_GT(png.size(), 8u);
+  paint::TBitmap bitmap(width, height);
+  bitmap.Fill(0x808080);
+  {
+    paint::TPDFPicasso painter;
+    painter.AttachCanvasGDIPlus(bitmap.Canvas(), paint::TGDIPlusSettings{});
+    painter.DrawImageStream(png, 1, false, 0, 0, width, height);
+  }
+  const std::size_t rows = pbm.size() - static_cast<std::size_t>(width / 8 * height);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool black = pbm[rows + static_cast<std::size_t>(y) * (width / 8) + x / 8] & (0x80 >> (x % 8));
+      if (bitmap.Pixel(x, y) != (black ? 0x000000u : 0xFFFFFFu)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(XObjects, FormIsClippedToItsBox) {

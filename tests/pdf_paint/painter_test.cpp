@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace pdf::paint {
 namespace {
 
 using gdiplus::Api;
+using gdiplus::ARGB;
+using gdiplus::REAL;
 
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kRed = 0x0000FF;
@@ -204,6 +208,59 @@ TEST_F(Painter, AxialPatternPaintsItsRamp) {
     }
     EXPECT_EQ(std::count(GCalls.begin(), GCalls.end(), "blend 3"), entries == 3 ? 1 : 0);
   }
+}
+
+// A sampled function's long ramp reaches GDI+ as few entries, and still as
+// the colours it held.
+TEST(AxialRamp, LongRampsShrinkWithoutChangingTheirColours) {
+  std::vector<ARGB> colors;
+  std::vector<REAL> positions;
+  std::vector<TRampColor> straight;
+  for (int i = 0; i < 5120; ++i) straight.push_back({i / 5119.0, 0, 1 - i / 5119.0});
+  SimplifyRamp(straight, colors, positions);
+  EXPECT_EQ(colors, (std::vector<ARGB>{0xFF0000FF, 0xFFFF0000}));
+  EXPECT_EQ(positions, (std::vector<REAL>{0, 1}));
+
+  std::vector<TRampColor> wave;  // red rises and falls twice
+  for (int i = 0; i < 5120; ++i) wave.push_back({0.5 + 0.5 * std::sin(i * 4 * 3.14159265 / 5119), 0.2, 0.2});
+  SimplifyRamp(wave, colors, positions);
+  ASSERT_LE(colors.size(), 256u);
+  EXPECT_GT(colors.size(), 8u);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  for (int i = 0; i < 5120; i += 37) {
+    const double t = i / 5119.0;
+    const auto next = std::upper_bound(positions.begin(), positions.end(), static_cast<REAL>(t));
+    const std::size_t k =
+        std::min<std::size_t>(std::max<std::ptrdiff_t>(next - positions.begin(), 1), colors.size() - 1);
+    const double f = (t - positions[k - 1]) / (positions[k] - positions[k - 1]);
+    const double red = ((colors[k - 1] >> 16) & 0xFF) * (1 - f) + ((colors[k] >> 16) & 0xFF) * f;
+    EXPECT_NEAR(red, wave[static_cast<std::size_t>(i)].r * 255, 2.0) << "at " << t;
+  }
+
+  SimplifyRamp({{1, 0, 0}}, colors, positions);
+  EXPECT_EQ(colors, (std::vector<ARGB>{0xFFFF0000}));
+}
+
+TEST_F(Painter, StrokesWithAPatternPen) {
+  TPage page({}, 101, 20);
+  TPDFPattern pattern;
+  pattern.Kind = TPatternKind::Axial;
+  pattern.Coords[2] = 100;
+  pattern.Ramp = {{1, 0, 0}, {0, 0, 1}};
+  page.Painter.SetStrokeColor(0);
+  page.Painter.SetPatternMatrix(kIdentityMatrix);
+  page.Painter.SetStrokePattern(&pattern);
+  page.Painter.SetLineWidth(10);
+  page.Painter.NewPath();
+  page.Painter.MoveTo(0, 10);
+  page.Painter.LineTo(101, 10);
+  page.Painter.StrokePath();
+  TColor left = page.Bitmap.Pixel(2, 10), right = page.Bitmap.Pixel(97, 10);
+  EXPECT_GT(RedOf(left), 220);
+  EXPECT_LT(BlueOf(left), 40);
+  EXPECT_GT(BlueOf(right), 220);
+  EXPECT_LT(RedOf(right), 40);
+  EXPECT_EQ(page.Bitmap.Pixel(50, 1), kWhite);
 }
 
 TEST_F(Painter, DrawsPngStreamsAndTranscodes) {

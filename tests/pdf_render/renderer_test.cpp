@@ -34,7 +34,7 @@ class TSquareAnnotations : public TXObjectHandler {
  public:
   int Drawn = 0;
   void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
-  void DrawInlineImage(TPDFRenderer&, TInterpretation&, std::string_view, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, const images::TPDFInlineImage&) override {}
   void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary&) override {
     ++Drawn;
     paint::TPDFPicasso& p = renderer.Painter();
@@ -122,6 +122,14 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
        "<< >>",
        {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+      {"dashes from the graphics state",
+       "0 0 1 RG 2 w /Dash gs 10 50 m 90 50 l S",
+       "<< /ExtGState << /Dash << /D [[6 4] 0] >> >> >>",
+       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+      {"malformed dash in the graphics state",
+       "0 0 1 RG 2 w [6 4] 0 d /Dash gs 10 50 m 90 50 l S",
+       "<< /ExtGState << /Dash << /D [6 4] >> >> >>",
+       {{14, 50, blue}, {19, 50, white}}},
       {"clip", "20 20 20 60 re W n 0 1 0 rg 0 0 100 100 re f", "<< >>", {{30, 50, green}, {70, 50, white}}},
       {"clip ends with Q", "q 20 20 20 60 re W n Q 0 1 0 rg 0 0 100 100 re f", "<< >>", {{70, 50, green}}},
       {"q and Q keep the colour", "1 0 0 rg q 0 0 1 rg Q 10 10 30 30 re f", "<< >>", {{20, 20, red}}},
@@ -167,6 +175,10 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        "/Pattern cs /P scn 0 0 100 100 re f",
        "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}}},
+      {"gradient pattern stroke",
+       "/Pattern CS /P SCN 20 w 0 50 m 100 50 l S",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 70, white}}},
       {"marked content stays balanced",
        "/Tag <</MCID 0 /Lang (en)>> BDC EMC 1 0 0 rg 10 10 80 80 re f",
        "<< >>",
@@ -241,6 +253,31 @@ TEST(Renderer, TilingPatternsRepeatTheirCell) {
   EXPECT_EQ(r.At(5, 5), r.At(25, 45));  // one period apart
   EXPECT_EQ(r.At(15, 5), r.At(35, 25));
   EXPECT_NE(r.At(5, 5), r.At(15, 5));
+}
+
+// Few tiles are drawn one by one: the cell's empty parts and the gaps of a
+// step wider than the box show what lies below. Many take the cell texture.
+TEST(Renderer, TilingPatternsShowWhatLiesBelowAndTileFinely) {
+  TOnePage page;
+  int sparse = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+      "/XStep 50 /YStep 50 /Resources << >> >>",
+      "1 0 0 rg 0 0 5 5 re f");
+  int fine = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] "
+      "/XStep 4 /YStep 4 /Resources << >> >>",
+      "0 0 1 rg 0 0 2 2 re f");
+  page.Resources = "<< /Pattern << /S " + std::to_string(sparse) + " 0 R /F " + std::to_string(fine) + " 0 R >> >>";
+  page.Content = "0 1 0 rg 0 0 100 50 re f /Pattern cs /S scn 0 0 100 50 re f /F scn 0 50 100 50 re f";
+  TRendered r = Render(page.Build());
+  constexpr TColor red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+  EXPECT_EQ(r.At(2, 2), red);
+  EXPECT_EQ(r.At(52, 2), red);
+  EXPECT_EQ(r.At(7, 2), green);    // the cell's own empty part
+  EXPECT_EQ(r.At(25, 25), green);  // the gap between cells
+  int blues = 0;
+  for (TColor c : r.Pixels) blues += c == blue;
+  EXPECT_NEAR(blues, 1250, 150);  // a quarter of the upper half
 }
 
 TEST(Renderer, HiddenLayersStayHidden) {

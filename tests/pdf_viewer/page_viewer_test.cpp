@@ -62,9 +62,12 @@ void Mouse(DWORD flags, int x = 0, int y = 0) {
 }
 
 TEST_F(PageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
-  FViewer->Axis(SB_VERT).Tracking = false;
+  FViewer->VertScrollBar().SetTracking(false);
   std::vector<int> reported;
-  FViewer->OnThumbTrack = [&](int position) { reported.push_back(position); };
+  FViewer->OnMyThumbTrack = [&](TScrollingControl&, TScrollBarKind kind, int position) {
+    EXPECT_EQ(kind, TScrollBarKind::Vertical);
+    reported.push_back(position);
+  };
   int whileDragging = -1;
   Drive([&] {
     SCROLLBARINFO bar{};
@@ -86,16 +89,17 @@ TEST_F(PageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
 }
 
 TEST_F(PageViewerWindow, SmoothPageMovesEndWhereAPlainOneDoes) {
-  const int page = FViewer->Scroll().Vertical.Visible;
+  const int page = FViewer->Scroll().Vertical.ViewSize;
   SendMessageW(FViewer->Window(), WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_EQ(FViewer->Scroll().Vertical.Position, page);
-  FViewer->Axis(SB_VERT).Smooth = true;
+  FViewer->VertScrollBar().SetSmooth(true);
   const auto start = std::chrono::steady_clock::now();
   SendMessageW(FViewer->Window(), WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);  // twelve steps at least 10 ms apart
   EXPECT_EQ(FViewer->Scroll().Vertical.Position, 2 * page);
   SendMessageW(FViewer->Window(), WM_VSCROLL, SB_LINEUP, 0);
-  EXPECT_EQ(FViewer->Scroll().Vertical.Position, 2 * page - 8);  // the line step until the bars are fitted again
+  // With smooth scrolling the line step is a tenth of the page step.
+  EXPECT_EQ(FViewer->Scroll().Vertical.Position, 2 * page - page * 9 / 10 / 10);
 }
 
 }  // namespace

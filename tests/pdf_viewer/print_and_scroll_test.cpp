@@ -48,7 +48,7 @@ TEST(ScrollModel, OneBarCanMakeTheOtherNeeded) {
   model.Fit(600, 500, 17, 17);
   EXPECT_TRUE(model.Horizontal.Shown());
   EXPECT_TRUE(model.Vertical.Shown());
-  EXPECT_EQ(model.Vertical.Visible, 483);
+  EXPECT_EQ(model.Vertical.ViewSize, 483);
   EXPECT_EQ(model.Horizontal.CalculatedRange(), 700 - 583);
 }
 
@@ -86,6 +86,77 @@ TEST(ScrollModel, SmoothLineStepIsATenthOfThePageStep) {
   model.Fit(800, 600, 17, 17);
   EXPECT_EQ(model.Vertical.Increment, 600 * 9 / 10 / 10);
   EXPECT_EQ(model.Horizontal.Increment, 8);
+}
+
+}  // namespace
+}  // namespace pdf_viewer
+
+namespace pdf_viewer {
+namespace {
+
+TEST(ScrollModel, RangesFollowTheLogicSizeUntilOneIsSetDirectly) {
+  TScrollModel model;
+  model.SetLogicSize(900, -5);
+  EXPECT_EQ(model.Horizontal.Range, 900);
+  EXPECT_EQ(model.Vertical.Range, 0);
+  model.ScaleRanges(3, 2);  // ranges that follow the logical size are set anew by the owner
+  EXPECT_EQ(model.Horizontal.Range, 900);
+  model.SetRange(TScrollBarKind::Vertical, 400);
+  EXPECT_FALSE(model.AutoRange);
+  model.SetLogicSize(100, 100);
+  EXPECT_EQ(model.Horizontal.Range, 900);
+  EXPECT_EQ(model.Vertical.Range, 400);
+  model.ScaleRanges(3, 2);
+  EXPECT_EQ(model.Horizontal.Range, 1350);
+  EXPECT_EQ(model.Vertical.Range, 600);
+  model.ScaleRanges(1, 3);
+  EXPECT_EQ(model.Vertical.Range, 200);
+}
+
+TEST(ScrollModel, AHiddenBarNeitherScrollsNorTakesRoom) {
+  TScrollModel model;
+  model.SetLogicSize(2000, 2000);
+  model.Vertical.Visible = false;
+  model.Fit(600, 500, 17, 17);
+  EXPECT_FALSE(model.Vertical.Shown());
+  EXPECT_EQ(model.Horizontal.ViewSize, 600);
+  EXPECT_EQ(model.Vertical.ViewSize, 483);
+  EXPECT_FALSE(model.Vertical.SetPosition(100));
+}
+
+TEST(ScrollModel, ASetColourReplacesTheSystemsUntilParentColourIsBack) {
+  TScrollAxis axis;
+  EXPECT_TRUE(axis.ParentColor);
+  EXPECT_EQ(axis.Look.Color, 0xFF000014u);
+  axis.SetColor(0x0000FF);
+  EXPECT_FALSE(axis.ParentColor);
+  axis.SetParentColor(true);
+  EXPECT_EQ(axis.Look.Color, kButtonHighlight);
+}
+
+TEST(ScrollIntoView, BringsTheSpanAndItsMarginIntoTheView) {
+  struct TCase {
+    int Low, High, Margin, Expected;
+  } cases[] = {
+      {100, 200, 10, 500},  // inside: stays
+      {-50, 30, 10, 440},   // above: its top and margin at the top
+      {450, 560, 10, 670},  // below: its bottom and margin at the bottom
+      {380, 800, 10, 870},  // taller than the view: its top shows
+      {0, 400, 0, 500},     // exactly the view
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PositionToShow(500, c.Low, c.High, c.Margin, 400), c.Expected) << c.Low << ".." << c.High;
+}
+
+TEST(RightToLeft, MirrorsWithinTheWiderOfClientAndRange) {
+  EXPECT_EQ(MirroredLeft(10, 50, 300, 1000), 940);
+  EXPECT_EQ(MirroredLeft(10, 50, 300, 100), 240);
+  EXPECT_EQ(MirroredLeft(MirroredLeft(10, 50, 300, 1000), 50, 300, 1000), 10);
+  TScrollAxis axis;
+  axis.Range = 1000;
+  axis.ViewSize = 400;
+  EXPECT_EQ(MirroredPosition(axis, 0), 600);  // the start is at the right end
+  EXPECT_EQ(MirroredPosition(axis, 600), 0);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <stdexcept>
 
 namespace test_support {
-namespace {
-
 // CTest hands over Unix paths; under Wine the root of the Unix tree is Z:.
-std::filesystem::path FromEnvironment(const char* name) {
+std::filesystem::path FolderFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
   std::string text = value;
@@ -19,10 +17,8 @@ std::filesystem::path FromEnvironment(const char* name) {
   return std::filesystem::u8path(text);
 }
 
-}  // namespace
-
 std::filesystem::path TestData(std::string_view relative) {
-  return FromEnvironment("VAT_TEST_DATA") / std::filesystem::u8path(relative);
+  return FolderFromEnvironment("VAT_TEST_DATA") / std::filesystem::u8path(relative);
 }
 
 std::vector<std::uint8_t> ReadTestData(std::string_view relative) {
@@ -31,7 +27,7 @@ std::vector<std::uint8_t> ReadTestData(std::string_view relative) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path BinaryFolder() { return FromEnvironment("VAT_TEST_BIN"); }
+std::filesystem::path BinaryFolder() { return FolderFromEnvironment("VAT_TEST_BIN"); }
 
 TTempFolder::TTempFolder() {
   std::random_device seed;

@@ -14,6 +14,9 @@ std::filesystem::path TestData(std::string_view relative);
 std::vector<std::uint8_t> ReadTestData(std::string_view relative);
 // The folder that holds the built programs, DLLs and stand-ins.
 std::filesystem::path BinaryFolder();
+// A folder that CTest names in an environment variable; a Unix path reads as
+// drive Z: under Wine. Raises when the variable is not set.
+std::filesystem::path FolderFromEnvironment(const char* variable);
 
 // A fresh empty folder for one test, removed when the object goes.
 class TTempFolder {

@@ -7,7 +7,7 @@
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/ec_algorithm_identifier.h"
 #include "token/asn1/oid.h"
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace token::asn1 {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "crypto/aes.h"
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"

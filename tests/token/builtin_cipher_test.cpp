@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/cast128.h"

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"

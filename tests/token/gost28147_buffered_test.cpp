@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/gost28147_buffered.h"
 

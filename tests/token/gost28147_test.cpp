@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_errors.h"

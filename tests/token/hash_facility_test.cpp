@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"

@@ -6,7 +6,7 @@
 #include "token/asn1/distinguished_name.h"
 #include "token/asn1/oid.h"
 #include "token/asn1/pkcs7_attributes.h"
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace token::asn1 {
 namespace {

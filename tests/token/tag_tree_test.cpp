@@ -7,7 +7,7 @@
 #include "token/asn1/asn1_parser.h"
 #include "token/asn1/base_error.h"
 #include "token/asn1/der_encoding.h"
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 namespace token::asn1 {
 namespace {

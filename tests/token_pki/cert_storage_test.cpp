@@ -138,5 +138,35 @@ TEST_F(CertStorage, ValidatesAgainstItsCertificates) {
   EXPECT_EQ(holding.Validate(Leaf, reason, false, Moment), cvOk);
 }
 
+// Chains that openssl req and x509 signed with each scheme (see
+// make-signature-chains.sh); openssl verify accepts each leaf.
+TEST(CertificateSignatures, VerifyForEverySchemeOpenSslSigned) {
+  const char* const schemes[] = {"pss", "dsa", "p256", "p384"};
+  for (const char* scheme : schemes) {
+    SCOPED_TRACE(scheme);
+    TX509Certificate ca = FromPem(std::string("sig_") + scheme + "_ca.pem");
+    TX509Certificate leaf = FromPem(std::string("sig_") + scheme + "_leaf.pem");
+    EXPECT_TRUE(ca.VerifySelfSignature());
+    EXPECT_TRUE(leaf.VerifySignatureWith(ca));
+    EXPECT_FALSE(leaf.VerifySelfSignature());
+    TMemoryCertStorage storage;
+    storage.Add(ca, false);
+    int reason = -1;
+    EXPECT_EQ(storage.Validate(leaf, reason, false, leaf.NotBefore() + 1), cvOk);
+    EXPECT_EQ(reason, 0);
+    // Another scheme's CA of the same shape never verifies the leaf.
+    for (const char* other : schemes) {
+      if (other == scheme) continue;
+      EXPECT_FALSE(leaf.VerifySignatureWith(FromPem(std::string("sig_") + other + "_ca.pem"))) << other;
+    }
+  }
+  // A signature changed in its last byte is refused.
+  TBytes der = FromPem("sig_p256_leaf.pem").Der();
+  der.back() ^= 0x01;
+  TX509Certificate altered;
+  altered.LoadFromBuffer(der);
+  EXPECT_FALSE(altered.VerifySignatureWith(FromPem("sig_p256_ca.pem")));
+}
+
 }  // namespace
 }  // namespace token::pki

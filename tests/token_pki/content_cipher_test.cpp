@@ -3,7 +3,8 @@
 #include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "token/pki/content_cipher.h"
-#include "token/pki/der_element.h"
+#include "token/asn1/der_encoding.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 namespace {
@@ -32,8 +33,8 @@ TBytes SealedPlaintext() {
 TEST(ContentCipher, TakesTheIvFromTheOctetString) {
   const TBytes ciphertext = base::HexToBytes("7649ABAC8119B246CEE98E9B12E9197D");
   const TBytes iv = base::HexToBytes("000102030405060708090A0B0C0D0E0F");
-  for (const TBytes& parameters :
-       {EncodeDer(kTagOctetString, iv), EncodeDerSequence({EncodeDer(kTagOctetString, iv)})}) {
+  for (const TBytes& parameters : {asn1::EncodeASN1Element(kTagOctetString, iv),
+                                   asn1::EncodeASN1Sequence({asn1::EncodeASN1Element(kTagOctetString, iv)})}) {
     std::unique_ptr<TContentCipher> cipher = MakeContentCipher(kAes128Cbc, kKey, parameters);
     ASSERT_TRUE(cipher);
     TBytes plain;
@@ -45,13 +46,14 @@ TEST(ContentCipher, TakesTheIvFromTheOctetString) {
 }
 
 TEST(ContentCipher, RefusesAShortIvAndWrongKeys) {
-  const TBytes shortIv = EncodeDer(kTagOctetString, base::HexToBytes("0001020304050607"));
+  const TBytes shortIv = asn1::EncodeASN1Element(kTagOctetString, base::HexToBytes("0001020304050607"));
   // A short IV in a longer parameter set is still short.
-  const TBytes shortIvFirst = EncodeDerSequence({shortIv, EncodeDer(kTagOctetString, TBytes(16))});
+  const TBytes shortIvFirst = asn1::EncodeASN1Sequence({shortIv, asn1::EncodeASN1Element(kTagOctetString, TBytes(16))});
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIv), std::exception);
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIvFirst), std::exception);
   EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, {}), std::exception);
-  EXPECT_THROW(MakeContentCipher(kAes128Cbc, TBytes(15), EncodeDer(kTagOctetString, TBytes(16))), std::exception);
+  EXPECT_THROW(MakeContentCipher(kAes128Cbc, TBytes(15), asn1::EncodeASN1Element(kTagOctetString, TBytes(16))),
+               std::exception);
   EXPECT_EQ(MakeContentCipher(base::HexToBytes("2A0304"), TBytes(16), {}), nullptr);  // not a cipher
 }
 
@@ -60,7 +62,8 @@ TEST(ContentCipher, RefusesAShortIvAndWrongKeys) {
 TEST(ContentCipher, Rc2VersionMustFitTheKey) {
   const TBytes iv = base::HexToBytes("A1A2A3A4A5A6A7A8");
   auto parameters = [&](const char* version) {
-    return EncodeDerSequence({EncodeDer(kTagInteger, base::HexToBytes(version)), EncodeDer(kTagOctetString, iv)});
+    return asn1::EncodeASN1Sequence({asn1::EncodeASN1Element(kTagInteger, base::HexToBytes(version)),
+                                     asn1::EncodeASN1Element(kTagOctetString, iv)});
   };
   const struct {
     const char* File;
@@ -78,8 +81,8 @@ TEST(ContentCipher, Rc2VersionMustFitTheKey) {
   }
   // 40 bits announced for a 16-byte key; a bare IV with a key that is not 32 bits.
   EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), parameters("00A0")), std::exception);
-  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), EncodeDer(kTagOctetString, iv)), std::exception);
-  EXPECT_TRUE(MakeContentCipher(kRc2Cbc, TBytes(4), EncodeDer(kTagOctetString, iv)));
+  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), asn1::EncodeASN1Element(kTagOctetString, iv)), std::exception);
+  EXPECT_TRUE(MakeContentCipher(kRc2Cbc, TBytes(4), asn1::EncodeASN1Element(kTagOctetString, iv)));
 }
 
 TEST(ContentCipher, ChecksThePadding) {
@@ -95,7 +98,7 @@ TEST(ContentCipher, ChecksThePadding) {
       {"09CCF2D498AB4CEED11FEED9BD27B8A7", nullptr},                           // pad 03 over 45 03 03
       {"DCC73C9BEFC4B9BCF382C84E82D91D29", nullptr},                           // pad 11, above the block
   };
-  const TBytes parameters = EncodeDer(kTagOctetString, TBytes(16, 0));
+  const TBytes parameters = asn1::EncodeASN1Element(kTagOctetString, TBytes(16, 0));
   for (const TCase& c : cases) {
     std::unique_ptr<TContentCipher> cipher = MakeContentCipher(kAes128Cbc, kKey, parameters);
     TBytes plain;

@@ -84,8 +84,8 @@ TEST(Extensions, ReadsTheRarerForms) {
   EXPECT_EQ(e.DistributionPoints[0].Reasons, 0);  // a reasons BIT STRING without bytes
   ASSERT_EQ(e.DistributionPoints[0].Name.size(), 1u);
   EXPECT_EQ(e.DistributionPoints[0].Name[0].Kind, TGeneralName::gnDirectoryName);
-  ASSERT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.size(), 1u);
-  EXPECT_EQ(e.DistributionPoints[0].Name[0].DirectoryName[0].Value, Bytes("A"));
+  ASSERT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.GetCount(), 1);
+  EXPECT_EQ(e.DistributionPoints[0].Name[0].DirectoryName.GetValue(0), Bytes("A"));
 
   // b1 = 0xFF, b2 = 0x07: 0x780 of b1 + 256 b2, and the six flags of b1's bits 0x40 to 0x02.
   e.Read(base::HexToBytes("551D1F"), false, base::HexToBytes("30073005810307FF07"));
@@ -104,6 +104,47 @@ TEST(Extensions, ReadsTheRarerForms) {
   EXPECT_EQ(base::BytesToHex(e.SubjectDirectoryAttributes[0].Type), "55040D");
   EXPECT_EQ(e.SubjectDirectoryAttributes[0].Values,
             (std::vector<TBytes>{base::HexToBytes("130141"), base::HexToBytes("130142")}));
+}
+
+// A certificate's reader is lenient; a strict one refuses what a critical
+// extension cannot be, and unknown extensions are kept whole either way.
+TEST(Extensions, CriticalValuesAreJudgedOnlyByAStrictReader) {
+  const TBytes keyUsage = {0x55, 0x1D, 0x0F}, keyId = {0x55, 0x1D, 0x0E}, unknown = {0x2A, 0x03, 0x04};
+  const TBytes notABitString = base::HexToBytes("0401FF"), octets = base::HexToBytes("0402ABCD");
+  struct TCase {
+    const char* What;
+    const TBytes& Oid;
+    bool Critical, Strict;
+    const TBytes& Value;
+    const char* Error;  // none: read without complaint
+  };
+  const TCase cases[] = {
+      {"malformed, critical, strict", keyUsage, true, true, notABitString,
+       "Unrecognized critical certificate extension"},
+      {"malformed, critical, lenient", keyUsage, true, false, notABitString, nullptr},
+      {"malformed, not critical, strict", keyUsage, false, true, notABitString, nullptr},
+      {"key identifier marked critical, strict", keyId, true, true, octets,
+       "Non-critical extension is marked as critical"},
+      {"key identifier marked critical, lenient", keyId, true, false, octets, nullptr},
+      {"unknown and critical, strict", unknown, true, true, octets, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TCertificateExtensions extensions;
+    try {
+      extensions.Read(c.Oid, c.Critical, c.Value, c.Strict);
+      EXPECT_EQ(c.Error, nullptr) << c.What;
+    } catch (const ECertificateError& error) {
+      EXPECT_STREQ(error.what(), c.Error) << c.What;
+    }
+  }
+  TCertificateExtensions extensions;
+  extensions.Read(keyId, true, octets);
+  EXPECT_EQ(extensions.SubjectKeyIdentifier, base::HexToBytes("ABCD"));
+  extensions.Read(unknown, true, octets);
+  ASSERT_EQ(extensions.Others.size(), 1u);
+  EXPECT_TRUE(extensions.Others[0].Critical);
+  EXPECT_EQ(extensions.Others[0].Value, octets);
+  EXPECT_EQ(extensions.Included, ceSubjectKeyIdentifier);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/base64.h"
 #include "base/hex.h"
 #include "tests/support/test_data.h"
+#include "token/asn1/der_encoding.h"
 #include "token/pki/general_names.h"
 #include "token/pki/x509_certificate.h"
 
@@ -18,6 +19,12 @@ TX509Certificate LoadPem(const std::string& name) {
   return certificate;
 }
 
+// The one SEQUENCE of a DER buffer.
+const TASN1ConstrainedTag& Parsed(TASN1ConstrainedTag& root, const TBytes& der) {
+  EXPECT_TRUE(LoadSingle(root, der));
+  return *root.GetConstrained(0);
+}
+
 // As openssl x509 -ext subjectAltName prints them.
 TEST(GeneralNames, ReadsEveryKindOpenSslWrote) {
   TX509Certificate certificate = LoadPem("token_pki/alt_names.pem");
@@ -29,8 +36,8 @@ TEST(GeneralNames, ReadsEveryKindOpenSslWrote) {
   EXPECT_EQ(names[3].IpAddress, "10.0.0.5");
   EXPECT_EQ(names[4].IpAddress, "32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.1");  // 2001:db8::1
   ASSERT_EQ(names[5].Kind, TGeneralName::gnDirectoryName);
-  ASSERT_EQ(names[5].DirectoryName.size(), 2u);
-  EXPECT_EQ(names[5].DirectoryName[0].Value, TBytes({'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y'}));
+  ASSERT_EQ(names[5].DirectoryName.GetCount(), 2);
+  EXPECT_EQ(names[5].DirectoryName.GetValue(0), TBytes({'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y'}));
   // RFC 4043's permanent identifier OID is kept as a plain other name.
   EXPECT_EQ(names[6].Kind, TGeneralName::gnOtherName);
   EXPECT_EQ(base::BytesToHex(names[6].OtherNameType), "2B06010505070803");
@@ -39,7 +46,8 @@ TEST(GeneralNames, ReadsEveryKindOpenSslWrote) {
   // Written back, the names read as the same names.
   TBytes written = WriteGeneralNames(names);
   TGeneralNames again;
-  EXPECT_TRUE(ReadGeneralNames(FirstDerElement(written), again));
+  TASN1ConstrainedTag root;
+  EXPECT_TRUE(ReadGeneralNames(Parsed(root, written), again));
   EXPECT_TRUE(Equals(names, again));
 }
 
@@ -65,9 +73,11 @@ TEST(GeneralNames, ListsCompareWhateverTheOrder) {
   EXPECT_TRUE(Contains({a, b}, {}));
   // An x400Address is passed over, an unknown tag makes the list incomplete.
   const TBytes x = {'x'}, y = {'y'}, empty;
-  TBytes list = EncodeDerSequence({EncodeDer(0xA3, empty), EncodeDer(0x82, x), EncodeDer(0x89, y)});
+  TBytes list = asn1::EncodeASN1Sequence(
+      {asn1::EncodeASN1Element(0xA3, empty), asn1::EncodeASN1Element(0x82, x), asn1::EncodeASN1Element(0x89, y)});
   TGeneralNames read;
-  EXPECT_FALSE(ReadGeneralNames(FirstDerElement(list), read));
+  TASN1ConstrainedTag root;
+  EXPECT_FALSE(ReadGeneralNames(Parsed(root, list), read));
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].Kind, TGeneralName::gnNone);
   EXPECT_EQ(read[1].DnsName, "x");

@@ -7,6 +7,7 @@
 #include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
 #include "token/pki/cert_storage.h"
 
 namespace token::pki {
@@ -24,7 +25,7 @@ class MessageDecryptor : public ::testing::Test {
     certificate.SetKeyLink(TTokenKeyLink{1, 2, true});
     Storage.Add(certificate, true);
     Decryptor.CertStorage = &Storage;
-    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TRecipient&) { return Key; };
+    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TPKCS7Recipient&) { return Key; };
   }
 
   int Decrypt() {
@@ -46,7 +47,7 @@ TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
   EXPECT_EQ(Decryptor.ContentAlgorithm(), 0xFFFF);
   int idsSeen = 0, progressCalls = 0;
   std::int64_t lastCurrent = -1, total = 0;
-  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TRecipient>& recipients) {
+  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TPKCS7Issuer>& recipients) {
     ++idsSeen;
     EXPECT_EQ(recipients.size(), 1u);
   };
@@ -82,7 +83,7 @@ TEST_F(MessageDecryptor, KeepsTheOriginatorCertificatesApart) {
   ASSERT_EQ(originators.GetCount(), 2);
   EXPECT_EQ(originators.GetCertificate(0).SubjectFields().CommonName, "Chain Leaf");
   EXPECT_EQ(originators.GetCertificate(1).SubjectFields().CommonName, "Chain CA");
-  EXPECT_TRUE(Decryptor.OriginatorCRLs().empty());
+  EXPECT_EQ(Decryptor.OriginatorCRLs().GetCount(), 0);
 
   Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   ASSERT_EQ(Decrypt(), dsOk);
@@ -111,6 +112,34 @@ TEST_F(MessageDecryptor, KeepsTheUnprotectedAttributes) {
   Message = broken;
   EXPECT_EQ(Decrypt(), dsUnreadable);
   EXPECT_EQ(Decryptor.UnprotectedAttributes().GetCount(), 0);
+}
+
+// Every content cipher of openssl cms -encrypt, with the content key
+// unwrapped by the token certificate's software key.
+TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
+  crypto::TRSAKeyMaterial privateKey;
+  privateKey.LoadSecret(test_support::ReadTestData("token_key.pem"));
+  Decryptor.UnwrapKey = [&](const TX509Certificate&, const TPKCS7Recipient& recipient) {
+    crypto::TRSAPublicKeyCrypto rsa;
+    rsa.SetKeyMaterial(&privateKey);
+    std::int32_t size = 0;
+    rsa.Decrypt(recipient.EncryptedKey.data(), static_cast<std::int32_t>(recipient.EncryptedKey.size()), nullptr, size);
+    TBytes key(static_cast<std::size_t>(size));
+    rsa.Decrypt(recipient.EncryptedKey.data(), static_cast<std::int32_t>(recipient.EncryptedKey.size()), key.data(),
+                size);
+    key.resize(static_cast<std::size_t>(size));
+    return std::optional<TBytes>(key);
+  };
+  namespace alg = asn1::alg;
+  const std::pair<const char*, std::int32_t> ciphers[] = {
+      {"des", alg::DES}, {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},
+      {"rc4", alg::RC4}, {"aes192", alg::AES192},  {"seed", alg::SEED},  {"camellia128", alg::Camellia128}};
+  for (const auto& [cipher, code] : ciphers) {
+    Message = test_support::ReadTestData(std::string("token_pki/sealed_") + cipher + ".der");
+    ASSERT_EQ(Decrypt(), dsOk) << cipher;
+    EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt")) << cipher;
+    EXPECT_EQ(Decryptor.ContentAlgorithm(), code) << cipher;
+  }
 }
 
 TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {

@@ -42,19 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   token::pki::TMessageDecryptor decryptor;
   decryptor.CertStorage = &certificates;
   // Every recipient's key "unwraps" to the first 32 bytes of its encrypted key.
-  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TRecipient& recipient) {
+  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TPKCS7Recipient& recipient) {
     std::vector<std::uint8_t> key(recipient.EncryptedKey.begin(),
                                   recipient.EncryptedKey.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                                                        recipient.EncryptedKey.size(), 24)));
     return std::optional<std::vector<std::uint8_t>>(key);
   };
-  std::size_t needed = 0;
-  if (decryptor.Decrypt(input, nullptr, needed) != token::pki::dsBufferTooSmall) return 0;
-  std::vector<std::uint8_t> output(needed);
-  std::size_t room = output.size();
-  decryptor.Decrypt(input, output.data(), room);
-  decryptor.NoOuterContentInfo = true;
-  room = output.size();
-  decryptor.Decrypt(input, output.data(), room);
+  // A recipient whose algorithm the tables do not know is reported as an
+  // error, which the library's caller turns into its code.
+  try {
+    std::size_t needed = 0;
+    if (decryptor.Decrypt(input, nullptr, needed) != token::pki::dsBufferTooSmall) return 0;
+    std::vector<std::uint8_t> output(needed);
+    std::size_t room = output.size();
+    decryptor.Decrypt(input, output.data(), room);
+    decryptor.NoOuterContentInfo = true;
+    room = output.size();
+    decryptor.Decrypt(input, output.data(), room);
+  } catch (const token::asn1::EBaseError&) {
+  }
   return 0;
 }

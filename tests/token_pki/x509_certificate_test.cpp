@@ -49,8 +49,8 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_EQ(certificate.SubjectFields().Organization, "测试单位");
   EXPECT_EQ(certificate.SubjectFields().Country, "CN");
   EXPECT_EQ(certificate.IssuerFields().CommonName, "测试");
-  ASSERT_EQ(certificate.SubjectName().size(), 3u);
-  EXPECT_EQ(certificate.SubjectName()[2].Tag, 0x0C);
+  ASSERT_EQ(certificate.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(certificate.SubjectName().Entries()[2].Tag, 0x0C);
   EXPECT_TRUE(certificate.IsRsaKey());
   EXPECT_EQ(certificate.SignatureAlgorithmOid(), base::HexToBytes("2A864886F70D01010B"));  // sha256WithRSAEncryption
   EXPECT_EQ(certificate.SignatureValue().size(), 256u);
@@ -60,6 +60,17 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_NE(std::search(der.begin(), der.end(), subject.begin(), subject.end()), der.end());
   EXPECT_LT(certificate.NotBefore(), certificate.NotAfter());
   EXPECT_FALSE(certificate.PrivateKeyExists());
+  EXPECT_EQ(certificate.PublicKeyAlgorithm(), 0);  // rsaEncryption
+  EXPECT_EQ(certificate.SignatureAlgorithm(), 8);  // sha256WithRSAEncryption
+  // The DER after a size query.
+  std::size_t size = 0;
+  EXPECT_FALSE(certificate.SaveToBuffer(nullptr, size));
+  EXPECT_EQ(size, der.size());
+  TBytes saved(size - 1);
+  EXPECT_FALSE(certificate.SaveToBuffer(saved.data(), --size));
+  saved.resize(size);
+  EXPECT_TRUE(certificate.SaveToBuffer(saved.data(), size));
+  EXPECT_EQ(saved, der);
 }
 
 // As openssl x509 -ext prints them for the token's certificate.
@@ -127,14 +138,14 @@ TEST(X509Certificate, RefusesWhatIsTooLongOrMalformed) {
 TEST(X509Certificate, NamesKeepEveryAttribute) {
   TX509Certificate twoNames = Load(*base::Base64Decode(PemBody("token_pki/two_cn.pem")));
   EXPECT_EQ(twoNames.SubjectFields().CommonName, "second");
-  ASSERT_EQ(twoNames.SubjectName().size(), 3u);
-  EXPECT_EQ(twoNames.SubjectName()[0].Value, Bytes("first"));
+  ASSERT_EQ(twoNames.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(twoNames.SubjectName().Entries()[0].Value, Bytes("first"));
 
   TX509Certificate multi = Load(*base::Base64Decode(PemBody("token_pki/multi_rdn.pem")));
-  ASSERT_EQ(multi.SubjectName().size(), 3u);
-  EXPECT_EQ(multi.SubjectName()[0].Group, 0);
-  EXPECT_EQ(multi.SubjectName()[1].Group, 0);
-  EXPECT_EQ(multi.SubjectName()[2].Group, 1);
+  ASSERT_EQ(multi.SubjectName().Entries().size(), 3u);
+  EXPECT_EQ(multi.SubjectName().Entries()[0].Group, 0);
+  EXPECT_EQ(multi.SubjectName().Entries()[1].Group, 0);
+  EXPECT_EQ(multi.SubjectName().Entries()[2].Group, 1);
   // Written back with one SET an attribute.
   TBytes written = multi.WriteSubjectName();
   EXPECT_EQ(written[0], 0x30);
@@ -144,8 +155,8 @@ TEST(X509Certificate, NamesKeepEveryAttribute) {
 
   TX509Certificate bmp = Load(*base::Base64Decode(PemBody("token_pki/bmp_issuer.pem")));
   EXPECT_EQ(bmp.IssuerFields().CommonName, "测试BMP");
-  EXPECT_EQ(bmp.IssuerName()[0].Tag, 0x1E);
-  EXPECT_EQ(bmp.IssuerName()[0].Value, base::HexToBytes("6D4B8BD50042004D0050"));
+  EXPECT_EQ(bmp.IssuerName().Entries()[0].Tag, 0x1E);
+  EXPECT_EQ(bmp.IssuerName().Entries()[0].Value, base::HexToBytes("6D4B8BD50042004D0050"));
 }
 
 TEST(X509Certificate, ReadsBothTimeForms) {

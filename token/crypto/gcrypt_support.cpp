@@ -3,10 +3,20 @@
 #include <mutex>
 
 namespace token::crypto {
+namespace {
+
+// The library runs inside a host's process, whose console output is not its
+// to write: the crypto library's notes (under Windows its entropy gatherer
+// asks for disk statistics the first time it fills its pool) are dropped.
+// The gatherer itself works as before.
+void DropLogLine(void*, int, const char*, va_list) {}
+
+}  // namespace
 
 void EnsureGcrypt() {
   static std::once_flag once;
   std::call_once(once, [] {
+    gcry_set_log_handler(DropLogLine, nullptr);
     gcry_check_version(nullptr);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
   });

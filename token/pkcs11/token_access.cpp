@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <array>
-
 #include "base/error.h"
+#include "base/hex.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/module.h"
@@ -24,46 +23,12 @@ std::string LibraryFolder() {
   return folder;
 }
 
-namespace {
-
-// Digit values by character, 0xFF for a character that is no digit. Messages
-// cross the interface as tens of megabytes of text, so this runs by table.
-struct THexTable {
-  std::array<std::uint8_t, 256> Values;
-  constexpr THexTable() : Values() {
-    for (auto& value : Values) value = 0xFF;
-    for (int i = 0; i < 10; ++i) Values[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
-    for (int i = 0; i < 6; ++i) {
-      Values[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
-      Values[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
-    }
-  }
-};
-constexpr THexTable kHex;
-
-}  // namespace
-
 TBytes HexToStr(const std::string& text) {
   // An odd last character is dropped by the hosts' convention.
-  TBytes bytes(text.size() / 2);
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::uint8_t high = kHex.Values[in[2 * i]], low = kHex.Values[in[2 * i + 1]];
-    if (high > 15 || low > 15) throw base::EConversion("not a hexadecimal pair");
-    bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  return bytes;
+  return base::HexToBytes(std::string_view(text).substr(0, text.size() / 2 * 2));
 }
 
-std::string StrToHex(const TBytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(bytes.size() * 2, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    text[2 * i] = kDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kDigits[bytes[i] & 15];
-  }
-  return text;
-}
+std::string StrToHex(const TBytes& bytes) { return base::BytesToHex(bytes); }
 
 TMyPKCS11::TMyPKCS11(std::string appPath) : FAppPath(std::move(appPath)) {
   FStorage.SetDLLName(FAppPath + kModuleName);

@@ -3,22 +3,21 @@
 #include <algorithm>
 
 #include "token/pkcs11/error.h"
-#include "token/pki/der_element.h"
+#include "token/asn1/tag_tree.h"
 
 namespace token::pkcs11 {
 
 std::size_t RsaModulusLength(std::span<const std::uint8_t> publicKey) {
-  try {
-    pki::TDerElement key = pki::FirstDerElement(publicKey);
-    if (!key.Is(pki::kTagSequence)) return 0;
-    std::vector<pki::TDerElement> parts = key.Children();
-    if (parts.size() != 2 || !parts[0].Is(pki::kTagInteger)) return 0;
-    std::span<const std::uint8_t> modulus = parts[0].Content;
-    while (!modulus.empty() && modulus[0] == 0) modulus = modulus.subspan(1);
-    return modulus.size();
-  } catch (const std::exception&) {
-    return 0;
-  }
+  // RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }
+  asn1::TASN1ConstrainedTag root;
+  if (root.ReadFirstElement(publicKey) <= 0) return 0;
+  const asn1::TASN1ConstrainedTag* key = root.GetConstrained(0);
+  const asn1::TASN1SimpleTag* modulus =
+      key && key->TagByte == 0x30 && key->GetCount() == 2 ? key->GetSimple(0) : nullptr;
+  if (!modulus || modulus->TagByte != 0x02) return 0;
+  std::span<const std::uint8_t> digits = modulus->GetContent();
+  while (!digits.empty() && digits[0] == 0) digits = digits.subspan(1);
+  return digits.size();
 }
 
 TBytes TokenRsaDecrypt(const TPKCS11Module& module, CK_SESSION_HANDLE session, CK_OBJECT_HANDLE key,

@@ -93,12 +93,13 @@ bool TCustomCertStorage::Contains(const TX509Certificate& certificate) {
 }
 
 bool TCustomCertStorage::IsIssuer(const TX509Certificate& certificate, const TX509Certificate& candidate) const {
-  const std::vector<TNameEntry>& issuer = certificate.IssuerName();
-  const std::vector<TNameEntry>& subject = candidate.SubjectName();
+  using TEntry = asn1::TRelativeDistinguishedName::TEntry;
+  const std::vector<TEntry>& issuer = certificate.IssuerName().Entries();
+  const std::vector<TEntry>& subject = candidate.SubjectName().Entries();
   if (issuer.size() != subject.size()) return false;
-  for (const TNameEntry& entry : issuer) {
-    const bool found = std::any_of(subject.begin(), subject.end(), [&](const TNameEntry& other) {
-      return other.Oid == entry.Oid && other.Value == entry.Value;
+  for (const TEntry& entry : issuer) {
+    const bool found = std::any_of(subject.begin(), subject.end(), [&](const TEntry& other) {
+      return other.OID == entry.OID && other.Value == entry.Value;
     });
     if (!found) return false;
   }

@@ -1,7 +1,9 @@
 #include "token/pki/certificate_extensions.h"
 
 #include <algorithm>
-#include <optional>
+#include <functional>
+
+#include "token/asn1/der_encoding.h"
 
 #include "platform/code_page.h"
 #include "token/pki/x509_certificate.h"
@@ -36,62 +38,87 @@ const TBytes kOidNetscape = {0x60, 0x86, 0x48, 0x01, 0x86, 0xF8, 0x42, 0x01};
 // id-kp: 1.3.6.1.5.5.7.3.n
 const TBytes kOidKeyPurpose = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x03};
 
-// The single element of an extension value, or nothing.
-std::optional<TDerElement> Single(const TBytes& value) {
-  try {
-    TDerElement element = FirstDerElement(value);
-    if (element.Whole.size() != value.size()) return std::nullopt;
-    return element;
-  } catch (const std::exception&) {
-    return std::nullopt;
+// A value that is not as its extension expects it.
+class EMalformedExtension : public ECertificateError {
+ public:
+  EMalformedExtension() : ECertificateError("Unrecognized critical certificate extension") {}
+};
+
+[[noreturn]] void Malformed() { throw EMalformedExtension(); }
+
+// At most the last four content bytes, most significant first.
+std::int32_t SmallInteger(const TASN1SimpleTag& element) { return asn1::ReadASN1Integer(element); }
+
+std::string BmpText(const TASN1SimpleTag& element) {
+  const TBytes& content = element.GetContent();
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < content.size(); i += 2)
+    text.push_back(static_cast<char16_t>(content[i] << 8 | content[i + 1]));
+  return platform::Utf16ToUtf8(text);
+}
+
+// The one SEQUENCE an extension value must be.
+const TASN1ConstrainedTag& Sequence(const TASN1ConstrainedTag& root) {
+  const TASN1ConstrainedTag* sequence = ConstructedAt(root, 0, kTagSequence);
+  if (!sequence) Malformed();
+  return *sequence;
+}
+
+void ReadBasicConstraints(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    if (const TASN1SimpleTag* flag = SimpleAt(value, i, kTagBoolean))
+      out.CertificateAuthority = !flag->GetContent().empty() && flag->GetContent()[0] == 0xFF;
+    else if (const TASN1SimpleTag* length = SimpleAt(value, i, kTagInteger))
+      out.PathLength = SmallInteger(*length);
   }
 }
 
-void ReadBasicConstraints(const TDerElement& value, TCertificateExtensions& out) {
-  if (!value.Is(kTagSequence)) return;
-  for (const TDerElement& part : value.Children()) {
-    if (part.Is(kTagBoolean)) {
-      out.CertificateAuthority = !part.Content.empty() && part.Content[0] == 0xFF;
-    } else if (part.Is(kTagInteger)) {
-      std::uint32_t length = 0;
-      std::size_t from = part.Content.size() > 4 ? part.Content.size() - 4 : 0;
-      for (std::size_t i = from; i < part.Content.size(); ++i) length = length << 8 | part.Content[i];
-      out.PathLength = static_cast<std::int32_t>(length);
-    }
-  }
-}
-
-void ReadAuthorityKeyIdentifier(const TDerElement& value, TCertificateExtensions& out) {
-  if (!value.Is(kTagSequence)) return;
-  for (const TDerElement& part : value.Children()) {
-    if (part.Is(0x80)) {
-      out.AuthorityKeyIdentifier = part.ContentBytes();
-    } else if (part.Is(0xA0)) {
-      std::vector<TDerElement> inside = part.Children();
-      if (!inside.empty() && inside[0].Is(kTagOctetString)) out.AuthorityKeyIdentifier = inside[0].ContentBytes();
-    } else if (part.Is(0xA1)) {
+void ReadAuthorityKeyIdentifier(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    if (const TASN1SimpleTag* key = SimpleAt(value, i, 0x80)) {
+      out.AuthorityKeyIdentifier = key->GetContent();
+    } else if (const TASN1ConstrainedTag* wrapped = ConstructedAt(value, i, 0xA0)) {
+      if (const TASN1SimpleTag* inner = SimpleAt(*wrapped, 0, kTagOctetString))
+        out.AuthorityKeyIdentifier = inner->GetContent();
+    } else if (const TASN1ConstrainedTag* issuer = ConstructedAt(value, i, 0xA1)) {
       // The issuer may be written as a bare Name.
-      ReadGeneralNames(part, out.AuthorityCertificateIssuer, true);
-    } else if (part.Is(0x82)) {
-      out.AuthorityCertificateSerial = part.ContentBytes();
+      ReadGeneralNames(*issuer, out.AuthorityCertificateIssuer, true);
+    } else if (const TASN1SimpleTag* serial = SimpleAt(value, i, 0x82)) {
+      out.AuthorityCertificateSerial = serial->GetContent();
     }
   }
 }
 
-void ReadKeyUsage(const TDerElement& value, TKeyUsage& usage) {
-  if (!value.Is(kTagBitString) || value.Content.size() < 2) return;
-  std::uint8_t first = value.Content[1];
+void ReadSubjectKeyIdentifier(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1SimpleTag* key = SimpleAt(root, 0, kTagOctetString);
+  if (!key) Malformed();
+  out.SubjectKeyIdentifier = key->GetContent();
+}
+
+// The content after the unused-bits byte of the one BIT STRING of a value.
+const TBytes& BitString(const TASN1ConstrainedTag& root) {
+  const TASN1SimpleTag* bits = SimpleAt(root, 0, kTagBitString);
+  if (!bits) Malformed();
+  return bits->GetContent();
+}
+
+void ReadKeyUsage(const TASN1ConstrainedTag& root, TKeyUsage& usage) {
+  const TBytes& content = BitString(root);
+  if (content.size() < 2) return;
   bool* flags[] = {&usage.DigitalSignature, &usage.NonRepudiation,     &usage.KeyEncipherment, &usage.DataEncipherment,
                    &usage.KeyAgreement,     &usage.CertificateSigning, &usage.CrlSigning,      &usage.EncipherOnly};
-  for (int bit = 0; bit < 8; ++bit) *flags[bit] = (first & (0x80 >> bit)) != 0;
-  usage.DecipherOnly = value.Content.size() > 2 && (value.Content[2] & 0x80) != 0;
+  for (int bit = 0; bit < 8; ++bit) *flags[bit] = (content[1] & (0x80 >> bit)) != 0;
+  usage.DecipherOnly = content.size() > 2 && (content[2] & 0x80) != 0;
 }
 
-void ReadExtendedKeyUsage(const TDerElement& value, TExtendedKeyUsage& usage) {
-  if (!value.Is(kTagSequence)) return;
-  for (const TDerElement& purpose : value.Children()) {
-    if (!purpose.Is(kTagOid)) continue;
-    TBytes oid = purpose.ContentBytes();
+void ReadExtendedKeyUsage(const TASN1ConstrainedTag& root, TExtendedKeyUsage& usage) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    const TASN1SimpleTag* purpose = SimpleAt(value, i, kTagOid);
+    if (!purpose) continue;
+    TBytes oid = purpose->GetContent();
     bool standard = oid.size() == kOidKeyPurpose.size() + 1 &&
                     std::equal(kOidKeyPurpose.begin(), kOidKeyPurpose.end(), oid.begin());
     switch (standard ? oid.back() : 0) {
@@ -120,144 +147,127 @@ void ReadExtendedKeyUsage(const TDerElement& value, TExtendedKeyUsage& usage) {
   }
 }
 
-std::uint8_t NetscapeCertType(const TDerElement& value) {
-  if (!value.Is(kTagBitString) || value.Content.size() < 2) return 0;
-  std::uint8_t bits = value.Content[1];
+std::uint8_t NetscapeCertType(const TASN1ConstrainedTag& root) {
+  const TBytes& content = BitString(root);
+  if (content.size() < 2) return 0;
   // Bit 0x08 of the byte is not one of the kept flags.
   const std::pair<std::uint8_t, std::uint8_t> map[] = {{0x80, 0x01}, {0x40, 0x02}, {0x20, 0x04}, {0x10, 0x08},
                                                        {0x04, 0x10}, {0x02, 0x20}, {0x01, 0x40}};
   std::uint8_t flags = 0;
   for (auto [bit, flag] : map)
-    if (bits & bit) flags |= flag;
+    if (content[1] & bit) flags |= flag;
   return flags;
 }
 
-constexpr std::uint8_t kTagVisibleString = 0x1A;
-
-// At most the last four content bytes, most significant first.
-std::int32_t SmallInteger(const TDerElement& element) {
-  std::uint32_t value = 0;
-  std::size_t from = element.Content.size() > 4 ? element.Content.size() - 4 : 0;
-  for (std::size_t i = from; i < element.Content.size(); ++i) value = value << 8 | element.Content[i];
-  return static_cast<std::int32_t>(value);
-}
-
-std::string Text(const TDerElement& element) { return std::string(element.Content.begin(), element.Content.end()); }
-
-std::string BmpText(const TDerElement& element) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < element.Content.size(); i += 2)
-    text.push_back(static_cast<char16_t>(element.Content[i] << 8 | element.Content[i + 1]));
-  return platform::Utf16ToUtf8(text);
-}
-
-void ReadPrivateKeyUsagePeriod(const TDerElement& value, TCertificateExtensions& out) {
-  if (!value.Is(kTagSequence)) return;
-  for (const TDerElement& part : value.Children()) {
-    if (part.Is(0x80)) out.PrivateKeyNotBefore = DecodeAsn1Time(kTagGeneralizedTime, part.Content);
-    if (part.Is(0x81)) out.PrivateKeyNotAfter = DecodeAsn1Time(kTagGeneralizedTime, part.Content);
+void ReadPrivateKeyUsagePeriod(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    if (const TASN1SimpleTag* from = SimpleAt(value, i, 0x80))
+      out.PrivateKeyNotBefore = DecodeAsn1Time(kTagGeneralizedTime, from->GetContent());
+    if (const TASN1SimpleTag* to = SimpleAt(value, i, 0x81))
+      out.PrivateKeyNotAfter = DecodeAsn1Time(kTagGeneralizedTime, to->GetContent());
   }
 }
 
-void ReadUserNotice(const TDerElement& notice, TUserNotice& out) {
-  std::vector<TDerElement> parts = notice.Children();
-  std::size_t at = 0;
-  if (at < parts.size() && parts[at].Is(kTagSequence)) {
-    std::vector<TDerElement> reference = parts[at++].Children();
-    if (reference.size() == 2 &&
-        (reference[0].Is(kTagUtf8String) || reference[0].Is(kTagIA5String) || reference[0].Is(kTagVisibleString)) &&
-        reference[1].Is(kTagSequence)) {
-      out.Organization = Text(reference[0]);
-      for (const TDerElement& number : reference[1].Children())
-        if (number.Is(kTagInteger)) out.NoticeNumbers.push_back(SmallInteger(number));
+void ReadUserNotice(const TASN1ConstrainedTag& notice, TUserNotice& out) {
+  std::int32_t at = 0;
+  if (const TASN1ConstrainedTag* reference = ConstructedAt(notice, at, kTagSequence)) {
+    ++at;
+    const TASN1SimpleTag* organization = reference->GetSimple(0);
+    const TASN1ConstrainedTag* numbers = ConstructedAt(*reference, 1, kTagSequence);
+    if (reference->GetCount() == 2 && organization && numbers &&
+        (organization->TagByte == kTagUtf8String || organization->TagByte == kTagIA5String ||
+         organization->TagByte == kTagVisibleString)) {
+      out.Organization = Text(*organization);
+      for (std::int32_t i = 0; i < numbers->GetCount(); ++i)
+        if (const TASN1SimpleTag* number = SimpleAt(*numbers, i, kTagInteger))
+          out.NoticeNumbers.push_back(SmallInteger(*number));
     }
   }
-  if (at < parts.size()) {
-    if (parts[at].Is(kTagUtf8String) || parts[at].Is(kTagVisibleString))
-      out.ExplicitText = Text(parts[at]);
-    else if (parts[at].Is(kTagBmpString))
-      out.ExplicitText = BmpText(parts[at]);
+  if (const TASN1SimpleTag* text = notice.GetSimple(at)) {
+    if (text->TagByte == kTagUtf8String || text->TagByte == kTagVisibleString)
+      out.ExplicitText = Text(*text);
+    else if (text->TagByte == kTagBmpString)
+      out.ExplicitText = BmpText(*text);
   }
 }
 
-// False when some part is not as it must be; what was read stays.
-bool ReadCertificatePolicies(const TDerElement& value, std::vector<TSinglePolicyInformation>& out) {
-  if (!value.Is(kTagSequence)) return false;
-  bool whole = true;
-  for (const TDerElement& entry : value.Children()) {
-    if (!entry.Is(kTagSequence)) {
-      whole = false;
+void ReadCertificatePolicies(const TASN1ConstrainedTag& root, std::vector<TSinglePolicyInformation>& out,
+                             bool critical) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
+    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
+    if (!entry) {
+      if (critical) Malformed();
       continue;
     }
-    std::vector<TDerElement> parts = entry.Children();
-    if (parts.empty() || !parts[0].Is(kTagOid)) continue;
+    const TASN1SimpleTag* oid = SimpleAt(*entry, 0, kTagOid);
+    if (!oid) continue;
     TSinglePolicyInformation& policy = out.emplace_back();
-    policy.PolicyOid = parts[0].ContentBytes();
-    if (parts.size() < 2 || !parts[1].Is(kTagSequence)) continue;
-    for (const TDerElement& qualifier : parts[1].Children()) {
-      if (!qualifier.Is(kTagSequence)) continue;
-      std::vector<TDerElement> q = qualifier.Children();
-      if (q.size() < 2 || !q[0].Is(kTagOid)) continue;
-      if (q[0].ContentBytes() == kOidQualifierCps && q[1].Is(kTagIA5String))
-        policy.CpsUri = Text(q[1]);
-      else if (q[0].ContentBytes() == kOidQualifierNotice && q[1].Is(kTagSequence))
-        ReadUserNotice(q[1], policy.UserNotice);
+    policy.PolicyOid = oid->GetContent();
+    const TASN1ConstrainedTag* qualifiers = ConstructedAt(*entry, 1, kTagSequence);
+    if (!qualifiers) continue;
+    for (std::int32_t q = 0; q < qualifiers->GetCount(); ++q) {
+      const TASN1ConstrainedTag* qualifier = ConstructedAt(*qualifiers, q, kTagSequence);
+      const TASN1SimpleTag* kind = qualifier ? SimpleAt(*qualifier, 0, kTagOid) : nullptr;
+      if (!kind) continue;
+      if (kind->GetContent() == kOidQualifierCps) {
+        if (const TASN1SimpleTag* uri = SimpleAt(*qualifier, 1, kTagIA5String)) policy.CpsUri = Text(*uri);
+      } else if (kind->GetContent() == kOidQualifierNotice) {
+        if (const TASN1ConstrainedTag* notice = ConstructedAt(*qualifier, 1, kTagSequence))
+          ReadUserNotice(*notice, policy.UserNotice);
+      }
     }
   }
-  return whole;
 }
 
-bool ReadPolicyMappings(const TDerElement& value, std::vector<TPolicyMapping>& out) {
-  if (!value.Is(kTagSequence)) return false;
-  for (const TDerElement& entry : value.Children()) {
-    std::vector<TDerElement> parts = entry.Is(kTagSequence) ? entry.Children() : std::vector<TDerElement>{};
-    if (parts.size() != 2 || !parts[0].Is(kTagOid) || !parts[1].Is(kTagOid)) return false;
-    out.push_back({parts[0].ContentBytes(), parts[1].ContentBytes()});
+void ReadPolicyMappings(const TASN1ConstrainedTag& root, std::vector<TPolicyMapping>& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
+    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
+    const TASN1SimpleTag* issuer = entry && entry->GetCount() == 2 ? SimpleAt(*entry, 0, kTagOid) : nullptr;
+    const TASN1SimpleTag* subject = issuer ? SimpleAt(*entry, 1, kTagOid) : nullptr;
+    if (!subject) Malformed();
+    out.push_back({issuer->GetContent(), subject->GetContent()});
   }
-  return true;
 }
 
-bool ReadPolicyConstraints(const TDerElement& value, TCertificateExtensions& out) {
-  if (!value.Is(kTagSequence)) return false;
-  for (const TDerElement& part : value.Children()) {
-    if (part.Is(0x80)) out.RequireExplicitPolicy = SmallInteger(part);
-    if (part.Is(0x81)) out.InhibitPolicyMapping = SmallInteger(part);
+void ReadPolicyConstraints(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    if (const TASN1SimpleTag* require = SimpleAt(value, i, 0x80)) out.RequireExplicitPolicy = SmallInteger(*require);
+    if (const TASN1SimpleTag* inhibit = SimpleAt(value, i, 0x81)) out.InhibitPolicyMapping = SmallInteger(*inhibit);
   }
-  return true;
 }
 
-bool ReadSubtrees(const TDerElement& subtrees, std::vector<TNameConstraint>& out) {
-  bool whole = true;
-  for (const TDerElement& subtree : subtrees.Children()) {
-    std::vector<TDerElement> parts = subtree.Is(kTagSequence) ? subtree.Children() : std::vector<TDerElement>{};
-    if (parts.empty()) {
-      whole = false;
-      continue;
-    }
+void ReadSubtrees(const TASN1ConstrainedTag& subtrees, std::vector<TNameConstraint>& out) {
+  for (std::int32_t s = 0; s < subtrees.GetCount(); ++s) {
+    const TASN1ConstrainedTag* subtree = ConstructedAt(subtrees, s, kTagSequence);
+    if (!subtree || subtree->GetCount() == 0) Malformed();
     TNameConstraint& constraint = out.emplace_back();
-    if (!ReadGeneralName(parts[0], constraint.Base)) whole = false;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      if (parts[i].Is(0x80)) constraint.Minimum = SmallInteger(parts[i]);
-      if (parts[i].Is(0x81)) constraint.Maximum = SmallInteger(parts[i]);
+    if (!ReadGeneralName(*subtree->GetField(0), constraint.Base)) Malformed();
+    for (std::int32_t i = 1; i < subtree->GetCount(); ++i) {
+      if (const TASN1SimpleTag* minimum = SimpleAt(*subtree, i, 0x80)) constraint.Minimum = SmallInteger(*minimum);
+      if (const TASN1SimpleTag* maximum = SimpleAt(*subtree, i, 0x81)) constraint.Maximum = SmallInteger(*maximum);
     }
   }
-  return whole;
 }
 
-bool ReadNameConstraints(const TDerElement& value, TCertificateExtensions& out) {
-  if (!value.Is(kTagSequence)) return false;
-  bool whole = true;
-  for (const TDerElement& part : value.Children()) {
-    if (part.Is(0xA0)) whole = ReadSubtrees(part, out.PermittedSubtrees) && whole;
-    if (part.Is(0xA1)) whole = ReadSubtrees(part, out.ExcludedSubtrees) && whole;
+void ReadNameConstraints(const TASN1ConstrainedTag& root, TCertificateExtensions& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t i = 0; i < value.GetCount(); ++i) {
+    if (const TASN1ConstrainedTag* permitted = ConstructedAt(value, i, 0xA0))
+      ReadSubtrees(*permitted, out.PermittedSubtrees);
+    if (const TASN1ConstrainedTag* excluded = ConstructedAt(value, i, 0xA1))
+      ReadSubtrees(*excluded, out.ExcludedSubtrees);
   }
-  return whole;
 }
 
-std::uint16_t ReasonFlags(const TDerElement& reasons) {
-  if (reasons.Content.size() < 2) return 0;
-  const std::uint8_t b1 = reasons.Content[1];
-  const std::uint8_t b2 = reasons.Content.size() > 2 ? reasons.Content[2] : 0;
+std::uint16_t ReasonFlags(const TASN1SimpleTag& reasons) {
+  const TBytes& content = reasons.GetContent();
+  if (content.size() < 2) return 0;
+  const std::uint8_t b1 = content[1];
+  const std::uint8_t b2 = content.size() > 2 ? content[2] : 0;
   auto set = static_cast<std::uint16_t>((b1 + 256 * b2) & 0x780);
   const std::pair<std::uint8_t, std::uint16_t> map[] = {{0x40, 0x02}, {0x20, 0x04}, {0x10, 0x08},
                                                         {0x08, 0x10}, {0x04, 0x20}, {0x02, 0x40}};
@@ -266,172 +276,176 @@ std::uint16_t ReasonFlags(const TDerElement& reasons) {
   return set;
 }
 
-bool ReadDistributionPoints(const TDerElement& value, std::vector<TDistributionPoint>& out) {
-  if (!value.Is(kTagSequence)) return false;
-  bool whole = true;
-  for (const TDerElement& entry : value.Children()) {
-    if (!entry.Is(kTagSequence)) continue;
+void ReadDistributionPoints(const TASN1ConstrainedTag& root, std::vector<TDistributionPoint>& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
+    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
+    if (!entry) continue;
     TDistributionPoint& point = out.emplace_back();
-    std::vector<TDerElement> parts = entry.Children();
-    std::size_t at = 0;
-    if (at < parts.size() && parts[at].Is(0xA0)) {
-      std::vector<TDerElement> name = parts[at++].Children();
-      if (name.size() == 1 && name[0].Is(0xA0)) {
-        whole = ReadGeneralNames(name[0], point.Name) && whole;
-      } else if (name.size() == 1 && name[0].Is(0xA1)) {
+    std::int32_t at = 0;
+    if (const TASN1ConstrainedTag* name = ConstructedAt(*entry, at, 0xA0)) {
+      ++at;
+      if (const TASN1ConstrainedTag* full = name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA0) : nullptr) {
+        ReadGeneralNames(*full, point.Name);
+      } else if (const TASN1ConstrainedTag* relative =
+                     name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA1) : nullptr) {
         // A relative name: one directory name of that single RDN.
-        TBytes rdn = EncodeDerSequence({EncodeDer(kTagSet, name[0].Content)});
+        TASN1ConstrainedTag rdn;
+        TBytes der = asn1::EncodeASN1Sequence({asn1::EncodeASN1Set({JoinedChildren(*relative)})});
         TGeneralName& directory = point.Name.emplace_back();
         directory.Kind = TGeneralName::gnDirectoryName;
-        directory.DirectoryName = ReadNameEntries(FirstDerElement(rdn));
+        if (LoadSingle(rdn, der)) ReadName(*rdn.GetConstrained(0), der, directory.DirectoryName);
       }
     }
-    for (; at < parts.size(); ++at) {
-      if (parts[at].Is(0x81)) point.Reasons = ReasonFlags(parts[at]);
-      if (parts[at].Is(0xA2)) whole = ReadGeneralNames(parts[at], point.CrlIssuer) && whole;
+    for (; at < entry->GetCount(); ++at) {
+      if (const TASN1SimpleTag* reasons = SimpleAt(*entry, at, 0x81)) point.Reasons = ReasonFlags(*reasons);
+      if (const TASN1ConstrainedTag* issuer = ConstructedAt(*entry, at, 0xA2))
+        ReadGeneralNames(*issuer, point.CrlIssuer);
     }
   }
-  return whole;
 }
 
-bool ReadAuthorityInformationAccess(const TDerElement& value, std::vector<TAccessDescription>& out) {
-  if (!value.Is(kTagSequence)) return false;
-  bool whole = true;
-  for (const TDerElement& entry : value.Children()) {
-    std::vector<TDerElement> parts = entry.Is(kTagSequence) ? entry.Children() : std::vector<TDerElement>{};
-    if (parts.size() != 2 || !parts[0].Is(kTagOid)) {
-      whole = false;
-      continue;
-    }
+void ReadAuthorityInformationAccess(const TASN1ConstrainedTag& root, std::vector<TAccessDescription>& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
+    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
+    const TASN1SimpleTag* method = entry && entry->GetCount() == 2 ? SimpleAt(*entry, 0, kTagOid) : nullptr;
+    if (!method) Malformed();
     TAccessDescription& description = out.emplace_back();
-    description.AccessMethod = parts[0].ContentBytes();
-    if (!ReadGeneralName(parts[1], description.AccessLocation)) whole = false;
+    description.AccessMethod = method->GetContent();
+    if (!ReadGeneralName(*entry->GetField(1), description.AccessLocation)) Malformed();
   }
-  return whole;
 }
 
-bool ReadDirectoryAttributes(const TDerElement& value, std::vector<TDirectoryAttribute>& out) {
-  if (!value.Is(kTagSequence)) return false;
-  for (const TDerElement& entry : value.Children()) {
-    std::vector<TDerElement> parts = entry.Is(kTagSequence) ? entry.Children() : std::vector<TDerElement>{};
-    if (parts.size() != 2 || !parts[0].Is(kTagOid) || !parts[1].Is(kTagSet)) return false;
+void ReadDirectoryAttributes(const TASN1ConstrainedTag& root, std::vector<TDirectoryAttribute>& out) {
+  const TASN1ConstrainedTag& value = Sequence(root);
+  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
+    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
+    const TASN1SimpleTag* type = entry && entry->GetCount() == 2 ? SimpleAt(*entry, 0, kTagOid) : nullptr;
+    const TASN1ConstrainedTag* values = type ? ConstructedAt(*entry, 1, kTagSet) : nullptr;
+    if (!values) Malformed();
     TDirectoryAttribute& attribute = out.emplace_back();
-    attribute.Type = parts[0].ContentBytes();
-    for (const TDerElement& member : parts[1].Children()) attribute.Values.push_back(member.WholeBytes());
+    attribute.Type = type->GetContent();
+    for (std::int32_t v = 0; v < values->GetCount(); ++v) attribute.Values.push_back(values->GetField(v)->Encode());
   }
-  return true;
 }
 
 // The text of a text extension: one PrintableString, IA5String or
 // VisibleString; any other single element gives none.
-std::string ExtensionText(const std::optional<TDerElement>& value) {
-  if (!value || value->Constructed()) return {};
-  if (value->Is(kTagPrintableString) || value->Is(kTagIA5String) || value->Is(kTagVisibleString)) return Text(*value);
+std::string ExtensionText(const TASN1ConstrainedTag& root) {
+  const TASN1SimpleTag* text = root.GetSimple(0);
+  if (text &&
+      (text->TagByte == kTagPrintableString || text->TagByte == kTagIA5String || text->TagByte == kTagVisibleString))
+    return Text(*text);
   return {};
+}
+
+bool IsNetscape(const TBytes& oid, std::uint8_t number) {
+  return oid.size() == kOidNetscape.size() + 1 && std::equal(kOidNetscape.begin(), kOidNetscape.end(), oid.begin()) &&
+         oid.back() == number;
 }
 
 }  // namespace
 
-void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes& value) {
-  std::optional<TDerElement> element = Single(value);
-  try {
-    if (oid == kOidBasicConstraints || oid == kOidBasicConstraintsOld) {
-      Included |= ceBasicConstraints;
-      CertificateAuthority = false;
-      PathLength = -1;
-      if (element) ReadBasicConstraints(*element, *this);
-    } else if (oid == kOidAuthorityKeyIdentifier || oid == kOidAuthorityKeyIdentifierOld) {
-      Included |= ceAuthorityKeyIdentifier;
-      AuthorityKeyIdentifier.clear();
-      AuthorityCertificateIssuer.clear();
-      AuthorityCertificateSerial.clear();
-      if (element) ReadAuthorityKeyIdentifier(*element, *this);
-    } else if (oid == kOidSubjectKeyIdentifier) {
-      Included |= ceSubjectKeyIdentifier;
-      SubjectKeyIdentifierCritical = critical;
-      SubjectKeyIdentifier.clear();
-      if (element && element->Is(kTagOctetString)) SubjectKeyIdentifier = element->ContentBytes();
-    } else if (oid == kOidKeyUsage) {
-      Included |= ceKeyUsage;
-      KeyUsage = {};
-      if (element) ReadKeyUsage(*element, KeyUsage);
-    } else if (oid == kOidSubjectAlternativeName || oid == kOidIssuerAlternativeName) {
-      bool subject = oid == kOidSubjectAlternativeName;
-      Included |= subject ? ceSubjectAlternativeName : ceIssuerAlternativeName;
-      TGeneralNames& names = subject ? SubjectAlternativeNames : IssuerAlternativeNames;
-      names.clear();
-      if (element && element->Is(kTagSequence)) ReadGeneralNames(*element, names);
-    } else if (oid == kOidExtendedKeyUsage) {
-      Included |= ceExtendedKeyUsage;
-      ExtendedKeyUsage = {};
-      if (element) ReadExtendedKeyUsage(*element, ExtendedKeyUsage);
-    } else if (oid == kOidNetscapeCertType) {
-      Included |= ceNetscapeCertType;
-      NetscapeCertType = element ? pki::NetscapeCertType(*element) : 0;
-    } else if (oid == kOidPrivateKeyUsagePeriod) {
-      Included |= cePrivateKeyUsagePeriod;
-      PrivateKeyNotBefore = PrivateKeyNotAfter = 0;
-      if (element) ReadPrivateKeyUsagePeriod(*element, *this);
-    } else if (oid == kOidCertificatePolicies) {
-      Included |= ceCertificatePolicies;
-      Policies.clear();
-      if (element) ReadCertificatePolicies(*element, Policies);
-    } else if (oid == kOidPolicyMappings) {
-      Included |= cePolicyMappings;
-      PolicyMappings.clear();
-      if (element) ReadPolicyMappings(*element, PolicyMappings);
-    } else if (oid == kOidPolicyConstraints) {
-      Included |= cePolicyConstraints;
-      RequireExplicitPolicy = InhibitPolicyMapping = 0;
-      if (element) ReadPolicyConstraints(*element, *this);
-    } else if (oid == kOidNameConstraints) {
-      Included |= ceNameConstraints;
-      PermittedSubtrees.clear();
-      ExcludedSubtrees.clear();
-      if (element) ReadNameConstraints(*element, *this);
-    } else if (oid == kOidCrlDistributionPoints) {
-      Included |= ceCrlDistributionPoints;
-      DistributionPoints.clear();
-      if (element) ReadDistributionPoints(*element, DistributionPoints);
-    } else if (oid == kOidAuthorityInformationAccess) {
-      Included |= ceAuthorityInformationAccess;
-      AuthorityInformationAccess.clear();
-      if (element) ReadAuthorityInformationAccess(*element, AuthorityInformationAccess);
-    } else if (oid == kOidSubjectDirectoryAttributes) {
-      Included |= ceSubjectDirectoryAttributes;
-      SubjectDirectoryAttributes.clear();
-      if (element) ReadDirectoryAttributes(*element, SubjectDirectoryAttributes);
-    } else if (oid == kOidCommonName) {
-      Included |= ceCommonName;
-      CommonName = ExtensionText(element);
-    } else if (oid.size() == kOidNetscape.size() + 1 &&
-               std::equal(kOidNetscape.begin(), kOidNetscape.end(), oid.begin())) {
-      const std::pair<std::uint8_t, std::pair<std::uint32_t, std::string*>> texts[] = {
-          {2, {ceNetscapeBaseUrl, &NetscapeBaseUrl}},         {3, {ceNetscapeRevokeUrl, &NetscapeRevokeUrl}},
-          {4, {ceNetscapeCaRevokeUrl, &NetscapeCaRevokeUrl}}, {7, {ceNetscapeRenewalUrl, &NetscapeRenewalUrl}},
-          {8, {ceNetscapeCaPolicy, &NetscapeCaPolicy}},       {12, {ceNetscapeServerName, &NetscapeServerName}},
-          {13, {ceNetscapeComment, &NetscapeComment}}};
-      for (const auto& [number, target] : texts)
-        if (oid.back() == number) {
-          Included |= target.first;
-          *target.second = ExtensionText(element);
-        }
+void TCertificateExtensions::Read(const TBytes& oid, bool critical, const TBytes& value, bool strict) {
+  // The members in the order the OIDs are looked for; each empties its
+  // fields first, so that reading an extension again replaces it.
+  using TReader = std::function<void(const TASN1ConstrainedTag&)>;
+  struct TMember {
+    bool Matches;
+    std::uint32_t Bit;
+    bool MustNotBeCritical;
+    std::function<void()> Clear;
+    TReader Read;
+  };
+  const TMember members[] = {
+      {oid == kOidBasicConstraints || oid == kOidBasicConstraintsOld, ceBasicConstraints, false,
+       [&] { CertificateAuthority = false, PathLength = -1; }, [&](auto& v) { ReadBasicConstraints(v, *this); }},
+      {oid == kOidAuthorityKeyIdentifier || oid == kOidAuthorityKeyIdentifierOld, ceAuthorityKeyIdentifier, true,
+       [&] { AuthorityKeyIdentifier.clear(), AuthorityCertificateIssuer.clear(), AuthorityCertificateSerial.clear(); },
+       [&](auto& v) { ReadAuthorityKeyIdentifier(v, *this); }},
+      {oid == kOidSubjectKeyIdentifier, ceSubjectKeyIdentifier, true,
+       [&] { SubjectKeyIdentifier.clear(), SubjectKeyIdentifierCritical = critical; },
+       [&](auto& v) { ReadSubjectKeyIdentifier(v, *this); }},
+      {oid == kOidKeyUsage, ceKeyUsage, false, [&] { KeyUsage = {}; }, [&](auto& v) { ReadKeyUsage(v, KeyUsage); }},
+      {oid == kOidPrivateKeyUsagePeriod, cePrivateKeyUsagePeriod, false,
+       [&] { PrivateKeyNotBefore = PrivateKeyNotAfter = 0; }, [&](auto& v) { ReadPrivateKeyUsagePeriod(v, *this); }},
+      {oid == kOidCertificatePolicies, ceCertificatePolicies, false, [&] { Policies.clear(); },
+       [&](auto& v) { ReadCertificatePolicies(v, Policies, critical); }},
+      {oid == kOidPolicyMappings, cePolicyMappings, true, [&] { PolicyMappings.clear(); },
+       [&](auto& v) { ReadPolicyMappings(v, PolicyMappings); }},
+      {oid == kOidPolicyConstraints, cePolicyConstraints, false,
+       [&] { RequireExplicitPolicy = InhibitPolicyMapping = 0; }, [&](auto& v) { ReadPolicyConstraints(v, *this); }},
+      {oid == kOidExtendedKeyUsage, ceExtendedKeyUsage, false, [&] { ExtendedKeyUsage = {}; },
+       [&](auto& v) { ReadExtendedKeyUsage(v, ExtendedKeyUsage); }},
+      {oid == kOidAuthorityInformationAccess, ceAuthorityInformationAccess, true,
+       [&] { AuthorityInformationAccess.clear(); },
+       [&](auto& v) { ReadAuthorityInformationAccess(v, AuthorityInformationAccess); }},
+      {oid == kOidNameConstraints, ceNameConstraints, false,
+       [&] { PermittedSubtrees.clear(), ExcludedSubtrees.clear(); }, [&](auto& v) { ReadNameConstraints(v, *this); }},
+      {oid == kOidCrlDistributionPoints, ceCrlDistributionPoints, false, [&] { DistributionPoints.clear(); },
+       [&](auto& v) { ReadDistributionPoints(v, DistributionPoints); }},
+      {oid == kOidIssuerAlternativeName, ceIssuerAlternativeName, false, [&] { IssuerAlternativeNames.clear(); },
+       [&](auto& v) { ReadGeneralNames(Sequence(v), IssuerAlternativeNames); }},
+      {oid == kOidSubjectAlternativeName, ceSubjectAlternativeName, false, [&] { SubjectAlternativeNames.clear(); },
+       [&](auto& v) { ReadGeneralNames(Sequence(v), SubjectAlternativeNames); }},
+      {oid == kOidNetscapeCertType, ceNetscapeCertType, false, [&] { NetscapeCertType = 0; },
+       [&](auto& v) { NetscapeCertType = pki::NetscapeCertType(v); }},
+      {IsNetscape(oid, 2), ceNetscapeBaseUrl, false, [&] { NetscapeBaseUrl.clear(); },
+       [&](auto& v) { NetscapeBaseUrl = ExtensionText(v); }},
+      {IsNetscape(oid, 3), ceNetscapeRevokeUrl, false, [&] { NetscapeRevokeUrl.clear(); },
+       [&](auto& v) { NetscapeRevokeUrl = ExtensionText(v); }},
+      {IsNetscape(oid, 4), ceNetscapeCaRevokeUrl, false, [&] { NetscapeCaRevokeUrl.clear(); },
+       [&](auto& v) { NetscapeCaRevokeUrl = ExtensionText(v); }},
+      {IsNetscape(oid, 7), ceNetscapeRenewalUrl, false, [&] { NetscapeRenewalUrl.clear(); },
+       [&](auto& v) { NetscapeRenewalUrl = ExtensionText(v); }},
+      {IsNetscape(oid, 8), ceNetscapeCaPolicy, false, [&] { NetscapeCaPolicy.clear(); },
+       [&](auto& v) { NetscapeCaPolicy = ExtensionText(v); }},
+      {IsNetscape(oid, 12), ceNetscapeServerName, false, [&] { NetscapeServerName.clear(); },
+       [&](auto& v) { NetscapeServerName = ExtensionText(v); }},
+      {IsNetscape(oid, 13), ceNetscapeComment, false, [&] { NetscapeComment.clear(); },
+       [&](auto& v) { NetscapeComment = ExtensionText(v); }},
+      {oid == kOidCommonName, ceCommonName, false, [&] { CommonName.clear(); },
+       [&](auto& v) { CommonName = ExtensionText(v); }},
+      {oid == kOidSubjectDirectoryAttributes, ceSubjectDirectoryAttributes, false,
+       [&] { SubjectDirectoryAttributes.clear(); },
+       [&](auto& v) { ReadDirectoryAttributes(v, SubjectDirectoryAttributes); }},
+  };
+  const TMember* member = nullptr;
+  for (const TMember& candidate : members)
+    if (candidate.Matches) {
+      member = &candidate;
+      break;
     }
-  } catch (const std::exception&) {
-    // Read leniently: what was read stays.
+  if (!member) {
+    Others.push_back({oid, critical, value});
+    return;
+  }
+  if (strict && critical && member->MustNotBeCritical)
+    throw ECertificateError("Non-critical extension is marked as critical");
+  Included |= member->Bit;
+  member->Clear();
+  try {
+    TASN1ConstrainedTag root;
+    if (!LoadSingle(root, value)) Malformed();
+    member->Read(root);
+  } catch (const EMalformedExtension&) {
+    if (critical && strict) throw;
+  } catch (const asn1::EBaseError&) {
+    // A date or a name inside that cannot be read: kept as far as read.
+    if (critical && strict) throw EMalformedExtension();
   }
 }
 
 TBytes WriteExtension(const TBytes& oid, bool critical, const TBytes& value) {
-  return EncodeDerSequence({EncodeDer(kTagOid, oid),
-                            EncodeDer(kTagBoolean, TBytes{std::uint8_t(critical ? 0xFF : 0x00)}),
-                            EncodeDer(kTagOctetString, value)});
+  return asn1::EncodeASN1Sequence(
+      {asn1::EncodeASN1OID(oid), asn1::EncodeASN1Boolean(critical), asn1::EncodeASN1OctetString(value)});
 }
 
 TBytes WriteSubjectKeyIdentifier(const TCertificateExtensions& extensions) {
   if (!(extensions.Included & ceSubjectKeyIdentifier)) return {};
   return WriteExtension(kOidSubjectKeyIdentifier, extensions.SubjectKeyIdentifierCritical,
-                        EncodeDer(kTagOctetString, extensions.SubjectKeyIdentifier));
+                        asn1::EncodeASN1OctetString(extensions.SubjectKeyIdentifier));
 }
 
 }  // namespace token::pki

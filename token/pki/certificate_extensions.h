@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "token/pki/der_element.h"
 #include "token/pki/general_names.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 
@@ -86,9 +86,15 @@ struct TDirectoryAttribute {
   std::vector<TBytes> Values;
 };
 
-// The extensions of a certificate that this library reads. Those it does not
-// read stay in the certificate's raw list. A value that does not parse is
-// kept as far as it was read: certificates are read leniently.
+struct TExtension {
+  TBytes Oid;
+  bool Critical = false;
+  TBytes Value;  // the OCTET STRING's content
+};
+
+// The extensions of a certificate that this library reads, and those it does
+// not read, kept whole. A value that does not parse is kept as far as it was
+// read.
 struct TCertificateExtensions {
   std::uint32_t Included = 0;
   TBytes AuthorityKeyIdentifier;
@@ -114,11 +120,17 @@ struct TCertificateExtensions {
   std::string NetscapeBaseUrl, NetscapeRevokeUrl, NetscapeCaRevokeUrl, NetscapeRenewalUrl, NetscapeCaPolicy,
       NetscapeServerName, NetscapeComment, CommonName;
   std::vector<TDirectoryAttribute> SubjectDirectoryAttributes;
+  // The extensions of OIDs not read here, in certificate order.
+  std::vector<TExtension> Others;
 
   void Clear() { *this = {}; }
   // One extension of the certificate, in its order; a repeated one replaces
-  // the first reading.
-  void Read(const TBytes& oid, bool critical, const TBytes& value);
+  // the first reading. A critical extension whose value cannot be read is
+  // "Unrecognized critical certificate extension", and a strict reader
+  // refuses the key identifiers, policy mappings and authority information
+  // access marked critical ("Non-critical extension is marked as critical");
+  // a lenient reader swallows the first and allows the second.
+  void Read(const TBytes& oid, bool critical, const TBytes& value, bool strict = false);
 };
 
 // SEQUENCE { OID, BOOLEAN critical (always written), OCTET STRING value }.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "token/asn1/der_encoding.h"
+
 namespace token::pki {
 namespace {
 
@@ -9,7 +11,6 @@ namespace {
 // that wrote names with it rely on it being read back.
 const TBytes kOidPermanentIdentifier = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x07, 0x00, 0x12, 0x08, 0x03};
 
-std::string Text(const TDerElement& element) { return std::string(element.Content.begin(), element.Content.end()); }
 TBytes Bytes(const std::string& text) { return TBytes(text.begin(), text.end()); }
 
 std::string DottedDecimal(std::span<const std::uint8_t> bytes) {
@@ -40,22 +41,21 @@ TBytes AddressBytes(const std::string& text) {
 }
 
 void ReadPermanentIdentifier(TGeneralName& name) {
-  try {
-    TDerElement value = FirstDerElement(name.OtherNameValue);
-    if (!value.Is(kTagSequence)) return;
-    for (const TDerElement& part : value.Children()) {
-      if (part.Is(kTagUtf8String)) name.PermanentIdentifierValue = Text(part);
-      if (part.Is(kTagOid)) name.PermanentIdentifierAssigner = part.ContentBytes();
-    }
-    name.Kind = TGeneralName::gnPermanentIdentifier;
-  } catch (const std::exception&) {
+  TASN1ConstrainedTag root;
+  if (!LoadSingle(root, name.OtherNameValue)) return;
+  const TASN1ConstrainedTag* value = ConstructedAt(root, 0, kTagSequence);
+  if (!value) return;
+  for (std::int32_t i = 0; i < value->GetCount(); ++i) {
+    if (const TASN1SimpleTag* text = SimpleAt(*value, i, kTagUtf8String)) name.PermanentIdentifierValue = Text(*text);
+    if (const TASN1SimpleTag* oid = SimpleAt(*value, i, kTagOid)) name.PermanentIdentifierAssigner = oid->GetContent();
   }
+  name.Kind = TGeneralName::gnPermanentIdentifier;
 }
 
 }  // namespace
 
 bool TGeneralName::IsEmpty() const {
-  return Rfc822Name.empty() && DnsName.empty() && Uri.empty() && IpAddress.empty() && DirectoryName.empty() &&
+  return Rfc822Name.empty() && DnsName.empty() && Uri.empty() && IpAddress.empty() && DirectoryName.GetCount() == 0 &&
          NameAssigner.empty() && PartyName.empty() && RegisteredId.empty() && OtherNameType.empty() &&
          OtherNameValue.empty() && PermanentIdentifierValue.empty() && PermanentIdentifierAssigner.empty();
 }
@@ -72,7 +72,7 @@ bool TGeneralName::Equals(const TGeneralName& other) const {
     case gnIpAddress:
       return IpAddress == other.IpAddress;
     case gnDirectoryName:
-      return RDNEquals(DirectoryName, other.DirectoryName);
+      return asn1::RDNEquals(DirectoryName, other.DirectoryName);
     case gnEdiPartyName:
       return NameAssigner == other.NameAssigner && PartyName == other.PartyName;
     case gnRegisteredId:
@@ -88,50 +88,65 @@ bool TGeneralName::Equals(const TGeneralName& other) const {
   return false;
 }
 
-bool ReadGeneralName(const TDerElement& element, TGeneralName& name) {
+bool ReadGeneralName(const TASN1CustomTag& element, TGeneralName& name) {
   name = {};
-  switch (element.Tag) {
+  const TASN1SimpleTag* simple = element.AsSimple();
+  const TASN1ConstrainedTag* constructed = element.AsConstrained();
+  switch (element.TagByte) {
     case 0x81:
-      name.Rfc822Name = Text(element);
+      if (!simple) return false;
+      name.Rfc822Name = Text(*simple);
       name.Kind = TGeneralName::gnRfc822Name;
       return true;
     case 0x82:
-      name.DnsName = Text(element);
+      if (!simple) return false;
+      name.DnsName = Text(*simple);
       name.Kind = TGeneralName::gnDnsName;
       return true;
     case 0xA3:
-      return true;  // x400Address: not read
+      return constructed != nullptr;  // x400Address: not read
     case 0xA4: {
-      std::vector<TDerElement> inside = element.Children();
-      if (inside.size() == 1 && inside[0].Is(kTagSequence)) name.DirectoryName = ReadNameEntries(inside[0]);
+      if (!constructed) return false;
+      if (const TASN1ConstrainedTag* directory =
+              constructed->GetCount() == 1 ? ConstructedAt(*constructed, 0, kTagSequence) : nullptr) {
+        ReadName(*directory, {}, name.DirectoryName);  // what is not a Name is read as far as it goes
+      }
       name.Kind = TGeneralName::gnDirectoryName;
       return true;
     }
     case 0xA5: {
-      std::vector<TDerElement> inside = element.Children();
-      std::size_t i = 0;
-      if (i < inside.size() && inside[i].Is(0x80)) name.NameAssigner = Text(inside[i++]);
-      if (i < inside.size() && inside[i].Is(0x81)) name.PartyName = Text(inside[i]);
+      if (!constructed) return false;
+      std::int32_t i = 0;
+      if (const TASN1SimpleTag* assigner = SimpleAt(*constructed, i, 0x80)) {
+        name.NameAssigner = Text(*assigner);
+        ++i;
+      }
+      if (const TASN1SimpleTag* party = SimpleAt(*constructed, i, 0x81)) name.PartyName = Text(*party);
       name.Kind = TGeneralName::gnEdiPartyName;
       return true;
     }
     case 0x86:
-      name.Uri = Text(element);
+      if (!simple) return false;
+      name.Uri = Text(*simple);
       name.Kind = TGeneralName::gnUri;
       return true;
     case 0x87:
-      name.IpAddress = DottedDecimal(element.Content);
+      if (!simple) return false;
+      name.IpAddress = DottedDecimal(simple->GetContent());
       name.Kind = TGeneralName::gnIpAddress;
       return true;
     case 0x88:
-      name.RegisteredId = element.ContentBytes();
+      if (!simple) return false;
+      name.RegisteredId = simple->GetContent();
       name.Kind = TGeneralName::gnRegisteredId;
       return true;
     case 0xA0: {
-      std::vector<TDerElement> inside = element.Children();
-      if (inside.size() != 2 || !inside[0].Is(kTagOid) || !inside[1].Is(0xA0)) return false;
-      name.OtherNameType = inside[0].ContentBytes();
-      name.OtherNameValue = inside[1].ContentBytes();
+      const TASN1SimpleTag* type =
+          constructed && constructed->GetCount() == 2 ? SimpleAt(*constructed, 0, kTagOid) : nullptr;
+      const TASN1ConstrainedTag* value = type ? ConstructedAt(*constructed, 1, 0xA0) : nullptr;
+      if (!value) return false;
+      name.OtherNameType = type->GetContent();
+      name.OtherNameValue = JoinedChildren(*value);
       name.Kind = TGeneralName::gnOtherName;
       if (name.OtherNameType == kOidPermanentIdentifier) ReadPermanentIdentifier(name);
       return true;
@@ -144,40 +159,40 @@ bool ReadGeneralName(const TDerElement& element, TGeneralName& name) {
 std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
   switch (name.Kind) {
     case TGeneralName::gnRfc822Name:
-      return EncodeDer(0x81, Bytes(name.Rfc822Name));
+      return asn1::EncodeASN1Element(0x81, Bytes(name.Rfc822Name));
     case TGeneralName::gnDnsName:
-      return EncodeDer(0x82, Bytes(name.DnsName));
+      return asn1::EncodeASN1Element(0x82, Bytes(name.DnsName));
     case TGeneralName::gnDirectoryName: {
       std::vector<TBytes> sets;
-      for (const TNameEntry& entry : name.DirectoryName)
-        sets.push_back(EncodeDerSequence(
-            {EncodeDerSequence(
-                {EncodeDer(kTagOid, entry.Oid), EncodeDer(entry.Tag ? entry.Tag : kTagPrintableString, entry.Value)})},
-            kTagSet));
-      return EncodeDer(0xA4, EncodeDerSequence(sets));
+      for (const asn1::TRelativeDistinguishedName::TEntry& entry : name.DirectoryName.Entries())
+        sets.push_back(asn1::EncodeASN1Set({asn1::EncodeASN1Sequence(
+            {asn1::EncodeASN1OID(entry.OID),
+             asn1::EncodeASN1Element(entry.Tag ? entry.Tag : kTagPrintableString, entry.Value)})}));
+      return asn1::EncodeASN1Element(0xA4, asn1::EncodeASN1Sequence(sets));
     }
     case TGeneralName::gnEdiPartyName: {
       std::vector<TBytes> parts;
-      if (!name.NameAssigner.empty()) parts.push_back(EncodeDer(0x80, Bytes(name.NameAssigner)));
-      parts.push_back(EncodeDer(0x81, Bytes(name.PartyName)));
-      return EncodeDerSequence(parts, 0xA5);
+      if (!name.NameAssigner.empty()) parts.push_back(asn1::EncodeASN1Element(0x80, Bytes(name.NameAssigner)));
+      parts.push_back(asn1::EncodeASN1Element(0x81, Bytes(name.PartyName)));
+      return asn1::EncodeASN1List(0xA5, parts);
     }
     case TGeneralName::gnUri:
-      return EncodeDer(0x86, Bytes(name.Uri));
+      return asn1::EncodeASN1Element(0x86, Bytes(name.Uri));
     case TGeneralName::gnIpAddress:
-      return EncodeDer(0x87, AddressBytes(name.IpAddress));
+      return asn1::EncodeASN1Element(0x87, AddressBytes(name.IpAddress));
     case TGeneralName::gnRegisteredId:
-      return EncodeDer(0x88, name.RegisteredId);
+      return asn1::EncodeASN1Element(0x88, name.RegisteredId);
     case TGeneralName::gnOtherName:
-      return EncodeDerSequence({EncodeDer(kTagOid, name.OtherNameType), EncodeDer(0xA0, name.OtherNameValue)}, 0xA0);
+      return asn1::EncodeASN1List(
+          0xA0, {asn1::EncodeASN1OID(name.OtherNameType), asn1::EncodeASN1Element(0xA0, name.OtherNameValue)});
     case TGeneralName::gnPermanentIdentifier: {
       std::vector<TBytes> parts;
       if (!name.PermanentIdentifierValue.empty())
-        parts.push_back(EncodeDer(kTagUtf8String, Bytes(name.PermanentIdentifierValue)));
+        parts.push_back(asn1::EncodeASN1Element(kTagUtf8String, Bytes(name.PermanentIdentifierValue)));
       if (!name.PermanentIdentifierAssigner.empty())
-        parts.push_back(EncodeDer(kTagOid, name.PermanentIdentifierAssigner));
-      return EncodeDerSequence({EncodeDer(kTagOid, kOidPermanentIdentifier), EncodeDer(0xA0, EncodeDerSequence(parts))},
-                               0xA0);
+        parts.push_back(asn1::EncodeASN1OID(name.PermanentIdentifierAssigner));
+      return asn1::EncodeASN1List(0xA0, {asn1::EncodeASN1OID(kOidPermanentIdentifier),
+                                         asn1::EncodeASN1Element(0xA0, asn1::EncodeASN1Sequence(parts))});
     }
     case TGeneralName::gnNone:
       break;
@@ -185,18 +200,19 @@ std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
   return std::nullopt;
 }
 
-bool ReadGeneralNames(const TDerElement& sequence, TGeneralNames& names, bool acceptBareNames) {
+bool ReadGeneralNames(const TASN1ConstrainedTag& sequence, TGeneralNames& names, bool acceptBareNames) {
   names.clear();
   bool complete = true;
-  for (const TDerElement& child : sequence.Children()) {
+  for (std::int32_t i = 0; i < sequence.GetCount(); ++i) {
+    const TASN1CustomTag& child = *sequence.GetField(i);
     TGeneralName name;
     try {
       if (ReadGeneralName(child, name)) {
         names.push_back(std::move(name));
         continue;
       }
-      if (acceptBareNames && child.Is(kTagSequence)) {
-        name.DirectoryName = ReadNameEntries(child);
+      const TASN1ConstrainedTag* bare = AsConstructed(&child, kTagSequence);
+      if (acceptBareNames && bare && ReadName(*bare, {}, name.DirectoryName)) {
         name.Kind = TGeneralName::gnDirectoryName;
         names.push_back(std::move(name));
         continue;
@@ -212,7 +228,7 @@ TBytes WriteGeneralNames(const TGeneralNames& names) {
   std::vector<TBytes> written;
   for (const TGeneralName& name : names)
     if (std::optional<TBytes> der = WriteGeneralName(name)) written.push_back(std::move(*der));
-  return EncodeDerSequence(written);
+  return asn1::EncodeASN1Sequence(written);
 }
 
 bool Contains(const TGeneralNames& names, const TGeneralNames& other) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "token/pki/der_element.h"
 #include "token/pki/name.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 
@@ -28,7 +28,7 @@ struct TGeneralName {
   TKind Kind = gnNone;
   std::string Rfc822Name, DnsName, Uri;
   std::string IpAddress;  // dotted decimal, a number a byte
-  std::vector<TNameEntry> DirectoryName;
+  asn1::TRelativeDistinguishedName DirectoryName;
   std::string NameAssigner, PartyName;
   TBytes RegisteredId;
   TBytes OtherNameType, OtherNameValue;  // the value is the DER inside the [0]
@@ -42,12 +42,12 @@ struct TGeneralName {
 using TGeneralNames = std::vector<TGeneralName>;
 
 // False when the element is none of the kinds (the name then stays gnNone).
-bool ReadGeneralName(const TDerElement& element, TGeneralName& name);
+bool ReadGeneralName(const TASN1CustomTag& element, TGeneralName& name);
 // The DER of the name; nothing for gnNone.
 std::optional<TBytes> WriteGeneralName(const TGeneralName& name);
 // A GeneralNames SEQUENCE; with acceptBareNames a Name SEQUENCE among them is
 // one directory name. False when a child could not be read (it is dropped).
-bool ReadGeneralNames(const TDerElement& sequence, TGeneralNames& names, bool acceptBareNames = false);
+bool ReadGeneralNames(const TASN1ConstrainedTag& sequence, TGeneralNames& names, bool acceptBareNames = false);
 TBytes WriteGeneralNames(const TGeneralNames& names);
 // Every name of other is equal to some name of names (true for an empty other).
 bool Contains(const TGeneralNames& names, const TGeneralNames& other);

@@ -7,11 +7,13 @@
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
-bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient) {
+
+bool CertificateMatches(const TX509Certificate& certificate, const TPKCS7Issuer& recipient) {
   switch (recipient.Kind) {
-    case TRecipient::TKind::IssuerAndSerialNumber:
-      return RDNEquals(certificate.IssuerName(), recipient.Issuer) && certificate.SerialNumberEquals(recipient.Serial);
-    case TRecipient::TKind::SubjectKeyIdentifier: {
+    case TPKCS7Issuer::IssuerAndSerialNumber:
+      return asn1::RDNEquals(certificate.IssuerName(), recipient.Issuer) &&
+             certificate.SerialNumberEquals(recipient.SerialNumber);
+    case TPKCS7Issuer::SubjectKeyIdentifier: {
       const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier;
       return !identifier.empty() && identifier == recipient.KeyIdentifier;
     }
@@ -22,40 +24,44 @@ bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& r
 int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
   FUsedCertificateIndex = -1;
   FOriginatorCertificates.Clear();
-  FOriginatorCrls.clear();
-  FUnprotectedAttributes = {};
-  TEnvelopedData message;
-  int read = ReadEnvelopedData(input, NoOuterContentInfo, message);
-  if (read != msOk) return read == msNotEnveloped ? dsNotEnveloped : dsUnreadable;
+  FOriginatorCrls.Clear();
+  FUnprotectedAttributes.SetCount(0);
+  TPKCS7Message message;
+  if (NoOuterContentInfo) {
+    message.BareContent = true;
+    message.ContentKind = TPKCS7ContentKind::EnvelopedData;
+  }
+  if (message.LoadFromBuffer(input) != psOk) return dsUnreadable;
+  if (message.ContentKind != TPKCS7ContentKind::EnvelopedData) return dsNotEnveloped;
   if (outSize < input.size() || !output) {
     outSize = input.size();
     return dsBufferTooSmall;
   }
-  FCertIDs = message.Recipients;
-  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
-  for (const TBytes& der : message.OriginatorCertificates) {
-    TX509Certificate certificate;
-    try {
-      certificate.LoadFromBuffer(der);
-    } catch (const std::exception&) {
-      continue;  // one that does not parse is left out
-    }
-    FOriginatorCertificates.Add(certificate, true);
+  TPKCS7EnvelopedData& enveloped = message.EnvelopedData;
+  FCertIDs.clear();
+  for (const TPKCS7Recipient& recipient : enveloped.Recipients) {
+    TPKCS7Issuer& id = FCertIDs.emplace_back();
+    id.Issuer.Assign(&recipient.RecipientIdentifier.Issuer);
+    id.SerialNumber = recipient.RecipientIdentifier.SerialNumber;
   }
-  FOriginatorCrls = message.OriginatorCrls;
-  message.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
+  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
+  TMemoryCertStorage& originators = enveloped.OriginatorCertificates;
+  for (int i = 0; i < originators.GetCount(); ++i) FOriginatorCertificates.Add(originators.GetCertificate(i), true);
+  for (std::int32_t i = 0; i < enveloped.OriginatorCRLs.GetCount(); ++i)
+    FOriginatorCrls.Add(enveloped.OriginatorCRLs.GetCRL(i));
+  enveloped.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
   if (!CertStorage) return dsNoRecipient;
 
   int position = 0;
   for (;;) {
     // Recipients first: a later one is looked at only when no certificate
     // from the position on matches an earlier one.
-    const TRecipient* recipient = nullptr;
+    const TPKCS7Recipient* recipient = nullptr;
     int candidate = -1;
-    for (const TRecipient& r : message.Recipients) {
+    for (const TPKCS7Recipient& r : enveloped.Recipients) {
       for (int i = position; i < CertStorage->GetCount() && candidate < 0; ++i) {
         TX509Certificate& certificate = CertStorage->GetCertificate(i);
-        if (certificate.PrivateKeyExists() && CertificateMatches(certificate, r)) candidate = i;
+        if (certificate.PrivateKeyExists() && CertificateMatches(certificate, r.RecipientIdentifier)) candidate = i;
       }
       if (candidate >= 0) {
         recipient = &r;
@@ -74,7 +80,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
       if (position < CertStorage->GetCount()) continue;
       return dsKeyNotUnwrapped;
     }
-    bool decrypted = DecryptContent(message, *key, output, outSize);
+    bool decrypted = DecryptContent(enveloped.EncryptedContent, *key, output, outSize);
     std::fill(key->begin(), key->end(), 0);
     if (!decrypted) return dsContentFailed;
     FUsedCertificateIndex = candidate;
@@ -82,17 +88,18 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   }
 }
 
-bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output,
+bool TMessageDecryptor::DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,
                                        std::size_t& outSize) {
-  FContentAlgorithm = asn1::AlgorithmByOID(message.ContentAlgorithm);
+  FContentAlgorithm = asn1::AlgorithmByOID(content.ContentEncryptionAlgorithm);
   FContentKeyBits = static_cast<std::int32_t>(key.size() * 8);
   try {
-    std::unique_ptr<TContentCipher> cipher =
-        MakeContentCipher(message.ContentAlgorithm, key, message.ContentParameters, CryptoProviderManager);
+    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(
+        content.ContentEncryptionAlgorithm, key, content.ContentEncryptionAlgorithmParams, CryptoProviderManager);
     if (!cipher) return false;
-    std::size_t room = outSize;
+    const std::size_t room = outSize;
     std::size_t written = 0;
-    const std::size_t total = message.ContentSize();
+    const std::int64_t total = content.GetSize();
+    TBytes chunk(kChunk);
     TBytes work;
     work.reserve(kChunk + 64);
     auto append = [&] {
@@ -103,13 +110,16 @@ bool TMessageDecryptor::DecryptContent(const TEnvelopedData& message, const TByt
       written += work.size();
       work.clear();
     };
-    for (std::span<const std::uint8_t> part : message.ContentParts) {
-      for (std::size_t at = 0; at < part.size(); at += kChunk) {
-        cipher->Update(part.subspan(at, std::min(kChunk, part.size() - at)), work);
+    for (std::int32_t p = 0; p < content.GetCount(); ++p) {
+      const asn1::TASN1DataSource& part = *content.GetPart(p);
+      for (std::int64_t at = 0; at < part.GetSize();) {
+        const std::int32_t read = part.Read(chunk.data(), static_cast<std::int32_t>(kChunk), at);
+        at += read;
+        cipher->Update(std::span<const std::uint8_t>(chunk).first(static_cast<std::size_t>(read)), work);
         append();
         if (OnProgress) {
           bool cancel = false;
-          OnProgress(*this, static_cast<std::int64_t>(total), static_cast<std::int64_t>(written), cancel);
+          OnProgress(*this, total, static_cast<std::int64_t>(written), cancel);
           if (cancel) throw EMessageUserCancelledError();
         }
       }

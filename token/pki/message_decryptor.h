@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "token/pki/enveloped_data.h"
 #include "token/pki/cert_storage.h"
 #include "token/pki/content_cipher.h"
+#include "token/pki/pkcs7_message.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
@@ -15,7 +15,7 @@ namespace token::pki {
 // Unwraps a recipient's content-encryption key with the private key that
 // belongs to the certificate; nothing when that fails.
 using TKeyUnwrap =
-    std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TRecipient& recipient)>;
+    std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TPKCS7Recipient& recipient)>;
 
 enum TDecryptStatus : int {
   dsOk = 0,
@@ -43,7 +43,7 @@ class TMessageDecryptor;
 using TDecryptProgress =
     std::function<void(TMessageDecryptor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
 // The recipients of each message read, before any certificate is looked at.
-using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TRecipient>& recipients)>;
+using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TPKCS7Issuer>& recipients)>;
 
 // Decrypts enveloped data: finds the first recipient that a certificate with
 // a private key names, has its key unwrapped and decrypts the content.
@@ -61,11 +61,13 @@ class TMessageDecryptor {
 
   // With outSize below the input size (0 is the usual query) it answers
   // 0x2004 and the input size, which always suffices. Otherwise the output
-  // gets the plaintext and outSize its length.
+  // gets the plaintext and outSize its length. Raises what the message
+  // reader raises for a recipient's unknown key-encryption algorithm.
   int Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize);
 
   int UsedCertificateIndex() const { return FUsedCertificateIndex; }
-  const std::vector<TRecipient>& CertIDs() const { return FCertIDs; }
+  // The recipients of the last message read, in message order.
+  const std::vector<TPKCS7Issuer>& CertIDs() const { return FCertIDs; }
   // The algorithm code and key length in bits of the last message that
   // reached content decryption; 0xFFFF and 0 before the first.
   std::int32_t ContentAlgorithm() const { return FContentAlgorithm; }
@@ -73,22 +75,23 @@ class TMessageDecryptor {
   // The last message's originator certificates (those that parse) and
   // revocation lists; they take no part in the recipient search.
   TMemoryCertStorage& OriginatorCertificates() { return FOriginatorCertificates; }
-  const std::vector<TBytes>& OriginatorCRLs() const { return FOriginatorCrls; }
+  const TMemoryCRLStorage& OriginatorCRLs() const { return FOriginatorCrls; }
   const asn1::TPKCS7Attributes& UnprotectedAttributes() const { return FUnprotectedAttributes; }
 
  private:
-  bool DecryptContent(const TEnvelopedData& message, const TBytes& key, std::uint8_t* output, std::size_t& outSize);
+  bool DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,
+                      std::size_t& outSize);
 
   int FUsedCertificateIndex = -1;
   std::int32_t FContentAlgorithm = 0xFFFF;
   std::int32_t FContentKeyBits = 0;
   TMemoryCertStorage FOriginatorCertificates;
-  std::vector<TBytes> FOriginatorCrls;
+  TMemoryCRLStorage FOriginatorCrls;
   asn1::TPKCS7Attributes FUnprotectedAttributes;
-  std::vector<TRecipient> FCertIDs;
+  std::vector<TPKCS7Issuer> FCertIDs;
 };
 
 // Whether the certificate is the one a recipient names.
-bool CertificateMatches(const TX509Certificate& certificate, const TRecipient& recipient);
+bool CertificateMatches(const TX509Certificate& certificate, const TPKCS7Issuer& recipient);
 
 }  // namespace token::pki

@@ -1,43 +1,31 @@
 #include "token/pki/name.h"
 
-#include <algorithm>
-
 namespace token::pki {
 
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name) {
-  if (!name.Is(kTagSequence)) throw ECertificateError("Invalid certificate data");
-  std::vector<TNameEntry> entries;
-  int group = 0;
-  for (const TDerElement& set : name.Children()) {
-    if (!set.Is(kTagSet)) throw ECertificateError("Invalid certificate data");
-    for (const TDerElement& attribute : set.Children()) {
-      if (!attribute.Is(kTagSequence)) throw ECertificateError("Invalid certificate data");
-      std::vector<TDerElement> parts = attribute.Children();
-      if (parts.size() != 2 || !parts[0].Is(kTagOid)) throw ECertificateError("Invalid certificate data");
-      TNameEntry entry;
-      entry.Oid = parts[0].ContentBytes();
-      entry.Group = group;
-      if (parts[1].Constructed()) {
-        entry.Value = parts[1].WholeBytes();
-        entry.Tag = kTagOctetString;
-      } else {
-        entry.Value = parts[1].ContentBytes();
-        entry.Tag = parts[1].Tag;
-      }
-      entries.push_back(std::move(entry));
+bool ReadName(const TASN1ConstrainedTag& name, std::span<const std::uint8_t> input,
+              asn1::TRelativeDistinguishedName& entries) {
+  entries.Clear();
+  if (name.TagByte != kTagSequence) return false;
+  for (std::int32_t group = 0; group < name.GetCount(); ++group) {
+    const TASN1ConstrainedTag* set = ConstructedAt(name, group, kTagSet);
+    if (!set) return false;
+    for (std::int32_t i = 0; i < set->GetCount(); ++i) {
+      const TASN1ConstrainedTag* attribute = ConstructedAt(*set, i, kTagSequence);
+      if (!attribute || attribute->GetCount() != 2) return false;
+      const TASN1SimpleTag* type = SimpleAt(*attribute, 0, kTagOid);
+      if (!type) return false;
+      const TASN1CustomTag& value = *attribute->GetField(1);
+      std::int32_t index;
+      if (const TASN1SimpleTag* simple = value.AsSimple())
+        index = entries.Add(type->GetContent(), simple->GetContent(), simple->TagByte);
+      else
+        index = entries.Add(type->GetContent(), WholeBytes(input, value), kTagOctetString);
+      // A string tag of 0 stays as it was read, not as the list's default.
+      entries.SetTag(index, value.AsSimple() ? value.TagByte : kTagOctetString);
+      entries.SetGroup(index, group);
     }
-    ++group;
   }
-  return entries;
-}
-
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b) {
-  if (a.size() != b.size()) return false;
-  return std::all_of(a.begin(), a.end(), [&](const TNameEntry& entry) {
-    return std::any_of(b.begin(), b.end(), [&](const TNameEntry& other) {
-      return entry.Oid == other.Oid && entry.Value == other.Value && entry.Tag == other.Tag;
-    });
-  });
+  return true;
 }
 
 }  // namespace token::pki

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
-#include <vector>
+#include <span>
 
 #include "token/asn1/base_error.h"
-#include "token/pki/der_element.h"
+#include "token/asn1/distinguished_name.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 
@@ -21,22 +20,11 @@ class EX509Error : public asn1::EBaseError {
   using EBaseError::EBaseError;
 };
 
-// One attribute of a Name, as read: the value's content bytes with its string
-// tag (4 for a constructed value, kept whole), and the index of its SET.
-struct TNameEntry {
-  TBytes Oid;
-  TBytes Value;
-  std::uint8_t Tag = 0;
-  int Group = 0;
-  bool operator==(const TNameEntry&) const = default;
-};
-
-// Name equality whatever the order and grouping of the attributes: the same
-// number of entries, each found with an equal OID, value and string tag.
-bool RDNEquals(const std::vector<TNameEntry>& a, const std::vector<TNameEntry>& b);
-
-// The attributes of a DER Name, in order; raises ECertificateError when it is
-// not a SEQUENCE OF SET OF SEQUENCE {OID, value}.
-std::vector<TNameEntry> ReadNameEntries(const TDerElement& name);
+// Reads a Name, SEQUENCE OF SET OF SEQUENCE {OID, value}, into the list: a
+// primitive value gives its content with its tag byte as string tag, a
+// constructed one its complete DER with string tag 4; the group is the SET's
+// index. False for any other shape, keeping the entries read so far.
+bool ReadName(const TASN1ConstrainedTag& name, std::span<const std::uint8_t> input,
+              asn1::TRelativeDistinguishedName& entries);
 
 }  // namespace token::pki

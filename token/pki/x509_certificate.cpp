@@ -1,11 +1,13 @@
 #include "token/pki/x509_certificate.h"
 
 #include <algorithm>
+#include <ostream>
 
 #include "base/base64.h"
 #include "crypto/md5.h"
 #include "crypto/sha1.h"
 #include "base/error.h"
+#include "token/asn1/der_encoding.h"
 #include "platform/code_page.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/public_key_crypto.h"
@@ -29,6 +31,9 @@ const TBytes kOidEmail = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01};
 const TBytes kOidRsaEncryption = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
 const TBytes kOidRsaOaep = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07};
 const TBytes kOidRsaPss = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A};
+
+// Key algorithm codes of public key infos.
+constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyRsaPss = 11, kKeyEc = 21, kKeyGost2001 = 24;
 
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
@@ -75,39 +80,45 @@ std::string Utf16BigEndianToUtf8(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-std::vector<TNameEntry> ReadName(const TDerElement& name, TNameFields& fields) {
-  std::vector<TNameEntry> entries = ReadNameEntries(name);
+void ReadNameInto(const TASN1ConstrainedTag* name, std::span<const std::uint8_t> der,
+                  asn1::TRelativeDistinguishedName& entries, TNameFields& fields) {
+  if (!name || !ReadName(*name, der, entries)) Invalid();
   fields = {};
-  for (const TNameEntry& entry : entries) {
+  for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
     std::string text = entry.Tag == kTagBmpString ? Utf16BigEndianToUtf8(entry.Value)
                                                   : std::string(entry.Value.begin(), entry.Value.end());
-    if (entry.Oid == kOidCountry)
+    if (entry.OID == kOidCountry)
       fields.Country = text;
-    else if (entry.Oid == kOidState)
+    else if (entry.OID == kOidState)
       fields.StateOrProvince = text;
-    else if (entry.Oid == kOidLocality)
+    else if (entry.OID == kOidLocality)
       fields.Locality = text;
-    else if (entry.Oid == kOidOrganization)
+    else if (entry.OID == kOidOrganization)
       fields.Organization = text;
-    else if (entry.Oid == kOidUnit)
+    else if (entry.OID == kOidUnit)
       fields.OrganizationUnit = text;
-    else if (entry.Oid == kOidCommonName)
+    else if (entry.OID == kOidCommonName)
       fields.CommonName = text;
-    else if (entry.Oid == kOidEmail)
+    else if (entry.OID == kOidEmail)
       fields.EMail = text;
   }
-  return entries;
 }
 
-TBytes WriteName(const std::vector<TNameEntry>& entries, const char* emptyMessage) {
-  if (entries.empty()) throw ECertificateError(emptyMessage);
+TBytes WriteName(const asn1::TRelativeDistinguishedName& entries, const char* emptyMessage) {
+  if (entries.GetCount() == 0) throw ECertificateError(emptyMessage);
   std::vector<TBytes> sets;
-  for (const TNameEntry& entry : entries) {
-    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : entry.Oid == kOidEmail ? kTagIA5String : kTagPrintableString;
-    sets.push_back(
-        EncodeDerSequence({EncodeDerSequence({EncodeDer(kTagOid, entry.Oid), EncodeDer(tag, entry.Value)})}, kTagSet));
+  for (const asn1::TRelativeDistinguishedName::TEntry& entry : entries.Entries()) {
+    std::uint8_t tag = entry.Tag != 0 ? entry.Tag : entry.OID == kOidEmail ? kTagIA5String : kTagPrintableString;
+    sets.push_back(asn1::EncodeASN1Set(
+        {asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(entry.OID), asn1::EncodeASN1Element(tag, entry.Value)})}));
   }
-  return EncodeDerSequence(sets);
+  return asn1::EncodeASN1Sequence(sets);
+}
+
+// An identifier read from an AlgorithmIdentifier SEQUENCE.
+std::unique_ptr<asn1::TAlgorithmIdentifier> ReadIdentifier(const TASN1ConstrainedTag* node) {
+  if (!node) Invalid();
+  return asn1::TAlgorithmIdentifier::NewFromTag(*node);
 }
 
 // Days from 1899-12-30 to a civil date.
@@ -180,8 +191,8 @@ void TX509Certificate::Clear() {
   FSerial.clear();
   FSerialPadded = false;
   FInnerSignatureAlgorithm.clear();
-  FIssuer.clear();
-  FSubject.clear();
+  FIssuer.Clear();
+  FSubject.Clear();
   FIssuerFields = {};
   FSubjectFields = {};
   FNotBefore = FNotAfter = 0;
@@ -195,6 +206,8 @@ void TX509Certificate::Clear() {
   FKnown.Clear();
   FSignatureAlgorithm.clear();
   FSignatureValue.clear();
+  FSignatureIdentifier.reset();
+  FPublicKeyIdentifier.reset();
   FKeyLink.reset();
 }
 
@@ -203,123 +216,141 @@ void TX509Certificate::LoadFromBuffer(std::span<const std::uint8_t> buffer) {
   Clear();
   if (der.size() > kMaxSize) throw EX509Error("Certificate is too long");
   FDer = std::move(der);
-  try {
-    Parse();
-  } catch (const base::EOutOfData&) {
-    Invalid();
-  } catch (const base::EOverflow&) {
-    Invalid();
-  }
+  Parse();
 }
 
 void TX509Certificate::Parse() {
-  TDerElement outer = FirstDerElement(FDer);
+  TASN1ConstrainedTag root;
+  const std::int32_t length = root.ReadFirstElement(FDer);
+  if (length <= 0 || root.GetCount() != 1 || !root.IsComplete()) Invalid();
   // Bytes after the first element are not part of the certificate.
-  FDer.resize(outer.Whole.size());
-  outer = FirstDerElement(FDer);
-  if (!outer.Is(kTagSequence)) Invalid();
-  std::vector<TDerElement> parts = outer.Children();
-  if (parts.size() != 3 || !parts[0].Is(kTagSequence) || !parts[1].Is(kTagSequence) || !parts[2].Is(kTagBitString))
-    Invalid();
-  ReadTbs(parts[0]);
-  std::vector<TDerElement> algorithm = parts[1].Children();
-  if (algorithm.empty() || algorithm.size() > 2 || !algorithm[0].Is(kTagOid)) Invalid();
-  FSignatureAlgorithm = algorithm[0].ContentBytes();
-  if (parts[2].Content.empty()) Invalid();
-  FSignatureValue.assign(parts[2].Content.begin() + 1, parts[2].Content.end());
+  FDer.resize(static_cast<std::size_t>(length));
+  const TASN1ConstrainedTag* outer = ConstructedAt(root, 0, kTagSequence);
+  if (!outer || outer->Indefinite || outer->GetCount() != 3) Invalid();
+  const TASN1ConstrainedTag* tbs = ConstructedAt(*outer, 0, kTagSequence);
+  const TASN1ConstrainedTag* algorithm = ConstructedAt(*outer, 1, kTagSequence);
+  const TASN1SimpleTag* signature = SimpleAt(*outer, 2, kTagBitString);
+  if (!tbs || !algorithm || !signature) Invalid();
+  ReadTbs(*tbs);
+  FSignatureIdentifier = ReadIdentifier(algorithm);
+  FSignatureAlgorithm = FSignatureIdentifier->OIDBytes;
+  const TBytes& bits = signature->GetContent();
+  FSignatureValue.assign(bits.begin() + 1, bits.end());
 }
 
-void TX509Certificate::ReadTbs(const TDerElement& tbs) {
-  FTbsOffset = static_cast<std::size_t>(tbs.Whole.data() - FDer.data());
-  FTbsLength = tbs.Whole.size();
-  std::vector<TDerElement> fields = tbs.Children();
-  std::size_t i = 0;
+void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
+  FTbsOffset = static_cast<std::size_t>(tbs.HeaderOffset);
+  FTbsLength = static_cast<std::size_t>(tbs.EncodedSize);
+  if (tbs.Indefinite || FTbsOffset + FTbsLength > FDer.size()) Invalid();
+  std::int32_t i = 0;
   FVersion = 1;
-  if (!fields.empty() && fields[0].Is(0xA0)) {
-    std::vector<TDerElement> version = fields[0].Children();
-    if (version.size() == 1 && version[0].Is(kTagInteger)) {
-      FVersion = version[0].Content.empty() ? 1 : version[0].Content[0] + 1;
+  if (const TASN1ConstrainedTag* version = ConstructedAt(tbs, 0, 0xA0)) {
+    if (version->GetCount() == 1 && SimpleAt(*version, 0, kTagInteger)) {
+      const TASN1SimpleTag& number = *version->GetSimple(0);
+      FVersion = HadNoContent(number) ? 1 : number.GetContent()[0] + 1;
       i = 1;
     }
   }
-  auto next = [&](std::uint8_t tag) -> const TDerElement& {
-    if (i >= fields.size() || !fields[i].Is(tag)) Invalid();
-    return fields[i++];
-  };
-  FSerial = next(kTagInteger).ContentBytes();
-  if (FSerial.empty()) FSerial.push_back(0);
+  const TASN1SimpleTag* serial = SimpleAt(tbs, i++, kTagInteger);
+  if (!serial) Invalid();
+  // The tree reads an INTEGER without content as a zero byte.
+  FSerial = serial->GetContent();
   FSerialPadded = FSerial[0] >= 0x80;
   if (FSerialPadded) FSerial.insert(FSerial.begin(), 0);
-  const TDerElement& inner = next(kTagSequence);
-  std::vector<TDerElement> innerParts = inner.Children();
-  if (innerParts.empty() || innerParts.size() > 2 || !innerParts[0].Is(kTagOid)) Invalid();
-  FInnerSignatureAlgorithm = innerParts[0].ContentBytes();
-  FIssuer = ReadName(next(kTagSequence), FIssuerFields);
-  std::vector<TDerElement> validity = next(kTagSequence).Children();
-  if (validity.size() != 2) Invalid();
-  for (const TDerElement& time : validity)
-    if (!time.Is(kTagUtcTime) && !time.Is(kTagGeneralizedTime)) Invalid();
-  FNotBefore = DecodeAsn1Time(validity[0].Tag, validity[0].Content);
-  FNotAfter = DecodeAsn1Time(validity[1].Tag, validity[1].Content);
-  FSubject = ReadName(next(kTagSequence), FSubjectFields);
-  ReadPublicKeyInfo(next(kTagSequence));
+  const TASN1ConstrainedTag* inner = ConstructedAt(tbs, i++, kTagSequence);
+  FInnerSignatureAlgorithm = ReadIdentifier(inner)->OIDBytes;
+  ReadNameInto(ConstructedAt(tbs, i++, kTagSequence), FDer, FIssuer, FIssuerFields);
+  const TASN1ConstrainedTag* validity = ConstructedAt(tbs, i++, kTagSequence);
+  if (!validity || validity->GetCount() != 2) Invalid();
+  double* times[] = {&FNotBefore, &FNotAfter};
+  for (std::int32_t k = 0; k < 2; ++k) {
+    const TASN1SimpleTag* time = validity->GetSimple(k);
+    if (!time || (time->TagByte != kTagUtcTime && time->TagByte != kTagGeneralizedTime)) Invalid();
+    *times[k] = DecodeAsn1Time(time->TagByte, time->GetContent());
+  }
+  ReadNameInto(ConstructedAt(tbs, i++, kTagSequence), FDer, FSubject, FSubjectFields);
+  const TASN1ConstrainedTag* info = ConstructedAt(tbs, i++, kTagSequence);
+  if (!info) Invalid();
+  ReadPublicKeyInfo(*info);
 
-  if (FVersion == 1 && i < fields.size()) Invalid();
+  const std::int32_t count = tbs.GetCount();
+  if (FVersion == 1 && i < count) Invalid();
   auto uniqueId = [&](std::uint8_t tag, TBytes& target) {
-    if (i < fields.size() && fields[i].Is(tag)) {
-      target = fields[i++].ContentBytes();
+    if (const TASN1SimpleTag* id = SimpleAt(tbs, i, tag)) {
+      target = id->GetContent();
       if (!target.empty() && target[0] == 0) target.erase(target.begin());
+      ++i;
     }
   };
   uniqueId(0x81, FIssuerUniqueId);
   uniqueId(0x82, FSubjectUniqueId);
   if (FVersion <= 2) {
-    if (i < fields.size()) Invalid();
+    if (i < count) Invalid();
     return;
   }
-  if (i == fields.size()) return;
-  const TDerElement& wrapper = next(0xA3);
-  if (i != fields.size()) Invalid();
-  std::vector<TDerElement> inside = wrapper.Children();
-  if (inside.size() != 1 || !inside[0].Is(kTagSequence)) Invalid();
-  for (const TDerElement& extension : inside[0].Children()) {
-    if (!extension.Is(kTagSequence)) Invalid();
-    std::vector<TDerElement> parts = extension.Children();
-    if (parts.empty() || !parts[0].Is(kTagOid)) Invalid();
+  if (i == count) return;
+  const TASN1ConstrainedTag* wrapper = ConstructedAt(tbs, i++, 0xA3);
+  if (!wrapper || i != count) Invalid();
+  ReadExtensions(*wrapper);
+}
+
+void TX509Certificate::ReadExtensions(const TASN1ConstrainedTag& wrapper) {
+  const TASN1ConstrainedTag* list = wrapper.GetCount() == 1 ? ConstructedAt(wrapper, 0, kTagSequence) : nullptr;
+  if (!list) Invalid();
+  for (std::int32_t e = 0; e < list->GetCount(); ++e) {
+    const TASN1ConstrainedTag* extension = ConstructedAt(*list, e, kTagSequence);
+    const TASN1SimpleTag* oid = extension ? SimpleAt(*extension, 0, kTagOid) : nullptr;
+    if (!oid) Invalid();
     TExtension entry;
-    entry.Oid = parts[0].ContentBytes();
-    std::size_t valueIndex = 1;
-    if (parts.size() >= 2 && parts[1].Is(kTagBoolean)) {
-      entry.Critical = parts[1].Content.size() == 1 && parts[1].Content[0] == 0xFF;
+    entry.Oid = oid->GetContent();
+    std::int32_t valueIndex = 1;
+    if (const TASN1SimpleTag* critical = SimpleAt(*extension, 1, kTagBoolean)) {
+      entry.Critical = critical->GetContent() == TBytes{0xFF};
       valueIndex = 2;
     }
-    if (valueIndex >= parts.size() || !parts[valueIndex].Is(kTagOctetString)) Invalid();
-    entry.Value = parts[valueIndex].ContentBytes();
+    const TASN1SimpleTag* value = SimpleAt(*extension, valueIndex, kTagOctetString);
+    if (!value) Invalid();
+    entry.Value = value->GetContent();
     FKnown.Read(entry.Oid, entry.Critical, entry.Value);
     FExtensions.push_back(std::move(entry));
   }
 }
 
-void TX509Certificate::ReadPublicKeyInfo(const TDerElement& info) {
-  std::vector<TDerElement> parts = info.Children();
-  if (parts.size() != 2 || !parts[0].Is(kTagSequence) || !parts[1].Is(kTagBitString)) Invalid();
-  std::vector<TDerElement> algorithm = parts[0].Children();
-  if (algorithm.empty() || algorithm.size() > 2 || !algorithm[0].Is(kTagOid)) Invalid();
-  FPublicKeyAlgorithm = algorithm[0].ContentBytes();
-  if (algorithm.size() == 2) FPublicKeyParameters = algorithm[1].WholeBytes();
-  FSubjectPublicKeyInfo = info.WholeBytes();
-  if (parts[1].Content.empty() || parts[1].Content[0] != 0) Invalid();
-  FPublicKey.assign(parts[1].Content.begin() + 1, parts[1].Content.end());
-  static const TBytes kOidEcPublicKey = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
-  if (FPublicKeyAlgorithm != kOidEcPublicKey) {
-    TDerElement key = FirstDerElement(FPublicKey);
-    if (key.Whole.size() != FPublicKey.size()) Invalid();
+void TX509Certificate::ReadPublicKeyInfo(const TASN1ConstrainedTag& info) {
+  const TASN1ConstrainedTag* algorithm = info.GetCount() == 2 ? ConstructedAt(info, 0, kTagSequence) : nullptr;
+  const TASN1SimpleTag* key = info.GetCount() == 2 ? SimpleAt(info, 1, kTagBitString) : nullptr;
+  if (!algorithm || !key) Invalid();
+  try {
+    FPublicKeyIdentifier = asn1::TAlgorithmIdentifier::NewFromTag(*algorithm);
+  } catch (const asn1::EBaseError&) {
+    Invalid();
+  }
+  FPublicKeyAlgorithm = FPublicKeyIdentifier->OIDBytes;
+  if (algorithm->GetCount() == 2) FPublicKeyParameters = WholeBytes(FDer, *algorithm->GetField(1));
+  FSubjectPublicKeyInfo = WholeBytes(FDer, info);
+  const TBytes& bits = key->GetContent();
+  if (bits.empty() || bits[0] != 0) Invalid();
+  FPublicKey.assign(bits.begin() + 1, bits.end());
+  if (FPublicKeyIdentifier->AlgorithmCode != kKeyEc) {
+    TASN1ConstrainedTag parsed;
+    if (!LoadSingle(parsed, FPublicKey)) Invalid();
   }
 }
 
 bool TX509Certificate::IsRsaKey() const {
   return FPublicKeyAlgorithm == kOidRsaEncryption || FPublicKeyAlgorithm == kOidRsaOaep ||
          FPublicKeyAlgorithm == kOidRsaPss;
+}
+
+bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {
+  const bool fits = buffer && size >= FDer.size();
+  if (fits) std::copy(FDer.begin(), FDer.end(), buffer);
+  size = FDer.size();
+  return fits;
+}
+
+void TX509Certificate::SaveToStream(std::ostream& stream) const {
+  stream.write(reinterpret_cast<const char*>(FDer.data()), static_cast<std::streamsize>(FDer.size()));
 }
 
 std::span<const std::uint8_t> TX509Certificate::TbsBytes() const {
@@ -343,7 +374,7 @@ bool TX509Certificate::SerialNumberEquals(std::span<const std::uint8_t> bytes) c
 TBytes TX509Certificate::EncodeSerialNumber() const {
   TBytes value(std::find_if(FSerial.begin(), FSerial.end(), [](std::uint8_t b) { return b != 0; }), FSerial.end());
   if (value.empty() || value[0] >= 0x80) value.insert(value.begin(), 0);
-  return EncodeDer(kTagInteger, value);
+  return asn1::EncodeASN1Element(kTagInteger, value);
 }
 
 TBytes TX509Certificate::GetHashSHA1() const {
@@ -358,12 +389,12 @@ TBytes TX509Certificate::GetHashMD5() const {
 
 bool TX509Certificate::Equals(const TX509Certificate& other) const {
   return FDer.size() == other.FDer.size() && FSerial == other.FSerial && FNotBefore == other.FNotBefore &&
-         FNotAfter == other.FNotAfter && GetHashSHA1() == other.GetHashSHA1() && RDNEquals(FIssuer, other.FIssuer) &&
-         RDNEquals(FSubject, other.FSubject);
+         FNotAfter == other.FNotAfter && GetHashSHA1() == other.GetHashSHA1() &&
+         asn1::RDNEquals(FIssuer, other.FIssuer) && asn1::RDNEquals(FSubject, other.FSubject);
 }
 
 bool TX509Certificate::IsSelfSigned() const {
-  if (!RDNEquals(FIssuer, FSubject)) return false;
+  if (!asn1::RDNEquals(FIssuer, FSubject)) return false;
   const std::uint32_t both = ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier;
   if ((FKnown.Included & both) == both) return FKnown.AuthorityKeyIdentifier == FKnown.SubjectKeyIdentifier;
   return true;
@@ -372,18 +403,48 @@ bool TX509Certificate::IsSelfSigned() const {
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
 
+std::int32_t TX509Certificate::PublicKeyAlgorithm() const {
+  return FPublicKeyIdentifier ? FPublicKeyIdentifier->AlgorithmCode : 0x7FFF;
+}
+
+std::int32_t TX509Certificate::SignatureAlgorithm() const {
+  return FSignatureIdentifier ? FSignatureIdentifier->AlgorithmCode : 0x7FFF;
+}
+
 bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
-  if (FDer.empty() || ca.FDer.empty() || FSignatureAlgorithm.empty()) return false;
-  if (asn1::PublicKeyAlgorithmByOID(ca.PublicKeyAlgorithmOid()) != 0) return false;
+  if (FDer.empty() || ca.FDer.empty() || !FSignatureIdentifier) return false;
+  const asn1::TAlgorithmIdentifier& signature = *FSignatureIdentifier;
+  const std::int32_t key = ca.PublicKeyAlgorithm();
+  // Which key may have made which signature; any other pairing fails.
+  const bool rsa = dynamic_cast<const asn1::TRSAAlgorithmIdentifier*>(&signature) && key == kKeyRsa;
+  const bool pss =
+      dynamic_cast<const asn1::TRSAPSSAlgorithmIdentifier*>(&signature) && (key == kKeyRsa || key == kKeyRsaPss);
+  const bool dsa = dynamic_cast<const asn1::TDSAAlgorithmIdentifier*>(&signature) && key == kKeyDsa;
+  const bool ecdsa = dynamic_cast<const asn1::TECDSAAlgorithmIdentifier*>(&signature) && key == kKeyEc;
+  const bool gost =
+      dynamic_cast<const asn1::TGOST3411WithGOST3410AlgorithmIdentifier*>(&signature) && key == kKeyGost2001;
   try {
-    crypto::TRSAKeyMaterial key;
-    key.LoadPublic(ca.SubjectPublicKeyInfo());
-    crypto::TRSAPublicKeyCrypto verifier(FSignatureAlgorithm, nullptr, nullptr);
-    verifier.SetKeyMaterial(&key);
-    return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
+    if (rsa || pss) {
+      crypto::TRSAKeyMaterial material;
+      material.LoadPublic(ca.SubjectPublicKeyInfo());
+      crypto::TRSAPublicKeyCrypto verifier(signature.OIDBytes, nullptr, nullptr);
+      verifier.LoadAlgorithmParameters(signature);
+      verifier.SetKeyMaterial(&material);
+      return verifier.Verify(TbsBytes(), FSignatureValue) == 0;
+    }
+    if (dsa || ecdsa || gost) {
+      crypto::TPublicKeyCryptoFactory factory;
+      const std::int32_t materialKind = dsa ? asn1::alg::DSA : ecdsa ? asn1::alg::EC : asn1::alg::GOST3410_2001;
+      std::unique_ptr<crypto::TPublicKeyMaterial> material = factory.CreateKeyMaterial(materialKind);
+      std::unique_ptr<crypto::TPublicKeyCrypto> verifier = factory.CreateInstance(signature.OIDBytes);
+      if (!material || !verifier) return false;
+      material->LoadPublic(ca.SubjectPublicKeyInfo());
+      verifier->SetKeyMaterial(material.get());
+      return verifier->Verify(TbsBytes(), FSignatureValue) == 0;
+    }
   } catch (const std::exception&) {
-    return false;
   }
+  return false;
 }
 
 }  // namespace token::pki

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -8,8 +10,9 @@
 #include <vector>
 
 #include "token/pki/certificate_extensions.h"
-#include "token/pki/der_element.h"
+#include "token/asn1/algorithm_identifier.h"
 #include "token/pki/name.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 
@@ -17,12 +20,6 @@ namespace token::pki {
 // every other value is kept as its bytes. The last attribute of an OID wins.
 struct TNameFields {
   std::string Country, StateOrProvince, Locality, Organization, OrganizationUnit, CommonName, EMail;
-};
-
-struct TExtension {
-  TBytes Oid;
-  bool Critical = false;
-  TBytes Value;  // the OCTET STRING's content
 };
 
 // Where the certificate's private key lives when it is on a token: the
@@ -47,6 +44,10 @@ class TX509Certificate {
   void CloneTo(TX509Certificate& destination, bool copyPrivateKey) const;
 
   const TBytes& Der() const { return FDer; }
+  // Copies the DER when size is at least its length; size becomes that
+  // length either way (0 asks for it) and the answer is whether it copied.
+  bool SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const;
+  void SaveToStream(std::ostream& stream) const;
   std::span<const std::uint8_t> TbsBytes() const;
   int Version() const { return FVersion; }
   // As kept: with the zero byte put in front of a serial whose first byte is
@@ -58,8 +59,8 @@ class TX509Certificate {
   TBytes WriteIssuerName() const;
   TBytes WriteSubjectName() const;
 
-  const std::vector<TNameEntry>& IssuerName() const { return FIssuer; }
-  const std::vector<TNameEntry>& SubjectName() const { return FSubject; }
+  const asn1::TRelativeDistinguishedName& IssuerName() const { return FIssuer; }
+  const asn1::TRelativeDistinguishedName& SubjectName() const { return FSubject; }
   const TNameFields& IssuerFields() const { return FIssuerFields; }
   const TNameFields& SubjectFields() const { return FSubjectFields; }
   // Days since 1899-12-30 with the time as a fraction.
@@ -68,6 +69,11 @@ class TX509Certificate {
   const TBytes& SignatureAlgorithmOid() const { return FSignatureAlgorithm; }
   const TBytes& SignatureValue() const { return FSignatureValue; }
   const TBytes& PublicKeyAlgorithmOid() const { return FPublicKeyAlgorithm; }
+  // The key algorithm code of the subject public key info (0 RSA, 4 DSA,
+  // 6 DH, 11 RSA-PSS, 12 RSA-OAEP, 21 EC, 23 and 24 GOST) and the code of
+  // the outer signature algorithm; 0x7FFF when absent.
+  std::int32_t PublicKeyAlgorithm() const;
+  std::int32_t SignatureAlgorithm() const;
   const TBytes& PublicKeyParameters() const { return FPublicKeyParameters; }
   const TBytes& PublicKey() const { return FPublicKey; }
   const TBytes& SubjectPublicKeyInfo() const { return FSubjectPublicKeyInfo; }
@@ -86,7 +92,8 @@ class TX509Certificate {
   bool IsSelfSigned() const;
   bool IsRsaKey() const;
   // Whether the signature over the to-be-signed part verifies with the CA's
-  // public key (RSA keys with PKCS#1 v1.5 signatures); false on any fault.
+  // public key: RSA (PKCS#1 v1.5 and PSS), DSA, ECDSA and GOST R 34.10-2001
+  // signatures by keys of the matching algorithm; false on any fault.
   bool VerifySignatureWith(const TX509Certificate& ca) const;
   // Self-signed, and the signature verifies with the certificate's own key.
   bool VerifySelfSignature() const { return IsSelfSigned() && VerifySignatureWith(*this); }
@@ -101,8 +108,9 @@ class TX509Certificate {
 
  private:
   void Parse();
-  void ReadTbs(const TDerElement& tbs);
-  void ReadPublicKeyInfo(const TDerElement& info);
+  void ReadTbs(const TASN1ConstrainedTag& tbs);
+  void ReadExtensions(const TASN1ConstrainedTag& wrapper);
+  void ReadPublicKeyInfo(const TASN1ConstrainedTag& info);
 
   TBytes FDer;
   std::size_t FTbsOffset = 0, FTbsLength = 0;
@@ -110,7 +118,7 @@ class TX509Certificate {
   TBytes FSerial;
   bool FSerialPadded = false;
   TBytes FInnerSignatureAlgorithm;
-  std::vector<TNameEntry> FIssuer, FSubject;
+  asn1::TRelativeDistinguishedName FIssuer, FSubject;
   TNameFields FIssuerFields, FSubjectFields;
   double FNotBefore = 0, FNotAfter = 0;
   TBytes FPublicKeyAlgorithm, FPublicKeyParameters, FPublicKey, FSubjectPublicKeyInfo;
@@ -118,6 +126,7 @@ class TX509Certificate {
   std::vector<TExtension> FExtensions;
   TCertificateExtensions FKnown;
   TBytes FSignatureAlgorithm, FSignatureValue;
+  std::unique_ptr<asn1::TAlgorithmIdentifier> FSignatureIdentifier, FPublicKeyIdentifier;
   std::optional<TTokenKeyLink> FKeyLink;
 };
 

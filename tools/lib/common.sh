@@ -4,6 +4,9 @@ VAT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 VAT_CACHE=${VAT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vat-libraries}
 export VAT_DEPS_ROOT=${VAT_DEPS_ROOT:-$VAT_CACHE/deps}
 VAT_WINE_HOME=$VAT_CACHE/wine
+# Each checkout has prefixes of its own, so that test runs of two checkouts
+# on one machine never share a Wine server (nor stop each other's).
+VAT_WINE_PREFIXES=${VAT_WINE_PREFIXES:-$VAT_WINE_HOME/$(printf '%s' "$VAT_ROOT" | sha256sum | cut -c1-12)}
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 fail() {
@@ -51,7 +54,7 @@ wine_commands() {
 
 # The environment of every Wine command for one bitness.
 wine_environment() {
-  export WINEPREFIX=${VAT_WINE_PREFIX:-$VAT_WINE_HOME/prefix-win$1}
+  export WINEPREFIX=${VAT_WINE_PREFIX:-$VAT_WINE_PREFIXES/prefix-win$1}
   export WINEARCH=win$1
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINESERVER=$WINE_SERVER

@@ -1,7 +1,10 @@
 // Developer's tool: renders the pages of a PDF file through the library
 // object and writes OUTDIR/page-N.bmp for each.
-//   render_pages FILE DPI OUTDIR [FIRST LAST]
+//   render_pages [--timing] FILE DPI OUTDIR [FIRST LAST]
 // Exits 0, or 1 when the file does not load; error texts go to stderr.
+// --timing prints "seconds S" on stdout: the time from loading the file to
+// the last page written, without the start of the process.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +18,14 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: render_pages FILE DPI OUTDIR [FIRST LAST]\n");
+  std::fprintf(stderr, "usage: render_pages [--timing] FILE DPI OUTDIR [FIRST LAST]\n");
   return 2;
 }
 
 int Run(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool timing = argc > 1 && std::string(argv[1]) == "--timing";
+  if (timing) --argc, ++argv;
   if (argc != 4 && argc != 6) return Usage();
   const std::filesystem::path file = platform::PathFromAnsi(argv[1]);
   const int dpi = std::atoi(argv[2]);
@@ -46,6 +52,8 @@ int Run(int argc, char** argv) {
     std::filesystem::path out = folder / ("page-" + std::to_string(page) + ".bmp");
     if (!platform::WriteFileBytes(out, stream.Bytes())) std::fprintf(stderr, "page %d: cannot write\n", page);
   }
+  if (timing)
+    std::printf("seconds %.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return 0;
 }
 

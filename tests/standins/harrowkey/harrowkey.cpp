@@ -546,6 +546,9 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
       rv = CKR_ARGUMENTS_BAD;
   }
   if (rv == CKR_OK) {
+    // A token module prints nothing on its host's console (the crypto
+    // library's entropy gatherer leaves a note there under Windows).
+    gcry_set_log_handler([](void*, int, const char*, va_list) {}, nullptr);
     gcry_check_version(nullptr);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     token.Initialised = true;

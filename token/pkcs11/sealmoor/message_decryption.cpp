@@ -15,7 +15,7 @@ int DecryptWithTokenKeys(pkcs11::TPKCS11CertStorage& storage, const pkcs11::TByt
   pki::TMessageDecryptor decryptor;
   decryptor.CertStorage = &storage;
   decryptor.UnwrapKey = [&](const pki::TX509Certificate& certificate,
-                            const pki::TRecipient& recipient) -> std::optional<pkcs11::TBytes> {
+                            const pki::TPKCS7Recipient& recipient) -> std::optional<pkcs11::TBytes> {
     // Only PKCS#1 v1.5 key transport runs on the token; other schemes are
     // refused rather than run as it.
     if (recipient.KeyEncryptionAlgorithm != kOidRsaEncryption || !certificate.IsRsaKey()) return std::nullopt;

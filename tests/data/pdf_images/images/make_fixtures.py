@@ -44,6 +44,11 @@ cases['smask'] = ('/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask SMASK', rgb
                   ('/ColorSpace /DeviceGray /BitsPerComponent 8', pack([(x * 17) % 256 for y in range(H) for x in range(W)], 8, W)))
 cases['mask_image'] = ('/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask MASK', g8,
                        ('/ImageMask true', pack([(x // 4 + y) % 2 for y in range(H) for x in range(W)], 1, W)))
+# an image and its mask of different sizes are drawn at the larger of the two
+cases['smask_one_pixel'] = ('/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask SMASK', b'\x20\x80\xe0',
+                            ('/ColorSpace /DeviceGray /BitsPerComponent 8', pack([(x * 17 + y * 30) % 256 for y in range(H) for x in range(W)], 8, W)))
+cases['mask_stretched'] = ('/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask MASK', rgb,
+                           ('/ImageMask true', pack([(x + y) % 2 for y in range(2) for x in range(4)], 1, 4), (4, 2)))
 cases['color_key'] = ('/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 9]', pack(ramp(W * H, 16), 4, W), None)
 fax = open('../fax/w13_g4.fax', 'rb').read()
 cases['ccitt_g4'] = ('/Width 13 /Height 9 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 13 >>', fax, None)
@@ -71,14 +76,17 @@ def pdf(name, dictionary, data, mask):
     img = b'<< /Type /XObject /Subtype /Image ' + size.encode() + d.encode() + b' /Length %d >>\nstream\n' % len(data) + data + b'\nendstream'
     import re
     iw = int(re.search(r'/Width (\d+)', size + d).group(1)); ih = int(re.search(r'/Height (\d+)', size + d).group(1))
+    mw, mh = mask[2] if mask and len(mask) > 2 else (W, H)
+    if mask:
+        iw, ih = max(iw, mw), max(ih, mh)
     content = b'q %d 0 0 %d 0 0 cm /Im0 Do Q' % (iw, ih)
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>',
             b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
             b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << /XObject << /Im0 6 0 R >> >> >>' % (iw, ih),
             b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream']
     if mask:
-        md, mdata = mask
-        objs.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d ' % (W, H) + md.encode() + b' /Length %d >>\nstream\n' % len(mdata) + mdata + b'\nendstream')
+        md, mdata = mask[0], mask[1]
+        objs.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d ' % (mw, mh) + md.encode() + b' /Length %d >>\nstream\n' % len(mdata) + mdata + b'\nendstream')
     else:
         objs.append(b'null')
     objs.append(img)
@@ -107,7 +115,7 @@ def pdf(name, dictionary, data, mask):
     open(name + '.dict', 'w').write('<< ' + size + dictionary + ' >>')
     open(name + '.bin', 'wb').write(data)
     if mask:
-        open(name + '.mask.dict', 'w').write('<< /Width %d /Height %d ' % (W, H) + mask[0] + ' >>')
+        open(name + '.mask.dict', 'w').write('<< /Width %d /Height %d ' % (mw, mh) + mask[0] + ' >>')
         open(name + '.mask.bin', 'wb').write(mask[1])
 for name, (d, data, mask) in cases.items():
     pdf(name, d, data, mask)

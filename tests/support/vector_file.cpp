@@ -1,7 +1,6 @@
-#include "tests/crypto/vector_file.h"
+#include "tests/support/vector_file.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,16 +8,13 @@
 #include <stdexcept>
 
 #include "base/hex.h"
+#include "base/text.h"
+#include "tests/support/test_data.h"
 
 namespace test_support {
 namespace {
 
-std::string Trim(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
+std::string Trim(std::string_view text) { return std::string(base::TrimBlanks(text)); }
 
 }  // namespace
 
@@ -32,18 +28,8 @@ std::vector<std::uint8_t> TVectorRecord::Bytes(const std::string& name) const { 
 
 namespace {
 
-std::filesystem::path VectorFolder(const char* variable) {
-  const char* root = std::getenv(variable);
-  if (!root || !*root) throw std::runtime_error(std::string(variable) + " is not set; run the tests through ctest");
-  std::string folder = root;
-#ifdef _WIN32
-  if (folder[0] == '/') folder = "Z:" + folder;
-#endif
-  return std::filesystem::u8path(folder);
-}
-
 std::vector<std::uint8_t> ReadVectorBytes(const char* variable, std::string_view relative) {
-  std::ifstream in(VectorFolder(variable) / std::filesystem::u8path(relative), std::ios::binary);
+  std::ifstream in(FolderFromEnvironment(variable) / std::filesystem::u8path(relative), std::ios::binary);
   if (!in) throw std::runtime_error("missing vector file " + std::string(relative));
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/encodings.h"
+#include "pdf/fonts/truetype_rasterizer.h"
+
+namespace pdf::fonts {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+void Put16(TBytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void Put32(TBytes& out, std::uint32_t v) {
+  Put16(out, v >> 16);
+  Put16(out, v & 0xFFFF);
+}
+
+struct TSubtable {
+  std::uint16_t Platform, Encoding;
+  TBytes Body;  // from the format field on
+};
+
+// Format 0: the glyph of each of the 256 codes.
+TBytes ByteTable(std::uint16_t language, const std::vector<std::pair<int, int>>& map) {
+  TBytes glyphs(256, 0);
+  for (auto [code, glyph] : map) glyphs[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(glyph);
+  TBytes out;
+  Put16(out, 0);
+  Put16(out, 262);
+  Put16(out, language);
+  out.insert(out.end(), glyphs.begin(), glyphs.end());
+  return out;
+}
+
+// Format 6 over codes 0 to 255.
+TBytes TrimmedTable(std::uint16_t language, const std::vector<std::pair<int, int>>& map) {
+  std::vector<std::uint16_t> glyphs(256, 0);
+  for (auto [code, glyph] : map) glyphs[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(glyph);
+  TBytes out;
+  Put16(out, 6);
+  Put16(out, 10 + 2 * 256);
+  Put16(out, language);
+  Put16(out, 0);
+  Put16(out, 256);
+  for (auto g : glyphs) Put16(out, g);
+  return out;
+}
+
+// Format 4 with one delta segment per code, and the closing 0xFFFF segment.
+TBytes SegmentTable(const std::vector<std::pair<int, int>>& map) {
+  const std::size_t segments = map.size() + 1;
+  TBytes out;
+  Put16(out, 4);
+  Put16(out, static_cast<std::uint32_t>(16 + 8 * segments));
+  Put16(out, 0);
+  Put16(out, static_cast<std::uint32_t>(2 * segments));
+  Put16(out, 0), Put16(out, 0), Put16(out, 0);
+  for (auto [code, glyph] : map) Put16(out, static_cast<std::uint32_t>(code));
+  Put16(out, 0xFFFF);
+  Put16(out, 0);
+  for (auto [code, glyph] : map) Put16(out, static_cast<std::uint32_t>(code));
+  Put16(out, 0xFFFF);
+  for (auto [code, glyph] : map) Put16(out, static_cast<std::uint32_t>((glyph - code) & 0xFFFF));
+  Put16(out, 1);
+  for (std::size_t i = 0; i < segments; ++i) Put16(out, 0);
+  return out;
+}
+
+// Format 12: groups of (first code, last code, first glyph).
+TBytes GroupTable(const std::vector<std::array<std::uint32_t, 3>>& groups) {
+  TBytes out;
+  Put16(out, 12);
+  Put16(out, 0);
+  Put32(out, static_cast<std::uint32_t>(16 + 12 * groups.size()));
+  Put32(out, 0);
+  Put32(out, static_cast<std::uint32_t>(groups.size()));
+  for (const auto& g : groups)
+    for (auto v : g) Put32(out, v);
+  return out;
+}
+
+// An sfnt file of a maxp and a cmap table: enough to choose glyphs.
+TBytes Font(const std::vector<TSubtable>& subtables) {
+  TBytes maxp;
+  Put32(maxp, 0x00005000);
+  Put16(maxp, 200);
+  TBytes cmap;
+  Put16(cmap, 0);
+  Put16(cmap, static_cast<std::uint32_t>(subtables.size()));
+  std::uint32_t offset = 4 + 8 * static_cast<std::uint32_t>(subtables.size());
+  for (const TSubtable& s : subtables) {
+    Put16(cmap, s.Platform);
+    Put16(cmap, s.Encoding);
+    Put32(cmap, offset);
+    offset += static_cast<std::uint32_t>(s.Body.size());
+  }
+  for (const TSubtable& s : subtables) cmap.insert(cmap.end(), s.Body.begin(), s.Body.end());
+  TBytes out;
+  Put32(out, 0x00010000);
+  Put16(out, 2), Put16(out, 32), Put16(out, 1), Put16(out, 0);
+  const std::uint32_t first = 12 + 2 * 16;
+  out.insert(out.end(), {'c', 'm', 'a', 'p'});
+  Put32(out, 0), Put32(out, first + static_cast<std::uint32_t>(maxp.size())),
+      Put32(out, static_cast<std::uint32_t>(cmap.size()));
+  out.insert(out.end(), {'m', 'a', 'x', 'p'});
+  Put32(out, 0), Put32(out, first), Put32(out, static_cast<std::uint32_t>(maxp.size()));
+  out.insert(out.end(), maxp.begin(), maxp.end());
+  out.insert(out.end(), cmap.begin(), cmap.end());
+  return out;
+}
+
+struct TChoiceCase {
+  const char* Name;
+  std::vector<TSubtable> Subtables;
+  int Flags;
+  std::string Glyph;
+  int Expected;
+};
+
+// Code 0xD8 is Oslash in Unicode, 0xAF in Mac Roman; 0x41 is A.
+TEST(TrueTypeGlyphChoice, FindsGlyphsThroughEveryKindOfSubtable) {
+  const TChoiceCase cases[] = {
+      {"segmented coverage", {{3, 1, GroupTable({{0x41, 0x43, 10}, {0x1F600, 0x1F601, 90}})}}, 0, "C", 12},
+      {"segmented coverage by value", {{3, 1, GroupTable({{0x41, 0x43, 10}})}}, 0, "U+0042", 11},
+      {"unicode platform only", {{0, 3, SegmentTable({{0xD8, 33}})}}, 0, "Oslash", 33},
+      {"unicode platform, symbolic", {{0, 0, ByteTable(0, {{0x41, 7}})}}, 4, "CID:65", 7},
+      {"name spelling its character", {{3, 1, SegmentTable({{0x41, 5}})}}, 0, "uni0041", 5},
+      {"short spelling", {{3, 1, SegmentTable({{0x41, 5}})}}, 0, "u0041", 5},
+      {"language-independent Mac table",
+       {{1, 0, TrimmedTable(0, {{0xAF, 40}})}, {1, 0, TrimmedTable(19, {{0xAF, 41}})}},
+       0,
+       "Oslash",
+       40},
+      {"later of two Mac tables",
+       {{1, 0, ByteTable(0, {{0xAF, 40}})}, {1, 0, ByteTable(0, {{0xAF, 42}})}},
+       0,
+       "Oslash",
+       42},
+  };
+  for (const TChoiceCase& c : cases) {
+    TPDFTrueTypeRasterizer2 font;
+    const TBytes bytes = Font(c.Subtables);
+    font.LoadFontData(bytes);
+    font.SetSymbolic(c.Flags);
+    EXPECT_EQ(font.ChooseGlyph(c.Glyph), c.Expected) << c.Name;
+  }
+}
+
+TEST(GlyphNames, SpelledNamesGiveTheirCharacter) {
+  EXPECT_EQ(SpelledGlyphNameToUnicode("uni4E2D"), 0x4E2D);
+  EXPECT_EQ(SpelledGlyphNameToUnicode("u00E9"), 0xE9);
+  EXPECT_EQ(SpelledGlyphNameToUnicode("u1F600"), 0);   // beyond 16 bits
+  EXPECT_EQ(SpelledGlyphNameToUnicode("uniD800"), 0);  // a surrogate
+  EXPECT_EQ(SpelledGlyphNameToUnicode("uni4e2d"), 0);  // digits are upper case
+  EXPECT_EQ(SpelledGlyphNameToUnicode("uni"), 0);
+  EXPECT_EQ(SpelledGlyphNameToUnicode("union"), 0);
+}
+
+}  // namespace
+}  // namespace pdf::fonts

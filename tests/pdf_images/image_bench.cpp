@@ -1,0 +1,285 @@
+// Decoding a 600 dpi A4 bilevel scan (4960 x 7016 pixels): Group 4 data made
+// by tiffcp, decoded by our fax decoder beside tiffcp decompressing the same
+// file, and the same data as a JBIG2 MMR region beside jbig2dec. Each peer's
+// process start-up, measured on a one-row file, is taken off its time;
+// "ratio" is our time over the peer's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pdf/images/ccitt_decoder.h"
+#include "pdf/images/jbig2_decoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TBytes = std::vector<std::uint8_t>;
+
+constexpr int kWidth = 4960;
+constexpr int kHeight = 7016;
+constexpr int kRowBytes = (kWidth + 7) / 8;
+
+// Lines of text-like strokes on white, with a frame and a few rules, so that
+// rows hold the mix of short and long runs of a scanned form.
+TBytes MakePage(int height) {
+  TBytes page(static_cast<std::size_t>(kRowBytes) * height, 0);
+  auto set = [&](int x, int y) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < height)
+      page[static_cast<std::size_t>(y) * kRowBytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  };
+  auto box = [&](int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) set(x, y);
+  };
+  std::mt19937 random(2026);
+  box(200, 200, kWidth - 400, 8);
+  box(200, height - 208, kWidth - 400, 8);
+  box(200, 200, 8, height - 400);
+  box(kWidth - 208, 200, 8, height - 400);
+  for (int line = 300; line + 60 < height - 300; line += 90) {
+    if (line % 1800 == 300) box(260, line + 70, kWidth - 520, 4);
+    for (int x = 300; x + 50 < kWidth - 300;) {
+      const int glyph = 30 + static_cast<int>(random() % 25);
+      if (random() % 7 != 0)
+        for (int stroke = 0; stroke < 3; ++stroke) {
+          const int sx = x + static_cast<int>(random() % glyph);
+          const int sy = line + static_cast<int>(random() % 40);
+          if (random() % 2)
+            box(sx, sy, 5, 10 + static_cast<int>(random() % 30));
+          else
+            box(sx, sy, 10 + static_cast<int>(random() % 25), 5);
+        }
+      x += glyph + 8;
+    }
+  }
+  return page;
+}
+
+void Put16(TBytes& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void Put32(TBytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void PutBig32(TBytes& out, std::uint32_t value) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An uncompressed, one-strip, 1 = black TIFF for tiffcp to compress.
+TBytes MakeRawTiff(const TBytes& page, int height) {
+  TBytes out = {'I', 'I', 42, 0};
+  Put32(out, 8);
+  struct TEntry {
+    unsigned tag, type;
+    std::uint32_t value;
+  };
+  const std::uint32_t dataOffset = 8 + 2 + 9 * 12 + 4;
+  const TEntry entries[] = {{256, 4, kWidth},
+                            {257, 4, static_cast<std::uint32_t>(height)},
+                            {258, 3, 1},
+                            {259, 3, 1},
+                            {262, 3, 0},
+                            {273, 4, dataOffset},
+                            {277, 3, 1},
+                            {278, 4, static_cast<std::uint32_t>(height)},
+                            {279, 4, static_cast<std::uint32_t>(page.size())}};
+  Put16(out, 9);
+  for (const TEntry& entry : entries) {
+    Put16(out, entry.tag);
+    Put16(out, entry.type);
+    Put32(out, 1);
+    if (entry.type == 3) {
+      Put16(out, entry.value);
+      Put16(out, 0);
+    } else {
+      Put32(out, entry.value);
+    }
+  }
+  Put32(out, 0);
+  out.insert(out.end(), page.begin(), page.end());
+  return out;
+}
+
+TBytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteFile(const fs::path& path, const TBytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Le32(const TBytes& file, std::size_t at) {
+  return file.at(at) | file.at(at + 1) << 8 | file.at(at + 2) << 16 | static_cast<std::uint32_t>(file.at(at + 3)) << 24;
+}
+
+// The one strip of a little-endian TIFF that tiffcp wrote with -r covering all rows.
+TBytes StripOf(const TBytes& file) {
+  const std::uint32_t ifd = Le32(file, 4);
+  const unsigned count = file.at(ifd) | file.at(ifd + 1) << 8;
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    const unsigned tag = file.at(entry) | file.at(entry + 1) << 8;
+    const unsigned type = file.at(entry + 2) | file.at(entry + 3) << 8;
+    const std::uint32_t value = type == 3 ? (file.at(entry + 8) | file.at(entry + 9) << 8) : Le32(file, entry + 8);
+    if (tag == 273) offset = value;
+    if (tag == 279) length = value;
+  }
+  return TBytes(file.begin() + offset, file.begin() + offset + length);
+}
+
+void Segment(TBytes& out, std::uint32_t number, int type, int page, const TBytes& data) {
+  PutBig32(out, number);
+  out.push_back(static_cast<std::uint8_t>(type));
+  out.push_back(0);
+  out.push_back(static_cast<std::uint8_t>(page));
+  PutBig32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+// A sequential JBIG2 file of one page whose one immediate lossless generic
+// region carries the Group 4 data as MMR.
+TBytes MakeJbig2(const TBytes& mmr, int height) {
+  TBytes out = {0x97, 'J', 'B', '2', 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+  PutBig32(out, 1);
+  TBytes info;
+  PutBig32(info, kWidth);
+  PutBig32(info, static_cast<std::uint32_t>(height));
+  PutBig32(info, 0);
+  PutBig32(info, 0);
+  info.push_back(0);
+  info.push_back(0);
+  info.push_back(0);
+  Segment(out, 0, 48, 1, info);
+  TBytes region;
+  PutBig32(region, kWidth);
+  PutBig32(region, static_cast<std::uint32_t>(height));
+  PutBig32(region, 0);
+  PutBig32(region, 0);
+  region.push_back(0);
+  region.push_back(1);
+  region.insert(region.end(), mmr.begin(), mmr.end());
+  Segment(out, 1, 38, 1, region);
+  Segment(out, 2, 49, 1, {});
+  Segment(out, 3, 51, 0, {});
+  return out;
+}
+
+double Seconds(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return status == 0 ? seconds : -1;
+}
+
+struct TScan {
+  fs::path folder;
+  TBytes page;
+  TBytes g4;
+  TBytes jbig2;
+  fs::path g4Tiff, jbig2File, tinyTiff, tinyJbig2;
+};
+
+// The G4 TIFF of a page of the given height, and its strip.
+bool Compress(const fs::path& folder, const std::string& name, const TBytes& page, int height, fs::path& tiff,
+              TBytes& strip) {
+  const fs::path raw = folder / (name + "_raw.tif");
+  tiff = folder / (name + "_g4.tif");
+  WriteFile(raw, MakeRawTiff(page, height));
+  const std::string command =
+      "tiffcp -c g4 -r " + std::to_string(height) + " '" + raw.string() + "' '" + tiff.string() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  strip = StripOf(ReadFile(tiff));
+  return !strip.empty();
+}
+
+const TScan* Scan() {
+  static TScan scan;
+  static bool made = false;
+  static bool ok = false;
+  if (made) return ok ? &scan : nullptr;
+  made = true;
+  scan.folder = fs::temp_directory_path() / "pdf_image_bench";
+  fs::create_directories(scan.folder);
+  scan.page = MakePage(kHeight);
+  TBytes tinyStrip;
+  if (!Compress(scan.folder, "page", scan.page, kHeight, scan.g4Tiff, scan.g4)) return nullptr;
+  if (!Compress(scan.folder, "tiny", MakePage(1), 1, scan.tinyTiff, tinyStrip)) return nullptr;
+  scan.jbig2 = MakeJbig2(scan.g4, kHeight);
+  scan.jbig2File = scan.folder / "page.jb2";
+  scan.tinyJbig2 = scan.folder / "tiny.jb2";
+  WriteFile(scan.jbig2File, scan.jbig2);
+  WriteFile(scan.tinyJbig2, MakeJbig2(tinyStrip, 1));
+  ok = true;
+  return &scan;
+}
+
+void Report(benchmark::State& state, double ours, double theirs, double startUp, const char* peer) {
+  const double n = static_cast<double>(state.iterations());
+  const double peerSeconds = theirs / n - startUp;
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters[std::string(peer) + "_ms"] = 1000 * peerSeconds;
+  state.counters["ratio"] = peerSeconds > 0 ? (ours / n) / peerSeconds : 0;
+}
+
+void BM_Group4AgainstTiffcp(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
+  const std::string out = (scan->folder / "out.tif").string();
+  const double startUp = Seconds("tiffcp -c none '" + scan->tinyTiff.string() + "' '" + out + "'");
+  double ours = 0;
+  double theirs = 0;
+  TBytes buffer(scan->page.size());
+  for (auto _ : state) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    pdf::images::TCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
+    const bool decoded = decoder.DecodeG4(buffer, scan->g4);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!decoded || buffer != scan->page) return state.SkipWithError("our decoder gave another page");
+    theirs += Seconds("tiffcp -c none '" + scan->g4Tiff.string() + "' '" + out + "'");
+  }
+  Report(state, ours, theirs, startUp, "tiffcp");
+}
+BENCHMARK(BM_Group4AgainstTiffcp)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_Jbig2MmrAgainstJbig2dec(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
+  const std::string out = (scan->folder / "out.pbm").string();
+  const double startUp = Seconds("jbig2dec -o '" + out + "' '" + scan->tinyJbig2.string() + "' > /dev/null 2>&1");
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pdf::images::TJBIG2Decoder decoder;
+    const bool decoded = decoder.Decode(scan->jbig2);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!decoded || decoder.Width() != kWidth || decoder.Height() != kHeight)
+      return state.SkipWithError("our decoder gave no page");
+    for (int y = 0; y < kHeight; y += 97)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool black = scan->page[static_cast<std::size_t>(y) * kRowBytes + x / 8] & (0x80 >> (x % 8));
+        if (decoder.Pixels()[static_cast<std::size_t>(y) * kWidth + x] != (black ? 1 : 0))
+          return state.SkipWithError("our decoder gave another page");
+      }
+    theirs += Seconds("jbig2dec -o '" + out + "' '" + scan->jbig2File.string() + "' > /dev/null 2>&1");
+  }
+  Report(state, ours, theirs, startUp, "jbig2dec");
+}
+BENCHMARK(BM_Jbig2MmrAgainstJbig2dec)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
