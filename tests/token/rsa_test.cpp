@@ -283,6 +283,11 @@ TEST(Rsa, OpensKeysOpenSslSealedWithAPassphrase) {
     TRSAKeyMaterial none;
     EXPECT_EQ(ErrorText([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
   }
+  // A scheme the library doesn't read (PKCS#12's PBE) is no PKCS#8 to it:
+  // the key's own import refuses the bytes, whatever the passphrase.
+  TRSAKeyMaterial older;
+  older.Passphrase = "Tax-Secret";
+  EXPECT_THROW(older.LoadSecret(ReadTestData("token/rsa1024-pkcs8-pbe-sha1-3des.der")), ECryptoProviderError);
 }
 
 // What we seal opens again with the passphrase alone, as DER and as PEM;

@@ -207,6 +207,22 @@ TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   EXPECT_EQ(ReadSecretKeyBlob(WriteSecretKeyBlob({alg::SEED, TBytes(16, 5), TBytes(16, 6)})).IV.size(), 16u);
   std::stringstream shortStream(std::string(37, '\0'));
   EXPECT_THROW(material.Load(shortStream, 0), ESymmetricCryptoError);
+
+  // Keys made from a message's algorithm take the IV its parameters carry,
+  // also inside CAST-128's SEQUENCE { iv, keyLength }.
+  auto& provider = TBuiltInCryptoProvider::Instance();
+  const struct {
+    const char* Oid;
+    const char* Parameters;
+    const char* IV;
+  } keys[] = {{"1.2.840.113533.7.66.10", "300e0408010203040506070802020080", "0102030405060708"},
+              {"1.2.840.113549.3.7", "04081122334455667788", "1122334455667788"},
+              {"1.2.840.113533.7.66.10", "300402020080", ""}};
+  for (const auto& k : keys) {
+    TCustomCryptoKey* key = provider.CreateKeyByOID(asn1::OidFromText(k.Oid), Unhex(k.Parameters), nullptr);
+    EXPECT_EQ(Hex(key->GetIV()), k.IV) << k.Parameters;
+    provider.ReleaseKey(key);
+  }
 }
 
 }  // namespace

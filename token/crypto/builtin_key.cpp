@@ -34,6 +34,13 @@ TBytes ReadParametersIV(std::int32_t algorithm, std::span<const std::uint8_t> pa
         sequence.GetField(1)->CheckType(0x04, false) && sequence.GetSimple(1)->GetContent().size() == 8)
       return sequence.GetSimple(1)->GetContent();
   }
+  // CAST5CBCParameters (RFC 2984): SEQUENCE { iv OCTET STRING, keyLength INTEGER }.
+  if (algorithm == asn1::alg::CAST128 && first->CheckType(0x30, true)) {
+    const asn1::TASN1ConstrainedTag& sequence = *first->AsConstrained();
+    if (sequence.GetCount() >= 1 && sequence.GetField(0)->CheckType(0x04, false) &&
+        sequence.GetSimple(0)->GetContent().size() == 8)
+      return sequence.GetSimple(0)->GetContent();
+  }
   return {};
 }
 

@@ -70,8 +70,9 @@ class TBuiltInSymmetricCryptoKey : public TBuiltInCryptoKey {
 };
 
 // The IV that algorithm parameters carry: none for RC4; for RC2 an 8-byte
-// OCTET STRING or SEQUENCE { version, OCTET STRING }; for other ciphers the
-// first element when it is an OCTET STRING. Empty when they do not parse.
+// OCTET STRING or SEQUENCE { version, OCTET STRING }; for CAST-128 also
+// SEQUENCE { OCTET STRING, keyLength }; for other ciphers the first element
+// when it is an OCTET STRING. Empty when they do not parse.
 TBytes ReadParametersIV(std::int32_t algorithm, std::span<const std::uint8_t> parameters);
 
 }  // namespace token::crypto

@@ -35,7 +35,6 @@ constexpr std::uint32_t WrittenIterations = 2048;
 constexpr std::uint32_t MaxIterations = 10'000'000;
 
 [[noreturn]] void WrongPassphrase() { throw EPublicKeyCryptoError("Invalid passphrase"); }
-[[noreturn]] void Unsupported() { throw EPublicKeyCryptoError("Unsupported key encryption"); }
 
 // The CBC ciphers of both forms, by their identifier and their PEM name.
 struct TCipherKind {
@@ -236,43 +235,43 @@ bool IsEncryptedPKCS8(std::span<const std::uint8_t> der) {
   return root.LoadFromBuffer(der) && ReadEncryptedInfo(root).has_value();
 }
 
-TBytes DecryptPKCS8(std::span<const std::uint8_t> der, std::string_view passphrase) {
+std::optional<TBytes> DecryptPKCS8(std::span<const std::uint8_t> der, std::string_view passphrase) {
   TASN1ConstrainedTag root;
-  if (!root.LoadFromBuffer(der)) Unsupported();
+  if (!root.LoadFromBuffer(der)) return std::nullopt;
   const auto info = ReadEncryptedInfo(root);
-  if (!info || Simple(info->Algorithm, 0, 0x06)->GetContent() != Pbes2) Unsupported();
+  if (!info || Simple(info->Algorithm, 0, 0x06)->GetContent() != Pbes2) return std::nullopt;
   // PBES2-params ::= SEQUENCE { keyDerivationFunc, encryptionScheme }
   const TASN1ConstrainedTag* params = Sequence(info->Algorithm, 1);
   const TASN1ConstrainedTag* kdf = Sequence(params, 0);
   const TASN1ConstrainedTag* scheme = Sequence(params, 1);
   const TASN1SimpleTag* kdfOid = Simple(kdf, 0, 0x06);
   const TASN1SimpleTag* schemeOid = Simple(scheme, 0, 0x06);
-  if (!kdfOid || kdfOid->GetContent() != Pbkdf2 || !schemeOid) Unsupported();
+  if (!kdfOid || kdfOid->GetContent() != Pbkdf2 || !schemeOid) return std::nullopt;
   const TCipherKind* kind = CipherByOid(schemeOid->GetContent());
   const TASN1SimpleTag* iv = Simple(scheme, 1, 0x04);
-  if (!kind || !iv) Unsupported();
+  if (!kind || !iv) return std::nullopt;
   // PBKDF2-params ::= SEQUENCE { salt OCTET STRING, iterationCount INTEGER,
   //   keyLength INTEGER OPTIONAL, prf AlgorithmIdentifier DEFAULT hmacWithSHA1 }
   const TASN1ConstrainedTag* kdfParams = Sequence(kdf, 1);
   const TASN1SimpleTag* salt = Simple(kdfParams, 0, 0x04);
   const auto iterations = SmallInteger(Simple(kdfParams, 1, 0x02));
-  if (!salt || !iterations || *iterations == 0 || *iterations > MaxIterations) Unsupported();
+  if (!salt || !iterations || *iterations == 0 || *iterations > MaxIterations) return std::nullopt;
   std::int32_t hmac = alg::HMACSHA1;
   for (std::int32_t i = 2; i < kdfParams->GetCount(); ++i) {
     if (const TASN1SimpleTag* length = Simple(kdfParams, i, 0x02)) {
-      if (SmallInteger(length) != kind->KeySize) Unsupported();
+      if (SmallInteger(length) != kind->KeySize) return std::nullopt;
     } else if (const TASN1ConstrainedTag* prf = Sequence(kdfParams, i)) {
       const TASN1SimpleTag* prfOid = Simple(prf, 0, 0x06);
       hmac = prfOid ? HmacOfPrf(prfOid->GetContent()) : 0;
-      if (!hmac) Unsupported();
+      if (!hmac) return std::nullopt;
     } else {
-      Unsupported();
+      return std::nullopt;
     }
   }
   const TBytes key = Pbkdf2Derive(hmac, passphrase, salt->GetContent(), *iterations, kind->KeySize);
   auto plain = CbcDecrypt(*kind, key, iv->GetContent(), info->Data->GetContent());
   if (!plain || !ReadPKCS8(*plain)) WrongPassphrase();
-  return std::move(*plain);
+  return plain;
 }
 
 TBytes EncryptPKCS8(std::span<const std::uint8_t> privateKeyInfo, std::string_view passphrase) {
@@ -323,7 +322,7 @@ std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text, std::string_
   const auto comma = dekInfo.find(',');
   if (comma == std::string::npos) return std::nullopt;
   const TCipherKind* kind = CipherByPemName(dekInfo.substr(0, comma));
-  if (!kind) throw EPublicKeyCryptoError("Unsupported key encryption");
+  if (!kind) return std::nullopt;
   TBytes iv;
   try {
     iv = base::HexToBytes(dekInfo.substr(comma + 1));

@@ -20,15 +20,15 @@ using TBytes = std::vector<std::uint8_t>;
 
 // Whether the DER is an EncryptedPrivateKeyInfo at all.
 bool IsEncryptedPKCS8(std::span<const std::uint8_t> der);
-// The PrivateKeyInfo inside. An unsupported scheme raises
-// EPublicKeyCryptoError "Unsupported key encryption".
-TBytes DecryptPKCS8(std::span<const std::uint8_t> der, std::string_view passphrase);
+// The PrivateKeyInfo inside; nullopt for a scheme other than those above
+// (or an iteration count above ten million, which would hold the host).
+std::optional<TBytes> DecryptPKCS8(std::span<const std::uint8_t> der, std::string_view passphrase);
 // PBES2 with PBKDF2-HMAC-SHA256 (a fresh 16-byte salt, 2048 rounds) and
 // AES-256-CBC (a fresh IV).
 TBytes EncryptPKCS8(std::span<const std::uint8_t> privateKeyInfo, std::string_view passphrase);
 
 // The DER inside PEM armour, decrypted when the headers say so; nullopt when
-// the armour, the headers or the Base64 are bad.
+// the armour, the headers (an unknown cipher too) or the Base64 are bad.
 std::optional<TBytes> DecodePEM(std::span<const std::uint8_t> text, std::string_view passphrase);
 // PEM armour with 64-character lines; with a passphrase the body is
 // encrypted with AES-256-CBC under the legacy headers.

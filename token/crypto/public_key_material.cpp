@@ -226,7 +226,16 @@ void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
     if (!decoded) throw EPublicKeyCryptoError("Invalid PEM data");
     der = *decoded;
   }
-  if (IsEncryptedPKCS8(der)) der = DecryptPKCS8(der, Passphrase);
+  if (IsEncryptedPKCS8(der)) {
+    // A scheme this library doesn't read is not PKCS#8 to it: the key's
+    // own import gets the bytes.
+    auto opened = DecryptPKCS8(der, Passphrase);
+    if (!opened) {
+      FKey->ImportSecret(der, nullptr);
+      return;
+    }
+    der = std::move(*opened);
+  }
   const auto info = ReadPKCS8(der);
   if (!info) {
     FKey->ImportSecret(der, nullptr);
