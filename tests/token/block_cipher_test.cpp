@@ -197,8 +197,8 @@ TEST(BlockCipher, EveryModeSplitEqualsOneCall) {
       const bool vector = providerMode != mode::ECB && providerMode != mode::GCM;
       TCipherRun run{c.Code, providerMode, k, vector ? iv : TBytes{}, blockMode ? 1 : 0};
       if (providerMode == mode::GCM) {
-        AddProp(run.Params, prop::AEADNonce, Unhex("0102030405060708090a0b0c"));
-        AddProp(run.Params, prop::AEADTagSize, IntegerValue(16));
+        AddProp(run.Params, prop::AEADNonceProp, Unhex("0102030405060708090a0b0c"));
+        AddProp(run.Params, prop::AEADTagSizeProp, IntegerValue(16));
       }
       const std::string what = std::to_string(c.Code) + " mode " + std::to_string(providerMode);
       const TBytes whole = *RunCipher(run, true, message);

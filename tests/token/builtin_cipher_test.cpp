@@ -60,8 +60,8 @@ TEST(BuiltInCipher, GcmMatchesNistVectors) {
       const TBytes key = record.Bytes("Key");
       TCipherRun run{AesCode(key.size()), mode::GCM, key, {}};
       const TBytes tag = record.Bytes("Tag");
-      AddProp(run.Params, prop::AEADNonce, record.Bytes("IV"));
-      AddProp(run.Params, prop::AEADTagSize, IntegerValue(static_cast<std::int32_t>(tag.size())));
+      AddProp(run.Params, prop::AEADNonceProp, record.Bytes("IV"));
+      AddProp(run.Params, prop::AEADTagSizeProp, IntegerValue(static_cast<std::int32_t>(tag.size())));
       const TBytes ciphertext = record.Bytes("CT");
       if (encrypt) {
         EXPECT_EQ(Hex(*RunCipher(run, true, record.Bytes("PT"), Ragged, record.Bytes("AAD"))),
@@ -95,10 +95,10 @@ TEST(BuiltInCipher, CcmMatchesNistVectors) {
         const TBytes associated = std::stoi(record.Text("Alen")) ? record.Bytes("Adata") : TBytes{};
         const TBytes payload = std::stoi(record.Text("Plen")) ? record.Bytes("Payload") : TBytes{};
         TCipherRun run{AesCode(key.size()), mode::CCM, key, {}};
-        AddProp(run.Params, prop::AEADNonce, record.Bytes("Nonce"));
-        AddProp(run.Params, prop::AEADTagSize, IntegerValue(tagSize));
-        AddProp(run.Params, prop::CCMASize, IntegerValue(static_cast<std::int32_t>(associated.size())));
-        AddProp(run.Params, prop::CCMPayloadSize, IntegerValue(static_cast<std::int32_t>(payload.size())));
+        AddProp(run.Params, prop::AEADNonceProp, record.Bytes("Nonce"));
+        AddProp(run.Params, prop::AEADTagSizeProp, IntegerValue(tagSize));
+        AddProp(run.Params, prop::CCMASizeProp, IntegerValue(static_cast<std::int32_t>(associated.size())));
+        AddProp(run.Params, prop::CCMPayloadSizeProp, IntegerValue(static_cast<std::int32_t>(payload.size())));
         const TBytes sealed = record.Bytes("CT");
         EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed))
             << file << " " << record.Text("Count");
@@ -290,7 +290,7 @@ TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {
   const TBytes zero(32);
   const auto keyStream = [&](const char* iv, bool littleEndian) {
     TCipherRun run{alg::AES128, mode::CTR, key, Unhex(iv)};
-    AddProp(run.Params, prop::CTRLittleEndian, BooleanValue(littleEndian));
+    AddProp(run.Params, prop::CTRLittleEndianProp, BooleanValue(littleEndian));
     return Hex(*RunCipher(run, true, zero));
   };
   const auto block = [&](const char* iv) { return keyStream(iv, false).substr(0, 32); };
@@ -337,16 +337,16 @@ TEST(BuiltInCipher, KeyAndVectorChecks) {
   // GCM refuses an empty nonce and tag sizes outside 1..16.
   for (const auto& [nonce, tag] : std::vector<std::pair<std::size_t, int>>{{0, 16}, {12, 0}, {12, 17}}) {
     TCipherRun gcm{alg::AES128, mode::GCM, TBytes(16, 1), {}};
-    AddProp(gcm.Params, prop::AEADNonce, TBytes(nonce, 1));
-    AddProp(gcm.Params, prop::AEADTagSize, IntegerValue(tag));
+    AddProp(gcm.Params, prop::AEADNonceProp, TBytes(nonce, 1));
+    AddProp(gcm.Params, prop::AEADTagSizeProp, IntegerValue(tag));
     EXPECT_THROW(RunCipher(gcm, true, TBytes(4)), EBuiltInCryptoProviderError) << nonce << " " << tag;
   }
 }
 
 TEST(BuiltInCipher, GcmTagIsCheckedAlsoWithoutPayload) {
   TCipherRun gcm{alg::AES128, mode::GCM, Unhex("cf063a34d4a9a76c2c86787d3f96db71"), {}};
-  AddProp(gcm.Params, prop::AEADNonce, Unhex("113b9785971864c83b01c787"));
-  AddProp(gcm.Params, prop::AEADTagSize, IntegerValue(16));
+  AddProp(gcm.Params, prop::AEADNonceProp, Unhex("113b9785971864c83b01c787"));
+  AddProp(gcm.Params, prop::AEADTagSizeProp, IntegerValue(16));
   const TBytes tag = *RunCipher(gcm, true, {});
   EXPECT_EQ(Hex(tag), "72ac8493e3a5228b5d130a69d2510e42");
   auto& provider = TBuiltInCryptoProvider::Instance();
@@ -356,7 +356,7 @@ TEST(BuiltInCipher, GcmTagIsCheckedAlsoWithoutPayload) {
     TBytes input = tag;
     if (forged) input[3] ^= 0x40;
     TCustomCryptoContext* context = provider.DecryptInit(alg::AES128, mode::GCM, key, &gcm.Params, {});
-    context->SetContextProp(prop::AEADAssociatedData, BooleanValue(false));
+    context->SetContextProp(prop::AEADAssociatedDataProp, BooleanValue(false));
     std::uint8_t out[16];
     std::int32_t size = sizeof out;
     provider.DecryptUpdate(context, input.data(), 16, out, size, nullptr, {});
@@ -382,7 +382,7 @@ TEST(BuiltInCipher, StreamCiphersMatchPublishedKeyStreams) {
   EXPECT_GE(checked, 3);
   // RC4 skipping the first 256 key-stream bytes: RFC 6229, 40-bit key, offset 256.
   TCipherRun rc4{alg::RC4, mode::Default, Unhex("0102030405"), {}};
-  AddProp(rc4.Params, prop::SkipKeystreamBytes, IntegerValue(256));
+  AddProp(rc4.Params, prop::SkipKeystreamBytesProp, IntegerValue(256));
   EXPECT_EQ(Hex(*RunCipher(rc4, true, TBytes(16), {5, 11})), "1cfcf62b03eddb641d77dfcf7f8d8c93");
 }
 

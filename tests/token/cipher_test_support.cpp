@@ -38,7 +38,7 @@ std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TByte
     const bool aead = run.Mode == mode::GCM || run.Mode == mode::CCM;
     if (aead) {
       feed(associated, true);
-      context->SetContextProp(prop::AEADAssociatedData, BooleanValue(false));
+      context->SetContextProp(prop::AEADAssociatedDataProp, BooleanValue(false));
     }
     feed(data, false);
     std::vector<std::uint8_t> last(data.size() + 64);

@@ -111,7 +111,7 @@ TEST(DLSignatures, InputIsHashSignsTheGivenDigest) {
   const TBytes message = ReadTestData("token/message.txt");
   const TBytes digest = Provider().Hash(alg::SHA256, nullptr, message, nullptr);
   TPropertyList props = HashProps(asn1::OidFromText("2.16.840.1.101.3.4.2.1"));
-  AddProp(props, prop::InputIsHash, BooleanValue(true));
+  AddProp(props, prop::InputIsHashProp, BooleanValue(true));
   const TBytes opensslSignature = ReadTestData("token/ec-p256-sha256-signature.bin");
   EXPECT_EQ(Provider().VerifyDetached(alg::ECDSA, key.Get(), digest, opensslSignature, &props), verdict::Valid);
 }
@@ -251,9 +251,9 @@ TEST(Gost94, GeneratedKeysSignInTheirDomain) {
   TKey key(alg::GOST3410_94);
   key->Generate(1024, nullptr, {});
   EXPECT_EQ(key->GetBits(), 1024);
-  EXPECT_EQ(key->GetKeyProp(prop::ECCurve, {}), asn1::OidFromText("1.2.643.2.2.32.2"));
+  EXPECT_EQ(key->GetKeyProp(prop::ECCurveProp, {}), asn1::OidFromText("1.2.643.2.2.32.2"));
   TKey test(alg::GOST3410_94);
-  test->SetKeyProp(prop::ECCurve, asn1::OidFromText("1.2.643.2.2.32.0"));
+  test->SetKeyProp(prop::ECCurveProp, asn1::OidFromText("1.2.643.2.2.32.0"));
   test->Generate(0, nullptr, {});
   EXPECT_EQ(test->GetBits(), 512);
   const TBytes message = ReadTestData("token/message.txt");
@@ -262,7 +262,7 @@ TEST(Gost94, GeneratedKeysSignInTheirDomain) {
   EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, test.Get(), message, signature, nullptr), verdict::Valid);
   EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, key.Get(), message, signature, nullptr),
             verdict::InvalidSignature);
-  EXPECT_THROW(key->SetKeyProp(prop::ECCurve, asn1::OidFromText("1.2.643.2.2.35.1")), ECryptoKeyError);
+  EXPECT_THROW(key->SetKeyProp(prop::ECCurveProp, asn1::OidFromText("1.2.643.2.2.35.1")), ECryptoKeyError);
   // r and s outside 1 .. q-1 are refused, not computed with.
   EXPECT_EQ(Provider().VerifyDetached(alg::GOST3410_94, test.Get(), message, TBytes(64, 0), nullptr),
             verdict::InvalidSignature);
@@ -328,9 +328,9 @@ TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
   Provider().EncryptUpdate(context, contentKey.data(), 32, wrapped.data(), size, nullptr, {});
   size = 32;
   Provider().EncryptFinal(context, wrapped.data(), size, nullptr, {});
-  const TKeyTransport ours{wrapped, context->GetContextProp(prop::GOST3410CEKMAC, {}),
-                           context->GetContextProp(prop::GOST3410EphemeralKey, {}),
-                           context->GetContextProp(prop::GOST3410UKM, {})};
+  const TKeyTransport ours{wrapped, context->GetContextProp(prop::GOST3410CEKMACProp, {}),
+                           context->GetContextProp(prop::GOST3410EphemeralKeyProp, {}),
+                           context->GetContextProp(prop::GOST3410UKMProp, {})};
   Provider().ReleaseCryptoContext(context);
   EXPECT_EQ(size, 32);
   EXPECT_EQ(ours.UKM.size(), 8u);
@@ -340,7 +340,7 @@ TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
   TKey dsa(alg::DSA);
   dsa->ImportSecret(ReadTestData("token/dsa1024-pkcs8.der"), nullptr);
   TCustomCryptoContext* signing = Provider().SignInit(alg::DSA, dsa.Get(), true, nullptr, {});
-  EXPECT_THROW(signing->SetContextProp(prop::GOST3410UKM, sent.UKM), EBuiltInCryptoProviderError);
+  EXPECT_THROW(signing->SetContextProp(prop::GOST3410UKMProp, sent.UKM), EBuiltInCryptoProviderError);
   Provider().ReleaseCryptoContext(signing);
 }
 

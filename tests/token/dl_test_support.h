@@ -20,8 +20,8 @@ class TKey {
 
 inline TPropertyList HashProps(const TBytes& hashOid, bool plain = false) {
   TPropertyList list;
-  if (!hashOid.empty()) AddProp(list, prop::HashAlgorithm, hashOid);
-  if (plain) AddProp(list, prop::ECDSAPlain, BooleanValue(true));
+  if (!hashOid.empty()) AddProp(list, prop::HashAlgorithmProp, hashOid);
+  if (plain) AddProp(list, prop::ECDSAPlainProp, BooleanValue(true));
   return list;
 }
 

@@ -32,7 +32,7 @@ TEST(HashFacility, DigestsMatchPublishedValues) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Hex(provider.Hash(c.Algorithm, nullptr, Abc(), nullptr)), c.Digest) << c.Algorithm;
-    EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(c.Algorithm, 0, prop::DigestSize), 0),
+    EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(c.Algorithm, 0, prop::DigestSizeProp), 0),
               asn1::HashAlgorithmDigestBits(c.Algorithm));
   }
   // By OID, fed in pieces, and a clone continues from the same state.
@@ -68,8 +68,8 @@ TEST(Provider, AnswersForWhatItRuns) {
   EXPECT_FALSE(provider.IsAlgorithmSupported(alg::UMAC64, 0));
   EXPECT_EQ(provider.GetAlgorithmClass(alg::RC4), 2);
   EXPECT_EQ(provider.GetAlgorithmClass(alg::AES256), 1);
-  EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(alg::AES192, 0, prop::DefaultKeySize), 0), 24);
-  EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(alg::TripleDES, 0, prop::BlockSize), 0), 8);
+  EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(alg::AES192, 0, prop::DefaultKeySizeProp), 0), 24);
+  EXPECT_EQ(ReadInteger(provider.GetAlgorithmProperty(alg::TripleDES, 0, prop::BlockSizeProp), 0), 8);
   std::int32_t value = provider.RandomNumber(10);
   EXPECT_GT(value, -10);
   EXPECT_LT(value, 10);

@@ -130,7 +130,7 @@ TEST(Rsa, VerifiesAndMakesOpenSslSignatures) {
   auto secret = SecretKey("token/rsa1024-pkcs1.der");
   TCustomCryptoProvider& provider = *secret->CryptoProvider();
   TPropertyList params;
-  AddProp(params, prop::HashAlgorithm, asn1::oid::Sha1);
+  AddProp(params, prop::HashAlgorithmProp, asn1::oid::Sha1);
   std::int32_t length = 0;
   provider.Sign(alg::RSA, secret->FKey, true, message, nullptr, length, &params);
   TBytes ours(static_cast<std::size_t>(length));
@@ -194,7 +194,7 @@ TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   TSymmetricKeyMaterial symmetric;
   EXPECT_THROW(copy.Assign(symmetric), EPublicKeyCryptoError);
   copy.SetPKCS11KeyHandle(0x00012345);
-  EXPECT_EQ(Hex(copy.FKey->GetKeyProp(prop::PKCS11KeyHandle, {})), "00012345");
+  EXPECT_EQ(Hex(copy.FKey->GetKeyProp(prop::PKCS11KeyHandleProp, {})), "00012345");
   // A DER public key loads as raw PKCS#1 when asked to.
   TRSAKeyMaterial raw;
   raw.SetRawKey(true);

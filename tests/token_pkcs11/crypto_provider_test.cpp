@@ -56,22 +56,22 @@ class TokenProvider : public testing::Test {
   TPKCS11CryptoKey& PrivateKey() {
     Storage.GetCertificate(0);  // links the certificate's keys
     auto& key = *static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::RSA, 0, nullptr));
-    key.SetKeyProp(crypto::prop::PKCS11KeyHandle,
+    key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp,
                    crypto::IntegerValue(static_cast<std::int32_t>(Storage.Entry(0).PrivateKeyHandle)));
     return key;
   }
   TPKCS11CryptoKey& PublicKey() {
     Storage.GetCertificate(0);
     auto& key = *static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::RSA, 0, nullptr));
-    key.SetKeyProp(crypto::prop::PKCS11KeyHandle,
+    key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp,
                    crypto::IntegerValue(static_cast<std::int32_t>(Storage.Entry(0).PublicKeyHandle)));
     return key;
   }
   crypto::TPropertyList Params(std::int32_t hash, bool inputIsHash = false) {
     crypto::TPropertyList list;
-    crypto::AddProp(list, crypto::prop::HashAlgorithm, asn1::OIDByHashAlgorithm(hash));
-    crypto::AddProp(list, crypto::prop::InputIsHash, crypto::BooleanValue(inputIsHash));
-    crypto::AddProp(list, crypto::prop::UseAlgorithmPrefix, crypto::BooleanValue(true));
+    crypto::AddProp(list, crypto::prop::HashAlgorithmProp, asn1::OIDByHashAlgorithm(hash));
+    crypto::AddProp(list, crypto::prop::InputIsHashProp, crypto::BooleanValue(inputIsHash));
+    crypto::AddProp(list, crypto::prop::UseAlgorithmPrefixProp, crypto::BooleanValue(true));
     return list;
   }
 
@@ -93,7 +93,7 @@ TEST_F(TokenProvider, ReadsTheKeyFromTheTokenAndNeverExportsIt) {
   EXPECT_EQ(size, 0);
   // The public blob is the certificate's key, in either form.
   const pki::TX509Certificate& certificate = Storage.GetCertificate(0);
-  key.SetKeyProp(crypto::prop::RSARawKey, crypto::BooleanValue(true));
+  key.SetKeyProp(crypto::prop::RSARawKeyProp, crypto::BooleanValue(true));
   std::int32_t length = 0;
   key.ExportPublic(nullptr, length, nullptr);
   crypto::TBytes blob(static_cast<std::size_t>(length));
@@ -215,7 +215,7 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
   // The token does PKCS#1 v1.5 only; OAEP and PSS go elsewhere.
   for (auto [operation, scheme] : {std::pair{op::Encrypt, "oaep"}, std::pair{op::VerifyDetached, "pss"}}) {
     crypto::TPropertyList other = params;
-    crypto::AddProp(other, crypto::prop::AlgorithmScheme, crypto::prop::Make(scheme));
+    crypto::AddProp(other, crypto::prop::AlgorithmSchemeProp, crypto::prop::Make(scheme));
     EXPECT_FALSE(Provider->IsOperationSupported(operation, alg::RSA, 0, &key, &other)) << scheme;
     EXPECT_TRUE(Provider->IsOperationSupported(operation, alg::RSA, 0, &key, &params)) << scheme;
   }
@@ -305,7 +305,7 @@ TEST_F(TokenProvider, WithoutASessionItSaysSo) {
   TPKCS11CryptoProvider provider;
   EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "Driver not found");
   const std::string path = ModulePath();
-  provider.SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(path.begin(), path.end()));
+  provider.SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(path.begin(), path.end()));
   EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "PKCS#11 session not found");
   EXPECT_EQ(Message([&] { provider.RandomNumber(5); }), "Unsupported operation");
   EXPECT_EQ(Message([&] { provider.GetProviderProp(crypto::prop::Make("prop:nothing"), {}); }),
@@ -313,19 +313,19 @@ TEST_F(TokenProvider, WithoutASessionItSaysSo) {
   // The same path in other letter case keeps the one module.
   std::string other = path;
   std::transform(other.begin(), other.end(), other.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-  provider.SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(other.begin(), other.end()));
+  provider.SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(other.begin(), other.end()));
   EXPECT_EQ(ModuleList().Count(), 1);
 }
 
 TEST_F(TokenProvider, GeneratesAKeyPairThatSignsAndVerifies) {
   Open(false);
   auto& key = *static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::RSA, 0, nullptr));
-  key.SetKeyProp(tokenprop::PKCS11ID, crypto::TBytes{'g', '1'});
+  key.SetKeyProp(tokenprop::PKCS11IDProp, crypto::TBytes{'g', '1'});
   key.Generate(1024, nullptr, {});
   EXPECT_EQ(key.GetBits(), 1024);
   EXPECT_TRUE(key.GetIsSecret());
   EXPECT_NE(key.PublicHandle(), 0u);
-  EXPECT_EQ(key.GetKeyProp(tokenprop::PKCS11ID, {}), (crypto::TBytes{'g', '1'}));
+  EXPECT_EQ(key.GetKeyProp(tokenprop::PKCS11IDProp, {}), (crypto::TBytes{'g', '1'}));
   EXPECT_EQ(Message([&] { key.Generate(9000, nullptr, {}); }), "Public key is too long");
 
   const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
@@ -381,7 +381,7 @@ TEST_F(TokenProvider, SecretKeysLetGoOfTheirOwnObjectsOnly) {
   rebound->SetValue(crypto::TBytes(16, 0x33));
   EXPECT_EQ(objects(), before + 2);
   const CK_OBJECT_HANDLE kept = Session->Object(0).Handle();
-  rebound->SetKeyProp(crypto::prop::PKCS11KeyHandle, crypto::IntegerValue(static_cast<std::int32_t>(kept)));
+  rebound->SetKeyProp(crypto::prop::PKCS11KeyHandleProp, crypto::IntegerValue(static_cast<std::int32_t>(kept)));
   released = rebound;
   Provider->ReleaseKey(released);
   EXPECT_EQ(objects(), before + 1);

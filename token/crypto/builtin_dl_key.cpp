@@ -193,7 +193,7 @@ void TBuiltInDLKey::GenerateValues(std::int32_t bits, const TPropertyList* param
     };
     request = std::string("(genkey (") + (FAlgorithm == alg::DSA ? "dsa" : "elg") + " (nbits " + atom(bits) + ")";
     // A DSA key may ask for its q size (FIPS 186: 160, 224 or 256 bits).
-    const std::int32_t qBits = FAlgorithm == alg::DSA ? ReadInteger(LastPropValue(params, prop::DSAQBits), 0) : 0;
+    const std::int32_t qBits = FAlgorithm == alg::DSA ? ReadInteger(LastPropValue(params, prop::DSAQBitsProp), 0) : 0;
     if (qBits) {
       if (qBits < 160 || qBits >= bits || qBits % 8) Failed("Invalid key size");
       request += " (qbits " + atom(qBits) + ")";
@@ -307,14 +307,14 @@ TCustomCryptoKey* TBuiltInDLKey::ClonePublic(const TPropertyList* params) {
 }
 
 TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::ECCurve)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
+  if (Same(id, prop::ECCurveProp)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
   for (const auto& [name, value] : FProperties)
     if (Same(id, name)) return value;
   return fallback;
 }
 
 void TBuiltInDLKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
-  if (Same(id, prop::ECCurve)) {
+  if (Same(id, prop::ECCurveProp)) {
     // A new curve or domain makes the old values meaningless.
     if (IsCurve() && !Same(value, FValues.Curve)) {
       FValues = {};

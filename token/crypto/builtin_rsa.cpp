@@ -192,17 +192,17 @@ void TBuiltInRSAKey::ClearSecret() {
 }
 
 TBytes TBuiltInRSAKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::RSAModulus)) return FValues.N;
-  if (Same(id, prop::RSAPublicExponent)) return FValues.E;
-  if (Same(id, prop::RSAPrivateExponent)) return FValues.D;
-  if (Same(id, prop::RSARawKey)) return BooleanValue(FRaw);
+  if (Same(id, prop::RSAModulusProp)) return FValues.N;
+  if (Same(id, prop::RSAPublicExponentProp)) return FValues.E;
+  if (Same(id, prop::RSAPrivateExponentProp)) return FValues.D;
+  if (Same(id, prop::RSARawKeyProp)) return BooleanValue(FRaw);
   for (const auto& [name, value] : FProperties)
     if (Same(id, name)) return value;
   return fallback;
 }
 
 void TBuiltInRSAKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
-  if (Same(id, prop::RSARawKey)) {
+  if (Same(id, prop::RSARawKeyProp)) {
     FRaw = ReadBoolean(value, false);
     return;
   }

@@ -50,7 +50,7 @@ void TDLKeyMaterial::GenerateDSA(std::int32_t bits, std::int32_t qBits) {
 
 void TDLKeyMaterial::GenerateKey(std::int32_t bits, std::int32_t qBits, bool onWorker) {
   TPropertyList params;
-  if (qBits) AddProp(params, prop::DSAQBits, IntegerValue(qBits));
+  if (qBits) AddProp(params, prop::DSAQBitsProp, IntegerValue(qBits));
   // On the worker, the generation stops when the material is going away.
   TProgressFunc progress;
   if (onWorker) progress = [this](std::int64_t, std::int64_t) { return !FStopRequested; };
@@ -177,15 +177,15 @@ void TDLKeyMaterial::ClearPublic() {
   // The curve stays: it is a choice of the material, not part of a key.
   const TBytes curve = GetCurve();
   FKey->ClearPublic();
-  if (!curve.empty()) FKey->SetKeyProp(prop::ECCurve, curve);
+  if (!curve.empty()) FKey->SetKeyProp(prop::ECCurveProp, curve);
 }
 
 void TDLKeyMaterial::SetCurve(std::span<const std::uint8_t> curveOid) {
   Writable();
   if (!IsCurveAlgorithm(FAlgorithm)) throw EPublicKeyCryptoError("Unsupported operation");
-  FKey->SetKeyProp(prop::ECCurve, curveOid);
+  FKey->SetKeyProp(prop::ECCurveProp, curveOid);
 }
 
-TBytes TDLKeyMaterial::GetCurve() const { return FKey ? FKey->GetKeyProp(prop::ECCurve, {}) : TBytes{}; }
+TBytes TDLKeyMaterial::GetCurve() const { return FKey ? FKey->GetKeyProp(prop::ECCurveProp, {}) : TBytes{}; }
 
 }  // namespace token::crypto

@@ -67,7 +67,7 @@ void TDLPublicKeyCrypto::SetKeyMaterial(TPublicKeyMaterial* material) {
 void TDLPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   TPublicKeyCrypto::FillContextParams(list);
   if (FHashAlgorithm != alg::Unknown && FAlgorithm != alg::DSA)
-    AddProp(list, prop::HashAlgorithm, asn1::OIDByHashAlgorithm(FHashAlgorithm));
+    AddProp(list, prop::HashAlgorithmProp, asn1::OIDByHashAlgorithm(FHashAlgorithm));
 }
 
 void TDLPublicKeyCrypto::VerifyInit(bool, std::span<const std::uint8_t> signature) {
@@ -117,9 +117,9 @@ TGOST2001PublicKeyCrypto::TGOST2001PublicKeyCrypto(TCustomCryptoProviderManager*
 
 void TGOST2001PublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   TDLPublicKeyCrypto::FillContextParams(list);
-  AddProp(list, prop::GOST3410UKM, FUKM);
-  AddProp(list, prop::GOST3410EphemeralKey, FEphemeralKey);
-  AddProp(list, prop::GOST3410CEKMAC, FMAC);
+  AddProp(list, prop::GOST3410UKMProp, FUKM);
+  AddProp(list, prop::GOST3410EphemeralKeyProp, FEphemeralKey);
+  AddProp(list, prop::GOST3410CEKMACProp, FMAC);
 }
 
 void TGOST2001PublicKeyCrypto::DecryptInit() {

@@ -59,7 +59,7 @@ std::int32_t TPublicKeyCrypto::VerifyFinal() { Unsupported(); }
 std::int32_t TPublicKeyCrypto::EstimateOutputSize(std::int32_t, TKind) const { Unsupported(); }
 
 void TPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
-  AddProp(list, prop::InputIsHash, BooleanValue(FInputIsHash));
+  AddProp(list, prop::InputIsHashProp, BooleanValue(FInputIsHash));
 }
 
 void TPublicKeyCrypto::CollectUpdate(TKind kind, TBytes& collector, std::span<const std::uint8_t> input) {
@@ -156,17 +156,17 @@ std::int32_t TPublicKeyCrypto::Verify(std::span<const std::uint8_t> data, std::s
 
 void TPublicKeyCrypto::SetInputIsHash(bool flag) {
   FInputIsHash = flag;
-  if (FContext) FContext->SetContextProp(prop::InputIsHash, BooleanValue(flag));
+  if (FContext) FContext->SetContextProp(prop::InputIsHashProp, BooleanValue(flag));
 }
 
 std::int32_t TPublicKeyCrypto::GetHashAlgorithm() const {
-  if (FContext) return asn1::AlgorithmByOID(FContext->GetContextProp(prop::HashAlgorithm, {}), false);
+  if (FContext) return asn1::AlgorithmByOID(FContext->GetContextProp(prop::HashAlgorithmProp, {}), false);
   return FHashAlgorithm;
 }
 
 void TPublicKeyCrypto::SetHashAlgorithm(std::int32_t hash) {
   FHashAlgorithm = hash;
-  if (FContext) FContext->SetContextProp(prop::HashAlgorithm, asn1::OIDByHashAlgorithm(hash));
+  if (FContext) FContext->SetContextProp(prop::HashAlgorithmProp, asn1::OIDByHashAlgorithm(hash));
 }
 
 // ---- RSA ----------------------------------------------------------------------------
@@ -244,33 +244,34 @@ void TRSAPublicKeyCrypto::SetCryptoType(std::int32_t type) {
   if (type == 1) FSupportsSigning = false;
   if (!FContext) return;
   if (type == 3)
-    FContext->SetContextProp(prop::HashAlgorithm, asn1::SSLHashPseudoOID);
+    FContext->SetContextProp(prop::HashAlgorithmProp, asn1::SSLHashPseudoOID);
   else if (type >= 0 && type <= 2)
-    FContext->SetContextProp(prop::AlgorithmScheme, prop::Make(type == 0 ? "pkcs#1" : type == 1 ? "oaep" : "pss"));
+    FContext->SetContextProp(prop::AlgorithmSchemeProp, prop::Make(type == 0 ? "pkcs#1" : type == 1 ? "oaep" : "pss"));
 }
 
 void TRSAPublicKeyCrypto::SetUseAlgorithmPrefix(bool flag) {
   FUseAlgorithmPrefix = flag;
-  if (FContext) FContext->SetContextProp(prop::UseAlgorithmPrefix, BooleanValue(flag));
+  if (FContext) FContext->SetContextProp(prop::UseAlgorithmPrefixProp, BooleanValue(flag));
 }
 
 void TRSAPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
   TPublicKeyCrypto::FillContextParams(list);
-  AddProp(list, prop::UseAlgorithmPrefix, BooleanValue(FUseAlgorithmPrefix));
-  AddProp(list, prop::HashFuncOID, TBytes{});
-  AddProp(list, prop::HashAlgorithm, FType == 3 ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(FHashAlgorithm));
+  AddProp(list, prop::UseAlgorithmPrefixProp, BooleanValue(FUseAlgorithmPrefix));
+  AddProp(list, prop::HashFuncOIDProp, TBytes{});
+  AddProp(list, prop::HashAlgorithmProp,
+          FType == 3 ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(FHashAlgorithm));
   if (FType == 1) {
-    AddProp(list, prop::AlgorithmScheme, prop::Make("oaep"));
+    AddProp(list, prop::AlgorithmSchemeProp, prop::Make("oaep"));
     // The label and mask hash reach the operation.
-    if (!FLabel.empty()) AddProp(list, prop::StrLabel, FLabel);
-    if (FMaskHash) AddProp(list, prop::MGFAlgorithm, asn1::OIDByHashAlgorithm(FMaskHash));
+    if (!FLabel.empty()) AddProp(list, prop::StrLabelProp, FLabel);
+    if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 2) {
-    AddProp(list, prop::AlgorithmScheme, prop::Make("pss"));
-    if (FSaltSize) AddProp(list, prop::SaltSize, IntegerValue(FSaltSize));
-    if (FTrailerField) AddProp(list, prop::TrailerField, IntegerValue(FTrailerField));
-    if (FMaskHash) AddProp(list, prop::MGFAlgorithm, asn1::OIDByHashAlgorithm(FMaskHash));
+    AddProp(list, prop::AlgorithmSchemeProp, prop::Make("pss"));
+    if (FSaltSize) AddProp(list, prop::SaltSizeProp, IntegerValue(FSaltSize));
+    if (FTrailerField) AddProp(list, prop::TrailerFieldProp, IntegerValue(FTrailerField));
+    if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 0) {
-    AddProp(list, prop::AlgorithmScheme, prop::Make("pkcs#1"));
+    AddProp(list, prop::AlgorithmSchemeProp, prop::Make("pkcs#1"));
   }
 }
 

@@ -150,11 +150,11 @@ void TPublicKeyMaterial::Clear() {
 }
 
 void TPublicKeyMaterial::SetPKCS11KeyHandle(std::uint32_t handle) {
-  FKey->SetKeyProp(prop::PKCS11KeyHandle, IntegerValue(static_cast<std::int32_t>(handle)));
+  FKey->SetKeyProp(prop::PKCS11KeyHandleProp, IntegerValue(static_cast<std::int32_t>(handle)));
 }
 
 void TPublicKeyMaterial::SetPKCS11SessionHandle(std::uint32_t handle) {
-  FKey->SetKeyProp(prop::PKCS11SessionHandle, IntegerValue(static_cast<std::int32_t>(handle)));
+  FKey->SetKeyProp(prop::PKCS11SessionHandleProp, IntegerValue(static_cast<std::int32_t>(handle)));
 }
 
 bool TPublicKeyMaterial::IsPEM(std::span<const std::uint8_t> bytes) {
@@ -354,29 +354,33 @@ std::string TRSAKeyMaterial::SaveToXML(bool includePrivate) {
   return FormatRSAKeyXML(values, includePrivate);
 }
 
-void TRSAKeyMaterial::SetRawKey(bool raw) { FKey->SetKeyProp(prop::RSARawKey, BooleanValue(raw)); }
-void TRSAKeyMaterial::SetStrLabel(std::span<const std::uint8_t> label) { FKey->SetKeyProp(prop::StrLabelKey, label); }
-TBytes TRSAKeyMaterial::GetStrLabel() const { return FKey->GetKeyProp(prop::StrLabelKey, {}); }
-void TRSAKeyMaterial::SetSaltSize(std::int32_t size) { FKey->SetKeyProp(prop::SaltSize, IntegerValue(size)); }
-std::int32_t TRSAKeyMaterial::GetSaltSize() const { return ReadInteger(FKey->GetKeyProp(prop::SaltSize, {}), 0); }
+void TRSAKeyMaterial::SetRawKey(bool raw) { FKey->SetKeyProp(prop::RSARawKeyProp, BooleanValue(raw)); }
+void TRSAKeyMaterial::SetStrLabel(std::span<const std::uint8_t> label) {
+  FKey->SetKeyProp(prop::StrLabelKeyProp, label);
+}
+TBytes TRSAKeyMaterial::GetStrLabel() const { return FKey->GetKeyProp(prop::StrLabelKeyProp, {}); }
+void TRSAKeyMaterial::SetSaltSize(std::int32_t size) { FKey->SetKeyProp(prop::SaltSizeProp, IntegerValue(size)); }
+std::int32_t TRSAKeyMaterial::GetSaltSize() const { return ReadInteger(FKey->GetKeyProp(prop::SaltSizeProp, {}), 0); }
 void TRSAKeyMaterial::SetHashAlgorithm(std::int32_t hash) {
-  FKey->SetKeyProp(prop::HashAlgorithm, asn1::OIDByHashAlgorithm(hash));
+  FKey->SetKeyProp(prop::HashAlgorithmProp, asn1::OIDByHashAlgorithm(hash));
 }
 std::int32_t TRSAKeyMaterial::GetHashAlgorithm() const {
-  return asn1::HashAlgorithmByOID(FKey->GetKeyProp(prop::HashAlgorithm, {}));
+  return asn1::HashAlgorithmByOID(FKey->GetKeyProp(prop::HashAlgorithmProp, {}));
 }
 void TRSAKeyMaterial::SetMGFAlgorithm(std::int32_t algorithm) {
-  FKey->SetKeyProp(prop::MGFAlgorithm, asn1::OIDByAlgorithm(algorithm));
+  FKey->SetKeyProp(prop::MGFAlgorithmProp, asn1::OIDByAlgorithm(algorithm));
 }
 std::int32_t TRSAKeyMaterial::GetMGFAlgorithm() const {
-  return asn1::AlgorithmByOID(FKey->GetKeyProp(prop::MGFAlgorithm, {}), false);
+  return asn1::AlgorithmByOID(FKey->GetKeyProp(prop::MGFAlgorithmProp, {}), false);
 }
-void TRSAKeyMaterial::SetTrailerField(std::int32_t value) { FKey->SetKeyProp(prop::TrailerField, IntegerValue(value)); }
+void TRSAKeyMaterial::SetTrailerField(std::int32_t value) {
+  FKey->SetKeyProp(prop::TrailerFieldProp, IntegerValue(value));
+}
 std::int32_t TRSAKeyMaterial::GetTrailerField() const {
-  return ReadInteger(FKey->GetKeyProp(prop::TrailerField, {}), 0);
+  return ReadInteger(FKey->GetKeyProp(prop::TrailerFieldProp, {}), 0);
 }
-TBytes TRSAKeyMaterial::GetPublicModulus() const { return FKey->GetKeyProp(prop::RSAModulus, {}); }
-TBytes TRSAKeyMaterial::GetPublicExponent() const { return FKey->GetKeyProp(prop::RSAPublicExponent, {}); }
-TBytes TRSAKeyMaterial::GetPrivateExponent() const { return FKey->GetKeyProp(prop::RSAPrivateExponent, {}); }
+TBytes TRSAKeyMaterial::GetPublicModulus() const { return FKey->GetKeyProp(prop::RSAModulusProp, {}); }
+TBytes TRSAKeyMaterial::GetPublicExponent() const { return FKey->GetKeyProp(prop::RSAPublicExponentProp, {}); }
+TBytes TRSAKeyMaterial::GetPrivateExponent() const { return FKey->GetKeyProp(prop::RSAPrivateExponentProp, {}); }
 
 }  // namespace token::crypto

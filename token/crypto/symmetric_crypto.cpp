@@ -161,12 +161,12 @@ bool TSymmetricCrypto::GetIsStreamCipher() {
 
 std::int32_t TSymmetricCrypto::GetBlockSize() {
   if (FContext) return FContext->GetBlockSize();
-  return ReadInteger(AlgorithmProperty(prop::BlockSize, ProviderModeOf(FMode)), 0);
+  return ReadInteger(AlgorithmProperty(prop::BlockSizeProp, ProviderModeOf(FMode)), 0);
 }
 
 std::int32_t TSymmetricCrypto::GetKeySize() {
   if (FContext) return FContext->GetKeySize();
-  return ReadInteger(AlgorithmProperty(prop::DefaultKeySize, ProviderModeOf(FMode)), 0);
+  return ReadInteger(AlgorithmProperty(prop::DefaultKeySizeProp, ProviderModeOf(FMode)), 0);
 }
 
 void TSymmetricCrypto::SetPadding(std::int32_t padding) {
@@ -183,22 +183,22 @@ std::int32_t TSymmetricCrypto::GetPadding() const {
 
 void TSymmetricCrypto::SetAssociatedDataSize(std::int32_t size) {
   FAssociatedSize = size;
-  if (FContext) FContext->SetContextProp(prop::CCMASize, IntegerValue(size));
+  if (FContext) FContext->SetContextProp(prop::CCMASizeProp, IntegerValue(size));
 }
 
 void TSymmetricCrypto::SetPayloadSize(std::int32_t size) {
   FPayloadSize = size;
-  if (FContext) FContext->SetContextProp(prop::CCMPayloadSize, IntegerValue(size));
+  if (FContext) FContext->SetContextProp(prop::CCMPayloadSizeProp, IntegerValue(size));
 }
 
 void TSymmetricCrypto::SetAssociatedData(bool flag) {
-  if (FContext) FContext->SetContextProp(prop::AEADAssociatedData, BooleanValue(flag));
+  if (FContext) FContext->SetContextProp(prop::AEADAssociatedDataProp, BooleanValue(flag));
 }
 
 std::int64_t TSymmetricCrypto::EstimatedOutputSize(std::int64_t size, bool encrypting) {
   if (GetIsStreamCipher() || FMode == ModeCTR || FMode == ModeCFB) return size;
   const std::int32_t block =
-      FContext ? FContext->GetBlockSize() : ReadInteger(AlgorithmProperty(prop::BlockSize, 0), 0);
+      FContext ? FContext->GetBlockSize() : ReadInteger(AlgorithmProperty(prop::BlockSizeProp, 0), 0);
   const std::int32_t padding = GetPadding();
   if (padding != 0 && padding != 1) throw ESymmetricCryptoError("Internal exception");
   if (encrypting && padding == 1 && block > 0) return size + block - size % block;
@@ -207,18 +207,18 @@ std::int64_t TSymmetricCrypto::EstimatedOutputSize(std::int64_t size, bool encry
 
 void TSymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   if (FMode == ModeGCM || FMode == ModeCCM) {
-    AddProp(list, prop::AEADNonce, FNonce);
-    AddProp(list, prop::AEADTagSize, IntegerValue(FTagSize));
+    AddProp(list, prop::AEADNonceProp, FNonce);
+    AddProp(list, prop::AEADTagSizeProp, IntegerValue(FTagSize));
   }
   if (FMode == ModeCCM) {
-    AddProp(list, prop::CCMASize, IntegerValue(FAssociatedSize));
-    AddProp(list, prop::CCMPayloadSize, IntegerValue(FPayloadSize));
+    AddProp(list, prop::CCMASizeProp, IntegerValue(FAssociatedSize));
+    AddProp(list, prop::CCMPayloadSizeProp, IntegerValue(FPayloadSize));
   }
 }
 
 void TSymmetricCrypto::ConfigureContext() {
   FContext->SetPadding(FPadding == 1 ? 1 : 0);
-  FContext->SetContextProp(prop::CTRLittleEndian, BooleanValue(FCtrLittleEndian));
+  FContext->SetContextProp(prop::CTRLittleEndianProp, BooleanValue(FCtrLittleEndian));
 }
 
 void TSymmetricCrypto::StartContext(bool encrypting) {
@@ -429,8 +429,8 @@ void TSymmetricCrypto::GetDefaultKeyAndBlockLengths(std::int32_t algorithm, std:
   TCustomCryptoProvider& chosen =
       provider ? *provider
                : (manager ? *manager : DefaultCryptoProviderManager()).GetSuitableProviderForAlgorithm(algorithm, 0);
-  keyLength = ReadInteger(chosen.GetAlgorithmProperty(algorithm, 0, prop::DefaultKeySize), 0);
-  blockLength = ReadInteger(chosen.GetAlgorithmProperty(algorithm, 0, prop::BlockSize), 0);
+  keyLength = ReadInteger(chosen.GetAlgorithmProperty(algorithm, 0, prop::DefaultKeySizeProp), 0);
+  blockLength = ReadInteger(chosen.GetAlgorithmProperty(algorithm, 0, prop::BlockSizeProp), 0);
 }
 
 void TSymmetricCrypto::GetDefaultKeyAndBlockLengths(std::span<const std::uint8_t> oid, std::int32_t& keyLength,
@@ -438,8 +438,8 @@ void TSymmetricCrypto::GetDefaultKeyAndBlockLengths(std::span<const std::uint8_t
                                                     TCustomCryptoProvider* provider) {
   TCustomCryptoProvider& chosen =
       provider ? *provider : (manager ? *manager : DefaultCryptoProviderManager()).GetSuitableProviderByOID(oid, {}, 0);
-  keyLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::DefaultKeySize), 0);
-  blockLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::BlockSize), 0);
+  keyLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::DefaultKeySizeProp), 0);
+  blockLength = ReadInteger(chosen.GetAlgorithmPropertyByOID(oid, {}, 0, prop::BlockSizeProp), 0);
 }
 
 // ---- fixed-algorithm front ends ---------------------------------------------
@@ -452,7 +452,7 @@ TRC4SymmetricCrypto::TRC4SymmetricCrypto(TCustomCryptoProvider* provider, TCusto
 
 void TRC4SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   TSymmetricCrypto::AddInitProperties(list);
-  if (SkipKeystreamBytes > 0) AddProp(list, prop::SkipKeystreamBytes, IntegerValue(SkipKeystreamBytes));
+  if (SkipKeystreamBytes > 0) AddProp(list, prop::SkipKeystreamBytesProp, IntegerValue(SkipKeystreamBytes));
 }
 
 TRC2SymmetricCrypto::TRC2SymmetricCrypto(std::int32_t mode, TCustomCryptoProvider* provider,
@@ -469,18 +469,18 @@ TGOST28147SymmetricCrypto::TGOST28147SymmetricCrypto(std::int32_t mode, TCustomC
 
 void TGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
   FParamSet.assign(oid.begin(), oid.end());
-  if (Context() && !FParamSet.empty()) Context()->SetContextProp(prop::GOST28147ParamSet, FParamSet);
+  if (Context() && !FParamSet.empty()) Context()->SetContextProp(prop::GOST28147ParamSetProp, FParamSet);
 }
 
 void TGOST28147SymmetricCrypto::SetUseKeyMeshing(bool flag) {
   FKeyMeshing = flag;
-  if (Context()) Context()->SetContextProp(prop::GOST28147KeyMeshing, BooleanValue(flag));
+  if (Context()) Context()->SetContextProp(prop::GOST28147KeyMeshingProp, BooleanValue(flag));
 }
 
 void TGOST28147SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
-  if (!FParamSet.empty()) AddProp(list, prop::GOST28147ParamSet, FParamSet);
-  if (!FSBoxes.empty()) AddProp(list, prop::GOST28147Parameters, FSBoxes);
-  AddProp(list, prop::GOST28147KeyMeshing, BooleanValue(FKeyMeshing));
+  if (!FParamSet.empty()) AddProp(list, prop::GOST28147ParamSetProp, FParamSet);
+  if (!FSBoxes.empty()) AddProp(list, prop::GOST28147ParametersProp, FSBoxes);
+  AddProp(list, prop::GOST28147KeyMeshingProp, BooleanValue(FKeyMeshing));
 }
 
 void TGOST28147SymmetricCrypto::ConfigureContext() { Context()->SetPadding(GetPadding() == 1 ? 1 : 0); }

@@ -133,7 +133,7 @@ void TPKCS11CertStorage::Open() {
     // The process-wide instance is shared, so this storage binds a copy of
     // it; a provider of the caller's own is bound itself.
     if (!CryptoProvider) FOwnTemplate = TPKCS11CryptoProvider::Instance().Clone();
-    TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPath, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
+    TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
   } catch (...) {
     FOwnTemplate.reset();
     TPKCS11Module* module = FModule;
@@ -260,8 +260,8 @@ void TPKCS11CertStorage::Close() {
       FOwnTemplate.reset();
     } else {
       crypto::TCustomCryptoProvider& provider = TemplateProvider();
-      const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPath, {});
-      if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPath, {});
+      const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPathProp, {});
+      if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPathProp, {});
     }
   } catch (...) {
   }
@@ -362,13 +362,13 @@ void TPKCS11CertStorage::SetKeyEntryHandles(TPKCS11StgCtx& entry) {
   const crypto::TBytes handle = crypto::IntegerValue(static_cast<std::int32_t>(entry.Handle));
   TPKCS11Object* object = entry.Session->FindObjectByHandle(entry.Handle);
   if (object && object->Kind() == TObjectKind::SecretKey) {
-    key.SetKeyProp(crypto::prop::PKCS11SessionHandle,
+    key.SetKeyProp(crypto::prop::PKCS11SessionHandleProp,
                    crypto::IntegerValue(static_cast<std::int32_t>(entry.Session->Handle())));
-    key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
+    key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp, handle);
     return;
   }
-  key.SetKeyProp(crypto::prop::PKCS11KeyHandle, handle);
-  if (object && object->Kind() == TObjectKind::PublicKey) key.SetKeyProp(crypto::prop::PKCS11PubKeyHandle, handle);
+  key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp, handle);
+  if (object && object->Kind() == TObjectKind::PublicKey) key.SetKeyProp(crypto::prop::PKCS11PubKeyHandleProp, handle);
 }
 
 const TPKCS11StgCtx& TPKCS11CertStorage::KeyEntry(int index) const {
@@ -523,14 +523,14 @@ int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Ce
   crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
   if (!provider || !certificate.IsRsaKey()) return -1;
   crypto::TPropertyList params;
-  crypto::AddProp(params, tokenprop::PKCS11Persistent, crypto::BooleanValue(true));
-  if (!label.empty()) crypto::AddProp(params, tokenprop::PKCS11Label, crypto::TBytes(label.begin(), label.end()));
-  if (!identifier.empty()) crypto::AddProp(params, tokenprop::PKCS11ID, identifier);
+  crypto::AddProp(params, tokenprop::PKCS11PersistentProp, crypto::BooleanValue(true));
+  if (!label.empty()) crypto::AddProp(params, tokenprop::PKCS11LabelProp, crypto::TBytes(label.begin(), label.end()));
+  if (!identifier.empty()) crypto::AddProp(params, tokenprop::PKCS11IDProp, identifier);
   crypto::TBytes blob;
   if (secret) {
-    crypto::AddProp(params, tokenprop::PKCS11Sensitive, crypto::BooleanValue(!exportable));
-    crypto::AddProp(params, tokenprop::PKCS11Private, crypto::BooleanValue(true));
-    crypto::AddProp(params, tokenprop::PKCS11CreatePublic,
+    crypto::AddProp(params, tokenprop::PKCS11SensitiveProp, crypto::BooleanValue(!exportable));
+    crypto::AddProp(params, tokenprop::PKCS11PrivateProp, crypto::BooleanValue(true));
+    crypto::AddProp(params, tokenprop::PKCS11CreatePublicProp,
                     crypto::BooleanValue((PKCS11Options & pcsoCreatePublicKeyObjects) != 0));
     blob = crypto::ExportedKey(*certificate.KeyMaterial()->FKey, true);
   }
@@ -540,10 +540,10 @@ int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Ce
     if (secret) {
       key->ImportSecret(blob, &params);
     } else {
-      key->SetKeyProp(crypto::prop::RSARawKey, crypto::BooleanValue(true));
+      key->SetKeyProp(crypto::prop::RSARawKeyProp, crypto::BooleanValue(true));
       key->ImportPublic(certificate.PublicKey(), &params);
     }
-    for (const crypto::TBytes* id : {&crypto::prop::PKCS11KeyHandle, &crypto::prop::PKCS11PubKeyHandle}) {
+    for (const crypto::TBytes* id : {&crypto::prop::PKCS11KeyHandleProp, &crypto::prop::PKCS11PubKeyHandleProp}) {
       const CK_OBJECT_HANDLE handle =
           static_cast<CK_OBJECT_HANDLE>(static_cast<std::uint32_t>(crypto::ReadInteger(key->GetKeyProp(*id, {}), 0)));
       if (const TPKCS11Object* object = handle ? session.FindObjectByHandle(handle) : nullptr) {

@@ -193,25 +193,25 @@ void TPKCS11CryptoContext::SetMode(std::int32_t) {
 crypto::TBytes TPKCS11CryptoContext::GetContextProp(std::span<const std::uint8_t> id,
                                                     const crypto::TBytes& fallback) const {
   namespace prop = crypto::prop;
-  if (SameProp(id, prop::UseAlgorithmPrefix)) return crypto::BooleanValue(FUseAlgorithmPrefix);
-  if (SameProp(id, prop::HashAlgorithm)) return asn1::OIDByHashAlgorithm(FHashAlgorithm);
-  if (SameProp(id, prop::InputIsHash)) return crypto::BooleanValue(FInputIsHash);
-  if (SameProp(id, prop::HashFuncOID)) return FHashFuncOID;
-  if (SameProp(id, prop::AlgorithmScheme)) return prop::Make(FOAEP ? "oaep" : FPSS ? "pss" : "pkcs#1");
+  if (SameProp(id, prop::UseAlgorithmPrefixProp)) return crypto::BooleanValue(FUseAlgorithmPrefix);
+  if (SameProp(id, prop::HashAlgorithmProp)) return asn1::OIDByHashAlgorithm(FHashAlgorithm);
+  if (SameProp(id, prop::InputIsHashProp)) return crypto::BooleanValue(FInputIsHash);
+  if (SameProp(id, prop::HashFuncOIDProp)) return FHashFuncOID;
+  if (SameProp(id, prop::AlgorithmSchemeProp)) return prop::Make(FOAEP ? "oaep" : FPSS ? "pss" : "pkcs#1");
   return fallback;
 }
 
 void TPKCS11CryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   namespace prop = crypto::prop;
-  if (SameProp(id, prop::HashAlgorithm)) {
+  if (SameProp(id, prop::HashAlgorithmProp)) {
     FHashAlgorithm = asn1::AlgorithmByOID(value, false);
-  } else if (SameProp(id, prop::InputIsHash)) {
+  } else if (SameProp(id, prop::InputIsHashProp)) {
     FInputIsHash = crypto::ReadBoolean(value, false);
-  } else if (SameProp(id, prop::HashFuncOID)) {
+  } else if (SameProp(id, prop::HashFuncOIDProp)) {
     FHashFuncOID.assign(value.begin(), value.end());
-  } else if (SameProp(id, prop::UseAlgorithmPrefix)) {
+  } else if (SameProp(id, prop::UseAlgorithmPrefixProp)) {
     FUseAlgorithmPrefix = crypto::ReadBoolean(value, false);
-  } else if (SameProp(id, prop::AlgorithmScheme)) {
+  } else if (SameProp(id, prop::AlgorithmSchemeProp)) {
     const std::string scheme(value.begin(), value.end());
     if (scheme == "pkcs#1") {
       FOAEP = FPSS = false;

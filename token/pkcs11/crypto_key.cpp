@@ -207,24 +207,24 @@ void TPKCS11CryptoKey::RebuildRsaBlob() {
 // ---- properties -------------------------------------------------------------------------------
 
 TBytes TPKCS11CryptoKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (SameProp(id, prop::PKCS11KeyHandle)) return HandleBytes(FPrivateHandle);
-  if (SameProp(id, prop::PKCS11SessionHandle)) return HandleBytes(FSessionHandle);
-  if (SameProp(id, prop::PKCS11PubKeyHandle)) return HandleBytes(FPublicHandle);
-  if (SameProp(id, tokenprop::KeyFormat)) return prop::Make("pkcs#1");
-  if (SameProp(id, prop::RSARawKey)) return crypto::BooleanValue(FRaw);
-  if (SameProp(id, prop::RSAModulus)) return FModulus;
-  if (SameProp(id, prop::RSAPublicExponent)) return FExponent;
-  if (SameProp(id, tokenprop::DSAP)) return FP;
-  if (SameProp(id, tokenprop::DSAQ)) return FQ;
-  if (SameProp(id, tokenprop::DSAG)) return FG;
-  if (SameProp(id, tokenprop::DSAY)) return FY;
-  if (SameProp(id, tokenprop::DSAQBits)) return crypto::IntegerValue(static_cast<std::int32_t>(FQ.size() * 8));
-  if (SameProp(id, prop::HashAlgorithm)) return asn1::OIDByHashAlgorithm(alg::SHA1);
-  if (SameProp(id, prop::ECCurve)) return FCurve;
-  if (SameProp(id, tokenprop::ECPublicPoint)) return FECPoint;
-  if (SameProp(id, tokenprop::ECPrivateValue)) return FECPrivate;
-  const bool id_ = SameProp(id, tokenprop::PKCS11ID);
-  if (id_ || SameProp(id, tokenprop::PKCS11Subject)) {
+  if (SameProp(id, prop::PKCS11KeyHandleProp)) return HandleBytes(FPrivateHandle);
+  if (SameProp(id, prop::PKCS11SessionHandleProp)) return HandleBytes(FSessionHandle);
+  if (SameProp(id, prop::PKCS11PubKeyHandleProp)) return HandleBytes(FPublicHandle);
+  if (SameProp(id, tokenprop::KeyFormatProp)) return prop::Make("pkcs#1");
+  if (SameProp(id, prop::RSARawKeyProp)) return crypto::BooleanValue(FRaw);
+  if (SameProp(id, prop::RSAModulusProp)) return FModulus;
+  if (SameProp(id, prop::RSAPublicExponentProp)) return FExponent;
+  if (SameProp(id, tokenprop::DSAPProp)) return FP;
+  if (SameProp(id, tokenprop::DSAQProp)) return FQ;
+  if (SameProp(id, tokenprop::DSAGProp)) return FG;
+  if (SameProp(id, tokenprop::DSAYProp)) return FY;
+  if (SameProp(id, tokenprop::DSAQBitsProp)) return crypto::IntegerValue(static_cast<std::int32_t>(FQ.size() * 8));
+  if (SameProp(id, prop::HashAlgorithmProp)) return asn1::OIDByHashAlgorithm(alg::SHA1);
+  if (SameProp(id, prop::ECCurveProp)) return FCurve;
+  if (SameProp(id, tokenprop::ECPublicPointProp)) return FECPoint;
+  if (SameProp(id, tokenprop::ECPrivateValueProp)) return FECPrivate;
+  const bool id_ = SameProp(id, tokenprop::PKCS11IDProp);
+  if (id_ || SameProp(id, tokenprop::PKCS11SubjectProp)) {
     TBytes& kept = id_ ? FID : FSubject;
     const CK_OBJECT_HANDLE object = FPrivateHandle ? FPrivateHandle : FPublicHandle;
     if (kept.empty() && object) {
@@ -240,38 +240,38 @@ TBytes TPKCS11CryptoKey::GetKeyProp(std::span<const std::uint8_t> id, const TByt
 }
 
 void TPKCS11CryptoKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
-  if (SameProp(id, prop::PKCS11KeyHandle)) {
+  if (SameProp(id, prop::PKCS11KeyHandleProp)) {
     const CK_OBJECT_HANDLE handle = HandleOf(value);
     // An object this key made goes before the key takes another; the new
     // one is never what is destroyed.
     if (handle != FPrivateHandle) ReleasePrivateObject();
     FPrivateHandle = handle;
     if (FSessionHandle && FPrivateHandle) LoadFromToken();
-  } else if (SameProp(id, prop::PKCS11SessionHandle)) {
+  } else if (SameProp(id, prop::PKCS11SessionHandleProp)) {
     FSessionHandle = HandleOf(value);
     if (FSessionHandle && FPrivateHandle) LoadFromToken();
-  } else if (SameProp(id, prop::PKCS11PubKeyHandle)) {
+  } else if (SameProp(id, prop::PKCS11PubKeyHandleProp)) {
     FPublicHandle = HandleOf(value);
     if (FSessionHandle && (FPrivateHandle || FPublicHandle)) LoadFromToken();
-  } else if (SameProp(id, prop::RSARawKey)) {
+  } else if (SameProp(id, prop::RSARawKeyProp)) {
     FRaw = crypto::ReadBoolean(value, false);
-  } else if (SameProp(id, tokenprop::DSAP)) {
+  } else if (SameProp(id, tokenprop::DSAPProp)) {
     FP.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::DSAQ)) {
+  } else if (SameProp(id, tokenprop::DSAQProp)) {
     FQ.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::DSAG)) {
+  } else if (SameProp(id, tokenprop::DSAGProp)) {
     FG.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::DSAY)) {
+  } else if (SameProp(id, tokenprop::DSAYProp)) {
     FY.assign(value.begin(), value.end());
-  } else if (SameProp(id, prop::ECCurve)) {
+  } else if (SameProp(id, prop::ECCurveProp)) {
     FCurve.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::ECPublicPoint)) {
+  } else if (SameProp(id, tokenprop::ECPublicPointProp)) {
     FECPoint.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::ECPrivateValue)) {
+  } else if (SameProp(id, tokenprop::ECPrivateValueProp)) {
     FECPrivate.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::PKCS11ID)) {
+  } else if (SameProp(id, tokenprop::PKCS11IDProp)) {
     FID.assign(value.begin(), value.end());
-  } else if (SameProp(id, tokenprop::PKCS11Subject)) {
+  } else if (SameProp(id, tokenprop::PKCS11SubjectProp)) {
     FSubject.assign(value.begin(), value.end());
   }
 }
@@ -396,15 +396,15 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     }
   }
   if (FPublicHandle) throw EPKCS11CryptoProviderError("Cannot import public key to an existing key object");
-  const bool persistent = BoolProp(params, tokenprop::PKCS11Persistent, false);
-  const bool force = BoolProp(params, tokenprop::PKCS11ForceObjectCreation, false);
+  const bool persistent = BoolProp(params, tokenprop::PKCS11PersistentProp, false);
+  const bool force = BoolProp(params, tokenprop::PKCS11ForceObjectCreationProp, false);
   if (!persistent && !force && FTokenProvider.TokenOptions().KeepPublicKeysInMemory) {
     FPublicInMemory = true;
     return;
   }
   TPKCS11AttributeList list;
-  const TBytes label = crypto::LastPropValue(params, tokenprop::PKCS11Label);
-  const TBytes id = crypto::LastPropValue(params, tokenprop::PKCS11ID);
+  const TBytes label = crypto::LastPropValue(params, tokenprop::PKCS11LabelProp);
+  const TBytes id = crypto::LastPropValue(params, tokenprop::PKCS11IDProp);
   if (!label.empty()) list.Add(CKA_LABEL, label);
   if (!id.empty()) list.Add(CKA_ID, id);
   if (FAlgorithm == alg::RSA) {
@@ -442,19 +442,19 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
   TPKCS11SessionInfo& session = Session();
   TPKCS11AttributeList privateList, publicList;
   for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
-    const TBytes label = crypto::LastPropValue(params, tokenprop::PKCS11Label);
-    const TBytes id = crypto::LastPropValue(params, tokenprop::PKCS11ID);
+    const TBytes label = crypto::LastPropValue(params, tokenprop::PKCS11LabelProp);
+    const TBytes id = crypto::LastPropValue(params, tokenprop::PKCS11IDProp);
     if (!label.empty()) list->Add(CKA_LABEL, label);
     if (!id.empty()) list->Add(CKA_ID, id);
   }
   if (session.Quirks().SensitiveOnImport) privateList.AddBool(CKA_SENSITIVE, true);
   if (session.Quirks().NotExtractableOnImport) privateList.AddBool(CKA_EXTRACTABLE, false);
   // A caller that asks for a sensitive key gets one whatever the token's quirks.
-  if (crypto::HasProp(params, tokenprop::PKCS11Sensitive) && privateList.IndexOf(CKA_SENSITIVE) < 0)
-    privateList.AddBool(CKA_SENSITIVE, BoolProp(params, tokenprop::PKCS11Sensitive, true));
-  const bool persistent = BoolProp(params, tokenprop::PKCS11Persistent, false);
-  const bool privateObject = BoolProp(params, tokenprop::PKCS11Private, true);
-  const bool createPublic = BoolProp(params, tokenprop::PKCS11CreatePublic, true);
+  if (crypto::HasProp(params, tokenprop::PKCS11SensitiveProp) && privateList.IndexOf(CKA_SENSITIVE) < 0)
+    privateList.AddBool(CKA_SENSITIVE, BoolProp(params, tokenprop::PKCS11SensitiveProp, true));
+  const bool persistent = BoolProp(params, tokenprop::PKCS11PersistentProp, false);
+  const bool privateObject = BoolProp(params, tokenprop::PKCS11PrivateProp, true);
+  const bool createPublic = BoolProp(params, tokenprop::PKCS11CreatePublicProp, true);
   bool domainParameters = false;
   if (FAlgorithm == alg::RSA) {
     auto values = crypto::DecodeRSAPrivateKey(blob);
@@ -506,8 +506,8 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
     if (!point || sequence->TagByte != 0x30 || version->TagByte != 0x02 || version->GetContent() != TBytes{1} ||
         secretValue->TagByte != 0x04 || tagged->TagByte != 0xA1 || point->TagByte != 0x03)
       throw EPKCS11CryptoProviderError("Invalid secret key");
-    SetKeyProp(tokenprop::ECPrivateValue, secretValue->GetContent());
-    SetKeyProp(tokenprop::ECPublicPoint, crypto::StripLeadingZeros(point->GetContent()));
+    SetKeyProp(tokenprop::ECPrivateValueProp, secretValue->GetContent());
+    SetKeyProp(tokenprop::ECPublicPointProp, crypto::StripLeadingZeros(point->GetContent()));
     for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
       list->AddULong(CKA_KEY_TYPE, CKK_EC);
       list->Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
@@ -519,8 +519,8 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
   } else if (FAlgorithm == alg::DH) {
     publicList.Clear();
     domainParameters = true;
-    const TBytes p = crypto::LastPropValue(params, tokenprop::DHP);
-    const TBytes g = crypto::LastPropValue(params, tokenprop::DHG);
+    const TBytes p = crypto::LastPropValue(params, tokenprop::DHPProp);
+    const TBytes g = crypto::LastPropValue(params, tokenprop::DHGProp);
     privateList.AddULong(CKA_KEY_TYPE, CKK_DH);
     privateList.Add(CKA_PRIME, p);
     privateList.Add(CKA_BASE, g);
@@ -629,8 +629,8 @@ CK_OBJECT_HANDLE TPKCS11CryptoKey::TypedSecretFor(std::int32_t algorithm, std::i
 TPKCS11CryptoKey* TPKCS11CryptoKey::PublicKeyForOperation() {
   if (FPublicInMemory) {
     crypto::TPropertyList params;
-    crypto::AddProp(params, tokenprop::PKCS11ForceObjectCreation, crypto::BooleanValue(true));
-    crypto::AddProp(params, tokenprop::PKCS11Persistent, crypto::BooleanValue(false));
+    crypto::AddProp(params, tokenprop::PKCS11ForceObjectCreationProp, crypto::BooleanValue(true));
+    crypto::AddProp(params, tokenprop::PKCS11PersistentProp, crypto::BooleanValue(false));
     const TBytes blob = FPublicBlob;
     ImportPublic(blob, &params);
     FPrivateHandle = FPublicHandle;
@@ -651,7 +651,7 @@ TPKCS11CryptoKey* TPKCS11CryptoKey::PublicKeyForOperation() {
     }
     if (!counterpart) return nullptr;
     auto* key = static_cast<TPKCS11CryptoKey*>(FTokenProvider.CreateKey(FAlgorithm, 0, nullptr));
-    key->SetKeyProp(prop::PKCS11KeyHandle, HandleBytes(counterpart));
+    key->SetKeyProp(prop::PKCS11KeyHandleProp, HandleBytes(counterpart));
     return key;
   }
   if (FPublicHandle) {
@@ -688,9 +688,9 @@ crypto::TCustomCryptoKey* TPKCS11CryptoKey::Clone(const crypto::TPropertyList* p
     copy->FPublicHandle = FPublicHandle;
     copy->FPublicInMemory = false;
   } else {
-    copy->SetKeyProp(prop::PKCS11SessionHandle, HandleBytes(FSessionHandle));
-    copy->SetKeyProp(prop::PKCS11KeyHandle, HandleBytes(FPrivateHandle));
-    copy->SetKeyProp(prop::PKCS11PubKeyHandle, HandleBytes(FPublicHandle));
+    copy->SetKeyProp(prop::PKCS11SessionHandleProp, HandleBytes(FSessionHandle));
+    copy->SetKeyProp(prop::PKCS11KeyHandleProp, HandleBytes(FPrivateHandle));
+    copy->SetKeyProp(prop::PKCS11PubKeyHandleProp, HandleBytes(FPublicHandle));
   }
   // A copy never owns the session object of the key it copies.
   copy->FOwnObject = false;
@@ -702,18 +702,18 @@ bool TPKCS11CryptoKey::Equals(const crypto::TCustomCryptoKey& other, bool, const
   if ((other.GetIsSecret() && !other.GetIsExportable()) || (GetIsSecret() && !GetIsExportable()))
     throw EPKCS11CryptoProviderError("Failed to export secret key");
   if (FAlgorithm == alg::RSA)
-    return other.GetKeyProp(prop::MGFAlgorithm, {}) == GetKeyProp(prop::MGFAlgorithm, {}) &&
-           other.GetKeyProp(tokenprop::KeyFormat, {}) == GetKeyProp(tokenprop::KeyFormat, {}) &&
-           other.GetKeyProp(prop::RSAModulus, {}) == FModulus &&
-           other.GetKeyProp(prop::RSAPublicExponent, {}) == FExponent &&
-           other.GetKeyProp(prop::RSAPrivateExponent, {}).empty();
+    return other.GetKeyProp(prop::MGFAlgorithmProp, {}) == GetKeyProp(prop::MGFAlgorithmProp, {}) &&
+           other.GetKeyProp(tokenprop::KeyFormatProp, {}) == GetKeyProp(tokenprop::KeyFormatProp, {}) &&
+           other.GetKeyProp(prop::RSAModulusProp, {}) == FModulus &&
+           other.GetKeyProp(prop::RSAPublicExponentProp, {}) == FExponent &&
+           other.GetKeyProp(prop::RSAPrivateExponentProp, {}).empty();
   if (FAlgorithm == alg::DSA)
-    return other.GetKeyProp(tokenprop::DSAP, {}) == FP && other.GetKeyProp(tokenprop::DSAQ, {}) == FQ &&
-           other.GetKeyProp(tokenprop::DSAG, {}) == FG && other.GetKeyProp(tokenprop::DSAX, {}).empty() &&
-           other.GetKeyProp(tokenprop::DSAY, {}) == FY;
+    return other.GetKeyProp(tokenprop::DSAPProp, {}) == FP && other.GetKeyProp(tokenprop::DSAQProp, {}) == FQ &&
+           other.GetKeyProp(tokenprop::DSAGProp, {}) == FG && other.GetKeyProp(tokenprop::DSAXProp, {}).empty() &&
+           other.GetKeyProp(tokenprop::DSAYProp, {}) == FY;
   if (IsEC(FAlgorithm)) {
-    if (other.GetKeyProp(prop::ECCurve, {}) != FCurve) return false;
-    const TBytes point = other.GetKeyProp(tokenprop::ECPublicPoint, {});
+    if (other.GetKeyProp(prop::ECCurveProp, {}) != FCurve) return false;
+    const TBytes point = other.GetKeyProp(tokenprop::ECPublicPointProp, {});
     return point.empty() || FECPoint.empty() || point == FECPoint;
   }
   return false;

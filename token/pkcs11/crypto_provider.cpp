@@ -163,7 +163,7 @@ bool ClassAllowed(const TPKCS11CryptoProviderOptions& options, std::int32_t algo
 }
 
 std::string SchemeOf(const crypto::TPropertyList* params) {
-  const crypto::TBytes value = crypto::LastPropValue(params, crypto::prop::AlgorithmScheme);
+  const crypto::TBytes value = crypto::LastPropValue(params, crypto::prop::AlgorithmSchemeProp);
   return std::string(value.begin(), value.end());
 }
 
@@ -213,8 +213,8 @@ bool TPKCS11CryptoProvider::IsOperationSupported(std::int32_t operation, std::in
   }
   if (SlotOffers(slot, table.FindMechanism(algorithm, mode, 1, operation))) return true;
   if (operation == op::SignDetached && params) {
-    const bool inputIsHash = crypto::ReadBoolean(crypto::LastPropValue(params, crypto::prop::InputIsHash), false);
-    const std::int32_t hash = asn1::HashAlgorithmByOID(crypto::LastPropValue(params, crypto::prop::HashAlgorithm));
+    const bool inputIsHash = crypto::ReadBoolean(crypto::LastPropValue(params, crypto::prop::InputIsHashProp), false);
+    const std::int32_t hash = asn1::HashAlgorithmByOID(crypto::LastPropValue(params, crypto::prop::HashAlgorithmProp));
     if (!inputIsHash && hash != alg::Unknown && SlotOffers(slot, table.FindByHash(algorithm, hash))) return true;
   }
   return false;
@@ -251,8 +251,8 @@ std::int32_t TPKCS11CryptoProvider::GetAlgorithmClassByOID(TSpan oid, TSpan para
 // ---- properties -------------------------------------------------------------------------
 
 crypto::TBytes TPKCS11CryptoProvider::GetProviderProp(TSpan propertyId, const crypto::TBytes&) {
-  if (SameProp(propertyId, tokenprop::PKCS11DllPath)) return crypto::TBytes(FDLLPath.begin(), FDLLPath.end());
-  if (SameProp(propertyId, tokenprop::PKCS11ProviderSession))
+  if (SameProp(propertyId, tokenprop::PKCS11DllPathProp)) return crypto::TBytes(FDLLPath.begin(), FDLLPath.end());
+  if (SameProp(propertyId, tokenprop::PKCS11ProviderSessionProp))
     return crypto::IntegerValue(static_cast<std::int32_t>(FSessionHandle));
   throw EPKCS11CryptoProviderError(
       FormatMessage("Unsupported property (%s)", std::string(propertyId.begin(), propertyId.end())));
@@ -277,13 +277,13 @@ void TPKCS11CryptoProvider::SetModulePath(const std::string& path) {
 }
 
 void TPKCS11CryptoProvider::SetProviderProp(TSpan propertyId, TSpan value) {
-  if (SameProp(propertyId, tokenprop::PKCS11DllPath)) {
+  if (SameProp(propertyId, tokenprop::PKCS11DllPathProp)) {
     const std::string path(value.begin(), value.end());
     // An empty path gives the module back.
     if (!SamePathText(path, FDLLPath) || (path.empty() && FModule)) SetModulePath(path);
     return;
   }
-  if (SameProp(propertyId, tokenprop::PKCS11ProviderSession)) {
+  if (SameProp(propertyId, tokenprop::PKCS11ProviderSessionProp)) {
     const CK_SESSION_HANDLE handle = value.size() == 4 ? HandleValue(value) : 0;
     if (handle == FSessionHandle) return;
     FSessionHandle = handle;

@@ -35,7 +35,7 @@ TPKCS11SessionInfo::~TPKCS11SessionInfo() {
 void TPKCS11SessionInfo::SetCryptoProvider(std::unique_ptr<crypto::TCustomCryptoProvider> provider) {
   FCryptoProvider = std::move(provider);
   if (FCryptoProvider)
-    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSession,
+    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSessionProp,
                                      crypto::IntegerValue(static_cast<std::int32_t>(FHandle)));
 }
 
@@ -161,7 +161,7 @@ void TPKCS11SessionInfo::Enter() {
   OpenHandle();
   FEnterCount = 1;
   if (FCryptoProvider)
-    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSession,
+    FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSessionProp,
                                      crypto::IntegerValue(static_cast<std::int32_t>(FHandle)));
   if (FLoggedIn) {
     CallLogin(FKeptUserType, FKeptPin, false);

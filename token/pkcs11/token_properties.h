@@ -12,27 +12,27 @@ namespace token::pkcs11 {
 // is one byte, a handle four bytes most significant first, a text as is.
 namespace tokenprop {
 using crypto::prop::Make;
-inline const crypto::TBytes PKCS11DllPath = Make("prop:pkcs11-dll-path");
-inline const crypto::TBytes PKCS11ProviderSession = Make("prop:pkcs11-provider-session");
-inline const crypto::TBytes PKCS11Persistent = Make("prop:pkcs11-persistent");
-inline const crypto::TBytes PKCS11ForceObjectCreation = Make("prop:pkcs11-force-object-creation");
-inline const crypto::TBytes PKCS11Label = Make("prop:pkcs11-label");
-inline const crypto::TBytes PKCS11ID = Make("prop:pkcs11-id");
-inline const crypto::TBytes PKCS11Subject = Make("prop:pkcs11-subject");
-inline const crypto::TBytes PKCS11Sensitive = Make("prop:pkcs11-sensitive");
-inline const crypto::TBytes PKCS11Private = Make("prop:pkcs11-private");
-inline const crypto::TBytes PKCS11CreatePublic = Make("prop:pkcs11-create-public");
-inline const crypto::TBytes KeyFormat = Make("prop:key-format");
-inline const crypto::TBytes DSAP = Make("prop:dsa-p");
-inline const crypto::TBytes DSAQ = Make("prop:dsa-q");
-inline const crypto::TBytes DSAG = Make("prop:dsa-g");
-inline const crypto::TBytes DSAY = Make("prop:dsa-y");
-inline const crypto::TBytes DSAX = Make("prop:dsa-x");
-inline const crypto::TBytes DSAQBits = Make("prop:dsa-q-bits");
-inline const crypto::TBytes DHP = Make("prop:dh-p");
-inline const crypto::TBytes DHG = Make("prop:dh-g");
-inline const crypto::TBytes ECPublicPoint = Make("prop:ec-public-point");
-inline const crypto::TBytes ECPrivateValue = Make("prop:ec-private-value");
+inline const crypto::TBytes PKCS11DllPathProp = Make("prop:pkcs11-dll-path");
+inline const crypto::TBytes PKCS11ProviderSessionProp = Make("prop:pkcs11-provider-session");
+inline const crypto::TBytes PKCS11PersistentProp = Make("prop:pkcs11-persistent");
+inline const crypto::TBytes PKCS11ForceObjectCreationProp = Make("prop:pkcs11-force-object-creation");
+inline const crypto::TBytes PKCS11LabelProp = Make("prop:pkcs11-label");
+inline const crypto::TBytes PKCS11IDProp = Make("prop:pkcs11-id");
+inline const crypto::TBytes PKCS11SubjectProp = Make("prop:pkcs11-subject");
+inline const crypto::TBytes PKCS11SensitiveProp = Make("prop:pkcs11-sensitive");
+inline const crypto::TBytes PKCS11PrivateProp = Make("prop:pkcs11-private");
+inline const crypto::TBytes PKCS11CreatePublicProp = Make("prop:pkcs11-create-public");
+inline const crypto::TBytes KeyFormatProp = Make("prop:key-format");
+inline const crypto::TBytes DSAPProp = Make("prop:dsa-p");
+inline const crypto::TBytes DSAQProp = Make("prop:dsa-q");
+inline const crypto::TBytes DSAGProp = Make("prop:dsa-g");
+inline const crypto::TBytes DSAYProp = Make("prop:dsa-y");
+inline const crypto::TBytes DSAXProp = Make("prop:dsa-x");
+inline const crypto::TBytes DSAQBitsProp = Make("prop:dsa-q-bits");
+inline const crypto::TBytes DHPProp = Make("prop:dh-p");
+inline const crypto::TBytes DHGProp = Make("prop:dh-g");
+inline const crypto::TBytes ECPublicPointProp = Make("prop:ec-public-point");
+inline const crypto::TBytes ECPrivateValueProp = Make("prop:ec-private-value");
 }  // namespace tokenprop
 
 // Whether a property identifier is the one named.
