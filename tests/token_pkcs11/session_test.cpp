@@ -41,7 +41,7 @@ TEST(Slots, AnAbsentTokenStaysListedAndAFailingOneRaises) {
     TTokenSettings settings({{"HARROWKEY_PROFILE", "notoken"}});
     TOpenModule open;
     ASSERT_EQ(open.Module.SlotCount(), 1);
-    EXPECT_FALSE(open.Module.Slot(0).TokenPresent());
+    EXPECT_FALSE(open.Module.GetSlot(0).TokenPresent());
   }
   TTokenSettings settings({{"HARROWKEY_FAIL", "C_GetTokenInfo=0x5"}});
   TPKCS11ModuleList list;
