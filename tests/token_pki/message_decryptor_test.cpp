@@ -129,9 +129,9 @@ TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
   Decryptor.UnwrapKey = nullptr;
   namespace alg = asn1::alg;
   const std::pair<const char*, std::int32_t> ciphers[] = {
-      {"des", alg::DES},    {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},
-      {"rc4", alg::RC4},    {"aes192", alg::AES192},  {"seed", alg::SEED},  {"camellia128", alg::Camellia128},
-      {"oaep", alg::AES128}};
+      {"des", alg::DES},     {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},
+      {"rc4", alg::RC4},     {"aes192", alg::AES192},  {"seed", alg::SEED},  {"camellia128", alg::Camellia128},
+      {"oaep", alg::AES128}, {"cast5", alg::CAST128}};
   for (const auto& [cipher, code] : ciphers) {
     Message = test_support::ReadTestData(std::string("token_pki/sealed_") + cipher + ".der");
     ASSERT_EQ(Decrypt(), dsOk) << cipher;

@@ -65,7 +65,7 @@ TEST(SealmoorCiphers, DecryptMessagesOfEveryBlockCipher) {
   // Nothing of the crypto libraries' reaches the host's console.
   TCapturedStandardError console(scratch.Path() / "stderr.txt");
   const std::string plain = base::BytesToHex(test_support::ReadTestData("token_pki/plain.txt"));
-  for (const char* cipher : {"camellia128", "seed", "aes192"}) {
+  for (const char* cipher : {"camellia128", "seed", "cast5", "aes192"}) {
     const std::string input =
         base::BytesToHex(test_support::ReadTestData(std::string("token_pki/sealed_") + cipher + ".der"));
     char* output = nullptr;
