@@ -35,6 +35,13 @@ struct CK_VERSION {
   CK_BYTE minor;
 };
 
+// A date attribute's value: "YYYYMMDD" in ASCII digits.
+struct CK_DATE {
+  CK_BYTE year[4];
+  CK_BYTE month[2];
+  CK_BYTE day[2];
+};
+
 struct CK_INFO {
   CK_VERSION cryptokiVersion;
   CK_BYTE manufacturerID[32];
