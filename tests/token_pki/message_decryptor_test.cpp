@@ -165,5 +165,61 @@ TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
   EXPECT_EQ(Decrypt(), dsUnreadable);
 }
 
+// sealed_gost89.der comes from openssl's gost engine, addressed to
+// gost_cert.der (GOST R 34.10-2001, CryptoPro A) with GOST 28147-89 content.
+class GostMessage : public MessageDecryptor {
+ protected:
+  void SetUp() override {
+    TX509Certificate certificate;
+    certificate.LoadFromBuffer(test_support::ReadTestData("token_pki/gost_cert.der"));
+    certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_pki/gost_key.pem"));
+    ASSERT_TRUE(certificate.PrivateKeyExists());
+    Storage.Add(certificate, true);
+    Decryptor.CertStorage = &Storage;
+    Message = test_support::ReadTestData("token_pki/sealed_gost89.der");
+  }
+  // Where the recipient's encrypted key (the GostR3410-KeyTransport DER)
+  // starts in the message.
+  static constexpr std::size_t kTransport = 120;
+};
+
+TEST_F(GostMessage, OpensWhatOpenSslSealed) {
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/gost_plain.txt"));
+  EXPECT_EQ(Decryptor.ContentAlgorithm(), asn1::alg::GOST28147);
+  EXPECT_EQ(Decryptor.ContentKeyBits(), 256);
+  EXPECT_EQ(Decryptor.UsedCertificateIndex(), 0);
+}
+
+TEST_F(GostMessage, AlteredTransportDoesNotUnwrap) {
+  const TBytes sealed = Message;
+  ASSERT_EQ(sealed.size(), 353u);
+  // Offsets inside the transport structure and the bits flipped there.
+  const struct {
+    const char* what;
+    std::size_t at;
+    std::uint8_t flip;
+  } cases[] = {
+      {"a MAC bit", 41, 0x01},                          // the unwrap's MAC check fails
+      {"a wrapped key bit", 7, 0x80},                   // likewise
+      {"a UKM bit", 160, 0x10},                         // the agreed key differs
+      {"the MAC's tag", 39, 0x01},                      // no OCTET STRING
+      {"the parameter set's tag", 47, 0x03},            // no OID
+      {"the ephemeral key's parameter set", 78, 0x03},  // CryptoPro B, not the recipient's
+      {"the unused-bits count", 90, 0x01},              // the point no longer parses
+      {"the point's length", 92, 0x7F},                 // 63 bytes and one left over
+      {"the UKM's tag", 157, 0x01},
+  };
+  for (const auto& c : cases) {
+    Message = sealed;
+    Message[kTransport + c.at] ^= c.flip;
+    const TBytes untouched(Message.size(), 0);
+    EXPECT_EQ(Decrypt(), dsKeyNotUnwrapped) << c.what;
+    EXPECT_EQ(Output, untouched) << c.what;
+  }
+  Message = sealed;
+  EXPECT_EQ(Decrypt(), dsOk);
+}
+
 }  // namespace
 }  // namespace token::pki

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/algorithm_identifier.h"
+#include "token/crypto/dl_public_key_crypto.h"
 #include "token/crypto/public_key_crypto.h"
 #include "token/pki/content_cipher.h"
 
@@ -90,30 +92,127 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   }
 }
 
+namespace {
+
+// The values of a GostR3410-KeyTransport (RFC 4490) that the unwrap needs.
+struct TGostKeyTransport {
+  TBytes EncryptedKey, MAC, EphemeralKey, UKM;
+};
+
+const asn1::TASN1SimpleTag* PrimitiveOf(const asn1::TASN1ConstrainedTag& node, std::int32_t index, std::uint8_t tag) {
+  const asn1::TASN1CustomTag* field = node.GetField(index);
+  return field && field->CheckType(tag, false) ? field->AsSimple() : nullptr;
+}
+
+const asn1::TASN1ConstrainedTag* ConstructedOf(const asn1::TASN1ConstrainedTag& node, std::int32_t index,
+                                               std::uint8_t tag) {
+  const asn1::TASN1CustomTag* field = node.GetField(index);
+  return field && field->CheckType(tag, true) ? field->AsConstrained() : nullptr;
+}
+
+// Reads the recipient's encrypted key as a GOST key transport whose
+// ephemeral key has the parameter sets of the recipient's algorithm; nothing
+// when any part of the structure differs.
+std::optional<TGostKeyTransport> ReadGostKeyTransport(const TPKCS7Recipient& recipient) {
+  const auto* expected =
+      dynamic_cast<const asn1::TGOST3410AlgorithmIdentifier*>(recipient.KeyEncryptionAlgorithmIdentifier.get());
+  if (!expected) return std::nullopt;
+  asn1::TASN1ConstrainedTag root;
+  if (recipient.EncryptedKey.empty() || !root.LoadFromBuffer(recipient.EncryptedKey) || !root.IsComplete() ||
+      root.GetCount() != 1)
+    return std::nullopt;
+  const asn1::TASN1ConstrainedTag* transport = ConstructedOf(root, 0, 0x30);
+  if (!transport || transport->GetCount() != 2) return std::nullopt;
+  const asn1::TASN1ConstrainedTag* sessionKey = ConstructedOf(*transport, 0, 0x30);
+  const asn1::TASN1ConstrainedTag* parameters = ConstructedOf(*transport, 1, 0xA0);
+  if (!sessionKey || !parameters || sessionKey->GetCount() < 2 || sessionKey->GetCount() > 3 ||
+      parameters->GetCount() != 3)
+    return std::nullopt;
+  const asn1::TASN1SimpleTag* encryptedKey = PrimitiveOf(*sessionKey, 0, 0x04);
+  const asn1::TASN1SimpleTag* mac = PrimitiveOf(*sessionKey, 1, 0x04);
+  const asn1::TASN1ConstrainedTag* ephemeral = ConstructedOf(*parameters, 1, 0xA0);
+  const asn1::TASN1SimpleTag* ukm = PrimitiveOf(*parameters, 2, 0x04);
+  if (!encryptedKey || !mac || !PrimitiveOf(*parameters, 0, 0x06) || !ephemeral || !ukm || ephemeral->GetCount() != 2)
+    return std::nullopt;
+  const asn1::TASN1ConstrainedTag* ephemeralAlgorithm = ConstructedOf(*ephemeral, 0, 0x30);
+  const asn1::TASN1SimpleTag* bits = PrimitiveOf(*ephemeral, 1, 0x03);
+  if (!ephemeralAlgorithm || !bits) return std::nullopt;
+  const std::unique_ptr<asn1::TAlgorithmIdentifier> identifier =
+      asn1::TAlgorithmIdentifier::NewFromTag(*ephemeralAlgorithm);
+  const auto* gost = dynamic_cast<const asn1::TGOST3410AlgorithmIdentifier*>(identifier.get());
+  if (!gost || gost->KeyParametersOID != expected->KeyParametersOID ||
+      gost->DigestParametersOID != expected->DigestParametersOID ||
+      gost->CipherParametersOID != expected->CipherParametersOID)
+    return std::nullopt;
+  // The BIT STRING holds the OCTET STRING of the point behind its count of
+  // unused bits, which is zero.
+  std::span<const std::uint8_t> point(bits->GetContent());
+  while (!point.empty() && point.front() == 0) point = point.subspan(1);
+  asn1::TASN1ConstrainedTag pointRoot;
+  if (point.empty() || !pointRoot.LoadFromBuffer(point) || !pointRoot.IsComplete() || pointRoot.GetCount() != 1)
+    return std::nullopt;
+  const asn1::TASN1SimpleTag* key = pointRoot.GetSimple(0);
+  if (!key || key->GetIsConstrained() || key->GetContent().size() != 64) return std::nullopt;
+  return TGostKeyTransport{encryptedKey->GetContent(), mac->GetContent(), key->GetContent(), ukm->GetContent()};
+}
+
+// The size query, then the unwrap into a buffer of that size; nothing when
+// no key bytes come out.
+std::optional<TBytes> UnwrapWith(crypto::TPublicKeyCrypto& crypto, const TBytes& wrapped) {
+  std::int32_t size = 0;
+  crypto.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
+  TBytes key(static_cast<std::size_t>(std::max(size, 1)));
+  size = static_cast<std::int32_t>(key.size());
+  crypto.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
+  key.resize(static_cast<std::size_t>(std::max(size, 0)));
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
+}  // namespace
+
 std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
                                                                const TPKCS7Recipient& recipient) {
+  const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
+  if (!certificate.KeyMaterial()) return std::nullopt;
+  if (scheme == asn1::alg::CertGOST3410_2001) return DecryptGostKey(certificate, recipient);
+  return DecryptRSAKey(certificate, recipient);
+}
+
+std::optional<TBytes> TMessageDecryptor::DecryptGostKey(const TX509Certificate& certificate,
+                                                        const TPKCS7Recipient& recipient) {
+  std::optional<TGostKeyTransport> transport;
+  try {
+    transport = ReadGostKeyTransport(recipient);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!transport) return std::nullopt;
+  // The key agreement and the unwrap's MAC check happen here; a wrong key
+  // or an altered transport value raises from the crypto.
+  crypto::TGOST2001PublicKeyCrypto gost;
+  gost.SetKeyMaterial(certificate.KeyMaterial().get());
+  gost.SetEphemeralKey(transport->EphemeralKey);
+  gost.SetUKM(transport->UKM);
+  gost.SetCEKMAC(transport->MAC);
+  return UnwrapWith(gost, transport->EncryptedKey);
+}
+
+std::optional<TBytes> TMessageDecryptor::DecryptRSAKey(const TX509Certificate& certificate,
+                                                       const TPKCS7Recipient& recipient) {
   // The RSA crypto has the provider that holds the key decrypt it (through a
   // clone of the key on that provider), so a token key stays on the token.
   // Only RSA key transport is taken; OAEP reaches the provider as OAEP, with
   // the crypto's default hash and mask function.
   const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
-  if (!certificate.KeyMaterial() || (scheme != asn1::alg::CertRSA && scheme != asn1::alg::CertRSAOAEP))
-    return std::nullopt;
+  if (scheme != asn1::alg::CertRSA && scheme != asn1::alg::CertRSAOAEP) return std::nullopt;
   try {
     crypto::TRSAKeyMaterial material(CryptoProviderManager, nullptr);
     material.Assign(*certificate.KeyMaterial());
     crypto::TRSAPublicKeyCrypto rsa(CryptoProviderManager, nullptr);
     if (scheme == asn1::alg::CertRSAOAEP) rsa.SetCryptoType(1);
     rsa.SetKeyMaterial(&material);
-    const TBytes& wrapped = recipient.EncryptedKey;
-    std::int32_t size = 0;
-    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), nullptr, size);
-    TBytes key(static_cast<std::size_t>(std::max(size, 1)));
-    size = static_cast<std::int32_t>(key.size());
-    rsa.Decrypt(wrapped.data(), static_cast<std::int32_t>(wrapped.size()), key.data(), size);
-    key.resize(static_cast<std::size_t>(std::max(size, 0)));
-    if (key.empty()) return std::nullopt;
-    return key;
+    return UnwrapWith(rsa, recipient.EncryptedKey);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -80,12 +80,16 @@ class TMessageDecryptor {
   const TMemoryCRLStorage& OriginatorCRLs() const { return FOriginatorCrls; }
   const asn1::TPKCS7Attributes& UnprotectedAttributes() const { return FUnprotectedAttributes; }
 
-  // RSA PKCS#1 v1.5 or OAEP key transport with the certificate's key
-  // material, on the provider that holds the key; nothing for any other
-  // algorithm or when the key does not unwrap.
+  // RSA PKCS#1 v1.5 or OAEP key transport, on the provider that holds the
+  // key, or GOST R 34.10-2001 key transport (RFC 4490), with the
+  // certificate's key material; nothing for any other algorithm, a malformed
+  // transport structure or a key that does not unwrap. Errors of the GOST
+  // unwrap itself (a MAC that does not match) are raised.
   std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
 
  private:
+  std::optional<TBytes> DecryptRSAKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
+  std::optional<TBytes> DecryptGostKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
   bool DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,
                       std::size_t& outSize);
 
