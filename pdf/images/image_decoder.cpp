@@ -690,7 +690,7 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
             reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(parameters->GetValue("JBIG2Globals")))))
       globals = stream->GetDecodedData();
   }
-  TJBIG2Decoder decoder;
+  TPDFJBIG2Decoder decoder;
   auto bytes = [](const std::string& s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };

@@ -266,7 +266,7 @@ void BM_Jbig2MmrAgainstJbig2dec(benchmark::State& state) {
   double theirs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    pdf::images::TJBIG2Decoder decoder;
+    pdf::images::TPDFJBIG2Decoder decoder;
     const bool decoded = decoder.Decode(scan->jbig2);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!decoded || decoder.Width() != kWidth || decoder.Height() != kHeight)
