@@ -724,16 +724,16 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   // The TIFF wrapping of the data as it came, for callers that keep it and
   // for the system's imaging library when our decoder refuses the data.
   auto wrapAsTiff = [&] {
-    TTIFFMaker tiff;
-    tiff.Kind = k < 0 ? TTIFFMaker::Group4 : k == 0 ? TTIFFMaker::Group3OneD : TTIFFMaker::Group3TwoD;
+    TPDFTIFFMaker tiff;
+    tiff.Kind = k < 0 ? TPDFTIFFMaker::Group4 : k == 0 ? TPDFTIFFMaker::Group3OneD : TPDFTIFFMaker::Group3TwoD;
     tiff.ByteAlign = align;
     tiff.Width = columns;
     tiff.Height = FHeight;
     tiff.XResolution = tiff.YResolution = 0;
     const bool decodeInverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
     tiff.Invert = (blackIs1 != decodeInverted) != stencil;
-    tiff.Data = tiff.Kind == TTIFFMaker::Group4 && align ? TTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
-                                                         : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    tiff.Data = tiff.Kind == TPDFTIFFMaker::Group4 && align ? TPDFTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
+                                                            : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     return tiff.Save();
   };
   if (FKeepEncoded) {
@@ -742,7 +742,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     FDecoded = true;
     return true;
   }
-  TCCITTDecoder decoder(columns, false, align, 1, FHeight);
+  TPDFCCITTDecoder decoder(columns, false, align, 1, FHeight);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
   bool ok = true;
   if (k < 0) {

@@ -247,7 +247,7 @@ void BM_Group4AgainstTiffcp(benchmark::State& state) {
   for (auto _ : state) {
     std::fill(buffer.begin(), buffer.end(), 0);
     const auto start = std::chrono::steady_clock::now();
-    pdf::images::TCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
+    pdf::images::TPDFCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
     const bool decoded = decoder.DecodeG4(buffer, scan->g4);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!decoded || buffer != scan->page) return state.SkipWithError("our decoder gave another page");
