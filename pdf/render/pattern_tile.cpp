@@ -45,15 +45,14 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
   }
 }
 
-bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
+bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool thenStroke) {
   const paint::TPDFPattern* pattern = c.State.FillPattern;
   if (!pattern || pattern->Kind != paint::TPatternKind::Tiling || FDirectTileDepth > 0) return false;
   auto source = std::find_if(FTileSources.begin(), FTileSources.end(),
                              [&](const TTileSource& s) { return s.Pattern == pattern; });
   const double xs = std::abs(pattern->XStep), ys = std::abs(pattern->YStep);
   if (source == FTileSources.end() || !(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return false;
-  // Pattern space maps to the page's default space.
-  const TPDFMatrix toDevice = paint::Multiply(pattern->Matrix, FBaseMatrix);
+  const TPDFMatrix toDevice = paint::Multiply(pattern->Matrix, c.State.PatternBase);
   TPDFMatrix toPattern;
   double x0, y0, x1, y1;
   if (!Invert(toDevice, toPattern) || !FPainter->PathBoundsInClip(x0, y0, x1, y1)) return false;
@@ -68,10 +67,10 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
   if (!std::isfinite(i0) || !std::isfinite(i1) || !std::isfinite(j0) || !std::isfinite(j1) ||
       (i1 - i0 + 1) * (j1 - j0 + 1) > kMaxDirectTiles)
     return false;
-  PushGraphicsState(c);
-  FPainter->RequestClip(rule);
-  FPainter->EndPath();
+  paint::TPDFPicasso::TLentPath path(*FPainter);
   c.PathOpen = false;
+  PushGraphicsState(c);
+  path.ClipTo(rule);
   {
     // Tiles drawn inside a tile paint with the texture again.
     base::TDepthGuard tiling(FDirectTileDepth, 1);
@@ -84,6 +83,28 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule) {
         PopGraphicsState(c, false);
       }
   }
+  PopGraphicsState(c, false);
+  if (thenStroke) {
+    path.Restore();
+    PrepareStroke(c.State);
+    FPainter->StrokePath();
+  }
+  return true;
+}
+
+bool TPDFRenderer::FillWithinShadingBox(TInterpretation& c, int rule) {
+  const paint::TPDFPattern* pattern = c.State.FillPattern;
+  if (!pattern || pattern->Kind != paint::TPatternKind::Axial || !pattern->HasShadingBox) return false;
+  paint::TPDFPicasso::TLentPath path(*FPainter);
+  c.PathOpen = false;
+  PushGraphicsState(c);
+  const TPDFMatrix user = FCTM;
+  FCTM = paint::Multiply(pattern->Matrix, c.State.PatternBase);
+  ClipToUserBox(pattern->BBox);
+  FCTM = user;
+  path.Restore();
+  PrepareFill(c.State, rule);
+  FPainter->FillPath();
   PopGraphicsState(c, false);
   return true;
 }
