@@ -248,12 +248,16 @@ void DecodeRefinement(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithm
   }
 }
 
-struct TSegment {
+// A segment's header (T.88 7.2); a Length of all ones means unknown.
+struct TSegmentHeader {
   std::uint32_t Number = 0;
   int Type = 0;
   std::vector<std::uint32_t> Refs;
   std::uint32_t Page = 0;
   std::uint32_t Length = 0;
+};
+
+struct TSegment : TSegmentHeader {
   std::span<const std::uint8_t> Data;
   // results
   std::vector<const TJBIG2Bitmap*> Symbols;
@@ -330,7 +334,7 @@ class TJBIG2StreamDecoder {
     std::vector<TSegment*> pending;
     while (reader.Remaining() > 0) {
       auto segment = std::make_unique<TSegment>();
-      if (!ReadHeader(reader, *segment)) break;
+      if (!ReadSegmentHeader(reader, *segment)) break;
       TSegment* current = segment.get();
       FSegments.push_back(std::move(segment));
       bool end = current->Type == 51;
@@ -344,7 +348,7 @@ class TJBIG2StreamDecoder {
     for (TSegment* segment : pending) ReadBody(reader, *segment);
   }
 
-  bool ReadHeader(TStreamReader& reader, TSegment& segment) {
+  bool ReadSegmentHeader(TStreamReader& reader, TSegmentHeader& segment) {
     if (reader.Remaining() < 6) return false;
     segment.Number = reader.U32();
     std::uint8_t flags = reader.U8();
