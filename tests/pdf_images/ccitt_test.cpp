@@ -118,7 +118,7 @@ TEST(CCITTDecoder, ByteAlignedGroup4RepacksToPlainData) {
   EXPECT_EQ(buffer, expected.Rows);
 }
 
-TEST(TIFFMaker, DirectoryFollowsTheData) {
+TEST(PDFTIFFMaker, DirectoryFollowsTheData) {
   TPDFTIFFMaker maker;
   maker.Data.assign(300, 0xAB);
   maker.Width = 100;
