@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "crypto/aes.h"
-#include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "token/crypto/blowfish.h"
 #include "token/crypto/cast128.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
 #include "token/crypto/cipher_class.h"
 #include "token/crypto/cipher_identifiers.h"
+#include "token/crypto/des_idea.h"
 #include "token/crypto/gost28147.h"
 #include "token/crypto/rc2.h"
 #include "token/crypto/stream_ciphers.h"
@@ -92,7 +92,7 @@ class TBuiltInDESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInDESSymm
   void ExpandKeyForEncryption() override;
 
  private:
-  ::crypto::TDesKey FKey;
+  TDESSchedule FEncryption, FDecryption;
 };
 
 class TBuiltIn3DESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltIn3DESSymmetricCrypto> {
@@ -106,7 +106,7 @@ class TBuiltIn3DESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltIn3DESSy
   void ExpandKeyForEncryption() override;
 
  private:
-  std::array<::crypto::TDesKey, 3> FKeys;
+  std::array<TDESSchedule, 3> FEncryption, FDecryption;
 };
 
 // IDEA (8.5 rounds, multiplication modulo 65537), only in the extended factory.
@@ -122,7 +122,7 @@ class TBuiltInIDEASymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInIDEASy
   void ExpandKeyForDecryption() override;
 
  private:
-  std::array<std::uint16_t, 52> FSubkeys{};
+  TIDEASchedule FSubkeys{};
 };
 
 class TBuiltInBlowfishSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInBlowfishSymmetricCrypto> {
@@ -187,7 +187,7 @@ class TBuiltInGOST28147SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInG
  private:
   void MeshKey();
 
-  TGost28147 FCipher;
+  TGOSTBase FCipher;
   std::int32_t FBlocks = 0;
 };
 
