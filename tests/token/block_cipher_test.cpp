@@ -242,6 +242,29 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
     EXPECT_TRUE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText(oid), {}, 0)) << oid;
 }
 
+// A factory makes only what it registered: IDEA comes with the extended one,
+// and a subclass that registers its own classes answers for those alone.
+TEST(BlockCipher, FactoriesMakeTheClassesTheyRegistered) {
+  struct TStreamOnlyFactory : TBuiltInSymmetricCryptoFactory {
+    TStreamOnlyFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) { RegisterDefaultClasses(); }
+    void RegisterDefaultClasses() override {
+      RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC4SymmetricCrypto>(true));
+    }
+  };
+  const TBuiltInSymmetricCryptoFactory plain;
+  const TBuiltInExtendedSymmetricCryptoFactory extended;
+  const TStreamOnlyFactory streamOnly;
+  EXPECT_EQ(plain.CreateInstance(alg::IDEA, builtin_mode::CBC), nullptr);
+  EXPECT_NE(dynamic_cast<TBuiltInIDEASymmetricCrypto*>(extended.CreateInstance(alg::IDEA, builtin_mode::CBC).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<TBuiltIn3DESSymmetricCrypto*>(plain.CreateInstance(alg::TripleDES, builtin_mode::CBC).get()),
+            nullptr);
+  EXPECT_FALSE(streamOnly.IsAlgorithmSupported(alg::AES128));
+  EXPECT_NE(streamOnly.CreateInstance(alg::RC4, builtin_mode::None), nullptr);
+  EXPECT_TRUE(TBuiltInSymmetricCryptoFactory::IsStreamCipher(alg::RC4));
+  EXPECT_FALSE(TBuiltInSymmetricCryptoFactory::IsStreamCipher(alg::IDEA));
+}
+
 // FIPS 197 appendix C through the fixed-size names, on block words.
 TEST(BlockCipher, AesBySizeMatchesFips197AppendixC) {
   const TBytes plain = Unhex("00112233445566778899aabbccddeeff");

@@ -389,73 +389,58 @@ void TBuiltInGOST28147SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
 
 // ---- factory --------------------------------------------------------------
 
-namespace {
-
-struct TRegistration {
-  const std::vector<TCipherCode>& (*Codes)();
-  std::unique_ptr<TBuiltInSymmetricCrypto> (*Make)(std::int32_t code, std::int32_t mode);
-  bool Stream;
-};
-
-template <typename T>
-std::unique_ptr<TBuiltInSymmetricCrypto> Make(std::int32_t code, std::int32_t mode) {
-  return std::make_unique<T>(code, mode);
+void TBuiltInSymmetricCryptoFactory::RegisterDefaultClasses() {
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInAESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInIdentitySymmetricCrypto>(true));
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInBlowfishSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInTwofishSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInCAST128SymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC2SymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC4SymmetricCrypto>(true));
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInSEEDSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRabbitSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInDESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltIn3DESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInCamelliaSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInSerpentSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInGOST28147SymmetricCrypto>());
 }
 
-const std::vector<TRegistration>& Registered() {
-  static const std::vector<TRegistration> classes = {
-      {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
-      {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
-      {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
-      {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
-      {&TBuiltInCAST128SymmetricCrypto::Codes, &Make<TBuiltInCAST128SymmetricCrypto>, false},
-      {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
-      {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
-      {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},
-      {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
-      {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
-      {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
-      {&TBuiltInCamelliaSymmetricCrypto::Codes, &Make<TBuiltInCamelliaSymmetricCrypto>, false},
-      {&TBuiltInSerpentSymmetricCrypto::Codes, &Make<TBuiltInSerpentSymmetricCrypto>, false},
-      {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
-  };
-  return classes;
+void TBuiltInExtendedSymmetricCryptoFactory::RegisterDefaultClasses() {
+  TBuiltInSymmetricCryptoFactory::RegisterDefaultClasses();
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInIDEASymmetricCrypto>());
 }
 
-const TRegistration Idea = {&TBuiltInIDEASymmetricCrypto::Codes, &Make<TBuiltInIDEASymmetricCrypto>, false};
-
-const TRegistration* FindClass(std::int32_t code, bool extended) {
-  for (const auto& registration : Registered())
-    if (FindCipherCode(registration.Codes(), code)) return &registration;
-  if (extended && FindCipherCode(Idea.Codes(), code)) return &Idea;
+const TSymmetricCryptoClass* TBuiltInSymmetricCryptoFactory::FindClass(std::int32_t code) const {
+  for (const TSymmetricCryptoClass& cipherClass : FClasses)
+    if (FindCipherCode(cipherClass.Codes(), code)) return &cipherClass;
   return nullptr;
 }
 
-}  // namespace
-
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
                                                                                         std::int32_t mode) const {
-  const TRegistration* registration = FindClass(code, FExtended);
-  return registration ? registration->Make(code, mode) : nullptr;
+  const TSymmetricCryptoClass* cipherClass = FindClass(code);
+  return cipherClass ? cipherClass->Make(code, mode) : nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
-  return FindClass(code, FExtended) != nullptr;
+  return FindClass(code) != nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,
                                                                   std::int32_t& blockLength) const {
-  const TRegistration* registration = FindClass(code, FExtended);
-  if (!registration) return false;
-  const TCipherCode& row = *FindCipherCode(registration->Codes(), code);
+  const TSymmetricCryptoClass* cipherClass = FindClass(code);
+  if (!cipherClass) return false;
+  const TCipherCode& row = *FindCipherCode(cipherClass->Codes(), code);
   keyLength = row.DefaultKey;
   blockLength = row.DefaultBlock;
   return true;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsStreamCipher(std::int32_t code) {
-  const TRegistration* registration = FindClass(code, true);
-  return registration && registration->Stream;
+  static const TBuiltInExtendedSymmetricCryptoFactory factory;
+  const TSymmetricCryptoClass* cipherClass = factory.FindClass(code);
+  return cipherClass && cipherClass->Stream;
 }
 
 }  // namespace token::crypto
