@@ -51,29 +51,29 @@ extern "C" {
 
 /*
  * The first certificate on the token whose private key is on it too.
- * certHex: its DER; subjectCN: its subject common name (GBK on a Chinese
- * system); serialHex: its serial number as the certificate keeps it, with a
+ * CertHex: its DER; SubjectCN: its subject common name (GBK on a Chinese
+ * system); SerialHex: its serial number as the certificate keeps it, with a
  * zero byte in front of a serial whose first byte is 0x80 or above.
  * Results 1, 0, -1 to -5.
  */
-int SEALMOOR_CALL GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex);
+int SEALMOOR_CALL GetUserCertHexStr(const char* PIN, char** CertHex, char** SubjectCN, char** SerialHex);
 
 /*
  * Decrypts a DER-encoded CMS (PKCS#7) enveloped-data message with the token's
- * key. inputHex: the message as hexadecimal text; blanks and line breaks
- * around it are ignored, and an odd last digit is ignored. outputHex: the
+ * key. InputHex: the message as hexadecimal text; blanks and line breaks
+ * around it are ignored, and an odd last digit is ignored. OutputHex: the
  * decrypted content. Results 1, -1 to -8.
  */
-int SEALMOOR_CALL DecryptHexStr(const char* pin, const char* inputHex, char** outputHex);
+int SEALMOOR_CALL DecryptHexStr(const char* PIN, const char* InputHex, char** OutputHex);
 
 /*
- * Switches the debug log of DecryptHexStr on (flag not 0) or off, and names
+ * Switches the debug log of DecryptHexStr on (Flag not 0) or off, and names
  * its file. Each call of DecryptHexStr then appends four lines, "Password=",
  * "InputStr=" (the trimmed input), "Result=" (the code) and "OutputStr=";
  * the PIN and the decrypted content are never written, only a fixed mask.
  * Nothing is opened here. Always 1.
  */
-int SEALMOOR_CALL SetDebug(int flag, const char* logFile);
+int SEALMOOR_CALL SetDebug(int Flag, const char* LogFile);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "include/Pagewick.h"
-#include "pdf_viewer/viewer_form.h"
+#include "pdf_viewer/frm_main.h"
 #include "platform/export_guard.h"
 #include "platform/thread_state.h"
 
@@ -14,18 +14,18 @@ HINSTANCE Instance = nullptr;
 // The viewer of the call in progress. Its windows live for one call only,
 // so that none is left behind to be destroyed from another thread or after
 // the library has gone; the window classes stay until the library unloads.
-std::unique_ptr<pdf_viewer::TViewerForm> FrmMain;
+std::unique_ptr<pdf_viewer::TfrmMain> frmMain;
 
 }  // namespace
 
 extern "C" int __stdcall ViewPDF(const char* fileName, int dpi, const char* caption) {
   return platform::Guarded(1, [&] {
-    if (FrmMain) return 1;  // called again from inside the viewer's own message loop
-    FrmMain = std::make_unique<pdf_viewer::TViewerForm>(Instance);
+    if (frmMain) return 1;  // called again from inside the viewer's own message loop
+    frmMain = std::make_unique<pdf_viewer::TfrmMain>(Instance);
     struct TRelease {
-      ~TRelease() { FrmMain.reset(); }
+      ~TRelease() { frmMain.reset(); }
     } release;
-    return FrmMain->View(fileName, dpi, caption);
+    return frmMain->View(fileName, dpi, caption);
   });
 }
 
@@ -35,7 +35,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     // FreeLibrary, not process exit: the window classes go with us.
-    platform::Guarded([] { pdf_viewer::TViewerForm::UnregisterClasses(Instance); });
+    platform::Guarded([] { pdf_viewer::TfrmMain::UnregisterClasses(Instance); });
     platform::ReleaseCallingThreadState();
   }
   return TRUE;

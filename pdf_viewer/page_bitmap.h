@@ -31,6 +31,9 @@ class TPageBitmap {
   std::vector<std::uint8_t> FPixels;
 };
 
+// The pages of a document in page order, one bitmap each.
+using TImageList = std::vector<TPageBitmap>;
+
 // Reads a BMP file image of 24 bits per pixel, uncompressed, either row
 // order. Throws base::EOutOfData or std::runtime_error on anything else.
 TPageBitmap LoadBmp(std::span<const std::uint8_t> bytes);

@@ -10,7 +10,7 @@ int Trunc(double value) { return static_cast<int>(value); }
 
 }  // namespace
 
-void TPageSlot::Place(int x, int y) {
+void TMyImageRect::Place(int x, int y) {
   SlotRect = {x, y, x + SlotWidth, y + SlotHeight};
   ImageRect.Left = x + (SlotWidth - DrawnWidth) / 2;
   ImageRect.Top = y + (SlotHeight - DrawnHeight) / 2;
@@ -20,9 +20,9 @@ void TPageSlot::Place(int x, int y) {
   RebuildScaled();
 }
 
-void TPageSlot::RebuildScaled() { Scaled = StretchBitmapSmooth(Full, DrawnWidth, DrawnHeight); }
+void TMyImageRect::RebuildScaled() { Scaled = StretchBitmapSmooth(Full, DrawnWidth, DrawnHeight); }
 
-void TPageSlot::DropCache() {
+void TMyImageRect::DropCache() {
   Full.Clear();
   Scaled.Clear();
 }
@@ -32,8 +32,8 @@ void TPageColumn::SetSurface(int width, int height) {
   FSurfaceHeight = std::max(height, 0);
 }
 
-TPageSlot& TPageColumn::AddPage(int width, int height) {
-  TPageSlot& slot = FSlots.emplace_back();
+TMyImageRect& TPageColumn::AddPage(int width, int height) {
+  TMyImageRect& slot = FSlots.emplace_back();
   slot.Index = Count() - 1;
   slot.SourceWidth = width;
   slot.SourceHeight = height;
@@ -42,7 +42,7 @@ TPageSlot& TPageColumn::AddPage(int width, int height) {
 
 void TPageColumn::SetPageBitmap(int index, const TPageBitmap& bitmap) {
   if (index < 0 || index >= Count() || bitmap.Empty()) return;
-  TPageSlot& slot = Slot(index);
+  TMyImageRect& slot = Slot(index);
   if (bitmap.Width() != slot.SourceWidth || bitmap.Height() != slot.SourceHeight) return;
   slot.Full = bitmap;
   slot.RebuildScaled();
@@ -63,8 +63,8 @@ bool TPageColumn::SetPageMode(TPageMode mode) {
 }
 
 void TPageColumn::LayoutSlot(std::size_t i, int& x, int& y) {
-  TPageSlot& slot = FSlots[i];
-  TPageSlot* left = PagesPerRow() == 2 && i % 2 == 1 ? &FSlots[i - 1] : nullptr;
+  TMyImageRect& slot = FSlots[i];
+  TMyImageRect* left = PagesPerRow() == 2 && i % 2 == 1 ? &FSlots[i - 1] : nullptr;
   const int available = (FSurfaceWidth - PagesPerRow() * kPageGap) / PagesPerRow();
   const int availableHeight = FSurfaceHeight - kPageGap;
   const double sw = slot.SourceWidth, sh = slot.SourceHeight;
@@ -110,7 +110,7 @@ void TPageColumn::Layout() {
   }
   if (PagesPerRow() == 1) {
     // One column width, every page centred in it.
-    for (TPageSlot& slot : FSlots) {
+    for (TMyImageRect& slot : FSlots) {
       if (slot.SlotWidth >= maxWidth) continue;
       slot.SlotWidth = maxWidth;
       slot.Place(slot.SlotRect.Left, slot.SlotRect.Top);
@@ -136,7 +136,7 @@ std::vector<TPageBlit> TPageColumn::PlanPaint(int x, int y) {
                      std::min(view.Bottom, image.Bottom)};
     if (clip.Width() <= 0 || clip.Height() <= 0) continue;
     if (Slot(i).Empty() && Supplier) Supplier(i);
-    const TPageSlot& slot = Slot(i);
+    const TMyImageRect& slot = Slot(i);
     if (slot.Empty()) continue;
     blits.push_back({i, clip.Left - image.Left, clip.Top - image.Top, clip.Left - view.Left, clip.Top - view.Top,
                      clip.Width(), clip.Height()});

@@ -23,7 +23,7 @@ constexpr int kPageGap = 12;
 
 // One page's place in the column: its size, where it sits in logical
 // (scrolled) coordinates and, while it is in view, its bitmaps.
-struct TPageSlot {
+struct TMyImageRect {
   int Index = 0;
   int SourceWidth = 0, SourceHeight = 0;
   int SlotWidth = 0, SlotHeight = 0;
@@ -56,10 +56,10 @@ class TPageColumn {
   int SurfaceWidth() const { return FSurfaceWidth; }
   int SurfaceHeight() const { return FSurfaceHeight; }
 
-  TPageSlot& AddPage(int width, int height);
+  TMyImageRect& AddPage(int width, int height);
   void ClearPages() { FSlots.clear(); }
   int Count() const { return static_cast<int>(FSlots.size()); }
-  TPageSlot& Slot(int index) { return FSlots.at(static_cast<std::size_t>(index)); }
+  TMyImageRect& Slot(int index) { return FSlots.at(static_cast<std::size_t>(index)); }
   // Ignored unless the bitmap is exactly the size of the index's page.
   void SetPageBitmap(int index, const TPageBitmap& bitmap);
 
@@ -85,7 +85,7 @@ class TPageColumn {
   int PagesPerRow() const { return FPageMode == TPageMode::Double ? 2 : 1; }
   void LayoutSlot(std::size_t i, int& x, int& y);
 
-  std::vector<TPageSlot> FSlots;
+  std::vector<TMyImageRect> FSlots;
   TFitMode FFitMode = TFitMode::Width;
   TPageMode FPageMode = TPageMode::Single;
   int FSurfaceWidth = 0, FSurfaceHeight = 0;

@@ -56,10 +56,10 @@ void PrintSlice(HDC dc, const TPageBitmap& page, const TPrintSlice& slice, int p
 
 }  // namespace
 
-void PrintPages(HWND owner, const std::vector<TPageBitmap>& pages, const wchar_t* documentName) {
-  TPrinterChoice printer(owner);
-  if (!printer.Chosen()) return;
-  HDC dc = printer.Dc();
+void PrintPages(HWND owner, const TImageList& pages, const wchar_t* documentName) {
+  TPrinterChoice PrintDialog1(owner);
+  if (!PrintDialog1.Chosen()) return;
+  HDC dc = PrintDialog1.Dc();
   const int pageWidth = GetDeviceCaps(dc, HORZRES), pageHeight = GetDeviceCaps(dc, VERTRES);
   bool started = false;
   // Pages may be added while the job runs; print those there were.

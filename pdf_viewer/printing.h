@@ -12,6 +12,6 @@ namespace pdf_viewer {
 // printable width and cut into printable-page-high slices. Pages is read
 // as it stands when the user confirms; nothing is printed when it is
 // empty. Throws std::runtime_error when the printer fails.
-void PrintPages(HWND owner, const std::vector<TPageBitmap>& pages, const wchar_t* documentName);
+void PrintPages(HWND owner, const TImageList& pages, const wchar_t* documentName);
 
 }  // namespace pdf_viewer

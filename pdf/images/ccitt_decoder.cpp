@@ -37,21 +37,21 @@ bool AtEndOfBlock(TFaxBitReader& reader) {
 
 }  // namespace
 
-TCCITTDecoder::TCCITTDecoder(int width, bool eolFill, bool byteAlign, int bitOrder, int height)
+TPDFCCITTDecoder::TPDFCCITTDecoder(int width, bool eolFill, bool byteAlign, int bitOrder, int height)
     : FWidth(std::max(width, 0)),
       FHeight(std::max(height, 0)),
       FEolFill(eolFill),
       FByteAlign(byteAlign),
       FBitOrder(bitOrder) {}
 
-void TCCITTDecoder::CheckBuffer(std::span<std::uint8_t> buffer) const {
+void TPDFCCITTDecoder::CheckBuffer(std::span<std::uint8_t> buffer) const {
   if (FBitOrder != 1 && FBitOrder != 2) throw EFaxError("tag must be either 1 or 2.");
   std::size_t needed =
       base::CheckedMul<std::size_t>(static_cast<std::size_t>(RowBytes()), static_cast<std::size_t>(FHeight));
   if (buffer.size() < needed) throw EFaxError("Buffer too small for the image.");
 }
 
-bool TCCITTDecoder::Decode1D(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
+bool TPDFCCITTDecoder::Decode1D(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
   FRowsDecoded = 0;
   try {
     CheckBuffer(buffer);
@@ -72,7 +72,7 @@ bool TCCITTDecoder::Decode1D(std::span<std::uint8_t> buffer, std::span<const std
   }
 }
 
-void TCCITTDecoder::Decode2D(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
+void TPDFCCITTDecoder::Decode2D(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
   FRowsDecoded = 0;
   CheckBuffer(buffer);
   TFaxBitReader reader(data, FBitOrder == 2);
@@ -94,7 +94,7 @@ void TCCITTDecoder::Decode2D(std::span<std::uint8_t> buffer, std::span<const std
   }
 }
 
-bool TCCITTDecoder::DecodeG4(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
+bool TPDFCCITTDecoder::DecodeG4(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data) {
   FRowsDecoded = 0;
   try {
     CheckBuffer(buffer);
@@ -120,7 +120,7 @@ bool TCCITTDecoder::DecodeG4(std::span<std::uint8_t> buffer, std::span<const std
   }
 }
 
-std::vector<std::uint8_t> TTIFFMaker::RepackAlignedG4(std::span<const std::uint8_t> data, int width, int rows) {
+std::vector<std::uint8_t> TPDFTIFFMaker::RepackAlignedG4(std::span<const std::uint8_t> data, int width, int rows) {
   // Decoding tells where each row's codes start and end; those bits are
   // copied without the padding in between.
   std::vector<std::uint8_t> result;
@@ -155,7 +155,7 @@ std::vector<std::uint8_t> TTIFFMaker::RepackAlignedG4(std::span<const std::uint8
   return result;
 }
 
-std::vector<std::uint8_t> TTIFFMaker::Save() const {
+std::vector<std::uint8_t> TPDFTIFFMaker::Save() const {
   std::vector<std::uint8_t> out((128 + Data.size() + 31) / 32 * 32, 0);
   std::copy(Data.begin(), Data.end(), out.begin() + 128);
   auto put16 = [&](std::size_t at, std::uint32_t v) {
@@ -175,11 +175,11 @@ std::vector<std::uint8_t> TTIFFMaker::Save() const {
     put32(rationals + 12, 1);
   }
   std::size_t directory = (out.size() + 32 + 31) / 32 * 32;
-  struct TEntry {
+  struct TTIFFEntry {
     std::uint16_t Tag, Type;
     std::uint32_t Count, Value;
   };
-  std::vector<TEntry> entries;
+  std::vector<TTIFFEntry> entries;
   const std::uint16_t kShort = 3, kLong = 4, kRational = 5;
   std::uint32_t compression = Kind == Group4 ? 4 : Kind == Lzw ? 5 : 3;
   entries.push_back({256, kLong, 1, static_cast<std::uint32_t>(Width)});
@@ -208,7 +208,7 @@ std::vector<std::uint8_t> TTIFFMaker::Save() const {
   put32(4, static_cast<std::uint32_t>(directory));
   put16(directory, static_cast<std::uint32_t>(entries.size()));
   std::size_t at = directory + 2;
-  for (const TEntry& entry : entries) {
+  for (const TTIFFEntry& entry : entries) {
     put16(at, entry.Tag);
     put16(at + 2, entry.Type);
     put32(at + 4, entry.Count);

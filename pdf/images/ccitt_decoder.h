@@ -9,10 +9,10 @@ namespace pdf::images {
 // Decodes CCITT fax data (T.4 one-dimensional and mixed, T.6) into rows of
 // ceil(width / 8) bytes, bit 7 of byte 0 first, black pixels set to 1. The
 // buffer must hold height rows and be cleared by the caller.
-class TCCITTDecoder {
+class TPDFCCITTDecoder {
  public:
   // bitOrder 1 reads each byte most significant bit first, 2 bit-reversed.
-  TCCITTDecoder(int width, bool eolFill, bool byteAlign, int bitOrder, int height);
+  TPDFCCITTDecoder(int width, bool eolFill, bool byteAlign, int bitOrder, int height);
 
   // K = 0. False when a row fails; rows decoded before stay in the buffer.
   bool Decode1D(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data);
@@ -37,7 +37,7 @@ class TCCITTDecoder {
 };
 
 // Wraps still-encoded bilevel data in a single-strip little-endian TIFF file.
-class TTIFFMaker {
+class TPDFTIFFMaker {
  public:
   enum TKind : int { Group4 = 1, Lzw = 3, Group3OneD = 4, Group3TwoD = 5 };
 

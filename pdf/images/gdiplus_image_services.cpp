@@ -12,7 +12,7 @@ namespace pdf::images {
 std::vector<std::uint8_t> TGdiPlusImageServices::TranscodeToPng(std::span<const std::uint8_t> encoded) {
   paint::TBitmap canvas(1, 1);
   paint::TPDFPicasso painter;
-  painter.AttachCanvasGDIPlus(canvas.Canvas(), FSettings);
+  painter.AttachCanvasGDIPlus(canvas.Canvas(), FGDIPlusSettings);
   std::vector<std::uint8_t> png;
   if (!painter.TranscodeImageStream(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), png,
                                     painter.PngEncoder()))
@@ -29,7 +29,7 @@ bool TGdiPlusImageServices::ApplyICCProfile(paint::TPixelImage& pixels, std::spa
   paint::TBitmap canvas(pixels.Width(), pixels.Height());
   {
     paint::TPDFPicasso painter;
-    painter.AttachCanvasGDIPlus(canvas.Canvas(), FSettings);
+    painter.AttachCanvasGDIPlus(canvas.Canvas(), FGDIPlusSettings);
     if (painter.Mode() != paint::TPainterMode::GdiPlus) return false;
     painter.DrawImageStream(writer.Save(), 1, true, 0, 0, pixels.Width(), pixels.Height());
   }

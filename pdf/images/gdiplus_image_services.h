@@ -9,12 +9,12 @@ namespace pdf::images {
 // bitmap of its own.
 class TGdiPlusImageServices : public TImageServices {
  public:
-  explicit TGdiPlusImageServices(paint::TGDIPlusSettings settings = {}) : FSettings(std::move(settings)) {}
+  explicit TGdiPlusImageServices(paint::TGDIPlusSettings settings = {}) : FGDIPlusSettings(std::move(settings)) {}
   std::vector<std::uint8_t> TranscodeToPng(std::span<const std::uint8_t> encoded) override;
   bool ApplyICCProfile(paint::TPixelImage& pixels, std::span<const std::uint8_t> profile) override;
 
  private:
-  paint::TGDIPlusSettings FSettings;
+  paint::TGDIPlusSettings FGDIPlusSettings;
 };
 
 // The process's services with the default settings, or null when GDI+ can't

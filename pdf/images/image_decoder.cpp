@@ -10,7 +10,7 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/images/run_length.h"
 #include "pdf/images/jbig2_decoder.h"
-#include "pdf/images/jpx_image.h"
+#include "pdf/images/jpeg2000_bitmap.h"
 #include "pdf/paint/color_space.h"
 #include "pdf/paint/png_writer.h"
 #include "pdf/reader/filters.h"
@@ -34,19 +34,19 @@ namespace {
 
 constexpr int kMaxColorSpaceDepth = 8;
 
-const TPDFObject* Resolve(const TPDFObject* object) {
+const TPDFObject* ResolveObject(const TPDFObject* object) {
   for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
     object = reader::Resolved(const_cast<TPDFObject*>(object));
   return object != nullptr && object->Kind() == reader::TPDFKind::IndRef ? nullptr : object;
 }
 
 std::string NameOf(const TPDFObject* object) {
-  const auto* name = reader::As<TPDFName>(const_cast<TPDFObject*>(Resolve(object)));
+  const auto* name = reader::As<TPDFName>(const_cast<TPDFObject*>(ResolveObject(object)));
   return name != nullptr ? name->GetValue() : std::string();
 }
 
 double NumberOf(const TPDFObject* object, double fallback) {
-  const auto* number = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(Resolve(object)));
+  const auto* number = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(ResolveObject(object)));
   return number != nullptr ? number->GetValue() : fallback;
 }
 
@@ -74,7 +74,8 @@ int ParameterInt(const TPDFDictionary* parameters, std::string_view name, int fa
 
 bool ParameterBool(const TPDFDictionary* parameters, std::string_view name) {
   if (parameters == nullptr) return false;
-  const auto* value = reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(Resolve(parameters->GetValue(name))));
+  const auto* value =
+      reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(ResolveObject(parameters->GetValue(name))));
   return value != nullptr && value->GetValue();
 }
 
@@ -131,7 +132,7 @@ struct TPDFImageDecoder::TImageDictionary {
   const TPDFObject* Get(std::string_view full, std::string_view abbreviation) const {
     const TPDFObject* value = Dictionary->GetValue(full);
     if (value == nullptr && Inline && !abbreviation.empty()) value = Dictionary->GetValue(abbreviation);
-    return Resolve(value);
+    return ResolveObject(value);
   }
 };
 
@@ -144,7 +145,7 @@ TPDFImageDecoder::~TPDFImageDecoder() = default;
 
 void TPDFImageDecoder::LoadImageObject(const TPDFStream& stream) {
   TImageDictionary image{&stream.Dictionary(), false};
-  Load(image, stream.RawData());
+  ReadImageDictionary(image, stream.RawData());
 }
 
 void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& record) {
@@ -168,10 +169,10 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& record) {
   if (!record.DecodeParms.empty()) dictionary->SetValue("DecodeParms", structure.ParseObject(record.DecodeParms));
   if (!record.Decode.empty()) dictionary->SetValue("Decode", structure.ParseObject(record.Decode));
   TImageDictionary image{dictionary, true};
-  Load(image, record.Data);
+  ReadImageDictionary(image, record.Data);
 }
 
-void TPDFImageDecoder::Load(const TImageDictionary& image, std::string data) {
+void TPDFImageDecoder::ReadImageDictionary(const TImageDictionary& image, std::string data) {
   FWidth = static_cast<int>(std::lround(std::clamp(NumberOf(image.Get("Width", "W"), 0), 0.0, 1e9)));
   FHeight = static_cast<int>(std::lround(std::clamp(NumberOf(image.Get("Height", "H"), 0), 0.0, 1e9)));
   FDecode.clear();
@@ -197,7 +198,7 @@ void TPDFImageDecoder::Load(const TImageDictionary& image, std::string data) {
     return;
   }
   if (!FIsMask) LoadMasks(image);
-  DecodeFilters(image, std::move(data));
+  DecodeFilterChain(image, std::move(data));
 }
 
 bool TPDFImageDecoder::DecodeInverted() const {
@@ -207,7 +208,7 @@ bool TPDFImageDecoder::DecodeInverted() const {
 
 void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
   if (depth > kMaxColorSpaceDepth || object == nullptr) return;
-  object = Resolve(object);
+  object = ResolveObject(object);
   if (object == nullptr) return;
   if (object->Kind() == reader::TPDFKind::Name) {
     FColorSpace = ExpandColorName(NameOf(object));
@@ -228,11 +229,11 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     ReadColorSpace(array->GetItem(1), depth + 1);
     FBaseColorSpace = FColorSpace;
     if (FBaseColorSpace == "Indexed") FBaseColorSpace.clear();  // an Indexed base can't be Indexed
-    const TPDFObject* hival = Resolve(array->GetItem(2));
+    const TPDFObject* hival = ResolveObject(array->GetItem(2));
     FHiVal = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(hival)) != nullptr
                  ? static_cast<int>(std::lround(NumberOf(hival, -1)))
                  : -1;
-    const TPDFObject* lookup = Resolve(array->GetItem(3));
+    const TPDFObject* lookup = ResolveObject(array->GetItem(3));
     if (const auto* text = reader::As<reader::TPDFString>(const_cast<TPDFObject*>(lookup))) {
       FLookup = text->GetValue();
     } else if (const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(lookup))) {
@@ -240,7 +241,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     }
     FColorSpace = "Indexed";
   } else if (family == "ICCBased" && array->GetCount() >= 2) {
-    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(array->GetItem(1))));
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(array->GetItem(1))));
     if (stream != nullptr) {
       std::string profile = stream->GetDecodedData();
       FICCProfile.assign(profile.begin(), profile.end());
@@ -259,7 +260,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     FColorSpace = "Separation";
   } else if (family == "DeviceN") {
     FColorSpace = "DeviceN";
-    if (const auto* names = reader::As<TPDFArray>(const_cast<TPDFObject*>(Resolve(array->GetItem(1)))))
+    if (const auto* names = reader::As<TPDFArray>(const_cast<TPDFObject*>(ResolveObject(array->GetItem(1)))))
       FDeviceNCount = names->GetCount();
   }
   if (FColorSpace == "Lab" || FColorSpace == "Separation" || FColorSpace == "DeviceN") FColorSpaceArray = array;
@@ -268,7 +269,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
 void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
   if (FMaskKind != TMaskKind::None) return;
   auto decodeChild = [&](const TPDFObject* value) -> std::unique_ptr<TPDFImageDecoder> {
-    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(value)));
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(value)));
     if (stream == nullptr) return nullptr;
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
@@ -296,14 +297,14 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
   const paint::TPixelImage pixels = child->ComposeForDrawing(0).Pixels;
   FMaskWidth = pixels.Width();
   FMaskHeight = pixels.Height();
-  FMask.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
+  FMaskBitmap.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
   for (int y = 0; y < FMaskHeight; ++y) {
     const std::uint8_t* row = pixels.Row(y);
-    for (int x = 0; x < FMaskWidth; ++x) FMask[static_cast<std::size_t>(y) * FMaskWidth + x] = row[x * 3 + 1];
+    for (int x = 0; x < FMaskWidth; ++x) FMaskBitmap[static_cast<std::size_t>(y) * FMaskWidth + x] = row[x * 3 + 1];
   }
 }
 
-void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string data) {
+void TPDFImageDecoder::DecodeFilterChain(const TImageDictionary& image, std::string data) {
   std::vector<std::string> filters;
   std::vector<const TPDFDictionary*> parameters;
   const TPDFObject* filter = image.Get("Filter", "F");
@@ -319,7 +320,7 @@ void TPDFImageDecoder::DecodeFilters(const TImageDictionary& image, std::string 
         parmList != nullptr
             ? (static_cast<int>(i) < parmList->GetCount() ? parmList->GetItem(static_cast<int>(i)) : nullptr)
             : (i == 0 ? parms : nullptr);
-    parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(Resolve(entry))));
+    parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(ResolveObject(entry))));
   }
   std::string final;
   const TPDFDictionary* finalParameters = nullptr;
@@ -535,7 +536,7 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
   const std::size_t rowBytes = (perRow * bits + 7) / 8;
   FMaskWidth = FWidth;
   FMaskHeight = FHeight;
-  FMask.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
+  FMaskBitmap.assign(static_cast<std::size_t>(FWidth) * FHeight, 255);
   for (int y = 0; y < FHeight; ++y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
     for (int x = 0; x < FWidth; ++x) {
@@ -544,7 +545,7 @@ void TPDFImageDecoder::ApplyColorKey(const std::string& data) {
         int v = RawSample(row, static_cast<std::size_t>(x) * components + c, bits);
         keyed = v >= FColorKey[2 * c] && v <= FColorKey[2 * c + 1];
       }
-      if (keyed) FMask[static_cast<std::size_t>(y) * FWidth + x] = 0;
+      if (keyed) FMaskBitmap[static_cast<std::size_t>(y) * FWidth + x] = 0;
     }
   }
 }
@@ -656,7 +657,7 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
 }
 
 void TPDFImageDecoder::DecodeJPX(const std::string& data) {
-  TJpxImage jpx;
+  TJpeg2000Bitmap jpx;
   if (!jpx.Load(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
                 FColorSpace == "DeviceCMYK"))
     return;
@@ -687,10 +688,10 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   std::string globals;
   if (parameters != nullptr) {
     if (const auto* stream =
-            reader::As<TPDFStream>(const_cast<TPDFObject*>(Resolve(parameters->GetValue("JBIG2Globals")))))
+            reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(parameters->GetValue("JBIG2Globals")))))
       globals = stream->GetDecodedData();
   }
-  TJBIG2Decoder decoder;
+  TPDFJBIG2Decoder decoder;
   auto bytes = [](const std::string& s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
@@ -724,16 +725,16 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   // The TIFF wrapping of the data as it came, for callers that keep it and
   // for the system's imaging library when our decoder refuses the data.
   auto wrapAsTiff = [&] {
-    TTIFFMaker tiff;
-    tiff.Kind = k < 0 ? TTIFFMaker::Group4 : k == 0 ? TTIFFMaker::Group3OneD : TTIFFMaker::Group3TwoD;
+    TPDFTIFFMaker tiff;
+    tiff.Kind = k < 0 ? TPDFTIFFMaker::Group4 : k == 0 ? TPDFTIFFMaker::Group3OneD : TPDFTIFFMaker::Group3TwoD;
     tiff.ByteAlign = align;
     tiff.Width = columns;
     tiff.Height = FHeight;
     tiff.XResolution = tiff.YResolution = 0;
     const bool decodeInverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
     tiff.Invert = (blackIs1 != decodeInverted) != stencil;
-    tiff.Data = tiff.Kind == TTIFFMaker::Group4 && align ? TTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
-                                                         : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    tiff.Data = tiff.Kind == TPDFTIFFMaker::Group4 && align ? TPDFTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
+                                                            : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     return tiff.Save();
   };
   if (FKeepEncoded) {
@@ -742,7 +743,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     FDecoded = true;
     return true;
   }
-  TCCITTDecoder decoder(columns, false, align, 1, FHeight);
+  TPDFCCITTDecoder decoder(columns, false, align, 1, FHeight);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
   bool ok = true;
   if (k < 0) {
@@ -804,7 +805,7 @@ TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) cons
   if (!FDecoded || imageWidth <= 0 || imageHeight <= 0) return out;
   const std::size_t bilevelRow = (static_cast<std::size_t>(FWidth) + 7) / 8;
   const bool stencil = FMaskKind == TMaskKind::Stencil;
-  const bool masked = !stencil && !FMask.empty();
+  const bool masked = !stencil && !FMaskBitmap.empty();
   // An image and its mask are drawn at the larger of their sizes.
   const int width = masked ? std::max(imageWidth, FMaskWidth) : imageWidth;
   const int height = masked ? std::max(imageHeight, FMaskHeight) : imageHeight;
@@ -831,8 +832,8 @@ TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) cons
         out.Coverage[at] = target[1] >= 128 ? 255 : 0;
         std::memcpy(target, fill, 3);
       } else if (masked) {
-        out.Coverage[at] = FMask[static_cast<std::size_t>(SourceIndex(y, height, FMaskHeight)) * FMaskWidth +
-                                 SourceIndex(x, width, FMaskWidth)];
+        out.Coverage[at] = FMaskBitmap[static_cast<std::size_t>(SourceIndex(y, height, FMaskHeight)) * FMaskWidth +
+                                       SourceIndex(x, width, FMaskWidth)];
       }
     }
   }
@@ -840,7 +841,7 @@ TComposedImage TPDFImageDecoder::ComposeForDrawing(paint::TColor fillColor) cons
 }
 
 void TPDFImageDecoder::MakeEncodedForDrawing(paint::TColor fillColor) {
-  if (!FMask.empty()) {
+  if (!FMaskBitmap.empty()) {
     TComposedImage composed = ComposeForDrawing(fillColor);
     if (composed.Pixels.Width() <= 0) return;
     paint::TPixelImage alpha(composed.Pixels.Width(), composed.Pixels.Height(), 0);

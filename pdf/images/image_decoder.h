@@ -118,12 +118,12 @@ class TPDFImageDecoder {
 
  private:
   struct TImageDictionary;
-  void Load(const TImageDictionary& image, std::string data);
+  void ReadImageDictionary(const TImageDictionary& image, std::string data);
   void EncodeDecoded();
   void EncodeStencil();
   void MakeEncodedForDrawing(paint::TColor fillColor);
   void ReadColorSpace(const reader::TPDFObject* object, int depth);
-  void DecodeFilters(const TImageDictionary& image, std::string data);
+  void DecodeFilterChain(const TImageDictionary& image, std::string data);
   void DecodeSamples(const std::string& data);
   void DecodeDCT(std::string data);
   void DecodeJPX(const std::string& data);
@@ -161,7 +161,7 @@ class TPDFImageDecoder {
   // a row, bit 7 first, 1 white.
   std::vector<std::uint8_t> FBilevel;
   // The mask's coverage at the mask's own size (255 opaque).
-  std::vector<std::uint8_t> FMask;
+  std::vector<std::uint8_t> FMaskBitmap;
   int FMaskWidth = 0;
   int FMaskHeight = 0;
   std::vector<std::uint8_t> FICCProfile;

@@ -20,9 +20,9 @@ constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
 constexpr std::uint32_t kMaxSymbols = 1u << 20;
 constexpr std::uint32_t kMaxInstances = 1u << 22;
 
-class TBitmap {
+class TJBIG2Bitmap {
  public:
-  TBitmap(int width, int height)
+  TJBIG2Bitmap(int width, int height)
       : FWidth(width), FHeight(height), FPixels(static_cast<std::size_t>(width) * height, 0) {}
 
   int Width() const { return FWidth; }
@@ -48,7 +48,7 @@ class TBitmap {
 
   // Places source at (x, y) with a combination operator; what falls outside
   // this bitmap is clipped.
-  void Compose(const TBitmap& source, std::int64_t x, std::int64_t y, int op) {
+  void Compose(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, int op) {
     switch (op) {
       case 0:
         return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d | v; });
@@ -66,7 +66,7 @@ class TBitmap {
  private:
   // One loop an operator, so that each compiles to a plain row loop.
   template <typename TOperator>
-  void ComposeWith(const TBitmap& source, std::int64_t x, std::int64_t y, TOperator combine) {
+  void ComposeWith(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, TOperator combine) {
     std::int64_t fromY = std::max<std::int64_t>(0, -y);
     std::int64_t toY = std::min<std::int64_t>(source.FHeight, FHeight - y);
     std::int64_t fromX = std::max<std::int64_t>(0, -x);
@@ -84,15 +84,15 @@ class TBitmap {
 };
 
 // Makes and owns every bitmap of one image, within the pixel budget.
-class TBitmapFactory {
+class TJBIG2BitmapFactory {
  public:
-  TBitmap* Make(std::int64_t width, std::int64_t height) {
+  TJBIG2Bitmap* Make(std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
       throw EJBIG2Error("JBIG2 bitmap size out of range");
     std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > kPixelBudget || FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
     FUsed += pixels;
-    FBitmaps.push_back(std::make_unique<TBitmap>(static_cast<int>(width), static_cast<int>(height)));
+    FBitmaps.push_back(std::make_unique<TJBIG2Bitmap>(static_cast<int>(width), static_cast<int>(height)));
     return FBitmaps.back().get();
   }
   void Charge(std::uint64_t pixels) {
@@ -101,7 +101,7 @@ class TBitmapFactory {
   }
 
  private:
-  std::vector<std::unique_ptr<TBitmap>> FBitmaps;
+  std::vector<std::unique_ptr<TJBIG2Bitmap>> FBitmaps;
   std::uint64_t FUsed = 0;
 };
 
@@ -116,7 +116,7 @@ struct TAt {
   std::int8_t Y[4] = {0, 0, 0, 0};
 };
 
-TAt ReadAt(TReader& reader, int pairs) {
+TAt ReadAt(TStreamReader& reader, int pairs) {
   TAt at;
   for (int i = 0; i < pairs; ++i) {
     at.X[i] = reader.S8();
@@ -129,7 +129,7 @@ std::size_t GenericContexts(int gbTemplate) { return gbTemplate == 0 ? 65536 : g
 std::size_t RefinementContexts(int grTemplate) { return grTemplate == 0 ? 8192 : 1024; }
 
 // Prepares statistics: from a saved set of the right size, else cleared.
-void PrepareStats(TStats& stats, std::size_t size, const TStats* saved) {
+void PrepareStats(TArithmeticDecoderStats& stats, std::size_t size, const TArithmeticDecoderStats* saved) {
   if (saved != nullptr && saved->size() == size) {
     stats = *saved;
   } else {
@@ -138,8 +138,8 @@ void PrepareStats(TStats& stats, std::size_t size, const TStats* saved) {
 }
 
 // The generic region decoding procedure (T.88 6.2.5), arithmetic form.
-void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& stats, int gbTemplate, bool tpgdon,
-                        const TAt& at, const TBitmap* skip) {
+void DecodeGenericArith(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithmeticDecoderStats& stats,
+                        int gbTemplate, bool tpgdon, const TAt& at, const TJBIG2Bitmap* skip) {
   static constexpr std::uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
   const int width = bitmap.Width();
   const int height = bitmap.Height();
@@ -187,7 +187,7 @@ void DecodeGenericArith(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& st
 
 // The generic region decoding procedure, MMR form (T.6 without EOLs). Returns
 // how many bytes the rows took.
-std::size_t DecodeGenericMmr(TBitmap& bitmap, std::span<const std::uint8_t> data) {
+std::size_t DecodeGenericMmr(TJBIG2Bitmap& bitmap, std::span<const std::uint8_t> data) {
   // The two rows of changes take four bytes a pixel of width: a region that
   // is empty, or wide enough for them to outgrow the bitmaps' budget, is
   // refused before they are made.
@@ -215,8 +215,8 @@ std::size_t DecodeGenericMmr(TBitmap& bitmap, std::span<const std::uint8_t> data
 }
 
 // The refinement region decoding procedure (T.88 6.3.5.6).
-void DecodeRefinement(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& stats, int grTemplate, bool tpgron,
-                      const TAt& at, const TBitmap& reference, int dx, int dy) {
+void DecodeRefinement(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithmeticDecoderStats& stats, int grTemplate,
+                      bool tpgron, const TAt& at, const TJBIG2Bitmap& reference, int dx, int dy) {
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   bool ltp = false;
@@ -248,21 +248,25 @@ void DecodeRefinement(TBitmap& bitmap, TArithmeticDecoder& decoder, TStats& stat
   }
 }
 
-struct TSegment {
+// A segment's header (T.88 7.2); a Length of all ones means unknown.
+struct TSegmentHeader {
   std::uint32_t Number = 0;
   int Type = 0;
   std::vector<std::uint32_t> Refs;
   std::uint32_t Page = 0;
   std::uint32_t Length = 0;
+};
+
+struct TSegment : TSegmentHeader {
   std::span<const std::uint8_t> Data;
   // results
-  std::vector<const TBitmap*> Symbols;
-  std::vector<const TBitmap*> Patterns;
-  const TBitmap* Region = nullptr;
-  TStats SavedGeneric, SavedRefinement;
+  std::vector<const TJBIG2Bitmap*> Symbols;
+  std::vector<const TJBIG2Bitmap*> Patterns;
+  const TJBIG2Bitmap* Region = nullptr;
+  TArithmeticDecoderStats SavedGeneric, SavedRefinement;
   bool HasSaved = false;
   // page information
-  TBitmap* PageBitmap = nullptr;
+  TJBIG2Bitmap* PageBitmap = nullptr;
   bool Striped = false;
   int DefaultPixel = 0;
 };
@@ -299,14 +303,14 @@ struct TTextParams {
   const THuffmanTable* SymbolIds = nullptr;  // Huffman: null means fixed-length codes
 };
 
-class TStreamDecoder {
+class TJBIG2StreamDecoder {
  public:
   void Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
     if (!globals.empty()) ReadSegments(globals, false);
     ReadSegments(page, true);
   }
 
-  TBitmap* PageOne() const {
+  TJBIG2Bitmap* PageOne() const {
     const TSegment* first = nullptr;
     for (const auto& segment : FSegments) {
       if (segment->Type != 48 || segment->PageBitmap == nullptr) continue;
@@ -318,7 +322,7 @@ class TStreamDecoder {
 
  private:
   void ReadSegments(std::span<const std::uint8_t> data, bool allowHeader) {
-    TReader reader(data);
+    TStreamReader reader(data);
     static constexpr std::uint8_t kSignature[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
     bool randomAccess = false;
     if (allowHeader && data.size() >= 9 && std::memcmp(data.data(), kSignature, 8) == 0) {
@@ -330,7 +334,7 @@ class TStreamDecoder {
     std::vector<TSegment*> pending;
     while (reader.Remaining() > 0) {
       auto segment = std::make_unique<TSegment>();
-      if (!ReadHeader(reader, *segment)) break;
+      if (!ReadSegmentHeader(reader, *segment)) break;
       TSegment* current = segment.get();
       FSegments.push_back(std::move(segment));
       bool end = current->Type == 51;
@@ -344,7 +348,7 @@ class TStreamDecoder {
     for (TSegment* segment : pending) ReadBody(reader, *segment);
   }
 
-  bool ReadHeader(TReader& reader, TSegment& segment) {
+  bool ReadSegmentHeader(TStreamReader& reader, TSegmentHeader& segment) {
     if (reader.Remaining() < 6) return false;
     segment.Number = reader.U32();
     std::uint8_t flags = reader.U8();
@@ -372,7 +376,7 @@ class TStreamDecoder {
     return true;
   }
 
-  void ReadBody(TReader& reader, TSegment& segment) {
+  void ReadBody(TStreamReader& reader, TSegment& segment) {
     std::size_t start = reader.Position();
     bool unknown = segment.Length == 0xFFFFFFFF;
     std::size_t length = unknown ? reader.Remaining() : std::min<std::size_t>(segment.Length, reader.Remaining());
@@ -431,7 +435,7 @@ class TStreamDecoder {
     return any;
   }
 
-  static TRegionInfo ReadRegionInfo(TReader& reader) {
+  static TRegionInfo ReadRegionInfo(TStreamReader& reader) {
     TRegionInfo info;
     info.Width = reader.U32();
     info.Height = reader.U32();
@@ -442,7 +446,7 @@ class TStreamDecoder {
   }
 
   // Composes an immediate region onto its page, growing a striped page.
-  void ToPage(const TSegment& segment, const TRegionInfo& info, const TBitmap& region) {
+  void ToPage(const TSegment& segment, const TRegionInfo& info, const TJBIG2Bitmap& region) {
     TSegment* page = PageOf(segment);
     if (page == nullptr) return;
     GrowPage(*page, static_cast<std::int64_t>(info.Y) + region.Height());
@@ -458,7 +462,7 @@ class TStreamDecoder {
   }
 
   void PageInformation(TSegment& segment) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     std::uint32_t width = reader.U32();
     std::uint32_t height = reader.U32();
     reader.U32();
@@ -475,7 +479,7 @@ class TStreamDecoder {
   }
 
   std::size_t GenericRegion(TSegment& segment, bool immediate, bool unknownLength) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     TRegionInfo info = ReadRegionInfo(reader);
     std::uint8_t flags = reader.U8();
     bool mmr = flags & 1;
@@ -503,7 +507,7 @@ class TStreamDecoder {
       body = body.subspan(0, i);
       used = std::min(segment.Data.size(), headerSize + i + 2 + 4);
     }
-    TBitmap* bitmap = FFactory.Make(info.Width, info.Height);
+    TJBIG2Bitmap* bitmap = FFactory.Make(info.Width, info.Height);
     if (mmr) {
       DecodeGenericMmr(*bitmap, body);
     } else {
@@ -520,7 +524,7 @@ class TStreamDecoder {
   }
 
   void RefinementRegion(TSegment& segment, bool immediate) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     TRegionInfo info = ReadRegionInfo(reader);
     std::uint8_t flags = reader.U8();
     int grTemplate = flags & 1;
@@ -528,8 +532,8 @@ class TStreamDecoder {
     TAt at;
     if (grTemplate == 0) at = ReadAt(reader, 2);
     if (segment.Refs.size() > 1) return;
-    const TBitmap* reference = nullptr;
-    TBitmap* cut = nullptr;
+    const TJBIG2Bitmap* reference = nullptr;
+    TJBIG2Bitmap* cut = nullptr;
     if (segment.Refs.size() == 1) {
       TSegment* referred = Find(segment.Refs[0]);
       if (referred == nullptr || referred->Region == nullptr) throw EJBIG2Error("JBIG2 refinement reference missing");
@@ -547,7 +551,7 @@ class TStreamDecoder {
                                                               static_cast<int>(info.Y + static_cast<std::int64_t>(y))));
       reference = cut;
     }
-    TBitmap* bitmap = FFactory.Make(info.Width, info.Height);
+    TJBIG2Bitmap* bitmap = FFactory.Make(info.Width, info.Height);
     PrepareStats(FRefinementStats, RefinementContexts(grTemplate), nullptr);
     FArith.Start(reader.Rest());
     DecodeRefinement(*bitmap, FArith, FRefinementStats, grTemplate, tpgron, at, *reference, 0, 0);
@@ -558,8 +562,8 @@ class TStreamDecoder {
     }
   }
 
-  std::vector<const TBitmap*> InputSymbols(const TSegment& segment, TSegment** lastDictionary) {
-    std::vector<const TBitmap*> symbols;
+  std::vector<const TJBIG2Bitmap*> InputSymbols(const TSegment& segment, TSegment** lastDictionary) {
+    std::vector<const TJBIG2Bitmap*> symbols;
     for (std::uint32_t number : segment.Refs) {
       TSegment* referred = Find(number);
       if (referred == nullptr || referred->Type != 0) continue;
@@ -570,7 +574,8 @@ class TStreamDecoder {
   }
 
   // The text region decoding procedure (T.88 6.4.5).
-  void DecodeText(TBitmap& region, TReader& reader, const TTextParams& p, const std::vector<const TBitmap*>& symbols) {
+  void DecodeText(TJBIG2Bitmap& region, TStreamReader& reader, const TTextParams& p,
+                  const std::vector<const TJBIG2Bitmap*>& symbols) {
     region.Fill(p.DefaultPixel);
     auto huffman = [&](const THuffmanTable* table) { return table->Decode(reader); };
     auto need = [](std::optional<std::int32_t> value) {
@@ -612,7 +617,7 @@ class TStreamDecoder {
         }
         bool refine = false;
         if (p.Refine) refine = p.Huffman ? reader.Bit() != 0 : need(FArith.DecodeInt(FInts.Iari)) != 0;
-        const TBitmap* symbol = id < symbols.size() ? symbols[id] : nullptr;
+        const TJBIG2Bitmap* symbol = id < symbols.size() ? symbols[id] : nullptr;
         if (refine) {
           std::int64_t rdw = need(p.Huffman ? huffman(p.Rdw) : FArith.DecodeInt(FInts.Iardw));
           std::int64_t rdh = need(p.Huffman ? huffman(p.Rdh) : FArith.DecodeInt(FInts.Iardh));
@@ -627,7 +632,7 @@ class TStreamDecoder {
             FArith.Start(reader.Rest(static_cast<std::size_t>(size)));
           }
           if (symbol == nullptr) throw EJBIG2Error("JBIG2 refined symbol out of range");
-          TBitmap* refined = FFactory.Make(symbol->Width() + rdw, symbol->Height() + rdh);
+          TJBIG2Bitmap* refined = FFactory.Make(symbol->Width() + rdw, symbol->Height() + rdh);
           DecodeRefinement(*refined, FArith, FRefinementStats, p.RTemplate, false, p.RAt, *symbol,
                            static_cast<int>((rdw >> 1) + rdx), static_cast<int>((rdh >> 1) + rdy));
           if (p.Huffman) reader.Seek(resume);
@@ -654,7 +659,7 @@ class TStreamDecoder {
   }
 
   void TextRegion(TSegment& segment, bool immediate) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     TRegionInfo info = ReadRegionInfo(reader);
     std::uint16_t flags = reader.U16();
     TTextParams p;
@@ -673,7 +678,7 @@ class TStreamDecoder {
     if (p.Refine && p.RTemplate == 0) p.RAt = ReadAt(reader, 2);
     p.Instances = reader.U32();
     if (p.Instances > kMaxInstances) throw EJBIG2Error("JBIG2 text region has too many instances");
-    std::vector<const TBitmap*> symbols = InputSymbols(segment, nullptr);
+    std::vector<const TJBIG2Bitmap*> symbols = InputSymbols(segment, nullptr);
     p.CodeLength = CeilLog2(symbols.size());
     THuffmanTable symbolIds;
     if (p.Huffman) {
@@ -697,7 +702,7 @@ class TStreamDecoder {
       if (p.Refine) PrepareStats(FRefinementStats, RefinementContexts(p.RTemplate), nullptr);
       FArith.Start(reader.Rest());
     }
-    TBitmap* region = FFactory.Make(info.Width, info.Height);
+    TJBIG2Bitmap* region = FFactory.Make(info.Width, info.Height);
     DecodeText(*region, reader, p, symbols);
     if (immediate) {
       ToPage(segment, info, *region);
@@ -707,7 +712,7 @@ class TStreamDecoder {
   }
 
   // T.88 7.4.3.1.7: the symbol ID Huffman table of a text region.
-  static THuffmanTable ReadSymbolIdTable(TReader& reader, std::size_t symbolCount) {
+  static THuffmanTable ReadSymbolIdTable(TStreamReader& reader, std::size_t symbolCount) {
     std::vector<THuffmanLine> runLines;
     for (int i = 0; i < 35; ++i) runLines.push_back({static_cast<int>(reader.Bits(4)), 0, i});
     THuffmanTable runCodes(runLines);
@@ -739,7 +744,7 @@ class TStreamDecoder {
   }
 
   void SymbolDictionary(TSegment& segment) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     std::uint16_t flags = reader.U16();
     bool huffman = flags & 1;
     bool refAgg = (flags >> 1) & 1;
@@ -758,7 +763,7 @@ class TStreamDecoder {
     std::uint32_t newCount = reader.U32();
     if (newCount > kMaxSymbols || exported > kMaxSymbols) throw EJBIG2Error("JBIG2 symbol dictionary too large");
     TSegment* last = nullptr;
-    std::vector<const TBitmap*> symbols = InputSymbols(segment, &last);
+    std::vector<const TJBIG2Bitmap*> symbols = InputSymbols(segment, &last);
     const std::size_t inputCount = symbols.size();
     const int codeLength = CeilLog2(inputCount + newCount);
     const THuffmanTable* dh = nullptr;
@@ -819,7 +824,7 @@ class TStreamDecoder {
       if (huffman && !refAgg) {
         std::int64_t size = need(bmSize->Decode(reader));
         reader.AlignToByte();
-        TBitmap* collective = FFactory.Make(totalWidth, classHeight);
+        TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
         if (size == 0) {
           for (int y = 0; y < collective->Height(); ++y) {
             for (int x = 0; x < collective->Width(); ++x)
@@ -833,7 +838,7 @@ class TStreamDecoder {
         }
         std::int64_t x = 0;
         for (std::int64_t width : widths) {
-          TBitmap* symbol = FFactory.Make(width, classHeight);
+          TJBIG2Bitmap* symbol = FFactory.Make(width, classHeight);
           for (int y = 0; y < symbol->Height() && width > 0; ++y)
             std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
           symbols.push_back(symbol);
@@ -865,11 +870,11 @@ class TStreamDecoder {
     }
   }
 
-  const TBitmap* DecodeSymbol(TReader& reader, bool huffman, bool refAgg, std::int64_t width, std::int64_t height,
-                              int sdTemplate, const TAt& at, int rTemplate, const TAt& rat,
-                              const std::vector<const TBitmap*>& symbols, int codeLength,
-                              const THuffmanTable* aggInst) {
-    TBitmap* symbol = FFactory.Make(width, height);
+  const TJBIG2Bitmap* DecodeSymbol(TStreamReader& reader, bool huffman, bool refAgg, std::int64_t width,
+                                   std::int64_t height, int sdTemplate, const TAt& at, int rTemplate, const TAt& rat,
+                                   const std::vector<const TJBIG2Bitmap*>& symbols, int codeLength,
+                                   const THuffmanTable* aggInst) {
+    TJBIG2Bitmap* symbol = FFactory.Make(width, height);
     if (!refAgg) {
       DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
       return symbol;
@@ -915,7 +920,7 @@ class TStreamDecoder {
   }
 
   void PatternDictionary(TSegment& segment) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     std::uint8_t flags = reader.U8();
     bool mmr = flags & 1;
     int hdTemplate = (flags >> 1) & 3;
@@ -924,7 +929,7 @@ class TStreamDecoder {
     std::uint32_t grayMax = reader.U32();
     if (grayMax >= kMaxSymbols) throw EJBIG2Error("JBIG2 pattern dictionary too large");
     std::int64_t count = static_cast<std::int64_t>(grayMax) + 1;
-    TBitmap* collective = FFactory.Make(count * pw, ph);
+    TJBIG2Bitmap* collective = FFactory.Make(count * pw, ph);
     if (mmr) {
       DecodeGenericMmr(*collective, reader.Rest());
     } else {
@@ -942,7 +947,7 @@ class TStreamDecoder {
       DecodeGenericArith(*collective, FArith, FGenericStats, hdTemplate, false, at, nullptr);
     }
     for (std::int64_t n = 0; n < count; ++n) {
-      TBitmap* pattern = FFactory.Make(pw, ph);
+      TJBIG2Bitmap* pattern = FFactory.Make(pw, ph);
       for (int y = 0; y < ph && pw > 0; ++y)
         std::memcpy(pattern->Row(y), collective->Row(y) + n * pw, static_cast<std::size_t>(pw));
       segment.Patterns.push_back(pattern);
@@ -950,7 +955,7 @@ class TStreamDecoder {
   }
 
   void HalftoneRegion(TSegment& segment, bool immediate) {
-    TReader reader(segment.Data);
+    TStreamReader reader(segment.Data);
     TRegionInfo info = ReadRegionInfo(reader);
     std::uint8_t flags = reader.U8();
     bool mmr = flags & 1;
@@ -968,13 +973,13 @@ class TStreamDecoder {
     TSegment* dictionary = Find(segment.Refs[0]);
     if (dictionary == nullptr || dictionary->Type != 16 || dictionary->Patterns.empty())
       throw EJBIG2Error("JBIG2 halftone region without patterns");
-    const std::vector<const TBitmap*>& patterns = dictionary->Patterns;
+    const std::vector<const TJBIG2Bitmap*>& patterns = dictionary->Patterns;
     const int pw = patterns[0]->Width();
     const int ph = patterns[0]->Height();
     const int bpp = CeilLog2(patterns.size());
-    TBitmap* region = FFactory.Make(info.Width, info.Height);
+    TJBIG2Bitmap* region = FFactory.Make(info.Width, info.Height);
     region->Fill(defaultPixel);
-    TBitmap* skip = nullptr;
+    TJBIG2Bitmap* skip = nullptr;
     FFactory.Charge(static_cast<std::uint64_t>(gw) * gh * (bpp + 2));
     if (enableSkip) {
       skip = FFactory.Make(gw, gh);
@@ -989,7 +994,7 @@ class TStreamDecoder {
       }
     }
     std::vector<std::uint32_t> gray(static_cast<std::size_t>(gw) * gh, 0);
-    TBitmap plane(static_cast<int>(gw), static_cast<int>(gh));
+    TJBIG2Bitmap plane(static_cast<int>(gw), static_cast<int>(gh));
     TAt at;
     at.X[0] = static_cast<std::int8_t>(hTemplate <= 1 ? 3 : 2);
     at.Y[0] = -1;
@@ -1033,23 +1038,23 @@ class TStreamDecoder {
   }
 
   std::vector<std::unique_ptr<TSegment>> FSegments;
-  TBitmapFactory FFactory;
+  TJBIG2BitmapFactory FFactory;
   TArithmeticDecoder FArith;
-  TStats FGenericStats;
-  TStats FRefinementStats;
+  TArithmeticDecoderStats FGenericStats;
+  TArithmeticDecoderStats FRefinementStats;
   TIntegerStats FInts;
 };
 
 }  // namespace
 
-bool TJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
+bool TPDFJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
   FWidth = FHeight = 0;
   FPixels.clear();
   if (page.empty()) return false;
   try {
-    TStreamDecoder decoder;
+    TJBIG2StreamDecoder decoder;
     decoder.Decode(page, globals);
-    TBitmap* bitmap = decoder.PageOne();
+    TJBIG2Bitmap* bitmap = decoder.PageOne();
     if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
     FWidth = bitmap->Width();
     FHeight = bitmap->Height();
@@ -1062,7 +1067,7 @@ bool TJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const s
   }
 }
 
-bool TJBIG2Decoder::ReadRow(int n, std::span<std::uint8_t> row) const {
+bool TPDFJBIG2Decoder::ReadRow(int n, std::span<std::uint8_t> row) const {
   std::fill(row.begin(), row.end(), 0);
   if (n < 0 || n >= FHeight) return false;
   std::size_t count = std::min<std::size_t>(row.size(), static_cast<std::size_t>(FWidth));

@@ -16,7 +16,7 @@ class EJBIG2Error : public std::runtime_error {
 // Decodes JBIG2 data (ITU-T T.88), as embedded in PDF (segments without a
 // file header, optionally after the segments of a JBIG2Globals stream) or as
 // a whole JBIG2 file, into page 1, one byte per pixel, 1 for a set pixel.
-class TJBIG2Decoder {
+class TPDFJBIG2Decoder {
  public:
   // False when there is no usable page; malformed data also gives False.
   bool Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals = {});

@@ -8,23 +8,23 @@
 
 namespace pdf::images::jbig2 {
 
-std::uint8_t TReader::U8() {
+std::uint8_t TStreamReader::U8() {
   AlignToByte();
   if (FPosition >= FData.size()) throw base::EOutOfData("JBIG2 data ends early");
   return FData[FPosition++];
 }
 
-std::uint16_t TReader::U16() {
+std::uint16_t TStreamReader::U16() {
   std::uint16_t high = U8();
   return static_cast<std::uint16_t>(high << 8 | U8());
 }
 
-std::uint32_t TReader::U32() {
+std::uint32_t TStreamReader::U32() {
   std::uint32_t high = U16();
   return high << 16 | U16();
 }
 
-std::uint32_t TReader::Bit() {
+std::uint32_t TStreamReader::Bit() {
   if (FPosition >= FData.size()) throw base::EOutOfData("JBIG2 data ends early");
   std::uint32_t bit = (FData[FPosition] >> (7 - FBit)) & 1;
   if (++FBit == 8) {
@@ -34,13 +34,13 @@ std::uint32_t TReader::Bit() {
   return bit;
 }
 
-std::uint32_t TReader::Bits(int count) {
+std::uint32_t TStreamReader::Bits(int count) {
   std::uint32_t value = 0;
   for (int i = 0; i < count; ++i) value = value << 1 | Bit();
   return value;
 }
 
-std::span<const std::uint8_t> TReader::Rest(std::size_t count) const {
+std::span<const std::uint8_t> TStreamReader::Rest(std::size_t count) const {
   std::size_t start = FPosition + (FBit != 0 ? 1 : 0);
   if (start >= FData.size()) return {};
   return FData.subspan(start, std::min(count, FData.size() - start));
@@ -104,7 +104,7 @@ void TArithmeticDecoder::ByteIn() {
   }
 }
 
-int TArithmeticDecoder::Decode(TStats& stats, std::uint32_t context) {
+int TArithmeticDecoder::Decode(TArithmeticDecoderStats& stats, std::uint32_t context) {
   // Past the last byte, real data explains only a few more decisions (the
   // coder's flush); a decoder that keeps going is reading nothing.
   if (FAtEnd && ++FDecodesAtEnd > kMaxDecodesAtEnd) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
@@ -145,7 +145,7 @@ int TArithmeticDecoder::Decode(TStats& stats, std::uint32_t context) {
   return decision;
 }
 
-std::optional<std::int32_t> TArithmeticDecoder::DecodeInt(TStats& stats) {
+std::optional<std::int32_t> TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats) {
   std::uint32_t prev = 1;
   auto bit = [&]() {
     int d = Decode(stats, prev);
@@ -185,14 +185,14 @@ std::optional<std::int32_t> TArithmeticDecoder::DecodeInt(TStats& stats) {
   return static_cast<std::int32_t>(result);
 }
 
-std::uint32_t TArithmeticDecoder::DecodeIaid(TStats& stats, int codeLength) {
+std::uint32_t TArithmeticDecoder::DecodeIaid(TArithmeticDecoderStats& stats, int codeLength) {
   std::uint32_t prev = 1;
   for (int i = 0; i < codeLength; ++i) prev = prev << 1 | static_cast<std::uint32_t>(Decode(stats, prev));
   return prev - (1u << codeLength);
 }
 
 void TIntegerStats::Reset(int codeLength) {
-  for (TStats* stats :
+  for (TArithmeticDecoderStats* stats :
        {&Iadh, &Iadw, &Iaex, &Iaai, &Iadt, &Iait, &Iafs, &Iads, &Iardx, &Iardy, &Iardw, &Iardh, &Iari}) {
     stats->assign(512, 0);
   }
@@ -224,7 +224,7 @@ THuffmanTable::THuffmanTable(std::vector<THuffmanLine> lines) : FLines(std::move
   FMaxLength = maxLength;
 }
 
-std::optional<std::int32_t> THuffmanTable::Decode(TReader& reader) const {
+std::optional<std::int32_t> THuffmanTable::Decode(TStreamReader& reader) const {
   std::uint32_t code = 0;
   int length = 0;
   for (std::size_t index : FOrder) {

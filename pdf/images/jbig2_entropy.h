@@ -9,10 +9,10 @@ namespace pdf::images::jbig2 {
 
 // Byte and bit reader over one segment's data. Byte reads past the end raise
 // base::EOutOfData; bits are read most significant first.
-class TReader {
+class TStreamReader {
  public:
-  TReader() = default;
-  explicit TReader(std::span<const std::uint8_t> data) : FData(data) {}
+  TStreamReader() = default;
+  explicit TStreamReader(std::span<const std::uint8_t> data) : FData(data) {}
 
   std::uint8_t U8();
   std::uint16_t U16();
@@ -45,18 +45,18 @@ class TReader {
 };
 
 // Context statistics: per context (state index << 1) | MPS.
-using TStats = std::vector<std::uint8_t>;
+using TArithmeticDecoderStats = std::vector<std::uint8_t>;
 
 // The MQ arithmetic decoder of T.88 Annex E. Bytes past the end of its data
 // read as FF, which the decoder sees as a marker.
 class TArithmeticDecoder {
  public:
   void Start(std::span<const std::uint8_t> data);
-  int Decode(TStats& stats, std::uint32_t context);
+  int Decode(TArithmeticDecoderStats& stats, std::uint32_t context);
   // The integer procedure of Annex A.2; no value means out of band.
-  std::optional<std::int32_t> DecodeInt(TStats& stats);
+  std::optional<std::int32_t> DecodeInt(TArithmeticDecoderStats& stats);
   // The symbol ID procedure of Annex A.3.
-  std::uint32_t DecodeIaid(TStats& stats, int codeLength);
+  std::uint32_t DecodeIaid(TArithmeticDecoderStats& stats, int codeLength);
   std::size_t Position() const { return FPosition; }
 
  private:
@@ -77,7 +77,7 @@ class TArithmeticDecoder {
 
 // The integer statistics that symbol dictionaries and text regions use.
 struct TIntegerStats {
-  TStats Iadh, Iadw, Iaex, Iaai, Iadt, Iait, Iafs, Iads, Iardx, Iardy, Iardw, Iardh, Iari, Iaid;
+  TArithmeticDecoderStats Iadh, Iadw, Iaex, Iaai, Iadt, Iait, Iafs, Iads, Iardx, Iardy, Iardw, Iardh, Iari, Iaid;
   void Reset(int codeLength);
 };
 
@@ -94,7 +94,7 @@ class THuffmanTable {
   THuffmanTable() = default;
   explicit THuffmanTable(std::vector<THuffmanLine> lines);
   // No value means out of band. Raises EJBIG2Error on a code of no line.
-  std::optional<std::int32_t> Decode(TReader& reader) const;
+  std::optional<std::int32_t> Decode(TStreamReader& reader) const;
   std::size_t LineCount() const { return FLines.size(); }
   const std::vector<THuffmanLine>& Lines() const { return FLines; }
   const std::vector<std::uint32_t>& Codes() const { return FCodes; }

@@ -126,18 +126,18 @@ bool PatchPalette(std::vector<std::uint8_t>& png, TPaletteCommand command, paint
   TPaletteEntry current1{entries[3], entries[4], entries[5]};
   switch (command) {
     case TPaletteCommand::Swap:
-      memory.Entry0 = current1;
-      memory.Entry1 = current0;
-      write(memory.Entry0, memory.Entry1);
+      memory.FResetEntry0 = current1;
+      memory.FResetEntry1 = current0;
+      write(memory.FResetEntry0, memory.FResetEntry1);
       return true;
     case TPaletteCommand::Reset:
-      write(memory.Entry0, memory.Entry1);
+      write(memory.FResetEntry0, memory.FResetEntry1);
       return true;
     case TPaletteCommand::SetTrans:
       break;
   }
-  memory.Entry0 = current0;
-  memory.Entry1 = current1;
+  memory.FResetEntry0 = current0;
+  memory.FResetEntry1 = current1;
   const bool paintEntry0 = current0 != kBlack;
   std::uint8_t transparency[kChunkFrame + 2] = {};
   PutU32(transparency, 2);

@@ -24,8 +24,8 @@ enum class TPaletteCommand : std::uint8_t { Swap, SetTrans, Reset };
 
 // The two colours that Reset writes back, saved by Swap and SetTrans.
 struct TPaletteMemory {
-  TPaletteEntry Entry0{};
-  TPaletteEntry Entry1{};
+  TPaletteEntry FResetEntry0{};
+  TPaletteEntry FResetEntry1{};
 };
 
 // Recolours a two-entry PNG palette in place, so that a stencil mask encoded

@@ -101,6 +101,11 @@ class TPDFToolkitCore {
   bool FComInitialised = false;
 };
 
+// The library object the viewer creates; the two layers over the core add
+// nothing.
+class TPDFToolkitVersion : public TPDFToolkitCore {};
+class TPDFToolkit : public TPDFToolkitVersion {};
+
 // The text stored as the blank document's producer and creator.
 extern const char kLibraryIdentification[];
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int mode = data[2] % 3;
   bool align = data[3] & 1;
   std::span<const std::uint8_t> fax(data + 4, size - 4);
-  pdf::images::TCCITTDecoder decoder(width, false, align, 1, height);
+  pdf::images::TPDFCCITTDecoder decoder(width, false, align, 1, height);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * height, 0);
   if (mode == 0) {
     decoder.Decode1D(buffer, fax);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     decoder.DecodeG4(buffer, fax);
-    pdf::images::TTIFFMaker::RepackAlignedG4(fax, width, height);
+    pdf::images::TPDFTIFFMaker::RepackAlignedG4(fax, width, height);
   }
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t globals = data[0];
   std::span<const std::uint8_t> rest(data + 1, size - 1);
   if (globals > rest.size()) globals = 0;
-  pdf::images::TJBIG2Decoder decoder;
+  pdf::images::TPDFJBIG2Decoder decoder;
   if (decoder.Decode(rest.subspan(globals), rest.subspan(0, globals))) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(decoder.Width()));
     decoder.ReadRow(decoder.Height() - 1, row);

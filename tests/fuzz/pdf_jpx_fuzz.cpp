@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "pdf/images/jpx_image.h"
+#include "pdf/images/jpeg2000_bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  pdf::images::TJpxImage image;
+  pdf::images::TJpeg2000Bitmap image;
   if (image.Load(std::span<const std::uint8_t>(data + 1, size - 1), data[0] & 1)) {
     // Every row the painter would read must be there.
     volatile std::uint8_t sum = 0;

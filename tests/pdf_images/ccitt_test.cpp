@@ -37,7 +37,7 @@ TEST(CCITTDecoder, DecodesWhatTiffcpWrote) {
     for (std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g4"}) {
       SCOPED_TRACE(image + "_" + kind);
       std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/" + image + "_" + kind + ".fax");
-      TCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
+      TPDFCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
       std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
       if (kind == "g4") {
         ASSERT_TRUE(decoder.DecodeG4(buffer, data));
@@ -56,7 +56,7 @@ TEST(CCITTDecoder, TruncatedGroup4FailsWithClearedBuffer) {
   TPbm expected = ReadPbm("pdf_images/fax/noise.pbm");
   std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/noise_g4.fax");
   data.resize(data.size() / 2);
-  TCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
+  TPDFCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
   std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
   EXPECT_FALSE(decoder.DecodeG4(buffer, data));
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(buffer.size(), 0));
@@ -65,7 +65,7 @@ TEST(CCITTDecoder, TruncatedGroup4FailsWithClearedBuffer) {
 TEST(CCITTDecoder, MixedDataMustStartOneDimensional) {
   // EOL, then tag bit 0 (two-dimensional row)
   std::vector<std::uint8_t> data = {0x00, 0x10, 0x00};
-  TCCITTDecoder decoder(8, false, false, 1, 1);
+  TPDFCCITTDecoder decoder(8, false, false, 1, 1);
   std::vector<std::uint8_t> buffer(1, 0);
   try {
     decoder.Decode2D(buffer, data);
@@ -78,12 +78,12 @@ TEST(CCITTDecoder, MixedDataMustStartOneDimensional) {
 TEST(CCITTDecoder, BadBitOrderAndGarbageAreRefused) {
   std::vector<std::uint8_t> buffer(2, 0);
   std::vector<std::uint8_t> data = {0xFF, 0xFF};
-  EXPECT_FALSE(TCCITTDecoder(16, false, false, 3, 1).Decode1D(buffer, data));
+  EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 3, 1).Decode1D(buffer, data));
   std::vector<std::uint8_t> zeros = {0x00, 0x00, 0x00, 0x00};
-  EXPECT_FALSE(TCCITTDecoder(16, false, false, 1, 1).DecodeG4(buffer, zeros));
+  EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 1, 1).DecodeG4(buffer, zeros));
   // a buffer too small for the rows is refused rather than overrun
   std::vector<std::uint8_t> small(1, 0);
-  EXPECT_FALSE(TCCITTDecoder(16, false, false, 1, 4).Decode1D(small, data));
+  EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 1, 4).Decode1D(small, data));
 }
 
 TEST(CCITTDecoder, ByteAlignedGroup4RepacksToPlainData) {
@@ -110,20 +110,20 @@ TEST(CCITTDecoder, ByteAlignedGroup4RepacksToPlainData) {
     std::swap(reference, row);
   }
   std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
-  ASSERT_TRUE(TCCITTDecoder(expected.Width, false, true, 1, expected.Height).DecodeG4(buffer, padded));
+  ASSERT_TRUE(TPDFCCITTDecoder(expected.Width, false, true, 1, expected.Height).DecodeG4(buffer, padded));
   EXPECT_EQ(buffer, expected.Rows);
-  std::vector<std::uint8_t> repacked = TTIFFMaker::RepackAlignedG4(padded, expected.Width, expected.Height);
+  std::vector<std::uint8_t> repacked = TPDFTIFFMaker::RepackAlignedG4(padded, expected.Width, expected.Height);
   std::fill(buffer.begin(), buffer.end(), 0);
-  ASSERT_TRUE(TCCITTDecoder(expected.Width, false, false, 1, expected.Height).DecodeG4(buffer, repacked));
+  ASSERT_TRUE(TPDFCCITTDecoder(expected.Width, false, false, 1, expected.Height).DecodeG4(buffer, repacked));
   EXPECT_EQ(buffer, expected.Rows);
 }
 
-TEST(TIFFMaker, DirectoryFollowsTheData) {
-  TTIFFMaker maker;
+TEST(PDFTIFFMaker, DirectoryFollowsTheData) {
+  TPDFTIFFMaker maker;
   maker.Data.assign(300, 0xAB);
   maker.Width = 100;
   maker.Height = 50;
-  maker.Kind = TTIFFMaker::Group3OneD;
+  maker.Kind = TPDFTIFFMaker::Group3OneD;
   maker.XResolution = maker.YResolution = 0;
   std::vector<std::uint8_t> file = maker.Save();
   ASSERT_GE(file.size(), 8u);

@@ -247,7 +247,7 @@ void BM_Group4AgainstTiffcp(benchmark::State& state) {
   for (auto _ : state) {
     std::fill(buffer.begin(), buffer.end(), 0);
     const auto start = std::chrono::steady_clock::now();
-    pdf::images::TCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
+    pdf::images::TPDFCCITTDecoder decoder(kWidth, false, false, 1, kHeight);
     const bool decoded = decoder.DecodeG4(buffer, scan->g4);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!decoded || buffer != scan->page) return state.SkipWithError("our decoder gave another page");
@@ -266,7 +266,7 @@ void BM_Jbig2MmrAgainstJbig2dec(benchmark::State& state) {
   double theirs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    pdf::images::TJBIG2Decoder decoder;
+    pdf::images::TPDFJBIG2Decoder decoder;
     const bool decoded = decoder.Decode(scan->jbig2);
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!decoded || decoder.Width() != kWidth || decoder.Height() != kHeight)

@@ -94,7 +94,7 @@ TEST(JBIG2Decoder, MmrRegionsComposeOntoThePage) {
     SCOPED_TRACE(c.Name);
     TBytes data = Concat({PageInfo(noise.Width, noise.Height, c.DefaultPixel),
                           MmrRegion(1, noise.Width, noise.Height, c.X, c.Y, c.Op, fax)});
-    TJBIG2Decoder decoder;
+    TPDFJBIG2Decoder decoder;
     ASSERT_TRUE(decoder.Decode(data));
     ASSERT_EQ(decoder.Width(), noise.Width);
     ASSERT_EQ(decoder.Height(), noise.Height);
@@ -123,7 +123,7 @@ TEST(JBIG2Decoder, StripedPageGrowsToTheLastRegion) {
   TBytes data =
       Concat({PageInfo(w13.Width, 0xFFFFFFFF, 0, 0x8000 | 4), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax),
               MmrRegion(2, w13.Width, w13.Height, 0, w13.Height, 0, fax)});
-  TJBIG2Decoder decoder;
+  TPDFJBIG2Decoder decoder;
   ASSERT_TRUE(decoder.Decode(data));
   ASSERT_EQ(decoder.Height(), 2 * w13.Height);
   std::vector<std::uint8_t> row(w13.Width);
@@ -149,7 +149,7 @@ TEST(JBIG2Decoder, FileHeaderWithRandomAccessOrganisation) {
   file.insert(file.end(), eof.begin(), eof.end());
   file.insert(file.end(), page.begin() + 11, page.end());
   file.insert(file.end(), region.begin() + 11, region.end());
-  TJBIG2Decoder decoder;
+  TPDFJBIG2Decoder decoder;
   ASSERT_TRUE(decoder.Decode(file));
   EXPECT_EQ(decoder.Pixels(), w13.Pixels);
 }
@@ -158,7 +158,7 @@ TEST(JBIG2Decoder, MalformedDataFailsCleanly) {
   TPicture w13 = Fixture("w13");
   TBytes fax = test_support::ReadTestData("pdf_images/fax/w13_g4.fax");
   TBytes good = Concat({PageInfo(w13.Width, w13.Height), MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax)});
-  TJBIG2Decoder decoder;
+  TPDFJBIG2Decoder decoder;
   EXPECT_FALSE(decoder.Decode({}));
   // a region without a page
   EXPECT_FALSE(decoder.Decode(MmrRegion(1, w13.Width, w13.Height, 0, 0, 0, fax)));
@@ -210,7 +210,7 @@ TEST(JBIG2Huffman, StandardTablesAreCompletePrefixCodes) {
 TEST(JBIG2Huffman, DecodesOutOfBandAndRangeLines) {
   // B.2: 111111 is out of band; 0 is 0; 11110 + 6 bits 000011 is 11 + 3
   TBytes bits = {0xFC, 0xF0, 0x60};  // 111111 0 0 11110 000011 00000
-  jbig2::TReader reader(bits);
+  jbig2::TStreamReader reader(bits);
   const jbig2::THuffmanTable& b2 = jbig2::StandardTable(2);
   EXPECT_FALSE(b2.Decode(reader).has_value());
   EXPECT_EQ(b2.Decode(reader), 0);

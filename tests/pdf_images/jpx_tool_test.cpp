@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "pdf/images/jpx_image.h"
+#include "pdf/images/jpeg2000_bitmap.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::images {
 namespace {
 
 // A lossless JP2 written here is read back by OpenJPEG's own opj_decompress.
-TEST(JpxImage, LosslessSaveDecodesExactlyWithOpjDecompress) {
+TEST(Jpeg2000Bitmap, LosslessSaveDecodesExactlyWithOpjDecompress) {
   const int width = 23, height = 11;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF);
-  std::vector<std::uint8_t> file = TJpxImage::SaveJp2(width, height, 3, pixels, true);
+  std::vector<std::uint8_t> file = TJpeg2000Bitmap::SaveJp2(width, height, 3, pixels, true);
   ASSERT_FALSE(file.empty());
   test_support::TTempFolder folder;
   {
@@ -56,14 +56,14 @@ TEST(JpxImage, LosslessSaveDecodesExactlyWithOpjDecompress) {
     for (int c = 0; c < 3; ++c) wrong += static_cast<std::uint8_t>(rgb[p * 3 + c]) != pixels[p * 4 + 2 - c];
   EXPECT_EQ(wrong, 0);
   // and our loader reads it back the same way
-  TJpxImage image;
+  TJpeg2000Bitmap image;
   ASSERT_TRUE(image.Load(file));
   EXPECT_EQ(image.Width(), width);
   EXPECT_EQ(image.Row(3)[5 * 4 + 1], pixels[(3 * width + 5) * 4 + 1]);
 }
 
-TEST(JpxImage, RefusesOtherData) {
-  TJpxImage image;
+TEST(Jpeg2000Bitmap, RefusesOtherData) {
+  TJpeg2000Bitmap image;
   std::vector<std::uint8_t> data = {0x89, 'P', 'N', 'G', 0, 0, 0, 0};
   try {
     image.LoadOrThrow(data);

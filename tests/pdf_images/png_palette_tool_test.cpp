@@ -135,7 +135,7 @@ TEST(PaletteCommands, StencilMaskDrawsInEachFillColour) {
   ExpectReport(Pngcheck(sink.Drawn[0]), {Entry(0, 0, 0, 0), Entry(1, 255, 0, 0), Alpha(0, 0), Alpha(1, 255)}, true);
   ExpectReport(Pngcheck(sink.Drawn[1]), {Entry(0, 0, 0, 0), Entry(1, 0, 255, 0), Alpha(0, 0), Alpha(1, 255)}, true);
   ExpectReport(Pngcheck(decoder.Encoded()), {Entry(0, 0, 0, 0), Entry(1, 255, 255, 255)}, true);
-  EXPECT_EQ(decoder.PaletteMemory().Entry1, (TPaletteEntry{255, 255, 255}));
+  EXPECT_EQ(decoder.PaletteMemory().FResetEntry1, (TPaletteEntry{255, 255, 255}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TPageColumn Column(int surfaceWidth, int surfaceHeight, std::initializer_list<st
 TEST(PageLayout, FitWidthShrinksToTheAvailableWidth) {
   TPageColumn column = Column(1000, 700, {{1653, 2339}});
   column.Layout();
-  const TPageSlot& slot = column.Slot(0);
+  const TMyImageRect& slot = column.Slot(0);
   EXPECT_EQ(slot.SlotWidth, 1000);
   EXPECT_EQ(slot.DrawnWidth, 988);
   EXPECT_EQ(slot.DrawnHeight, 2339 * 988 / 1653);
@@ -35,7 +35,7 @@ TEST(PageLayout, NoModeEnlargesAPage) {
     TPageColumn column = Column(1000, 2000, {{300, 400}});
     column.SetFitMode(mode);
     column.Layout();
-    const TPageSlot& slot = column.Slot(0);
+    const TMyImageRect& slot = column.Slot(0);
     EXPECT_EQ(slot.DrawnWidth, 300) << static_cast<int>(mode);
     EXPECT_EQ(slot.DrawnHeight, 400) << static_cast<int>(mode);
     // Centred in a slot of the available width plus the gap.
@@ -58,7 +58,7 @@ TEST(PageLayout, TwoAcrossShareARowAsHighAsTheTaller) {
   TPageColumn column = Column(1012, 700, {{400, 300}, {400, 600}, {400, 300}});
   column.SetPageMode(TPageMode::Double);
   column.Layout();
-  const TPageSlot &a = column.Slot(0), &b = column.Slot(1), &c = column.Slot(2);
+  const TMyImageRect &a = column.Slot(0), &b = column.Slot(1), &c = column.Slot(2);
   EXPECT_EQ(a.SlotRect.Top, 0);
   EXPECT_EQ(b.SlotRect.Top, 0);
   EXPECT_EQ(b.SlotRect.Left, a.SlotRect.Right);

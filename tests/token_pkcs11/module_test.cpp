@@ -24,7 +24,7 @@ TEST(ModuleBinding, ReadsSlotAndTokenOfTheModule) {
   EXPECT_TRUE(module.Initialised());
   EXPECT_EQ(module.LibraryDescription(), "Harrowkey software token");
   ASSERT_EQ(module.SlotCount(), 1);
-  const TPKCS11SlotInfo& slot = module.Slot(0);
+  const TPKCS11SlotInfo& slot = module.GetSlot(0);
   EXPECT_TRUE(slot.TokenPresent());
   EXPECT_EQ(slot.SlotDescription(), "Harrowkey slot");
   EXPECT_EQ(slot.TokenModel(), "Harrowkey HK-1");

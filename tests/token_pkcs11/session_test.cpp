@@ -41,7 +41,7 @@ TEST(Slots, AnAbsentTokenStaysListedAndAFailingOneRaises) {
     TTokenSettings settings({{"HARROWKEY_PROFILE", "notoken"}});
     TOpenModule open;
     ASSERT_EQ(open.Module.SlotCount(), 1);
-    EXPECT_FALSE(open.Module.Slot(0).TokenPresent());
+    EXPECT_FALSE(open.Module.GetSlot(0).TokenPresent());
   }
   TTokenSettings settings({{"HARROWKEY_FAIL", "C_GetTokenInfo=0x5"}});
   TPKCS11ModuleList list;
@@ -127,12 +127,19 @@ TEST(Objects, PrivateKeysAppearOnlyAfterLogin) {
   ASSERT_EQ(session.ObjectCount(), 2);
   EXPECT_EQ(session.Object(0).Kind(), TObjectKind::X509Certificate);
   EXPECT_EQ(session.Object(1).Kind(), TObjectKind::PublicKey);
+  // The wrapper's class follows the object's class, down the hierarchy.
+  EXPECT_NE(dynamic_cast<TPKCS11X509CertificateObject*>(&session.Object(0)), nullptr);
+  EXPECT_NE(dynamic_cast<TPKCS11CertificateObject*>(&session.Object(0)), nullptr);
+  EXPECT_NE(dynamic_cast<TPKCS11PublicKeyObject*>(&session.Object(1)), nullptr);
+  EXPECT_NE(dynamic_cast<TPKCS11KeyObject*>(&session.Object(1)), nullptr);
+  EXPECT_EQ(dynamic_cast<TPKCS11CertificateObject*>(&session.Object(1)), nullptr);
   session.Login(CKU_USER, "12345678");
   session.ClearObjects();
   session.LoadObjects();
   ASSERT_EQ(session.ObjectCount(), 3);
   TPKCS11Object& key = session.Object(2);
   EXPECT_EQ(key.Kind(), TObjectKind::PrivateKey);
+  EXPECT_NE(dynamic_cast<TPKCS11PrivateKeyObject*>(&key), nullptr);
   EXPECT_EQ(key.ObjectClass(), CKO_PRIVATE_KEY);
   EXPECT_EQ(key.Algorithm(), 0x7401);
   EXPECT_TRUE(key.Private());
@@ -184,6 +191,7 @@ TEST(Objects, ReadsInBatchesOfSixteen) {
     EXPECT_EQ(Count(settings.TracedCalls(), "C_FindObjects"), c.FindCalls) << c.Profile;
     EXPECT_EQ(Count(settings.TracedCalls(), "C_FindObjectsFinal"), 1) << c.Profile;
     EXPECT_EQ(session.Object(0).Kind(), TObjectKind::Data);
+    EXPECT_NE(dynamic_cast<TPKCS11DataObject*>(&session.Object(0)), nullptr);
   }
 }
 
@@ -211,6 +219,7 @@ TEST(Objects, CopyAndDestroy) {
   session.LoadObjects();
   int copy = session.CopyObject(session.Object(0), false, false, true, nullptr);
   EXPECT_EQ(session.Object(copy).Kind(), TObjectKind::X509Certificate);
+  EXPECT_NE(dynamic_cast<TPKCS11X509CertificateObject*>(&session.Object(copy)), nullptr);
   EXPECT_EQ(session.Object(copy).Value(), session.Object(0).Value());
   EXPECT_FALSE(session.Object(copy).Token());
   CK_OBJECT_HANDLE handle = session.Object(copy).Handle();

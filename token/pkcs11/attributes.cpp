@@ -42,11 +42,11 @@ CK_ULONG ULongFromBytes(const TBytes& value, CK_ULONG fallback) {
 }
 
 TPKCS11Date DateFromBytes(const TBytes& value, TPKCS11Date fallback) {
-  if (value.size() != 8) return fallback;
-  int digits[8];
-  for (int i = 0; i < 8; ++i) {
-    if (value[static_cast<std::size_t>(i)] < '0' || value[static_cast<std::size_t>(i)] > '9') return fallback;
-    digits[i] = value[static_cast<std::size_t>(i)] - '0';
+  if (value.size() != sizeof(CK_DATE)) return fallback;
+  int digits[sizeof(CK_DATE)];
+  for (std::size_t i = 0; i < sizeof(CK_DATE); ++i) {
+    if (value[i] < '0' || value[i] > '9') return fallback;
+    digits[i] = value[i] - '0';
   }
   TPKCS11Date date{digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
                    digits[6] * 10 + digits[7]};

@@ -18,9 +18,9 @@
 namespace token::pkcs11 {
 
 // The storage's ear on the slots it has sessions on.
-class TPKCS11CertStorage::TListener : public TPKCS11Consumer {
+class TPKCS11CertStorage::TPKCS11ConsumerCertStorage : public TPKCS11Consumer {
  public:
-  explicit TListener(TPKCS11CertStorage& storage) : FStorage(storage) {}
+  explicit TPKCS11ConsumerCertStorage(TPKCS11CertStorage& storage) : FStorage(storage) {}
 
   void SlotGoingAway(TPKCS11SlotInfo& slot) override {
     try {
@@ -91,7 +91,7 @@ std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11Sessio
 
 }  // namespace
 
-TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TListener>(*this)) {
+TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TPKCS11ConsumerCertStorage>(*this)) {
   platform::RandomBytes(FIdentity);
 }
 
@@ -159,50 +159,57 @@ void TPKCS11CertStorage::SetSlotEventMonitoringMode(TSlotEventMonitoringMode mod
 void TPKCS11CertStorage::StartWatcher() {
   StopWatcher();
   if (FMonitoringMode == TSlotEventMonitoringMode::semNoMonitoring || !FModule) return;
-  FStopWatcher = false;
-  FWatcher = std::thread([this] { Watch(); });
+  FWatcher =
+      std::make_unique<TSlotEventMonitoringThread>([this](TSlotEventMonitoringThread& thread) { Watch(thread); });
 }
 
-void TPKCS11CertStorage::StopWatcher() {
-  if (!FWatcher.joinable()) return;
+void TPKCS11CertStorage::StopWatcher() { FWatcher.reset(); }
+
+TSlotEventMonitoringThread::TSlotEventMonitoringThread(std::function<void(TSlotEventMonitoringThread&)> body)
+    : FThread([this, body = std::move(body)] { body(*this); }) {}
+
+TSlotEventMonitoringThread::~TSlotEventMonitoringThread() {
   {
-    std::lock_guard lock(FWatcherLock);
-    FStopWatcher = true;
+    std::lock_guard lock(FLock);
+    FTerminated = true;
   }
-  FWatcherWake.notify_all();
-  FWatcher.join();
+  FWake.notify_all();
+  FThread.join();
 }
 
-void TPKCS11CertStorage::Watch() {
+bool TSlotEventMonitoringThread::Terminated() {
+  std::lock_guard lock(FLock);
+  return FTerminated;
+}
+
+bool TSlotEventMonitoringThread::Pause(std::uint32_t milliseconds) {
+  std::unique_lock lock(FLock);
+  return !FWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return FTerminated; });
+}
+
+void TPKCS11CertStorage::Watch(TSlotEventMonitoringThread& thread) {
   // Nothing may leave the thread; a failing round simply ends early.
-  auto pause = [this](std::uint32_t milliseconds) {
-    std::unique_lock lock(FWatcherLock);
-    return !FWatcherWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return FStopWatcher; });
-  };
   for (;;) {
-    {
-      std::lock_guard lock(FWatcherLock);
-      if (FStopWatcher) return;
-    }
+    if (thread.Terminated()) return;
     if (FMonitoringMode == TSlotEventMonitoringMode::semStandard) {
       CK_SLOT_ID slot = 0;
       CK_RV rv =
           FModule->Call<FnWaitForSlotEvent>(fnWaitForSlotEvent, CKF_DONT_BLOCK, &slot, static_cast<void*>(nullptr));
       if (rv == CKR_OK)
         ReportSlot(slot);
-      else if (!pause(500))
+      else if (!thread.Pause(500))
         return;
     } else {
       try {
         for (int i = 0; i < FModule->SlotCount(); ++i) {
-          TPKCS11SlotInfo& slot = FModule->Slot(i);
+          TPKCS11SlotInfo& slot = FModule->GetSlot(i);
           bool before = slot.TokenPresent();
           slot.RefreshTokenPresence();
           if (slot.TokenPresent() != before) ReportSlot(slot.Identifier());
         }
       } catch (...) {
       }
-      if (!pause(SlotEventMonitoringDelay)) return;
+      if (!thread.Pause(SlotEventMonitoringDelay)) return;
     }
   }
 }
@@ -216,7 +223,7 @@ void TPKCS11CertStorage::ReportSlot(CK_SLOT_ID identifier) {
   }
   try {
     for (int i = 0; i < FModule->SlotCount(); ++i) {
-      TPKCS11SlotInfo& slot = FModule->Slot(i);
+      TPKCS11SlotInfo& slot = FModule->GetSlot(i);
       if (slot.Identifier() == identifier && OnSlotEvent) OnSlotEvent(*this, slot);
     }
   } catch (...) {
@@ -515,9 +522,16 @@ TBytes TPKCS11CertStorage::UniqueIdentifier(TBytes identifier) const {
   return identifier;
 }
 
-// Writes the certificate's key through the session's provider: its secret
-// blob as a key pair, or its public key alone. Answers the last key entry's
-// index, -1 when nothing was written.
+int TPKCS11CertStorage::WriteKeyPair(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate,
+                                     bool exportable, const TBytes& identifier, const std::string& label) {
+  return WriteKey(session, certificate, true, exportable, identifier, label);
+}
+
+int TPKCS11CertStorage::WritePublicKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate,
+                                       bool exportable, const TBytes& identifier, const std::string& label) {
+  return WriteKey(session, certificate, false, exportable, identifier, label);
+}
+
 int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret,
                                  bool exportable, const TBytes& identifier, const std::string& label) {
   crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
@@ -592,9 +606,9 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
     const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
                         certificate.KeyMaterial()->GetExportable();
     if (secret)
-      WriteKey(session, certificate, true, exportable, id, label);
+      WriteKeyPair(session, certificate, exportable, id, label);
     else if (PKCS11Options & pcsoCreatePublicKeyObjects)
-      WriteKey(session, certificate, false, exportable, id, label);
+      WritePublicKey(session, certificate, exportable, id, label);
   };
   if (keyFirst) writeKey();
   const int created = session.CreateObject(TObjectKind::X509Certificate, true, true, false, &attributes);

@@ -51,6 +51,35 @@ enum class TPKCS11CertImportOrder { csioAuto = 0, csioCertificateFirst = 1, csio
 
 enum class TSlotEventMonitoringMode { semNoMonitoring = 0, semStandard = 1, semSynchronous = 2 };
 
+class TPKCS11CertStorage;
+
+// A module notification for one of the storage's sessions; setting
+// AbortOperation asks the module to cancel the running function.
+using TPKCSNotifyEvent = std::function<void(TPKCS11CertStorage& Sender, TPKCS11SessionInfo& SessionInfo,
+                                            TNotificationFlag NotificationFlag, bool& AbortOperation)>;
+// A watched slot changed.
+using TPKCSSlotEventEvent = std::function<void(TPKCS11CertStorage& Sender, TPKCS11SlotInfo& Slot)>;
+
+// The storage's slot-event watcher: runs its body on a thread of its own
+// until it is freed, which tells the body to stop and waits for it.
+class TSlotEventMonitoringThread {
+ public:
+  explicit TSlotEventMonitoringThread(std::function<void(TSlotEventMonitoringThread&)> body);
+  ~TSlotEventMonitoringThread();
+  TSlotEventMonitoringThread(const TSlotEventMonitoringThread&) = delete;
+  TSlotEventMonitoringThread& operator=(const TSlotEventMonitoringThread&) = delete;
+
+  bool Terminated();
+  // Waits up to the given time; false once the thread has been told to stop.
+  bool Pause(std::uint32_t milliseconds);
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FTerminated = false;
+  std::thread FThread;  // last: it starts once the rest is set up
+};
+
 // One certificate of the storage, or one key object of a session.
 struct TPKCS11StgCtx {
   TPKCS11SlotInfo* Slot = nullptr;
@@ -85,12 +114,12 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   TPKCS11TokenAccessMode TokenAccessMode = TPKCS11TokenAccessMode::tamCompatible;
   TPKCS11NSSParams NSSParams;
   TPKCS11CertImportOrder ImportOrder = TPKCS11CertImportOrder::csioAuto;
-  std::function<void(TPKCS11CertStorage&, TPKCS11SessionInfo&, TNotificationFlag, bool& abort)> OnNotification;
+  TPKCSNotifyEvent OnNotification;
   // A watched slot changed. With SynchronizeGUI the event waits for the
   // thread that opened the storage, which takes it in ProcessSlotEvents (a
   // slot already waiting is not queued twice); without it the handler runs
   // on the watcher's own thread and must not call into the storage.
-  std::function<void(TPKCS11CertStorage&, TPKCS11SlotInfo&)> OnSlotEvent;
+  TPKCSSlotEventEvent OnSlotEvent;
   bool SynchronizeGUI = true;
   std::uint32_t SlotEventMonitoringDelay = 1000;  // ms between polls of semSynchronous
   // Delivers the queued slot events when called on the thread that opened
@@ -145,8 +174,8 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   const std::array<std::uint8_t, 16>& IdentityBytes() const { return FIdentity; }
 
  private:
-  class TListener;
-  friend class TListener;
+  class TPKCS11ConsumerCertStorage;
+  friend class TPKCS11ConsumerCertStorage;
 
   void CheckOpen() const;
   void LoadSessionObjects(TPKCS11SessionInfo& session);
@@ -155,6 +184,13 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   void LoadCertificate(TPKCS11StgCtx& entry);
   void LinkKeys(TPKCS11StgCtx& entry);
   int AddKeyEntry(TPKCS11SessionInfo& session, const TPKCS11Object& object);
+  // Write the certificate's key through the session's provider: its secret
+  // blob as a key pair, or its public key alone. Answer the last key entry's
+  // index, -1 when nothing was written.
+  int WriteKeyPair(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool exportable,
+                   const TBytes& identifier, const std::string& label);
+  int WritePublicKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool exportable,
+                     const TBytes& identifier, const std::string& label);
   int WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret, bool exportable,
                const TBytes& identifier, const std::string& label);
   TBytes UniqueIdentifier(TBytes identifier) const;
@@ -163,7 +199,7 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   int IndexOfSession(const TPKCS11SessionInfo& session) const;
   void StartWatcher();
   void StopWatcher();
-  void Watch();
+  void Watch(TSlotEventMonitoringThread& thread);
   void ReportSlot(CK_SLOT_ID slot);
 
   std::string FDLLName;
@@ -172,13 +208,10 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   std::vector<std::unique_ptr<TPKCS11StgCtx>> FEntries;
   std::vector<std::unique_ptr<TPKCS11StgCtx>> FKeyEntries;
   std::array<std::uint8_t, 16> FIdentity{};
-  std::unique_ptr<TListener> FListener;
+  std::unique_ptr<TPKCS11ConsumerCertStorage> FListener;
   mutable std::recursive_mutex FLock;
   TSlotEventMonitoringMode FMonitoringMode = TSlotEventMonitoringMode::semNoMonitoring;
-  std::thread FWatcher;
-  std::mutex FWatcherLock;
-  std::condition_variable FWatcherWake;
-  bool FStopWatcher = false;
+  std::unique_ptr<TSlotEventMonitoringThread> FWatcher;
   std::thread::id FMainThread;
   // While open without a provider of the caller's: this storage's copy of
   // the process-wide instance, bound to the module.

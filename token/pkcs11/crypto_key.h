@@ -52,6 +52,8 @@ class TPKCS11CryptoKey : public crypto::TCustomCryptoKey {
   void PrepareForSigning(bool multiUse) override;
   void CancelPreparation() override {}
   bool IsPreparationDone() const override { return false; }
+  // No operation of a token key runs in the background.
+  bool GetAsyncOperationFinished() const { return false; }
   bool Equals(const crypto::TCustomCryptoKey& other, bool publicOnly,
               const crypto::TPropertyList* params) const override;
   void MakePersistent() override;

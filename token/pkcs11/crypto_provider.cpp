@@ -70,9 +70,15 @@ void TPKCS11CryptoProviderOptions::Assign(const crypto::TCustomCryptoProviderOpt
   ContextSpecificPIN = other->ContextSpecificPIN;
 }
 
-TPKCS11CryptoProvider::TPKCS11CryptoProvider() { SetOptions(std::make_unique<TPKCS11CryptoProviderOptions>()); }
+TPKCS11CryptoProvider::TPKCS11CryptoProvider() { SetOptions(CreateOptions()); }
 
-TPKCS11CryptoProvider::~TPKCS11CryptoProvider() {
+TPKCS11CryptoProvider::~TPKCS11CryptoProvider() { Deinit(); }
+
+std::unique_ptr<TPKCS11CryptoProviderOptions> TPKCS11CryptoProvider::CreateOptions() {
+  return std::make_unique<TPKCS11CryptoProviderOptions>();
+}
+
+void TPKCS11CryptoProvider::Deinit() noexcept {
   {
     platform::TWriteLock lock(FListLock);
     // Contexts first: they may hold keys of this provider.
@@ -93,7 +99,10 @@ TPKCS11CryptoProvider::~TPKCS11CryptoProvider() {
   if (FModule) {
     TPKCS11Module* module = FModule;
     FModule = nullptr;
-    ModuleList().ReleaseModule(*module);
+    try {
+      ModuleList().ReleaseModule(*module);
+    } catch (...) {
+    }
   }
 }
 

@@ -68,6 +68,12 @@ class TPKCS11CryptoProvider : public crypto::TExternalCryptoProvider {
   TPKCS11CryptoProvider();
   ~TPKCS11CryptoProvider() override;
 
+  // A new options object of this provider's kind.
+  static std::unique_ptr<TPKCS11CryptoProviderOptions> CreateOptions();
+  // Frees every key and context still held and gives the module back to the
+  // shared list; the provider then holds nothing. Run by the destructor.
+  void Deinit() noexcept;
+
   // The process-wide instance, registered with the default manager on first use.
   static TPKCS11CryptoProvider& Instance();
   // Makes this class the default provider of the default manager.

@@ -35,6 +35,13 @@ struct CK_VERSION {
   CK_BYTE minor;
 };
 
+// A date attribute's value: "YYYYMMDD" in ASCII digits.
+struct CK_DATE {
+  CK_BYTE year[4];
+  CK_BYTE month[2];
+  CK_BYTE day[2];
+};
+
 struct CK_INFO {
   CK_VERSION cryptokiVersion;
   CK_BYTE manufacturerID[32];
@@ -417,17 +424,79 @@ inline constexpr CK_ATTRIBUTE_TYPE CKA_EC_POINT = 0x181;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_ALWAYS_AUTHENTICATE = 0x202;
 inline constexpr CK_ATTRIBUTE_TYPE CKA_WRAP_WITH_TRUSTED = 0x210;
 
-// Mechanisms the library names directly.
-inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS_KEY_PAIR_GEN = 0x00;
-inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS = 0x01;
-inline constexpr CK_MECHANISM_TYPE CKM_SHA1_RSA_PKCS = 0x06;
+// Mechanisms the library knows.
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS_KEY_PAIR_GEN = 0x0;
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS = 0x1;
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_X_509 = 0x3;
+inline constexpr CK_MECHANISM_TYPE CKM_MD2_RSA_PKCS = 0x4;
+inline constexpr CK_MECHANISM_TYPE CKM_MD5_RSA_PKCS = 0x5;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA1_RSA_PKCS = 0x6;
+inline constexpr CK_MECHANISM_TYPE CKM_RIPEMD128_RSA_PKCS = 0x7;
+inline constexpr CK_MECHANISM_TYPE CKM_RIPEMD160_RSA_PKCS = 0x8;
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS_OAEP = 0x9;
+inline constexpr CK_MECHANISM_TYPE CKM_RSA_PKCS_PSS = 0xD;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA1_RSA_PKCS_PSS = 0xE;
 inline constexpr CK_MECHANISM_TYPE CKM_DSA_KEY_PAIR_GEN = 0x10;
 inline constexpr CK_MECHANISM_TYPE CKM_DSA = 0x11;
+inline constexpr CK_MECHANISM_TYPE CKM_DSA_SHA1 = 0x12;
+inline constexpr CK_MECHANISM_TYPE CKM_DH_PKCS_KEY_PAIR_GEN = 0x20;
+inline constexpr CK_MECHANISM_TYPE CKM_DH_PKCS_DERIVE = 0x21;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA256_RSA_PKCS = 0x40;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA384_RSA_PKCS = 0x41;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA512_RSA_PKCS = 0x42;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA256_RSA_PKCS_PSS = 0x43;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA384_RSA_PKCS_PSS = 0x44;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA512_RSA_PKCS_PSS = 0x45;
+inline constexpr CK_MECHANISM_TYPE CKM_RC2_KEY_GEN = 0x100;
+inline constexpr CK_MECHANISM_TYPE CKM_RC2_ECB = 0x101;
+inline constexpr CK_MECHANISM_TYPE CKM_RC2_CBC = 0x102;
+inline constexpr CK_MECHANISM_TYPE CKM_RC2_CBC_PAD = 0x105;
+inline constexpr CK_MECHANISM_TYPE CKM_RC4_KEY_GEN = 0x110;
+inline constexpr CK_MECHANISM_TYPE CKM_RC4 = 0x111;
+inline constexpr CK_MECHANISM_TYPE CKM_DES_KEY_GEN = 0x120;
+inline constexpr CK_MECHANISM_TYPE CKM_DES_ECB = 0x121;
+inline constexpr CK_MECHANISM_TYPE CKM_DES_CBC = 0x122;
+inline constexpr CK_MECHANISM_TYPE CKM_DES_CBC_PAD = 0x125;
+inline constexpr CK_MECHANISM_TYPE CKM_DES3_KEY_GEN = 0x131;
+inline constexpr CK_MECHANISM_TYPE CKM_DES3_ECB = 0x132;
+inline constexpr CK_MECHANISM_TYPE CKM_DES3_CBC = 0x133;
+inline constexpr CK_MECHANISM_TYPE CKM_DES3_CBC_PAD = 0x136;
+inline constexpr CK_MECHANISM_TYPE CKM_MD2 = 0x200;
+inline constexpr CK_MECHANISM_TYPE CKM_MD5 = 0x210;
+inline constexpr CK_MECHANISM_TYPE CKM_MD5_HMAC = 0x211;
+inline constexpr CK_MECHANISM_TYPE CKM_MD5_HMAC_GENERAL = 0x212;
 inline constexpr CK_MECHANISM_TYPE CKM_SHA_1 = 0x220;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA_1_HMAC = 0x221;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA_1_HMAC_GENERAL = 0x222;
+inline constexpr CK_MECHANISM_TYPE CKM_RIPEMD160 = 0x240;
 inline constexpr CK_MECHANISM_TYPE CKM_SHA256 = 0x250;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA256_HMAC = 0x251;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA256_HMAC_GENERAL = 0x252;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA384 = 0x260;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA384_HMAC = 0x261;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA384_HMAC_GENERAL = 0x262;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA512 = 0x270;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA512_HMAC = 0x271;
+inline constexpr CK_MECHANISM_TYPE CKM_SHA512_HMAC_GENERAL = 0x272;
+inline constexpr CK_MECHANISM_TYPE CKM_CAST128_KEY_GEN = 0x320;
+inline constexpr CK_MECHANISM_TYPE CKM_CAST128_ECB = 0x321;
+inline constexpr CK_MECHANISM_TYPE CKM_CAST128_CBC = 0x322;
+inline constexpr CK_MECHANISM_TYPE CKM_CAST128_CBC_PAD = 0x325;
+inline constexpr CK_MECHANISM_TYPE CKM_IDEA_KEY_GEN = 0x340;
+inline constexpr CK_MECHANISM_TYPE CKM_IDEA_ECB = 0x341;
+inline constexpr CK_MECHANISM_TYPE CKM_IDEA_CBC = 0x342;
+inline constexpr CK_MECHANISM_TYPE CKM_IDEA_CBC_PAD = 0x345;
 inline constexpr CK_MECHANISM_TYPE CKM_GENERIC_SECRET_KEY_GEN = 0x350;
 inline constexpr CK_MECHANISM_TYPE CKM_EC_KEY_PAIR_GEN = 0x1040;
 inline constexpr CK_MECHANISM_TYPE CKM_ECDSA = 0x1041;
+inline constexpr CK_MECHANISM_TYPE CKM_ECDSA_SHA1 = 0x1042;
+inline constexpr CK_MECHANISM_TYPE CKM_ECDH1_DERIVE = 0x1050;
+inline constexpr CK_MECHANISM_TYPE CKM_ECDH1_COFACTOR_DERIVE = 0x1051;
+inline constexpr CK_MECHANISM_TYPE CKM_AES_KEY_GEN = 0x1080;
+inline constexpr CK_MECHANISM_TYPE CKM_AES_ECB = 0x1081;
+inline constexpr CK_MECHANISM_TYPE CKM_AES_CBC = 0x1082;
 inline constexpr CK_MECHANISM_TYPE CKM_AES_CBC_PAD = 0x1085;
+inline constexpr CK_MECHANISM_TYPE CKM_DSA_PARAMETER_GEN = 0x2000;
+inline constexpr CK_MECHANISM_TYPE CKM_DH_PKCS_PARAMETER_GEN = 0x2001;
 
 }  // namespace token::pkcs11

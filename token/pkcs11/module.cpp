@@ -186,12 +186,12 @@ void TPKCS11Module::FreeSlots() {
   FSlots.clear();
 }
 
-TPKCS11SlotInfo& TPKCS11Module::Slot(int index) const {
+TPKCS11SlotInfo& TPKCS11Module::GetSlot(int index) const {
   if (index < 0 || index >= SlotCount()) throw EPKCS11Error("Index out of bounds", LastSystemError());
   return *FSlots[static_cast<std::size_t>(index)];
 }
 
-TPKCS11SessionInfo& TPKCS11Module::Session(int index) const {
+TPKCS11SessionInfo& TPKCS11Module::GetSession(int index) const {
   if (index < 0 || index >= SessionCount()) throw EPKCS11Error("Index out of bounds", LastSystemError());
   return *FSessions[static_cast<std::size_t>(index)];
 }
@@ -203,7 +203,7 @@ TPKCS11SessionInfo* TPKCS11Module::FindSession(CK_SESSION_HANDLE handle) const {
 }
 
 TPKCS11SessionInfo& TPKCS11Module::OpenSession(int slotIndex, bool readOnly, bool notify, TPKCS11Consumer* owner) {
-  TPKCS11SlotInfo& slot = Slot(slotIndex);
+  TPKCS11SlotInfo& slot = GetSlot(slotIndex);
   if (FOnDemand) {
     if (!FSessions.empty()) throw EPKCS11Error("Only one session is allowed in on-demand mode");
     if (!readOnly) throw EPKCS11Error("Read-only sessions are only allowed in on-demand mode");

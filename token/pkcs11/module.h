@@ -61,9 +61,9 @@ class TPKCS11Module {
   const std::array<std::uint8_t, 16>& IdentityBytes() const { return FIdentity; }
 
   int SlotCount() const { return static_cast<int>(FSlots.size()); }
-  TPKCS11SlotInfo& Slot(int index) const;
+  TPKCS11SlotInfo& GetSlot(int index) const;
   int SessionCount() const { return static_cast<int>(FSessions.size()); }
-  TPKCS11SessionInfo& Session(int index) const;
+  TPKCS11SessionInfo& GetSession(int index) const;
   TPKCS11SessionInfo* FindSession(CK_SESSION_HANDLE handle) const;
 
   TPKCS11SessionInfo& OpenSession(int slotIndex, bool readOnly, bool notify, TPKCS11Consumer* owner);

@@ -33,7 +33,7 @@ TPKCS11Module& TPKCS11ModuleList::AcquireModule(const std::string& path, const T
     try {
       if (shared->OnDemand()) shared->Reinitialize();
       for (int i = 0; i < shared->SlotCount(); ++i) {
-        TPKCS11SlotInfo& slot = shared->Slot(i);
+        TPKCS11SlotInfo& slot = shared->GetSlot(i);
         if (!options.KeepSlotFlags) slot.SetReadMechanisms(options.ReadMechanisms);
         if (!shared->NoImplicitSlotUpdates() && !shared->OnDemand()) slot.Refresh();
       }

@@ -219,4 +219,30 @@ long long TPKCS11Object::ObjectSize() const {
              : -1;
 }
 
+std::unique_ptr<TPKCS11Object> CreateObjectWrapper(TObjectKind kind, TPKCS11SessionInfo& session,
+                                                   CK_OBJECT_HANDLE handle, bool compatible) {
+  switch (kind) {
+    case TObjectKind::Data:
+      return std::make_unique<TPKCS11DataObject>(session, handle, compatible);
+    case TObjectKind::Certificate:
+      return std::make_unique<TPKCS11CertificateObject>(session, handle, compatible);
+    case TObjectKind::X509Certificate:
+      return std::make_unique<TPKCS11X509CertificateObject>(session, handle, compatible);
+    case TObjectKind::WTLSCertificate:
+      return std::make_unique<TPKCS11WTLSCertificateObject>(session, handle, compatible);
+    case TObjectKind::X509AttributeCertificate:
+      return std::make_unique<TPKCS11X509AttributeCertificateObject>(session, handle, compatible);
+    case TObjectKind::PublicKey:
+      return std::make_unique<TPKCS11PublicKeyObject>(session, handle, compatible);
+    case TObjectKind::PrivateKey:
+      return std::make_unique<TPKCS11PrivateKeyObject>(session, handle, compatible);
+    case TObjectKind::SecretKey:
+      return std::make_unique<TPKCS11SecretKeyObject>(session, handle, compatible);
+    case TObjectKind::DomainParameters:
+      return std::make_unique<TPKCS11DomainParametersObject>(session, handle, compatible);
+    default:
+      return std::make_unique<TPKCS11Object>(kind, session, handle, compatible);
+  }
+}
+
 }  // namespace token::pkcs11

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ bool IsCertificateKind(TObjectKind kind);
 class TPKCS11Object {
  public:
   TPKCS11Object(TObjectKind kind, TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle, bool compatible);
+  virtual ~TPKCS11Object() = default;
 
   TObjectKind Kind() const { return FKind; }
   CK_OBJECT_CLASS ObjectClass() const { return FObjectClass; }
@@ -100,5 +102,36 @@ class TPKCS11Object {
   std::map<CK_ATTRIBUTE_TYPE, TBytes> FCache;
   long long FObjectSize = -1;
 };
+
+// The wrapper classes. Each fixes its kind code, which decides the
+// attributes that LoadAttributes reads (its own and its parent's).
+template <typename Parent, TObjectKind Kind>
+class TPKCS11ObjectClass : public Parent {
+ public:
+  TPKCS11ObjectClass(TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle, bool compatible)
+      : Parent(Kind, session, handle, compatible) {}
+
+ protected:
+  // For the classes derived from this one.
+  TPKCS11ObjectClass(TObjectKind kind, TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle, bool compatible)
+      : Parent(kind, session, handle, compatible) {}
+};
+
+using TPKCS11DataObject = TPKCS11ObjectClass<TPKCS11Object, TObjectKind::Data>;
+using TPKCS11CertificateObject = TPKCS11ObjectClass<TPKCS11Object, TObjectKind::Certificate>;
+using TPKCS11X509CertificateObject = TPKCS11ObjectClass<TPKCS11CertificateObject, TObjectKind::X509Certificate>;
+using TPKCS11WTLSCertificateObject = TPKCS11ObjectClass<TPKCS11CertificateObject, TObjectKind::WTLSCertificate>;
+using TPKCS11X509AttributeCertificateObject =
+    TPKCS11ObjectClass<TPKCS11CertificateObject, TObjectKind::X509AttributeCertificate>;
+using TPKCS11KeyObject = TPKCS11ObjectClass<TPKCS11Object, TObjectKind::Object>;
+using TPKCS11PublicKeyObject = TPKCS11ObjectClass<TPKCS11KeyObject, TObjectKind::PublicKey>;
+using TPKCS11PrivateKeyObject = TPKCS11ObjectClass<TPKCS11KeyObject, TObjectKind::PrivateKey>;
+using TPKCS11SecretKeyObject = TPKCS11ObjectClass<TPKCS11KeyObject, TObjectKind::SecretKey>;
+using TPKCS11DomainParametersObject = TPKCS11ObjectClass<TPKCS11Object, TObjectKind::DomainParameters>;
+
+// A new wrapper of the class that the kind code names; the base class for
+// kind 0 and any code without a class of its own.
+std::unique_ptr<TPKCS11Object> CreateObjectWrapper(TObjectKind kind, TPKCS11SessionInfo& session,
+                                                   CK_OBJECT_HANDLE handle, bool compatible);
 
 }  // namespace token::pkcs11

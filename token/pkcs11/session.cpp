@@ -237,8 +237,7 @@ std::unique_ptr<TPKCS11Object> TPKCS11SessionInfo::Wrap(CK_OBJECT_HANDLE handle,
     default:
       break;
   }
-  auto object =
-      std::make_unique<TPKCS11Object>(kind, *this, handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
+  auto object = CreateObjectWrapper(kind, *this, handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
   object->SetObjectClass(objectClass);
   return object;
 }
@@ -378,8 +377,8 @@ int TPKCS11SessionInfo::CreateObject(TObjectKind kind, bool tokenObject, bool mo
   if (rv == CKR_FUNCTION_FAILED)
     rv = FModule.Call<FnCreateObject>(fnCreateObject, FHandle, entries.Data(), entries.Count(), &handle);
   RaisePKCS11Error(fnCreateObject, rv);
-  auto object = std::make_unique<TPKCS11Object>(kind == TObjectKind::Certificate ? TObjectKind::X509Certificate : kind,
-                                                *this, handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
+  auto object = CreateObjectWrapper(kind == TObjectKind::Certificate ? TObjectKind::X509Certificate : kind, *this,
+                                    handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
   object->SetObjectClass(objectClass);
   FObjects.push_back(std::move(object));
   return ObjectCount() - 1;
@@ -398,8 +397,7 @@ int TPKCS11SessionInfo::CopyObject(const TPKCS11Object& object, bool tokenObject
   CK_OBJECT_HANDLE handle = 0;
   RaisePKCS11Error(fnCopyObject, FModule.Call<FnCopyObject>(fnCopyObject, FHandle, object.Handle(), entries.Data(),
                                                             entries.Count(), &handle));
-  auto copy = std::make_unique<TPKCS11Object>(object.Kind(), *this, handle,
-                                              FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
+  auto copy = CreateObjectWrapper(object.Kind(), *this, handle, FAccessMode == TPKCS11TokenAccessMode::tamCompatible);
   copy->SetObjectClass(object.ObjectClass());
   FObjects.push_back(std::move(copy));
   return ObjectCount() - 1;

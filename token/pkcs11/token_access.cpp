@@ -15,8 +15,8 @@ constexpr int kBufferTooSmall = 0x2004;
 
 }  // namespace
 
-std::string LibraryFolder() {
-  std::filesystem::path path = platform::ModulePathOf(reinterpret_cast<const void*>(&LibraryFolder));
+std::string GetAppPath() {
+  std::filesystem::path path = platform::ModulePathOf(reinterpret_cast<const void*>(&GetAppPath));
   // In the system code page, as the module's name is passed on; the
   // library's own string conversion would give UTF-8.
   std::string folder = platform::Utf16ToAnsi(path.parent_path().u16string());
@@ -32,8 +32,15 @@ TBytes HexToStr(const std::string& text) {
 
 std::string StrToHex(const TBytes& bytes) { return base::BytesToHex(bytes); }
 
-TMyPKCS11::TMyPKCS11(std::string appPath) : FAppPath(std::move(appPath)) {
-  FStorage.SetDLLName(FAppPath + kModuleName);
+std::string CertToHex(const pki::TX509Certificate& certificate) { return StrToHex(certificate.Der()); }
+
+std::string TAnsiConverter::Convert(const std::string& utf8) const {
+  return platform::Utf16ToAnsi(platform::Utf8ToUtf16(utf8));
+}
+
+TMyPKCS11::TMyPKCS11(std::string appPath, TMessageDecrypt decryptor)
+    : FAppPath(std::move(appPath)), FDecryptor(std::move(decryptor)) {
+  FStorage.SetDLLName(FAppPath + FModuleName);
 }
 
 TMyPKCS11::~TMyPKCS11() { CleanUp(); }
@@ -44,7 +51,7 @@ int TMyPKCS11::Prologue(const std::string& pin) {
     FStorage.Open();
     TPKCS11Module& module = FStorage.Module();
     for (int i = 0; i < module.SlotCount() && FSlotIndex < 0; ++i)
-      if (module.Slot(i).TokenPresent()) FSlotIndex = i;
+      if (module.GetSlot(i).TokenPresent()) FSlotIndex = i;
   } catch (const std::exception&) {
     return trModuleFailed;
   }
@@ -69,7 +76,7 @@ void TMyPKCS11::CleanUp() noexcept {
   } catch (...) {
   }
   try {
-    if (FSlotIndex >= 0 && FStorage.Opened()) FStorage.CloseAllSessions(&FStorage.Module().Slot(FSlotIndex));
+    if (FSlotIndex >= 0 && FStorage.Opened()) FStorage.CloseAllSessions(&FStorage.Module().GetSlot(FSlotIndex));
   } catch (...) {
   }
   FSession = nullptr;
@@ -89,8 +96,8 @@ int TMyPKCS11::GetUserCert(const std::string& pin, TUserCertificate& destination
         pki::TX509Certificate& certificate = FStorage.GetCertificate(i);
         if (!certificate.PrivateKeyExists()) continue;
         TUserCertificate found;
-        found.CertHex = StrToHex(certificate.Der());
-        found.SubjectCN = platform::Utf16ToAnsi(platform::Utf8ToUtf16(certificate.SubjectFields().CommonName));
+        found.CertHex = CertToHex(certificate);
+        found.SubjectCN = FConverter.Convert(certificate.SubjectFields().CommonName);
         found.SerialHex = StrToHex(certificate.GetSerialNumber());
         destination = std::move(found);
         result = trSuccess;
@@ -104,20 +111,21 @@ int TMyPKCS11::GetUserCert(const std::string& pin, TUserCertificate& destination
   return result;
 }
 
-int TMyPKCS11::DecryptData(const std::string& pin, const std::string& inputHex, const TMessageDecrypt& decrypt,
-                           std::string& outputHex) {
+int TMyPKCS11::DecryptData(const std::string& pin, const std::string& inputHex, std::string& outputHex) {
   int result = Prologue(pin);
   if (result == trSuccess) {
     try {
-      if (FStorage.GetCount() <= 0) {
+      if (!FDecryptor) {
+        result = trLoginOrLaterFailed;
+      } else if (FStorage.GetCount() <= 0) {
         result = trNoCertificate;
       } else {
         TBytes message = HexToStr(inputHex);
         std::size_t size = 0;
         TBytes output;
-        if (decrypt(FStorage, message, nullptr, size) != kBufferTooSmall) {
+        if (FDecryptor(FStorage, message, nullptr, size) != kBufferTooSmall) {
           result = trMessageUnreadable;
-        } else if (output.resize(size); decrypt(FStorage, message, &output, size) != 0) {
+        } else if (output.resize(size); FDecryptor(FStorage, message, &output, size) != 0) {
           result = trDecryptionFailed;
         } else {
           output.resize(std::min(size, output.size()));

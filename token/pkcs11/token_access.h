@@ -36,23 +36,26 @@ struct TUserCertificate {
 using TMessageDecrypt =
     std::function<int(TPKCS11CertStorage& storage, const TBytes& message, TBytes* output, std::size_t& size)>;
 
+// Turns the certificates' UTF-8 text into the system's ANSI code page.
+struct TAnsiConverter {
+  std::string Convert(const std::string& utf8) const;
+};
+
 // The token as one export call uses it: the module beside this library, its
 // first slot with a token, one read-only session and the user's login, all
 // given back before the call returns.
 class TMyPKCS11 {
  public:
-  static constexpr const char* kModuleName = "Harrowkey.dll";
-
-  // The module is looked for in the given folder (which ends in a separator).
-  explicit TMyPKCS11(std::string appPath);
+  // The module is looked for in the given folder (which ends in a separator);
+  // messages are decrypted by the given decryptor.
+  TMyPKCS11(std::string appPath, TMessageDecrypt decryptor = {});
   ~TMyPKCS11();
   TMyPKCS11(const TMyPKCS11&) = delete;
   TMyPKCS11& operator=(const TMyPKCS11&) = delete;
 
   // The destination is written only for a result of 1.
   int GetUserCert(const std::string& pin, TUserCertificate& destination);
-  int DecryptData(const std::string& pin, const std::string& inputHex, const TMessageDecrypt& decrypt,
-                  std::string& outputHex);
+  int DecryptData(const std::string& pin, const std::string& inputHex, std::string& outputHex);
 
   TPKCS11CertStorage& Storage() { return FStorage; }
 
@@ -62,16 +65,21 @@ class TMyPKCS11 {
   void CleanUp() noexcept;
 
   std::string FAppPath;
+  const std::string FModuleName = "Harrowkey.dll";
   TPKCS11CertStorage FStorage;
   TPKCS11SessionInfo* FSession = nullptr;
   int FSlotIndex = -1;
+  TMessageDecrypt FDecryptor;
+  TAnsiConverter FConverter;
 };
 
 // The folder of the library that holds this code, ending in a separator.
-std::string LibraryFolder();
+std::string GetAppPath();
 // Two hexadecimal digits a byte, either case; an odd last digit is ignored and
 // any other pair raises.
 TBytes HexToStr(const std::string& text);
 std::string StrToHex(const TBytes& bytes);
+// The certificate's DER as upper-case hexadecimal text.
+std::string CertToHex(const pki::TX509Certificate& certificate);
 
 }  // namespace token::pkcs11

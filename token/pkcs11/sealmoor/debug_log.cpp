@@ -11,7 +11,7 @@ void TDebugLog::Configure(bool enabled, std::string fileName) {
   FFileName = std::move(fileName);
 }
 
-void TDebugLog::Write(std::string_view line) const noexcept {
+void TDebugLog::WriteDebugLog(std::string_view line) const noexcept {
   if (!FEnabled || FFileName.empty()) return;
   try {
     // Appending keeps earlier lines even when this write fails half-way.

@@ -16,7 +16,7 @@ class TDebugLog {
   void Configure(bool enabled, std::string fileName);
   bool Enabled() const { return FEnabled; }
   const std::string& FileName() const { return FFileName; }
-  void Write(std::string_view line) const noexcept;
+  void WriteDebugLog(std::string_view line) const noexcept;
 
  private:
   bool FEnabled = false;

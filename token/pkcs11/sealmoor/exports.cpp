@@ -11,30 +11,26 @@
 using platform::Guarded;
 namespace sealmoor = token::sealmoor;
 
-extern "C" int SEALMOOR_CALL GetUserCertHexStr(const char* pin, char** certHex, char** subjectCN, char** serialHex) {
-  return Guarded(-5, [&] {
-    return sealmoor::GetUserCertHexStr(pin, certHex, subjectCN, serialHex, token::pkcs11::LibraryFolder());
-  });
+extern "C" int SEALMOOR_CALL GetUserCertHexStr(const char* PIN, char** CertHex, char** SubjectCN, char** SerialHex) {
+  return Guarded(
+      -5, [&] { return sealmoor::GetUserCertHexStr(PIN, CertHex, SubjectCN, SerialHex, token::pkcs11::GetAppPath()); });
 }
 
-extern "C" int SEALMOOR_CALL DecryptHexStr(const char* pin, const char* inputHex, char** outputHex) {
+extern "C" int SEALMOOR_CALL DecryptHexStr(const char* PIN, const char* InputHex, char** OutputHex) {
   return Guarded(-5, [&] {
-    return sealmoor::DecryptHexStr(pin, inputHex, outputHex, token::pkcs11::LibraryFolder(),
+    return sealmoor::DecryptHexStr(PIN, InputHex, OutputHex, token::pkcs11::GetAppPath(),
                                    sealmoor::DecryptWithTokenKeys);
   });
 }
 
-extern "C" int SEALMOOR_CALL SetDebug(int flag, const char* logFile) {
-  return Guarded(1, [&] { return sealmoor::SetDebug(flag, logFile); });
+extern "C" int SEALMOOR_CALL SetDebug(int Flag, const char* LogFile) {
+  return Guarded(1, [&] { return sealmoor::SetDebug(Flag, LogFile); });
 }
 
 // Creates and frees only the library's own state: no module is loaded and no
 // window made here.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-  Guarded([&] {
-    if (reason == DLL_PROCESS_ATTACH) sealmoor::CreateResultObject();
-    if (reason == DLL_PROCESS_DETACH) sealmoor::FreeResultObject();
-  });
+  Guarded([&] { sealmoor::LibraryProc(static_cast<int>(reason)); });
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
   return TRUE;
 }

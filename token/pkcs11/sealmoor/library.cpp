@@ -22,6 +22,11 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
+void LibraryProc(int reason) {
+  if (reason == 1) CreateResultObject();
+  if (reason == 0) FreeResultObject();
+}
+
 void CreateResultObject() {
   if (!StatePointer()) StatePointer() = std::make_unique<TLibraryState>();
   StatePointer()->Log.Configure(false, "");
@@ -52,14 +57,14 @@ int DecryptHexStr(const char* pin, const char* inputHex, char** outputHex, const
                   const pkcs11::TMessageDecrypt& decrypt) {
   TLibraryState& state = State();
   std::string input = Trim(Text(inputHex));
-  state.Log.Write("Password=" + std::string(TDebugLog::kMask));
-  state.Log.Write("InputStr=" + input);
+  state.Log.WriteDebugLog("Password=" + std::string(TDebugLog::kMask));
+  state.Log.WriteDebugLog("InputStr=" + input);
   std::string output;
-  int result = pkcs11::TMyPKCS11(appPath).DecryptData(Text(pin), input, decrypt, output);
-  state.Log.Write("Result=" + std::to_string(result));
+  int result = pkcs11::TMyPKCS11(appPath, decrypt).DecryptData(Text(pin), input, output);
+  state.Log.WriteDebugLog("Result=" + std::to_string(result));
   // The plaintext is the secret the token protects: the log only tells
   // whether there was one.
-  state.Log.Write("OutputStr=" + std::string(result == pkcs11::trSuccess ? TDebugLog::kMask : ""));
+  state.Log.WriteDebugLog("OutputStr=" + std::string(result == pkcs11::trSuccess ? TDebugLog::kMask : ""));
   if (result != pkcs11::trSuccess) return result;
   state.Result.FOutputHex = std::move(output);
   if (outputHex) *outputHex = state.Result.FOutputHex.data();

@@ -16,6 +16,9 @@ struct TLibraryState {
   TDebugLog Log;
 };
 
+// The load and unload notification: 1 (process attach) creates the state, 0
+// (process detach) frees it, other reasons do nothing.
+void LibraryProc(int reason);
 void CreateResultObject();
 void FreeResultObject();
 // The state, created on first use if the load notification did not run.

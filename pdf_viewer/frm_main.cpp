@@ -1,4 +1,4 @@
-#include "pdf_viewer/viewer_form.h"
+#include "pdf_viewer/frm_main.h"
 
 #include <commctrl.h>
 
@@ -62,7 +62,7 @@ BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM list) {
 
 }  // namespace
 
-TViewerForm::TViewerForm(HINSTANCE instance) : FInstance(instance) {
+TfrmMain::TfrmMain(HINSTANCE instance) : FInstance(instance) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   WNDCLASSEXW form{};
@@ -80,7 +80,7 @@ TViewerForm::TViewerForm(HINSTANCE instance) : FInstance(instance) {
   for (const WNDCLASSEXW* windowClass : {&form, &panel})
     if (!RegisterClassExW(windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
       throw std::runtime_error("the viewer's window classes could not be registered");
-  TPageViewer::RegisterClass(instance);
+  TMyImageViewer::RegisterClass(instance);
 
   FFont = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"宋体");
@@ -90,7 +90,7 @@ TViewerForm::TViewerForm(HINSTANCE instance) : FInstance(instance) {
   CreateControls();
 }
 
-TViewerForm::~TViewerForm() {
+TfrmMain::~TfrmMain() {
   FViewer.reset();
   if (FWindow) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
@@ -99,57 +99,57 @@ TViewerForm::~TViewerForm() {
   if (FFont) DeleteObject(FFont);
 }
 
-void TViewerForm::UnregisterClasses(HINSTANCE instance) {
+void TfrmMain::UnregisterClasses(HINSTANCE instance) {
   UnregisterClassW(kFormClass, instance);
   UnregisterClassW(kPanelClass, instance);
-  TPageViewer::UnregisterClass(instance);
+  TMyImageViewer::UnregisterClass(instance);
 }
 
-void TViewerForm::CreateControls() {
-  FStatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr, FInstance,
+void TfrmMain::CreateControls() {
+  StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr, FInstance,
                                nullptr);
   int edges[] = {kFirstPanelWidth, -1};
-  SendMessageW(FStatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
-  SendMessageW(FStatusBar, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+  SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(StatusBar1, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   SetStatus(0, L" 当前PDF文件");
-  FProgressBar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, FStatusBar, nullptr,
+  ProgressBar1 = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, StatusBar1, nullptr,
                                  FInstance, nullptr);
-  SetWindowLongPtrW(FProgressBar, GWL_EXSTYLE, GetWindowLongPtrW(FProgressBar, GWL_EXSTYLE) & ~WS_EX_STATICEDGE);
+  SetWindowLongPtrW(ProgressBar1, GWL_EXSTYLE, GetWindowLongPtrW(ProgressBar1, GWL_EXSTYLE) & ~WS_EX_STATICEDGE);
 
-  FPanel = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kPanelWidth, 100,
+  Panel2 = CreateWindowExW(0, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kPanelWidth, 100,
                            FWindow, nullptr, FInstance, this);
   for (int i = 0; i < ButtonCount; ++i) {
     FButtons[i].Window = CreateWindowExW(
-        0, L"BUTTON", kButtons[i].Caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 5, kButtons[i].Top, 70, 48, FPanel,
+        0, L"BUTTON", kButtons[i].Caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 5, kButtons[i].Top, 70, 48, Panel2,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonIdBase + i)), FInstance, nullptr);
     FButtons[i].Down = kButtons[i].Down;
     FButtons[i].Group = kButtons[i].Group;
   }
-  FViewer = std::make_unique<TPageViewer>(FWindow, FInstance);
+  FViewer = std::make_unique<TMyImageViewer>(FWindow, FInstance);
   FViewer->OnNeedPage = [this](int index) { SupplyPageBitmap(index); };
   ArrangeControls();
 }
 
-void TViewerForm::ArrangeControls() {
-  if (!FStatusBar || !FPanel) return;
+void TfrmMain::ArrangeControls() {
+  if (!StatusBar1 || !Panel2) return;
   RECT client{};
   GetClientRect(FWindow, &client);
-  MoveWindow(FStatusBar, 0, client.bottom - kStatusHeight, client.right, kStatusHeight, TRUE);
+  MoveWindow(StatusBar1, 0, client.bottom - kStatusHeight, client.right, kStatusHeight, TRUE);
   const int height = std::max(0, static_cast<int>(client.bottom) - kStatusHeight);
-  MoveWindow(FPanel, std::max(0, static_cast<int>(client.right) - kPanelWidth), 0, kPanelWidth, height, TRUE);
+  MoveWindow(Panel2, std::max(0, static_cast<int>(client.right) - kPanelWidth), 0, kPanelWidth, height, TRUE);
   if (FViewer)
     MoveWindow(FViewer->Window(), 0, 0, std::max(0, static_cast<int>(client.right) - kPanelWidth), height, TRUE);
   PlaceProgressBar();
 }
 
-void TViewerForm::PlaceProgressBar() {
+void TfrmMain::PlaceProgressBar() {
   RECT bar{};
-  GetClientRect(FStatusBar, &bar);
-  MoveWindow(FProgressBar, kFirstPanelWidth + 5, 5, std::max(0, static_cast<int>(bar.right) - kFirstPanelWidth - 7),
+  GetClientRect(StatusBar1, &bar);
+  MoveWindow(ProgressBar1, kFirstPanelWidth + 5, 5, std::max(0, static_cast<int>(bar.right) - kFirstPanelWidth - 7),
              std::max(0, static_cast<int>(bar.bottom) - 8), TRUE);
 }
 
-void TViewerForm::DrawButton(const DRAWITEMSTRUCT& item) {
+void TfrmMain::DrawButton(const DRAWITEMSTRUCT& item) {
   const int index = static_cast<int>(item.CtlID) - kButtonIdBase;
   if (index < 0 || index >= ButtonCount) return;
   const TButtonState& button = FButtons[static_cast<std::size_t>(index)];
@@ -178,7 +178,7 @@ void TViewerForm::DrawButton(const DRAWITEMSTRUCT& item) {
   SelectObject(dc, previous);
 }
 
-void TViewerForm::Click(int index) {
+void TfrmMain::Click(int index) {
   TButtonState& button = FButtons[static_cast<std::size_t>(index)];
   if (button.Group != 0) {
     for (TButtonState& other : FButtons)
@@ -187,30 +187,30 @@ void TViewerForm::Click(int index) {
         InvalidateRect(other.Window, nullptr, TRUE);
       }
   }
-  if (button.Group == 1) FitButtonClick();
-  if (button.Group == 2) PageButtonClick();
-  if (index == Print) PrintClick();
+  if (button.Group == 1) btnFitPageClick();
+  if (button.Group == 2) btnSinglePageClick();
+  if (index == btnPrint) btnPrintClick();
 }
 
-void TViewerForm::FitButtonClick() {
-  FViewer->SetFitMode(FButtons[FitPage].Down    ? TFitMode::Page
-                      : FButtons[FitWidth].Down ? TFitMode::Width
-                                                : TFitMode::Original);
+void TfrmMain::btnFitPageClick() {
+  FViewer->SetFitMode(FButtons[btnFitPage].Down    ? TFitMode::Page
+                      : FButtons[btnFitWidth].Down ? TFitMode::Width
+                                                   : TFitMode::Original);
 }
 
-void TViewerForm::PageButtonClick() {
-  if (FButtons[SinglePage].Down) {
+void TfrmMain::btnSinglePageClick() {
+  if (FButtons[btnSinglePage].Down) {
     FViewer->SetPageMode(TPageMode::Single);
-    EnableWindow(FButtons[OriginalSize].Window, TRUE);
+    EnableWindow(FButtons[btnOrgSize].Window, TRUE);
     return;
   }
   // Two pages across are always fitted: original size gives way to fit width.
-  if (FButtons[OriginalSize].Down) Click(FitWidth);
+  if (FButtons[btnOrgSize].Down) Click(btnFitWidth);
   FViewer->SetPageMode(TPageMode::Double);
-  EnableWindow(FButtons[OriginalSize].Window, FALSE);
+  EnableWindow(FButtons[btnOrgSize].Window, FALSE);
 }
 
-void TViewerForm::PrintClick() {
+void TfrmMain::btnPrintClick() {
   try {
     wchar_t caption[256] = {};
     GetWindowTextW(FWindow, caption, 256);
@@ -220,13 +220,13 @@ void TViewerForm::PrintClick() {
   }
 }
 
-void TViewerForm::MouseWheel(int delta, POINT screen) {
+void TfrmMain::MouseWheel(int delta, POINT screen) {
   RECT viewer{};
   GetWindowRect(FViewer->Window(), &viewer);
   if (PtInRect(&viewer, screen)) FViewer->WheelScroll(delta);
 }
 
-void TViewerForm::ResetViewer() {
+void TfrmMain::ResetViewer() {
   FViewer->Reset();
   FPages.clear();
   FPages.shrink_to_fit();
@@ -236,22 +236,22 @@ void TViewerForm::ResetViewer() {
   SetStatus(1, L"");
 }
 
-void TViewerForm::SupplyPageBitmap(int index) {
+void TfrmMain::SupplyPageBitmap(int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < FPages.size())
     FViewer->SetPageBitmap(index, &FPages[static_cast<std::size_t>(index)]);
 }
 
-void TViewerForm::SetStatus(int panel, const std::wstring& text) {
-  SendMessageW(FStatusBar, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
+void TfrmMain::SetStatus(int panel, const std::wstring& text) {
+  SendMessageW(StatusBar1, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void TViewerForm::ShowMessage(const std::wstring& text) {
+void TfrmMain::ShowMessage(const std::wstring& text) {
   wchar_t caption[256] = {};
   GetWindowTextW(FWindow, caption, 256);
   MessageBoxW(FWindow, text.c_str(), caption, MB_OK);
 }
 
-void TViewerForm::ProcessMessages() {
+void TfrmMain::ProcessMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -266,7 +266,7 @@ void TViewerForm::ProcessMessages() {
   }
 }
 
-int TViewerForm::View(const char* fileName, int dpi, const char* caption) {
+int TfrmMain::View(const char* fileName, int dpi, const char* caption) {
   if (FModal) return 1;  // called again from inside our own message loop
   ResetViewer();
   SetWindowTextW(FWindow, caption && *caption ? Wide(caption).c_str() : kDefaultCaption);
@@ -276,7 +276,7 @@ int TViewerForm::View(const char* fileName, int dpi, const char* caption) {
   return 1;
 }
 
-void TViewerForm::ShowModal() {
+void TfrmMain::ShowModal() {
   // The host's other windows wait while the viewer is open.
   std::vector<HWND> disabled;
   EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
@@ -289,7 +289,7 @@ void TViewerForm::ShowModal() {
   FQuitReceived = false;
   ShowWindow(FWindow, SW_SHOWMAXIMIZED);
   SetForegroundWindow(FWindow);
-  PostMessageW(FWindow, kLoadMessage, 0, 0);
+  PostMessageW(FWindow, WM_LOAD_PDF, 0, 0);
   MSG message;
   while (!FCloseRequested) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -311,11 +311,11 @@ void TViewerForm::ShowModal() {
   if (FQuitReceived) PostQuitMessage(static_cast<int>(FQuitCode));
 }
 
-int TViewerForm::LoadAndRenderPdf() {
+int TfrmMain::LoadAndRenderPdf() {
   ProcessMessages();
   const std::wstring name = Wide(FFileName);
   try {
-    pdf::render::TPDFToolkitCore toolkit;
+    pdf::render::TPDFToolkit toolkit;
     toolkit.Extensions = pdf::render::StandardExtensions();
     pdf::paint::TMemoryStream stream;
     const std::filesystem::path path = platform::PathFromAnsi(FFileName);
@@ -332,9 +332,9 @@ int TViewerForm::LoadAndRenderPdf() {
       return 1;
     }
     const int count = toolkit.CountPages();
-    ShowWindow(FProgressBar, SW_SHOW);
-    SendMessageW(FProgressBar, PBM_SETRANGE32, 0, std::max(count - 1, 0));
-    SendMessageW(FProgressBar, PBM_SETPOS, 0, 0);
+    ShowWindow(ProgressBar1, SW_SHOW);
+    SendMessageW(ProgressBar1, PBM_SETRANGE32, 0, std::max(count - 1, 0));
+    SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
     SetStatus(0, L"正在载入文件...");
     ProcessMessages();
     try {
@@ -348,14 +348,14 @@ int TViewerForm::LoadAndRenderPdf() {
           FPages.push_back(std::move(bitmap));
           FViewer->AddPage(width, height);
         }
-        SendMessageW(FProgressBar, PBM_DELTAPOS, 1, 0);
+        SendMessageW(ProgressBar1, PBM_DELTAPOS, 1, 0);
         ProcessMessages();
       }
     } catch (...) {
-      ShowWindow(FProgressBar, SW_HIDE);
+      ShowWindow(ProgressBar1, SW_HIDE);
       throw;
     }
-    ShowWindow(FProgressBar, SW_HIDE);
+    ShowWindow(ProgressBar1, SW_HIDE);
     SetStatus(0, L"当前PDF文件");
     SetStatus(1, name);
   } catch (const std::exception& error) {
@@ -364,7 +364,7 @@ int TViewerForm::LoadAndRenderPdf() {
   return 1;
 }
 
-LRESULT TViewerForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
       ArrangeControls();
@@ -377,7 +377,7 @@ LRESULT TViewerForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam),
                  {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
-    case kLoadMessage:
+    case WM_LOAD_PDF:
       if (FModal) return LoadAndRenderPdf();
       return 0;
     default:
@@ -385,22 +385,22 @@ LRESULT TViewerForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT CALLBACK TViewerForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<TViewerForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* self = static_cast<TfrmMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->FWindow = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<TViewerForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }
 
-LRESULT CALLBACK TViewerForm::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TfrmMain::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE)
     SetWindowLongPtrW(window, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  auto* self = reinterpret_cast<TViewerForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&]() -> LRESULT {
     switch (message) {

@@ -16,7 +16,7 @@ class EJpeg2000Error : public std::runtime_error {
 // A JPEG 2000 picture (JP2 file or raw codestream) decoded through OpenJPEG
 // into four bytes per pixel: blue, green, red and a fourth byte (opacity, or
 // the fourth ink of CMYK data: then bytes 3, 2, 1, 0 are C, M, Y, K).
-class TJpxImage {
+class TJpeg2000Bitmap {
  public:
   // False when the data is not JPEG 2000 or does not decode.
   bool Load(std::span<const std::uint8_t> data, bool cmyk = false);

@@ -5,21 +5,21 @@
 #include <functional>
 
 #include "pdf_viewer/page_layout.h"
-#include "pdf_viewer/scrolling_control.h"
+#include "pdf_viewer/my_scrolling_control.h"
 
 namespace pdf_viewer {
 
 // The scrolling page control: the page column's logical size is its
 // scroll range. It paints only what is in view and asks its owner for a
 // page's bitmap when the page comes into it.
-class TPageViewer : public TScrollPanel {
+class TMyImageViewer : public TMyScrollPanel {
  public:
   static constexpr COLORREF kBackground = 0x333333;
 
   static void RegisterClass(HINSTANCE instance);
   static void UnregisterClass(HINSTANCE instance);
 
-  TPageViewer(HWND parent, HINSTANCE instance);
+  TMyImageViewer(HWND parent, HINSTANCE instance);
 
   void AddPage(int width, int height);
   void Reset();

@@ -1,4 +1,4 @@
-#include "pdf/images/jpx_image.h"
+#include "pdf/images/jpeg2000_bitmap.h"
 
 #include <openjpeg.h>
 
@@ -70,7 +70,7 @@ std::uint8_t ToByte(OPJ_INT32 sample, const opj_image_comp_t& component) {
 
 }  // namespace
 
-bool TJpxImage::Load(std::span<const std::uint8_t> data, bool cmyk) {
+bool TJpeg2000Bitmap::Load(std::span<const std::uint8_t> data, bool cmyk) {
   try {
     LoadOrThrow(data, cmyk);
     return true;
@@ -79,7 +79,7 @@ bool TJpxImage::Load(std::span<const std::uint8_t> data, bool cmyk) {
   }
 }
 
-void TJpxImage::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk) {
+void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk) {
   static constexpr std::uint8_t kJp2[8] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
   static constexpr std::uint8_t kCodestream[4] = {0xFF, 0x4F, 0xFF, 0x51};
   OPJ_CODEC_FORMAT format;
@@ -163,8 +163,8 @@ void TJpxImage::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk) {
   }
 }
 
-std::vector<std::uint8_t> TJpxImage::SaveJp2(int width, int height, int channels, std::span<const std::uint8_t> pixels,
-                                             bool lossless, int quality) {
+std::vector<std::uint8_t> TJpeg2000Bitmap::SaveJp2(int width, int height, int channels,
+                                                   std::span<const std::uint8_t> pixels, bool lossless, int quality) {
   if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) ||
       pixels.size() < static_cast<std::size_t>(width) * height * 4)
     throw EJpeg2000Error("Failed to create JPEG 2000 image struct for saving");

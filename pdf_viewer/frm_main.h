@@ -9,7 +9,7 @@
 
 #include "pdf_viewer/button_glyphs.h"
 #include "pdf_viewer/page_bitmap.h"
-#include "pdf_viewer/page_viewer.h"
+#include "pdf_viewer/my_image_viewer.h"
 
 namespace pdf_viewer {
 
@@ -17,15 +17,15 @@ namespace pdf_viewer {
 // filling the rest, a status bar with a progress bar at the bottom. It is
 // shown modally by ViewPDF, renders the file's pages in its own load loop
 // and keeps every page as a bitmap until it is closed.
-class TViewerForm {
+class TfrmMain {
  public:
-  static constexpr UINT kLoadMessage = 0x800;
+  static constexpr UINT WM_LOAD_PDF = 0x800;
   static constexpr int kDefaultDpi = 200;
 
-  explicit TViewerForm(HINSTANCE instance);
-  ~TViewerForm();
-  TViewerForm(const TViewerForm&) = delete;
-  TViewerForm& operator=(const TViewerForm&) = delete;
+  explicit TfrmMain(HINSTANCE instance);
+  ~TfrmMain();
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
 
   static void UnregisterClasses(HINSTANCE instance);
 
@@ -36,7 +36,7 @@ class TViewerForm {
   bool Showing() const { return FModal; }
 
  private:
-  enum TButton { FitPage, FitWidth, OriginalSize, SinglePage, DoublePage, Print, ButtonCount };
+  enum TButton { btnFitPage, btnFitWidth, btnOrgSize, btnSinglePage, btnDoublePage, btnPrint, ButtonCount };
   struct TButtonState {
     HWND Window = nullptr;
     bool Down = false;
@@ -51,9 +51,9 @@ class TViewerForm {
   void PlaceProgressBar();
   void DrawButton(const DRAWITEMSTRUCT& item);
   void Click(int button);
-  void FitButtonClick();
-  void PageButtonClick();
-  void PrintClick();
+  void btnFitPageClick();
+  void btnSinglePageClick();
+  void btnPrintClick();
   void MouseWheel(int delta, POINT screen);
   void ResetViewer();
   void ShowModal();
@@ -65,13 +65,13 @@ class TViewerForm {
 
   HINSTANCE FInstance;
   HWND FWindow = nullptr;
-  HWND FStatusBar = nullptr;
-  HWND FProgressBar = nullptr;
-  HWND FPanel = nullptr;
+  HWND StatusBar1 = nullptr;
+  HWND ProgressBar1 = nullptr;
+  HWND Panel2 = nullptr;
   HFONT FFont = nullptr;
   std::array<TButtonState, ButtonCount> FButtons;
-  std::unique_ptr<TPageViewer> FViewer;
-  std::vector<TPageBitmap> FPages;
+  std::unique_ptr<TMyImageViewer> FViewer;
+  TImageList FPages;
   std::string FFileName;
   int FDpi = 0;
   bool FModal = false;

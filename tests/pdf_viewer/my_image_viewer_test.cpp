@@ -1,7 +1,7 @@
 // The scrolling page control in a real window: dragging the thumb of a bar
 // that doesn't track only reports the drag, and smooth page moves end where
 // a plain one does.
-#include "pdf_viewer/page_viewer.h"
+#include "pdf_viewer/my_image_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PageViewerWindow : public ::testing::Test {
+class MyImageViewerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    TPageViewer::RegisterClass(GetModuleHandleW(nullptr));
+    TMyImageViewer::RegisterClass(GetModuleHandleW(nullptr));
     FParent = CreateWindowExW(0, L"STATIC", L"pages", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600,
                               500, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(FParent, nullptr);
-    FViewer = std::make_unique<TPageViewer>(FParent, GetModuleHandleW(nullptr));
+    FViewer = std::make_unique<TMyImageViewer>(FParent, GetModuleHandleW(nullptr));
     MoveWindow(FViewer->Window(), 0, 0, 500, 400, TRUE);
     for (int i = 0; i < 100; ++i) FViewer->AddPage(400, 400);  // 41200 pixels high
   }
@@ -46,7 +46,7 @@ class PageViewerWindow : public ::testing::Test {
   }
 
   HWND FParent = nullptr;
-  std::unique_ptr<TPageViewer> FViewer;
+  std::unique_ptr<TMyImageViewer> FViewer;
 };
 
 void Mouse(DWORD flags, int x = 0, int y = 0) {
@@ -61,10 +61,10 @@ void Mouse(DWORD flags, int x = 0, int y = 0) {
   std::this_thread::sleep_for(300ms);
 }
 
-TEST_F(PageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
+TEST_F(MyImageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
   FViewer->VertScrollBar().SetTracking(false);
   std::vector<int> reported;
-  FViewer->OnMyThumbTrack = [&](TScrollingControl&, TScrollBarKind kind, int position) {
+  FViewer->OnMyThumbTrack = [&](TMyScrollingControl&, TScrollBarKind kind, int position) {
     EXPECT_EQ(kind, TScrollBarKind::Vertical);
     reported.push_back(position);
   };
@@ -88,7 +88,7 @@ TEST_F(PageViewerWindow, WithoutTrackingTheThumbOnlyReportsItsDrag) {
   EXPECT_EQ(FViewer->Scroll().Vertical.Position, end);  // where the thumb was let go
 }
 
-TEST_F(PageViewerWindow, SmoothPageMovesEndWhereAPlainOneDoes) {
+TEST_F(MyImageViewerWindow, SmoothPageMovesEndWhereAPlainOneDoes) {
   const int page = FViewer->Scroll().Vertical.ViewSize;
   SendMessageW(FViewer->Window(), WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_EQ(FViewer->Scroll().Vertical.Position, page);

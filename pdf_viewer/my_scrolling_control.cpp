@@ -1,4 +1,4 @@
-#include "pdf_viewer/scrolling_control.h"
+#include "pdf_viewer/my_scrolling_control.h"
 
 #include <commctrl.h>
 
@@ -76,59 +76,59 @@ RECT ChildRect(HWND parent, HWND child) {
 
 }  // namespace
 
-TScrollAxis& TControlScrollBar::Axis() { return FControl.FScroll.Axis(FKind); }
-const TScrollAxis& TControlScrollBar::Axis() const { return FControl.FScroll.Axis(FKind); }
-void TControlScrollBar::Changed() { FControl.UpdateScrollBars(); }
+TScrollAxis& TMyControlScrollBar::Axis() { return FControl.FScroll.Axis(FKind); }
+const TScrollAxis& TMyControlScrollBar::Axis() const { return FControl.FScroll.Axis(FKind); }
+void TMyControlScrollBar::Changed() { FControl.UpdateScrollBars(); }
 
-void TControlScrollBar::SetPosition(int position) { FControl.SetPosition(FKind, position); }
+void TMyControlScrollBar::SetPosition(int position) { FControl.SetPosition(FKind, position); }
 
-void TControlScrollBar::SetRange(int range) {
+void TMyControlScrollBar::SetRange(int range) {
   FControl.FScroll.SetRange(FKind, range);
   Changed();
 }
 
-void TControlScrollBar::SetSmooth(bool smooth) {
+void TMyControlScrollBar::SetSmooth(bool smooth) {
   Axis().Smooth = smooth;
   Changed();
 }
 
-void TControlScrollBar::SetVisible(bool visible) {
+void TMyControlScrollBar::SetVisible(bool visible) {
   if (Axis().Visible == visible) return;
   Axis().Visible = visible;
   Changed();
 }
 
-void TControlScrollBar::SetStyle(TScrollBarStyle style) {
+void TMyControlScrollBar::SetStyle(TScrollBarStyle style) {
   Axis().Look.Style = style;
   Changed();
 }
 
-void TControlScrollBar::SetButtonSize(int size) {
+void TMyControlScrollBar::SetButtonSize(int size) {
   Axis().Look.ButtonSize = std::max(size, 0);
   Changed();
 }
 
-void TControlScrollBar::SetSize(int size) {
+void TMyControlScrollBar::SetSize(int size) {
   Axis().Look.Size = std::max(size, 0);
   Changed();
 }
 
-void TControlScrollBar::SetThumbSize(int size) {
+void TMyControlScrollBar::SetThumbSize(int size) {
   Axis().Look.ThumbSize = std::max(size, 0);
   Changed();
 }
 
-void TControlScrollBar::SetColor(TColor color) {
+void TMyControlScrollBar::SetColor(TColor color) {
   Axis().SetColor(color);
   Changed();
 }
 
-void TControlScrollBar::SetParentColor(bool parent) {
+void TMyControlScrollBar::SetParentColor(bool parent) {
   Axis().SetParentColor(parent);
   Changed();
 }
 
-void TScrollingControl::RegisterClass(HINSTANCE instance, const wchar_t* className) {
+void TMyScrollingControl::RegisterClass(HINSTANCE instance, const wchar_t* className) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   // No redraw-on-resize styles: a resize repaints only what it uncovers.
@@ -141,29 +141,30 @@ void TScrollingControl::RegisterClass(HINSTANCE instance, const wchar_t* classNa
     throw std::runtime_error("a scrolling control's window class could not be registered");
 }
 
-void TScrollingControl::UnregisterClass(HINSTANCE instance, const wchar_t* className) {
+void TMyScrollingControl::UnregisterClass(HINSTANCE instance, const wchar_t* className) {
   ::UnregisterClassW(className, instance);
 }
 
-TScrollingControl::TScrollingControl(HWND parent, HINSTANCE instance, const wchar_t* className, int width, int height)
+TMyScrollingControl::TMyScrollingControl(HWND parent, HINSTANCE instance, const wchar_t* className, int width,
+                                         int height)
     : FInstance(instance), FClassName(className) {
   FScroll.Horizontal.Tracking = true;
   CreateHandle(parent, 0, 0, width, height, true);
 }
 
-TScrollingControl::~TScrollingControl() {
+TMyScrollingControl::~TMyScrollingControl() {
   if (!FWindow) return;
   SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
   if (FFlatBars) UninitializeFlatSB(FWindow);
   DestroyWindow(FWindow);
 }
 
-void TScrollingControl::CreationStyles(DWORD& style, DWORD& exStyle) const {
+void TMyScrollingControl::CreationStyles(DWORD& style, DWORD& exStyle) const {
   style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
   exStyle = 0;
 }
 
-void TScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, bool visible) {
+void TMyScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, bool visible) {
   DWORD style = 0, exStyle = 0;
   CreationStyles(style, exStyle);
   if (visible) style |= WS_VISIBLE;
@@ -175,7 +176,7 @@ void TScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int h
   UpdateScrollBars();
 }
 
-void TScrollingControl::RecreateWindow() {
+void TMyScrollingControl::RecreateWindow() {
   HWND old = FWindow;
   HWND parent = GetParent(old);
   const RECT box = ChildRect(parent, old);
@@ -207,13 +208,13 @@ void TScrollingControl::RecreateWindow() {
   if (focused) SetFocus(FWindow);
 }
 
-int TScrollingControl::BarThickness(TScrollBarKind kind) const {
+int TMyScrollingControl::BarThickness(TScrollBarKind kind) const {
   const int size = FScroll.Axis(kind).Look.Size;
   if (FFlatBars && size > 0) return size;
   return GetSystemMetrics(kind == TScrollBarKind::Vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
 }
 
-void TScrollingControl::ApplyLooks() {
+void TMyScrollingControl::ApplyLooks() {
   for (TScrollBarKind kind : {TScrollBarKind::Vertical, TScrollBarKind::Horizontal}) {
     const TFlatBarLook& wanted = FScroll.Axis(kind).Look;
     TFlatBarLook& applied = FAppliedLook[kind == TScrollBarKind::Vertical ? 1 : 0];
@@ -234,7 +235,7 @@ void TScrollingControl::ApplyLooks() {
   FLooksApplied = true;
 }
 
-void TScrollingControl::UpdateScrollBars() {
+void TMyScrollingControl::UpdateScrollBars() {
   if (!FWindow) return;
   RECT client{};
   GetClientRect(FWindow, &client);
@@ -264,13 +265,13 @@ void TScrollingControl::UpdateScrollBars() {
     PositionChanged(TScrollBarKind::Horizontal, before[0], FScroll.Horizontal.Position);
 }
 
-void TScrollingControl::SetLogicSize(int width, int height) {
+void TMyScrollingControl::SetLogicSize(int width, int height) {
   if (width == FScroll.LogicWidth && height == FScroll.LogicHeight) return;
   FScroll.SetLogicSize(width, height);
   if (FScroll.Horizontal.Visible || FScroll.Vertical.Visible) UpdateScrollBars();
 }
 
-void TScrollingControl::ShowBarPosition(TScrollBarKind kind) {
+void TMyScrollingControl::ShowBarPosition(TScrollBarKind kind) {
   const TScrollAxis& axis = FScroll.Axis(kind);
   const int position =
       FRightToLeft && kind == TScrollBarKind::Horizontal ? MirroredPosition(axis, axis.Position) : axis.Position;
@@ -283,22 +284,22 @@ void TScrollingControl::ShowBarPosition(TScrollBarKind kind) {
   }
 }
 
-void TScrollingControl::SetPosition(TScrollBarKind kind, int position) {
+void TMyScrollingControl::SetPosition(TScrollBarKind kind, int position) {
   TScrollAxis& axis = FScroll.Axis(kind);
   const int previous = axis.Position;
   if (axis.SetPosition(position)) PositionChanged(kind, previous, axis.Position);
   if (FWindow) ShowBarPosition(kind);
 }
 
-void TScrollingControl::PositionChanged(TScrollBarKind kind, int previous, int position) {
+void TMyScrollingControl::PositionChanged(TScrollBarKind kind, int previous, int position) {
   if (!FEventsSuppressed && OnMyScroll) OnMyScroll(*this, kind, previous, position);
 }
 
-void TScrollingControl::ThumbTracking(TScrollBarKind kind, int position) {
+void TMyScrollingControl::ThumbTracking(TScrollBarKind kind, int position) {
   if (position != FScroll.Axis(kind).Position && OnMyThumbTrack) OnMyThumbTrack(*this, kind, position);
 }
 
-void TScrollingControl::Move(TScrollBarKind kind, int step, int divisions) {
+void TMyScrollingControl::Move(TScrollBarKind kind, int step, int divisions) {
   TScrollAxis& axis = FScroll.Axis(kind);
   if (!axis.Smooth) {
     SetPosition(kind, axis.Position + step);
@@ -313,7 +314,7 @@ void TScrollingControl::Move(TScrollBarKind kind, int step, int divisions) {
   }
 }
 
-int TScrollingControl::ThumbPosition(TScrollBarKind kind, WPARAM wParam) {
+int TMyScrollingControl::ThumbPosition(TScrollBarKind kind, WPARAM wParam) {
   const TScrollAxis& axis = FScroll.Axis(kind);
   int position = HIWORD(wParam);
   // The message's 16 bits can't reach past 32767 pixels; the bar's own
@@ -327,7 +328,7 @@ int TScrollingControl::ThumbPosition(TScrollBarKind kind, WPARAM wParam) {
   return FRightToLeft && kind == TScrollBarKind::Horizontal ? MirroredPosition(axis, position) : position;
 }
 
-void TScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
+void TMyScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
   const TScrollAxis& axis = FScroll.Axis(kind);
   // A mirrored bar's left arrow moves towards the logical end.
   const int forward = FRightToLeft && kind == TScrollBarKind::Horizontal ? -1 : 1;
@@ -367,7 +368,7 @@ void TScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
   }
 }
 
-RECT TScrollingControl::ScrolledClientRect() const {
+RECT TMyScrollingControl::ScrolledClientRect() const {
   RECT client{};
   GetClientRect(FWindow, &client);
   const TScrollAxis &horizontal = FScroll.Horizontal, &vertical = FScroll.Vertical;
@@ -376,7 +377,7 @@ RECT TScrollingControl::ScrolledClientRect() const {
           std::max(vertical.Range, static_cast<int>(client.bottom)) - vertical.Position};
 }
 
-void TScrollingControl::ScrollInView(HWND child) {
+void TMyScrollingControl::ScrollInView(HWND child) {
   if (!child || !IsChild(FWindow, child)) return;
   const RECT box = ChildRect(FWindow, child);
   const TScrollAxis& horizontal = FScroll.Horizontal;
@@ -387,11 +388,11 @@ void TScrollingControl::ScrollInView(HWND child) {
               PositionToShow(vertical.Position, box.top, box.bottom, vertical.Margin, vertical.ViewSize));
 }
 
-void TScrollingControl::AutoScrollInView(HWND child) {
+void TMyScrollingControl::AutoScrollInView(HWND child) {
   if (AutoScrollEnabled()) ScrollInView(child);
 }
 
-void TScrollingControl::ChangeScale(int multiplier, int divisor) {
+void TMyScrollingControl::ChangeScale(int multiplier, int divisor) {
   if (multiplier == divisor || divisor == 0) return;
   SetPosition(TScrollBarKind::Horizontal, 0);
   SetPosition(TScrollBarKind::Vertical, 0);
@@ -399,7 +400,7 @@ void TScrollingControl::ChangeScale(int multiplier, int divisor) {
   UpdateScrollBars();
 }
 
-void TScrollingControl::MirrorChildren() {
+void TMyScrollingControl::MirrorChildren() {
   RECT client{};
   GetClientRect(FWindow, &client);
   for (HWND child = GetWindow(FWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -410,7 +411,7 @@ void TScrollingControl::MirrorChildren() {
   }
 }
 
-void TScrollingControl::SetRightToLeft(bool rightToLeft) {
+void TMyScrollingControl::SetRightToLeft(bool rightToLeft) {
   if (rightToLeft == FRightToLeft) return;
   FRightToLeft = rightToLeft;
   MirrorChildren();
@@ -422,7 +423,7 @@ void TScrollingControl::SetRightToLeft(bool rightToLeft) {
   UpdateScrollBars();
 }
 
-void TScrollingControl::OnSize() {
+void TMyScrollingControl::OnSize() {
   // Showing or hiding a bar resizes the client area while we fit them.
   if (FSizing) return;
   FSizing = true;
@@ -436,11 +437,11 @@ void TScrollingControl::OnSize() {
   FSizing = false;
 }
 
-LRESULT TScrollingControl::DefaultHandle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TMyScrollingControl::DefaultHandle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(FWindow, message, wParam, lParam);
 }
 
-LRESULT TScrollingControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TMyScrollingControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
       OnSize();
@@ -461,24 +462,24 @@ LRESULT TScrollingControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefaultHandle(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TScrollingControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TMyScrollingControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<TScrollingControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* self = static_cast<TMyScrollingControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->FWindow = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<TScrollingControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<TMyScrollingControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self || self->FWindow != window) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }
 
-TScrollPanel::TScrollPanel(HWND parent, HINSTANCE instance, const wchar_t* className)
-    : TScrollingControl(parent, instance, className, 185, 41),
+TMyScrollPanel::TMyScrollPanel(HWND parent, HINSTANCE instance, const wchar_t* className)
+    : TMyScrollingControl(parent, instance, className, 185, 41),
       FSystemHorzBarHeight(GetSystemMetrics(SM_CYHSCROLL)),
       FSystemVertBarWidth(GetSystemMetrics(SM_CXVSCROLL)) {}
 
-void TScrollPanel::CreationStyles(DWORD& style, DWORD& exStyle) const {
-  TScrollingControl::CreationStyles(style, exStyle);
+void TMyScrollPanel::CreationStyles(DWORD& style, DWORD& exStyle) const {
+  TMyScrollingControl::CreationStyles(style, exStyle);
   if (FBorderStyle != TBorderStyle::Single) return;
   if (FCtl3D)
     exStyle |= WS_EX_CLIENTEDGE;
@@ -486,21 +487,21 @@ void TScrollPanel::CreationStyles(DWORD& style, DWORD& exStyle) const {
     style |= WS_BORDER;
 }
 
-void TScrollPanel::SetBorderStyle(TBorderStyle style) {
+void TMyScrollPanel::SetBorderStyle(TBorderStyle style) {
   if (style == FBorderStyle) return;
   FBorderStyle = style;
   RecreateWindow();
 }
 
-void TScrollPanel::SetCtl3D(bool ctl3D) {
+void TMyScrollPanel::SetCtl3D(bool ctl3D) {
   if (ctl3D == FCtl3D) return;
   FCtl3D = ctl3D;
   RecreateWindow();
 }
 
-void TScrollPanel::Paint(HDC dc, const RECT& client) { FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE)); }
+void TMyScrollPanel::Paint(HDC dc, const RECT& client) { FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE)); }
 
-void TScrollPanel::PaintBuffered() {
+void TMyScrollPanel::PaintBuffered() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(Window(), &paint);
   RECT client{};
@@ -518,7 +519,7 @@ void TScrollPanel::PaintBuffered() {
   EndPaint(Window(), &paint);
 }
 
-LRESULT TScrollPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TMyScrollPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -537,7 +538,7 @@ LRESULT TScrollPanel::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (GetCapture() == Window()) ReleaseCapture();
       return 0;
     default:
-      return TScrollingControl::Handle(message, wParam, lParam);
+      return TMyScrollingControl::Handle(message, wParam, lParam);
   }
 }
 

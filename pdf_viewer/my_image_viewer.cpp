@@ -1,4 +1,4 @@
-#include "pdf_viewer/page_viewer.h"
+#include "pdf_viewer/my_image_viewer.h"
 
 namespace pdf_viewer {
 
@@ -32,11 +32,11 @@ void BlitTopDown(HDC dc, int x, int y, const TPageBitmap& bitmap, int sourceX, i
 
 }  // namespace
 
-void TPageViewer::RegisterClass(HINSTANCE instance) { TScrollingControl::RegisterClass(instance, kClassName); }
+void TMyImageViewer::RegisterClass(HINSTANCE instance) { TMyScrollingControl::RegisterClass(instance, kClassName); }
 
-void TPageViewer::UnregisterClass(HINSTANCE instance) { TScrollingControl::UnregisterClass(instance, kClassName); }
+void TMyImageViewer::UnregisterClass(HINSTANCE instance) { TMyScrollingControl::UnregisterClass(instance, kClassName); }
 
-TPageViewer::TPageViewer(HWND parent, HINSTANCE instance) : TScrollPanel(parent, instance, kClassName) {
+TMyImageViewer::TMyImageViewer(HWND parent, HINSTANCE instance) : TMyScrollPanel(parent, instance, kClassName) {
   // Both bars follow the thumb while it is dragged.
   VertScrollBar().SetTracking(true);
   HorzScrollBar().SetTracking(true);
@@ -46,40 +46,40 @@ TPageViewer::TPageViewer(HWND parent, HINSTANCE instance) : TScrollPanel(parent,
   LayoutPages();
 }
 
-void TPageViewer::AddPage(int width, int height) {
+void TMyImageViewer::AddPage(int width, int height) {
   FColumn.AddPage(width, height);
   LayoutPages();
   Repaint();
 }
 
-void TPageViewer::Reset() {
+void TMyImageViewer::Reset() {
   FColumn.ClearPages();
   LayoutPages();
   Repaint();
 }
 
-void TPageViewer::SetPageBitmap(int index, const TPageBitmap* bitmap) {
+void TMyImageViewer::SetPageBitmap(int index, const TPageBitmap* bitmap) {
   if (bitmap) FColumn.SetPageBitmap(index, *bitmap);
 }
 
-void TPageViewer::SetFitMode(TFitMode mode) {
+void TMyImageViewer::SetFitMode(TFitMode mode) {
   if (!FColumn.SetFitMode(mode)) return;
   LayoutPages();
   Repaint();
 }
 
-void TPageViewer::SetPageMode(TPageMode mode) {
+void TMyImageViewer::SetPageMode(TPageMode mode) {
   if (!FColumn.SetPageMode(mode)) return;
   LayoutPages();
   Repaint();
 }
 
-void TPageViewer::WheelScroll(int delta) {
+void TMyImageViewer::WheelScroll(int delta) {
   if (!VertScrollBar().Shown()) return;
   VertScrollBar().SetPosition(VertScrollBar().Position() + WheelStep(delta));
 }
 
-void TPageViewer::LayoutPages() {
+void TMyImageViewer::LayoutPages() {
   TFlagGuard layout(FLayoutInProgress);
   TFlagGuard suppress(FPaintSuppressed);
   // Showing or hiding a bar changes the client area; two rounds settle it.
@@ -97,7 +97,7 @@ void TPageViewer::LayoutPages() {
   }
 }
 
-void TPageViewer::Resizing() {
+void TMyImageViewer::Resizing() {
   if (FLayoutInProgress) return;
   const int first = FColumn.FirstVisible();
   {
@@ -112,14 +112,14 @@ void TPageViewer::Resizing() {
   Repaint();
 }
 
-void TPageViewer::PositionChanged(TScrollBarKind kind, int previous, int position) {
+void TMyImageViewer::PositionChanged(TScrollBarKind kind, int previous, int position) {
   if (!FPaintSuppressed) Repaint();
-  TScrollPanel::PositionChanged(kind, previous, position);
+  TMyScrollPanel::PositionChanged(kind, previous, position);
 }
 
-void TPageViewer::Repaint() { InvalidateRect(Window(), nullptr, FALSE); }
+void TMyImageViewer::Repaint() { InvalidateRect(Window(), nullptr, FALSE); }
 
-void TPageViewer::Paint(HDC dc, const RECT& client) {
+void TMyImageViewer::Paint(HDC dc, const RECT& client) {
   HBRUSH background = CreateSolidBrush(kBackground);
   FillRect(dc, &client, background);
   DeleteObject(background);
@@ -128,7 +128,7 @@ void TPageViewer::Paint(HDC dc, const RECT& client) {
   const int left = FColumn.SurfaceWidth() < client.right ? (client.right - FColumn.SurfaceWidth()) / 2 : 0;
   const int top = FColumn.SurfaceHeight() < client.bottom ? (client.bottom - FColumn.SurfaceHeight()) / 2 : 0;
   for (const TPageBlit& blit : FColumn.PlanPaint(HorzScrollBar().Position(), VertScrollBar().Position())) {
-    const TPageSlot& slot = FColumn.Slot(blit.Slot);
+    const TMyImageRect& slot = FColumn.Slot(blit.Slot);
     BlitTopDown(dc, left + blit.TargetX, top + blit.TargetY, slot.Scaled, blit.SourceX, blit.SourceY, blit.Width,
                 blit.Height);
   }

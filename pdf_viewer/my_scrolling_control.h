@@ -9,15 +9,15 @@
 
 namespace pdf_viewer {
 
-class TScrollingControl;
+class TMyScrollingControl;
 
 // The scroll bar of one direction of a scrolling control. Its settings
 // take effect on the control's bars at once.
-class TControlScrollBar {
+class TMyControlScrollBar {
  public:
-  TControlScrollBar(TScrollingControl& control, TScrollBarKind kind) : FControl(control), FKind(kind) {}
-  TControlScrollBar(const TControlScrollBar&) = delete;
-  TControlScrollBar& operator=(const TControlScrollBar&) = delete;
+  TMyControlScrollBar(TMyScrollingControl& control, TScrollBarKind kind) : FControl(control), FKind(kind) {}
+  TMyControlScrollBar(const TMyControlScrollBar&) = delete;
+  TMyControlScrollBar& operator=(const TMyControlScrollBar&) = delete;
 
   TScrollBarKind Kind() const { return FKind; }
   int Position() const { return Axis().Position; }
@@ -54,7 +54,7 @@ class TControlScrollBar {
   const TScrollAxis& Axis() const;
   void Changed();
 
-  TScrollingControl& FControl;
+  TMyScrollingControl& FControl;
   TScrollBarKind FKind;
 };
 
@@ -62,24 +62,25 @@ class TControlScrollBar {
 // logical size that its owner sets. Scrolling moves no child windows: it
 // keeps positions and tells descendants, through PositionChanged and
 // ThumbTracking, and the owner, through OnMyScroll and OnMyThumbTrack.
-class TScrollingControl {
+class TMyScrollingControl {
  public:
-  using TScrollEvent = std::function<void(TScrollingControl& sender, TScrollBarKind kind, int previous, int position)>;
-  using TThumbTrackEvent = std::function<void(TScrollingControl& sender, TScrollBarKind kind, int position)>;
+  using TScrollEvent =
+      std::function<void(TMyScrollingControl& sender, TScrollBarKind kind, int previous, int position)>;
+  using TThumbTrackEvent = std::function<void(TMyScrollingControl& sender, TScrollBarKind kind, int position)>;
 
   // Each kind of control has a window class of its own.
   static void RegisterClass(HINSTANCE instance, const wchar_t* className);
   static void UnregisterClass(HINSTANCE instance, const wchar_t* className);
 
-  TScrollingControl(HWND parent, HINSTANCE instance, const wchar_t* className, int width, int height);
-  virtual ~TScrollingControl();
-  TScrollingControl(const TScrollingControl&) = delete;
-  TScrollingControl& operator=(const TScrollingControl&) = delete;
+  TMyScrollingControl(HWND parent, HINSTANCE instance, const wchar_t* className, int width, int height);
+  virtual ~TMyScrollingControl();
+  TMyScrollingControl(const TMyScrollingControl&) = delete;
+  TMyScrollingControl& operator=(const TMyScrollingControl&) = delete;
 
   HWND Window() const { return FWindow; }
-  TControlScrollBar& HorzScrollBar() { return FHorizontal; }
-  TControlScrollBar& VertScrollBar() { return FVertical; }
-  TControlScrollBar& ScrollBar(TScrollBarKind kind) {
+  TMyControlScrollBar& HorzScrollBar() { return FHorizontal; }
+  TMyControlScrollBar& VertScrollBar() { return FVertical; }
+  TMyControlScrollBar& ScrollBar(TScrollBarKind kind) {
     return kind == TScrollBarKind::Vertical ? FVertical : FHorizontal;
   }
   const TScrollModel& Scroll() const { return FScroll; }
@@ -113,7 +114,7 @@ class TScrollingControl {
   TThumbTrackEvent OnMyThumbTrack;
 
  protected:
-  friend class TControlScrollBar;
+  friend class TMyControlScrollBar;
 
   // Whether a child window that takes the focus is scrolled into view.
   virtual bool AutoScrollEnabled() const { return true; }
@@ -132,7 +133,7 @@ class TScrollingControl {
   // Position changes while one of these lives are not reported to OnMyScroll.
   class TEventSuppression {
    public:
-    explicit TEventSuppression(TScrollingControl& control) : FControl(control), FPrevious(control.FEventsSuppressed) {
+    explicit TEventSuppression(TMyScrollingControl& control) : FControl(control), FPrevious(control.FEventsSuppressed) {
       control.FEventsSuppressed = true;
     }
     ~TEventSuppression() { FControl.FEventsSuppressed = FPrevious; }
@@ -140,7 +141,7 @@ class TScrollingControl {
     TEventSuppression& operator=(const TEventSuppression&) = delete;
 
    private:
-    TScrollingControl& FControl;
+    TMyScrollingControl& FControl;
     bool FPrevious;
   };
 
@@ -161,8 +162,8 @@ class TScrollingControl {
   HINSTANCE FInstance;
   std::wstring FClassName;
   TScrollModel FScroll;
-  TControlScrollBar FHorizontal{*this, TScrollBarKind::Horizontal};
-  TControlScrollBar FVertical{*this, TScrollBarKind::Vertical};
+  TMyControlScrollBar FHorizontal{*this, TScrollBarKind::Horizontal};
+  TMyControlScrollBar FVertical{*this, TScrollBarKind::Vertical};
   // The looks last given to the flat bars, so that only changes are sent.
   TFlatBarLook FAppliedLook[2];
   bool FLooksApplied = false;
@@ -178,9 +179,9 @@ enum class TBorderStyle { None, Single };
 // edge with the 3-D look. It takes clicks and double clicks, holds the
 // mouse while a button is down, and paints through a memory bitmap, so
 // that nothing flickers.
-class TScrollPanel : public TScrollingControl {
+class TMyScrollPanel : public TMyScrollingControl {
  public:
-  TScrollPanel(HWND parent, HINSTANCE instance, const wchar_t* className);
+  TMyScrollPanel(HWND parent, HINSTANCE instance, const wchar_t* className);
 
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle style);
