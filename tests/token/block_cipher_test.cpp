@@ -13,6 +13,7 @@
 #include "token/crypto/block_ciphers.h"
 #include "token/crypto/builtin_block_ciphers.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/des_idea.h"
 
 namespace token::crypto {
 namespace {
@@ -241,6 +242,29 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
     EXPECT_TRUE(provider.IsAlgorithmSupportedByOID(asn1::OidFromText(oid), {}, 0)) << oid;
 }
 
+// A factory makes only what it registered: IDEA comes with the extended one,
+// and a subclass that registers its own classes answers for those alone.
+TEST(BlockCipher, FactoriesMakeTheClassesTheyRegistered) {
+  struct TStreamOnlyFactory : TBuiltInSymmetricCryptoFactory {
+    TStreamOnlyFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) { RegisterDefaultClasses(); }
+    void RegisterDefaultClasses() override {
+      RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC4SymmetricCrypto>(true));
+    }
+  };
+  const TBuiltInSymmetricCryptoFactory plain;
+  const TBuiltInExtendedSymmetricCryptoFactory extended;
+  const TStreamOnlyFactory streamOnly;
+  EXPECT_EQ(plain.CreateInstance(alg::IDEA, builtin_mode::CBC), nullptr);
+  EXPECT_NE(dynamic_cast<TBuiltInIDEASymmetricCrypto*>(extended.CreateInstance(alg::IDEA, builtin_mode::CBC).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<TBuiltIn3DESSymmetricCrypto*>(plain.CreateInstance(alg::TripleDES, builtin_mode::CBC).get()),
+            nullptr);
+  EXPECT_FALSE(streamOnly.IsAlgorithmSupported(alg::AES128));
+  EXPECT_NE(streamOnly.CreateInstance(alg::RC4, builtin_mode::None), nullptr);
+  EXPECT_TRUE(TBuiltInSymmetricCryptoFactory::IsStreamCipher(alg::RC4));
+  EXPECT_FALSE(TBuiltInSymmetricCryptoFactory::IsStreamCipher(alg::IDEA));
+}
+
 // FIPS 197 appendix C through the fixed-size names, on block words.
 TEST(BlockCipher, AesBySizeMatchesFips197AppendixC) {
   const TBytes plain = Unhex("00112233445566778899aabbccddeeff");
@@ -332,6 +356,79 @@ TEST(BlockCipher, ConstructorsByIdentifier) {
   EXPECT_EQ(TBuiltInRabbitSymmetricCrypto(rabbit, 0).KeySize(), 16);
   EXPECT_THROW(TBuiltInTwofishSymmetricCrypto(OidFromText("1.3.6.1.4.1.25258.3.3"), 0), EBuiltInSymmetricCryptoError);
   EXPECT_EQ(TBuiltInIdentitySymmetricCrypto(OidFromText("1.2.3.4"), 0).BlockSize(), 1);
+}
+
+}  // namespace
+}  // namespace token::crypto
+
+namespace token::crypto {
+namespace {
+
+// The 8-byte transforms on block words: L is bytes 0..3, R bytes 4..7, both
+// little-endian, so the words must be loaded and stored that way to give the
+// standard's bytes.
+std::pair<std::uint32_t, std::uint32_t> Words(const TBytes& block) {
+  auto word = [&](std::size_t at) {
+    return std::uint32_t{block[at]} | (std::uint32_t{block[at + 1]} << 8) | (std::uint32_t{block[at + 2]} << 16) |
+           (std::uint32_t{block[at + 3]} << 24);
+  };
+  return {word(0), word(4)};
+}
+
+TBytes Bytes(std::uint32_t l, std::uint32_t r) {
+  TBytes out(8);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<std::uint8_t>(l >> (8 * i));
+    out[4 + i] = static_cast<std::uint8_t>(r >> (8 * i));
+  }
+  return out;
+}
+
+std::span<const std::uint8_t, 8> Key8(const TBytes& key, std::size_t at = 0) {
+  return std::span<const std::uint8_t, 8>(key.data() + at, 8);
+}
+
+TEST(BlockCipher, DesAndTripleDesPrimitivesMatchPublishedExamples) {
+  // FIPS 46-3 worked example.
+  {
+    const TBytes key = Unhex("133457799BBCDFF1");
+    TDESSchedule encrypt, decrypt;
+    DESExpandKey(Key8(key), encrypt);
+    DESExpandDecryptionKey(Key8(key), decrypt);
+    auto [l, r] = Words(Unhex("0123456789ABCDEF"));
+    DESCrypt(l, r, encrypt);
+    EXPECT_EQ(Hex(Bytes(l, r)), "85e813540f0ab405");
+    DESCrypt(l, r, decrypt);
+    EXPECT_EQ(Hex(Bytes(l, r)), "0123456789abcdef");
+  }
+  // SP 800-67 example: three blocks, E(K1) D(K2) E(K3) and back.
+  const TBytes key = Unhex("0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123");
+  std::array<TDESSchedule, 3> e, d;
+  for (std::size_t i = 0; i < 3; ++i) {
+    DESExpandKey(Key8(key, 8 * i), e[i]);
+    DESExpandDecryptionKey(Key8(key, 8 * i), d[i]);
+  }
+  const std::string plain = "The qufck brown fox jump";
+  const char* expected[] = {"a826fd8ce53b855f", "cce21c8112256fe6", "68d5c05dd9b6b900"};
+  for (std::size_t b = 0; b < 3; ++b) {
+    auto [l, r] = Words(TBytes(plain.begin() + 8 * b, plain.begin() + 8 * b + 8));
+    TripleDESCrypt(l, r, e[0], d[1], e[2]);
+    EXPECT_EQ(Hex(Bytes(l, r)), expected[b]);
+    TripleDESCrypt(l, r, d[2], e[1], d[0]);
+    EXPECT_EQ(Bytes(l, r), TBytes(plain.begin() + 8 * b, plain.begin() + 8 * b + 8));
+  }
+}
+
+TEST(BlockCipher, IdeaPrimitivesMatchTheReferenceVector) {
+  const TBytes key = Unhex("00010002000300040005000600070008");
+  TIDEASchedule encrypt, decrypt;
+  IDEAExpandKey(std::span<const std::uint8_t, 16>(key.data(), 16), encrypt);
+  IDEAInvertKey(encrypt, decrypt);
+  auto [l, r] = Words(Unhex("0000000100020003"));
+  IDEACrypt(l, r, encrypt);
+  EXPECT_EQ(Hex(Bytes(l, r)), "11fbed2b01986de5");
+  IDEACrypt(l, r, decrypt);
+  EXPECT_EQ(Hex(Bytes(l, r)), "0000000100020003");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(BufferedGost, SBoxSetsStayLoaded) {
   TGOST loaded(odd);
   loaded.LoadKey(Key);
   loaded.Reset();
-  TGost28147 reference;
+  TGOSTBase reference;
   reference.LoadSubstitutionBlock(odd);
   reference.LoadKey(Key);
   TBytes expected = block;

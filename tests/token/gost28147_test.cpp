@@ -59,6 +59,28 @@ TEST(Gost28147, OpensWhatOpenSslSealedWithKeyMeshing) {
 
 TEST(Gost28147, MacMatchesOpenSsl) { EXPECT_EQ(Hex(GOST28147MAC(TBytes(8), Key, Pattern(100, 3, 1))), "f7c563e1"); }
 
+// Blocks at offsets inside larger buffers equal the one-call ECB of the
+// same bytes; a block that would run past either buffer is refused whole.
+TEST(Gost28147, BlocksAtOffsetsMatchOneCallEcb) {
+  TGOSTBase cipher;
+  cipher.LoadSubstitutionBlock(*BuiltInSBoxes(asn1::OidFromText("1.2.643.2.2.31.1")));
+  cipher.LoadKey(Key);
+  const TBytes input = Pattern(19, 7, 3);
+  TBytes output(12, 0xEE);
+  cipher.EncryptBlockAt(input, 5, output, 3);
+  const TBytes expected = GOST28147EncryptECB(Key, std::span(input).subspan(5, 8));
+  EXPECT_EQ(TBytes(output.begin() + 3, output.begin() + 11), expected);
+  EXPECT_EQ(output[2], 0xEE);
+  EXPECT_EQ(output[11], 0xEE);
+  TBytes back(8);
+  cipher.DecryptBlockAt(output, 3, back, 0);
+  EXPECT_EQ(back, TBytes(input.begin() + 5, input.begin() + 13));
+  EXPECT_THROW(cipher.EncryptBlockAt(input, 12, output, 0), std::out_of_range);
+  EXPECT_THROW(cipher.DecryptBlockAt(input, 0, output, 5), std::out_of_range);
+  EXPECT_THROW(cipher.EncryptBlockAt(input, SIZE_MAX, output, 0), std::out_of_range);
+  EXPECT_EQ(output[2], 0xEE);
+}
+
 TEST(Gost28147, KeyWrapReleasesOnlyAnUntouchedKey) {
   const TBytes ukm = Unhex("0102030405060708"), cek = Pattern(32, 5, 9), kek = Pattern(32, 7, 2);
   const auto wrapped = CryptoProWrapKey(ukm, cek, kek);
@@ -83,7 +105,7 @@ TEST(Gost28147, SubstitutionTextsAndParameterSets) {
   EXPECT_EQ((*a)[1][0], 3);
   EXPECT_FALSE(BuiltInSBoxes(asn1::OidFromText("1.2.643.2.2.31.9")).has_value());
   // A fresh cipher runs with CryptoPro A, the same as loading it.
-  TGost28147 fresh, loaded;
+  TGOSTBase fresh, loaded;
   loaded.LoadSubstitutionBlock(*a);
   fresh.LoadKey(Key);
   loaded.LoadKey(Key);

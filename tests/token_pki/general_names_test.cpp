@@ -40,7 +40,7 @@ TEST(GeneralNames, ReadsEveryKindOpenSslWrote) {
   EXPECT_EQ(names[5].DirectoryName.GetValue(0), TBytes({'D', 'i', 'r', 'e', 'c', 't', 'o', 'r', 'y'}));
   // RFC 4043's permanent identifier OID is kept as a plain other name.
   EXPECT_EQ(names[6].Kind, TGeneralName::gnOtherName);
-  EXPECT_EQ(base::BytesToHex(names[6].OtherNameType), "2B06010505070803");
+  EXPECT_EQ(base::BytesToHex(names[6].OtherName.TypeId), "2B06010505070803");
   EXPECT_EQ(names[7].RegisteredId, base::HexToBytes("2A0304"));
 
   // Written back, the names read as the same names.

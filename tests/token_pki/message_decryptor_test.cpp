@@ -46,7 +46,7 @@ TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
   EXPECT_EQ(Decryptor.ContentAlgorithm(), 0xFFFF);
   int idsSeen = 0, progressCalls = 0;
   std::int64_t lastCurrent = -1, total = 0;
-  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TPKCS7Issuer>& recipients) {
+  Decryptor.OnCertIDs = [&](TMessageDecryptor&, const std::vector<TPKCS7FakedIssuer>& recipients) {
     ++idsSeen;
     EXPECT_EQ(recipients.size(), 1u);
   };
@@ -115,6 +115,22 @@ TEST_F(MessageDecryptor, KeepsTheUnprotectedAttributes) {
 
 // Every content cipher and both key transports of openssl cms -encrypt, the
 // content key unwrapped with the certificate's own software key.
+// The EnvelopedData alone, as openssl asn1parse places it in the message:
+// a 4-byte SEQUENCE header and the OID, then the [0] wrapper's 4-byte header.
+TEST_F(MessageDecryptor, BareEnvelopedDataNeedsTheOption) {
+  const TBytes wrapped = Message;
+  Message.assign(wrapped.begin() + 19, wrapped.end());
+  ASSERT_EQ(Message[0], 0x30);
+  EXPECT_NE(Decrypt(), dsOk);
+  Decryptor.DecryptionOptions.Include(doNoOuterContentInfo);
+  ASSERT_EQ(Decrypt(), dsOk);
+  EXPECT_EQ(Output, test_support::ReadTestData("token_pki/plain.txt"));
+  Message = wrapped;  // the option makes the wrapped form unreadable as EnvelopedData
+  EXPECT_NE(Decrypt(), dsOk);
+  Decryptor.DecryptionOptions.Exclude(doNoOuterContentInfo);
+  EXPECT_EQ(Decrypt(), dsOk);
+}
+
 TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
   TX509Certificate certificate;
   certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> output(needed);
     std::size_t room = output.size();
     decryptor.Decrypt(input, output.data(), room);
-    decryptor.NoOuterContentInfo = true;
+    decryptor.DecryptionOptions.Include(token::pki::doNoOuterContentInfo);
     room = output.size();
     decryptor.Decrypt(input, output.data(), room);
   } catch (const token::asn1::EBaseError&) {

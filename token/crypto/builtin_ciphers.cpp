@@ -114,7 +114,7 @@ void TBuiltInRC4SymmetricCrypto::InitializeDecryption() {
 
 void TBuiltInRC4SymmetricCrypto::EncryptStream(const std::uint8_t* input, std::uint8_t* output, std::size_t size) {
   if (!FRc4) InvalidKeyMaterial();
-  FRc4->Apply(std::span(input, size), std::span(output, size));
+  RC4Encrypt(*FRc4, std::span(input, size), std::span(output, size));
 }
 
 // ---- Rabbit ---------------------------------------------------------------
@@ -156,17 +156,22 @@ const TCipherClassTable& TBuiltInDESSymmetricCrypto::Table() {
 
 void TBuiltInDESSymmetricCrypto::ExpandKeyForEncryption() {
   const TBytes value = Key()->GetValue();
-  FKey = ::crypto::TDesKey(Eight(value.data()));
+  DESExpandKey(Eight(value.data()), FEncryption);
+  DESExpandDecryptionKey(Eight(value.data()), FDecryption);
 }
 
 void TBuiltInDESSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  const ::crypto::TDesStage stage{&FKey, ::crypto::TDesDirection::Encrypt};
-  ::crypto::DesCryptStages(std::span(&stage, 1), std::span<std::uint8_t, 8>(block, 8));
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  DESCrypt(l, r, FEncryption);
+  StoreBlockWords(l, r, block);
 }
 
 void TBuiltInDESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
-  const ::crypto::TDesStage stage{&FKey, ::crypto::TDesDirection::Decrypt};
-  ::crypto::DesCryptStages(std::span(&stage, 1), std::span<std::uint8_t, 8>(block, 8));
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  DESCrypt(l, r, FDecryption);
+  StoreBlockWords(l, r, block);
 }
 
 const TCipherClassTable& TBuiltIn3DESSymmetricCrypto::Table() {
@@ -181,49 +186,27 @@ const TCipherClassTable& TBuiltIn3DESSymmetricCrypto::Table() {
 
 void TBuiltIn3DESSymmetricCrypto::ExpandKeyForEncryption() {
   const TBytes value = Key()->GetValue();
-  for (std::size_t i = 0; i < 3; ++i) FKeys[i] = ::crypto::TDesKey(Eight(value.data() + 8 * i));
+  for (std::size_t i = 0; i < 3; ++i) {
+    DESExpandKey(Eight(value.data() + 8 * i), FEncryption[i]);
+    DESExpandDecryptionKey(Eight(value.data() + 8 * i), FDecryption[i]);
+  }
 }
 
 void TBuiltIn3DESSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  using ::crypto::TDesDirection;
-  const ::crypto::TDesStage stages[3] = {
-      {&FKeys[0], TDesDirection::Encrypt}, {&FKeys[1], TDesDirection::Decrypt}, {&FKeys[2], TDesDirection::Encrypt}};
-  ::crypto::DesCryptStages(stages, std::span<std::uint8_t, 8>(block, 8));
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  TripleDESCrypt(l, r, FEncryption[0], FDecryption[1], FEncryption[2]);
+  StoreBlockWords(l, r, block);
 }
 
 void TBuiltIn3DESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
-  using ::crypto::TDesDirection;
-  const ::crypto::TDesStage stages[3] = {
-      {&FKeys[2], TDesDirection::Decrypt}, {&FKeys[1], TDesDirection::Encrypt}, {&FKeys[0], TDesDirection::Decrypt}};
-  ::crypto::DesCryptStages(stages, std::span<std::uint8_t, 8>(block, 8));
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  TripleDESCrypt(l, r, FDecryption[2], FEncryption[1], FDecryption[0]);
+  StoreBlockWords(l, r, block);
 }
 
 // ---- IDEA -------------------------------------------------------------------
-
-namespace {
-
-constexpr std::uint32_t IdeaModulus = 65537;
-
-// Multiplication modulo 65537 with 0 standing for 65536.
-std::uint16_t IdeaMul(std::uint32_t a, std::uint32_t b) {
-  if (a == 0) a = 65536;
-  if (b == 0) b = 65536;
-  return static_cast<std::uint16_t>(static_cast<std::uint64_t>(a) * b % IdeaModulus);
-}
-
-std::uint16_t IdeaInverse(std::uint16_t x) {
-  if (x <= 1) return x;  // 0 (65536) and 1 are their own inverses
-  std::uint64_t result = 1, base = x;
-  for (std::uint32_t exponent = IdeaModulus - 2; exponent; exponent >>= 1) {
-    if (exponent & 1) result = result * base % IdeaModulus;
-    base = base * base % IdeaModulus;
-  }
-  return static_cast<std::uint16_t>(result);
-}
-
-std::uint16_t Negate(std::uint16_t x) { return static_cast<std::uint16_t>(0x10000 - x); }
-
-}  // namespace
 
 const TCipherClassTable& TBuiltInIDEASymmetricCrypto::Table() {
   static const TCipherClassTable table{.Codes = {{alg::IDEA, 16, 16, 8}},
@@ -237,64 +220,19 @@ const TCipherClassTable& TBuiltInIDEASymmetricCrypto::Table() {
 
 void TBuiltInIDEASymmetricCrypto::ExpandKeyForEncryption() {
   const TBytes value = Key()->GetValue();
-  // The 128-bit key as eight big-endian words, rotated left by 25 bits
-  // for each further group of eight subkeys.
-  std::array<std::uint8_t, 16> key;
-  std::copy_n(value.begin(), 16, key.begin());
-  for (std::size_t i = 0; i < 52; ++i) {
-    const std::size_t bit = (i / 8) * 25 % 128 + (i % 8) * 16;
-    std::uint32_t word = 0;
-    for (int b = 0; b < 16; ++b) {
-      const std::size_t at = (bit + static_cast<std::size_t>(b)) % 128;
-      word = (word << 1) | ((key[at / 8] >> (7 - at % 8)) & 1);
-    }
-    FSubkeys[i] = static_cast<std::uint16_t>(word);
-  }
+  IDEAExpandKey(std::span<const std::uint8_t, 16>(value.data(), 16), FSubkeys);
 }
 
 void TBuiltInIDEASymmetricCrypto::ExpandKeyForDecryption() {
   ExpandKeyForEncryption();
-  const auto& z = FSubkeys;
-  std::array<std::uint16_t, 52> d{};
-  for (int round = 0; round < 9; ++round) {
-    const int from = 6 * (8 - round);  // the output transform of the forward cipher comes first
-    const bool outer = round == 0 || round == 8;
-    d[6 * round] = IdeaInverse(z[from]);
-    d[6 * round + 1] = Negate(z[from + (outer ? 1 : 2)]);
-    d[6 * round + 2] = Negate(z[from + (outer ? 2 : 1)]);
-    d[6 * round + 3] = IdeaInverse(z[from + 3]);
-    if (round < 8) {
-      d[6 * round + 4] = z[from - 2];
-      d[6 * round + 5] = z[from - 1];
-    }
-  }
-  FSubkeys = d;
+  IDEAInvertKey(FSubkeys, FSubkeys);
 }
 
 void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  std::uint16_t x[4];
-  for (int i = 0; i < 4; ++i) x[i] = static_cast<std::uint16_t>((block[2 * i] << 8) | block[2 * i + 1]);
-  const auto& k = FSubkeys;
-  for (int round = 0; round < 8; ++round) {
-    const std::uint16_t* z = &k[static_cast<std::size_t>(6 * round)];
-    const std::uint16_t a = IdeaMul(x[0], z[0]);
-    const auto b = static_cast<std::uint16_t>(x[1] + z[1]);
-    const auto c = static_cast<std::uint16_t>(x[2] + z[2]);
-    const std::uint16_t d = IdeaMul(x[3], z[3]);
-    const std::uint16_t t1 = IdeaMul(a ^ c, z[4]);
-    const std::uint16_t t2 = IdeaMul(static_cast<std::uint16_t>(t1 + (b ^ d)), z[5]);
-    const auto t3 = static_cast<std::uint16_t>(t1 + t2);
-    x[0] = a ^ t2;
-    x[1] = c ^ t2;  // the middle words change places
-    x[2] = b ^ t3;
-    x[3] = d ^ t3;
-  }
-  const std::uint16_t y[4] = {IdeaMul(x[0], k[48]), static_cast<std::uint16_t>(x[2] + k[49]),
-                              static_cast<std::uint16_t>(x[1] + k[50]), IdeaMul(x[3], k[51])};
-  for (int i = 0; i < 4; ++i) {
-    block[2 * i] = static_cast<std::uint8_t>(y[i] >> 8);
-    block[2 * i + 1] = static_cast<std::uint8_t>(y[i]);
-  }
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  IDEACrypt(l, r, FSubkeys);
+  StoreBlockWords(l, r, block);
 }
 
 // ---- Blowfish -------------------------------------------------------------------
@@ -451,73 +389,58 @@ void TBuiltInGOST28147SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
 
 // ---- factory --------------------------------------------------------------
 
-namespace {
-
-struct TRegistration {
-  const std::vector<TCipherCode>& (*Codes)();
-  std::unique_ptr<TBuiltInSymmetricCrypto> (*Make)(std::int32_t code, std::int32_t mode);
-  bool Stream;
-};
-
-template <typename T>
-std::unique_ptr<TBuiltInSymmetricCrypto> Make(std::int32_t code, std::int32_t mode) {
-  return std::make_unique<T>(code, mode);
+void TBuiltInSymmetricCryptoFactory::RegisterDefaultClasses() {
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInAESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInIdentitySymmetricCrypto>(true));
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInBlowfishSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInTwofishSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInCAST128SymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC2SymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC4SymmetricCrypto>(true));
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInSEEDSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRabbitSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInDESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltIn3DESSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInCamelliaSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInSerpentSymmetricCrypto>());
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInGOST28147SymmetricCrypto>());
 }
 
-const std::vector<TRegistration>& Registered() {
-  static const std::vector<TRegistration> classes = {
-      {&TBuiltInAESSymmetricCrypto::Codes, &Make<TBuiltInAESSymmetricCrypto>, false},
-      {&TBuiltInIdentitySymmetricCrypto::Codes, &Make<TBuiltInIdentitySymmetricCrypto>, true},
-      {&TBuiltInBlowfishSymmetricCrypto::Codes, &Make<TBuiltInBlowfishSymmetricCrypto>, false},
-      {&TBuiltInTwofishSymmetricCrypto::Codes, &Make<TBuiltInTwofishSymmetricCrypto>, false},
-      {&TBuiltInCAST128SymmetricCrypto::Codes, &Make<TBuiltInCAST128SymmetricCrypto>, false},
-      {&TBuiltInRC2SymmetricCrypto::Codes, &Make<TBuiltInRC2SymmetricCrypto>, false},
-      {&TBuiltInRC4SymmetricCrypto::Codes, &Make<TBuiltInRC4SymmetricCrypto>, true},
-      {&TBuiltInSEEDSymmetricCrypto::Codes, &Make<TBuiltInSEEDSymmetricCrypto>, false},
-      {&TBuiltInRabbitSymmetricCrypto::Codes, &Make<TBuiltInRabbitSymmetricCrypto>, false},
-      {&TBuiltInDESSymmetricCrypto::Codes, &Make<TBuiltInDESSymmetricCrypto>, false},
-      {&TBuiltIn3DESSymmetricCrypto::Codes, &Make<TBuiltIn3DESSymmetricCrypto>, false},
-      {&TBuiltInCamelliaSymmetricCrypto::Codes, &Make<TBuiltInCamelliaSymmetricCrypto>, false},
-      {&TBuiltInSerpentSymmetricCrypto::Codes, &Make<TBuiltInSerpentSymmetricCrypto>, false},
-      {&TBuiltInGOST28147SymmetricCrypto::Codes, &Make<TBuiltInGOST28147SymmetricCrypto>, false},
-  };
-  return classes;
+void TBuiltInExtendedSymmetricCryptoFactory::RegisterDefaultClasses() {
+  TBuiltInSymmetricCryptoFactory::RegisterDefaultClasses();
+  RegisterClass(TSymmetricCryptoClass::Of<TBuiltInIDEASymmetricCrypto>());
 }
 
-const TRegistration Idea = {&TBuiltInIDEASymmetricCrypto::Codes, &Make<TBuiltInIDEASymmetricCrypto>, false};
-
-const TRegistration* FindClass(std::int32_t code, bool extended) {
-  for (const auto& registration : Registered())
-    if (FindCipherCode(registration.Codes(), code)) return &registration;
-  if (extended && FindCipherCode(Idea.Codes(), code)) return &Idea;
+const TSymmetricCryptoClass* TBuiltInSymmetricCryptoFactory::FindClass(std::int32_t code) const {
+  for (const TSymmetricCryptoClass& cipherClass : FClasses)
+    if (FindCipherCode(cipherClass.Codes(), code)) return &cipherClass;
   return nullptr;
 }
 
-}  // namespace
-
 std::unique_ptr<TBuiltInSymmetricCrypto> TBuiltInSymmetricCryptoFactory::CreateInstance(std::int32_t code,
                                                                                         std::int32_t mode) const {
-  const TRegistration* registration = FindClass(code, FExtended);
-  return registration ? registration->Make(code, mode) : nullptr;
+  const TSymmetricCryptoClass* cipherClass = FindClass(code);
+  return cipherClass ? cipherClass->Make(code, mode) : nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsAlgorithmSupported(std::int32_t code) const {
-  return FindClass(code, FExtended) != nullptr;
+  return FindClass(code) != nullptr;
 }
 
 bool TBuiltInSymmetricCryptoFactory::GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength,
                                                                   std::int32_t& blockLength) const {
-  const TRegistration* registration = FindClass(code, FExtended);
-  if (!registration) return false;
-  const TCipherCode& row = *FindCipherCode(registration->Codes(), code);
+  const TSymmetricCryptoClass* cipherClass = FindClass(code);
+  if (!cipherClass) return false;
+  const TCipherCode& row = *FindCipherCode(cipherClass->Codes(), code);
   keyLength = row.DefaultKey;
   blockLength = row.DefaultBlock;
   return true;
 }
 
 bool TBuiltInSymmetricCryptoFactory::IsStreamCipher(std::int32_t code) {
-  const TRegistration* registration = FindClass(code, true);
-  return registration && registration->Stream;
+  static const TBuiltInExtendedSymmetricCryptoFactory factory;
+  const TSymmetricCryptoClass* cipherClass = factory.FindClass(code);
+  return cipherClass && cipherClass->Stream;
 }
 
 }  // namespace token::crypto

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "crypto/aes.h"
-#include "crypto/des.h"
 #include "crypto/rc4.h"
 #include "token/crypto/blowfish.h"
 #include "token/crypto/cast128.h"
 #include "token/crypto/builtin_symmetric_crypto.h"
 #include "token/crypto/cipher_class.h"
 #include "token/crypto/cipher_identifiers.h"
+#include "token/crypto/des_idea.h"
 #include "token/crypto/gost28147.h"
 #include "token/crypto/rc2.h"
 #include "token/crypto/stream_ciphers.h"
@@ -92,7 +92,7 @@ class TBuiltInDESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInDESSymm
   void ExpandKeyForEncryption() override;
 
  private:
-  ::crypto::TDesKey FKey;
+  TDESSchedule FEncryption, FDecryption;
 };
 
 class TBuiltIn3DESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltIn3DESSymmetricCrypto> {
@@ -106,7 +106,7 @@ class TBuiltIn3DESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltIn3DESSy
   void ExpandKeyForEncryption() override;
 
  private:
-  std::array<::crypto::TDesKey, 3> FKeys;
+  std::array<TDESSchedule, 3> FEncryption, FDecryption;
 };
 
 // IDEA (8.5 rounds, multiplication modulo 65537), only in the extended factory.
@@ -122,7 +122,7 @@ class TBuiltInIDEASymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInIDEASy
   void ExpandKeyForDecryption() override;
 
  private:
-  std::array<std::uint16_t, 52> FSubkeys{};
+  TIDEASchedule FSubkeys{};
 };
 
 class TBuiltInBlowfishSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInBlowfishSymmetricCrypto> {
@@ -187,28 +187,62 @@ class TBuiltInGOST28147SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInG
  private:
   void MeshKey();
 
-  TGost28147 FCipher;
+  TGOSTBase FCipher;
   std::int32_t FBlocks = 0;
 };
 
 // Makes the cipher object for an algorithm code.
+// A built-in cipher class as the factory keeps it: its code table, how to
+// make one and whether it is a stream cipher.
+struct TSymmetricCryptoClass {
+  const std::vector<TCipherCode>& (*Codes)();
+  std::unique_ptr<TBuiltInSymmetricCrypto> (*Make)(std::int32_t code, std::int32_t mode);
+  bool Stream;
+
+  template <typename T>
+  static TSymmetricCryptoClass Of(bool stream = false) {
+    return {&T::Codes,
+            [](std::int32_t code, std::int32_t mode) -> std::unique_ptr<TBuiltInSymmetricCrypto> {
+              return std::make_unique<T>(code, mode);
+            },
+            stream};
+  }
+};
+
+// The registered cipher classes, in registration order; the first class
+// that lists a code makes its ciphers.
 class TBuiltInSymmetricCryptoFactory {
  public:
-  explicit TBuiltInSymmetricCryptoFactory(bool extended = false) : FExtended(extended) {}
+  TBuiltInSymmetricCryptoFactory() { RegisterDefaultClasses(); }
   virtual ~TBuiltInSymmetricCryptoFactory() = default;
+  void RegisterClass(const TSymmetricCryptoClass& cipherClass) { FClasses.push_back(cipherClass); }
   std::unique_ptr<TBuiltInSymmetricCrypto> CreateInstance(std::int32_t code, std::int32_t mode) const;
   bool IsAlgorithmSupported(std::int32_t code) const;
   bool GetDefaultKeyAndBlockLengths(std::int32_t code, std::int32_t& keyLength, std::int32_t& blockLength) const;
+  // Over the classes of the extended factory.
   static bool IsStreamCipher(std::int32_t code);
 
+ protected:
+  struct TNoClasses {};
+  // For a subclass whose constructor runs its own RegisterDefaultClasses.
+  explicit TBuiltInSymmetricCryptoFactory(TNoClasses) {}
+  // AES, identity, Blowfish, Twofish, CAST-128, RC2, RC4, SEED, Rabbit, DES,
+  // triple DES, Camellia, Serpent and GOST 28147-89, in this order.
+  virtual void RegisterDefaultClasses();
+
  private:
-  bool FExtended;
+  const TSymmetricCryptoClass* FindClass(std::int32_t code) const;
+
+  std::vector<TSymmetricCryptoClass> FClasses;
 };
 
 // The built-in classes and then IDEA.
 class TBuiltInExtendedSymmetricCryptoFactory : public TBuiltInSymmetricCryptoFactory {
  public:
-  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(true) {}
+  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) { RegisterDefaultClasses(); }
+
+ protected:
+  void RegisterDefaultClasses() override;
 };
 
 }  // namespace token::crypto

@@ -130,7 +130,7 @@ std::int32_t TCustomCryptoProviderManager::GetAlgorithmClassByOID(TSpan oid, TSp
   return provider ? provider->GetAlgorithmClassByOID(oid, parameters) : 0;
 }
 
-TBuiltInCryptoProviderManager::TBuiltInCryptoProviderManager() {
+void TBuiltInCryptoProviderManager::InitializeProviders() {
   // The system provider would come second; it serves no request here.
   RegisterCryptoProvider(TBuiltInExtendedCryptoProvider::Instance());
 }

@@ -59,6 +59,13 @@ class TCustomCryptoProviderManager {
 
   std::vector<TCustomCryptoProvider*> Providers();
 
+ protected:
+  // Hooks for a manager that brings its own providers: a subclass's
+  // constructor runs its InitializeProviders and its destructor its
+  // FinalizeProviders (a base constructor cannot reach the override).
+  virtual void InitializeProviders() {}
+  virtual void FinalizeProviders() {}
+
  private:
   TCustomCryptoProvider* Choose(const std::function<bool(TCustomCryptoProvider&)>& fits);
   TCustomCryptoProvider* FirstSupporting(const std::function<bool(TCustomCryptoProvider&)>& supports);
@@ -72,7 +79,11 @@ class TCustomCryptoProviderManager {
 // first and is the default. Created on first use.
 class TBuiltInCryptoProviderManager : public TCustomCryptoProviderManager {
  public:
-  TBuiltInCryptoProviderManager();
+  TBuiltInCryptoProviderManager() { InitializeProviders(); }
+  ~TBuiltInCryptoProviderManager() override { FinalizeProviders(); }
+
+ protected:
+  void InitializeProviders() override;
 };
 
 TCustomCryptoProviderManager& DefaultCryptoProviderManager();

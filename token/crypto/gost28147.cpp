@@ -1,6 +1,7 @@
 #include "token/crypto/gost28147.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "base/error.h"
@@ -53,8 +54,8 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-TGost28147 Keyed(std::span<const std::uint8_t> key) {
-  TGost28147 cipher;
+TGOSTBase Keyed(std::span<const std::uint8_t> key) {
+  TGOSTBase cipher;
   cipher.LoadKey(key);
   return cipher;
 }
@@ -90,9 +91,9 @@ std::optional<TGostSBoxes> BuiltInSBoxes(std::span<const std::uint8_t> oid) {
 
 // A new cipher starts with the CryptoPro A set, so that it never runs on
 // empty tables.
-TGost28147::TGost28147() { LoadSubstitutionBlock(ParseSubstitutionBlockText(CryptoProA)); }
+TGOSTBase::TGOSTBase() { LoadSubstitutionBlock(ParseSubstitutionBlockText(CryptoProA)); }
 
-void TGost28147::LoadSubstitutionBlock(const TGostSBoxes& k) {
+void TGOSTBase::LoadSubstitutionBlock(const TGostSBoxes& k) {
   // Table j serves the byte of the value 24 - 8j bits up, through
   // (K8, K7), (K6, K5), (K4, K3), (K2, K1); the rotation by 11 is folded in.
   for (int j = 0; j < 4; ++j) {
@@ -105,23 +106,23 @@ void TGost28147::LoadSubstitutionBlock(const TGostSBoxes& k) {
   }
 }
 
-void TGost28147::LoadKey(std::span<const std::uint8_t> key) {
+void TGOSTBase::LoadKey(std::span<const std::uint8_t> key) {
   std::uint8_t padded[32] = {};
   std::copy_n(key.begin(), std::min<std::size_t>(key.size(), 32), padded);
   for (std::size_t i = 0; i < 8; ++i) FKey[i] = Le32(padded + 4 * i);
 }
 
-TBytes TGost28147::Key() const {
+TBytes TGOSTBase::Key() const {
   TBytes key(32);
   for (std::size_t i = 0; i < 8; ++i) PutLe32(key.data() + 4 * i, FKey[i]);
   return key;
 }
 
-std::uint32_t TGost28147::F(std::uint32_t x) const {
+std::uint32_t TGOSTBase::F(std::uint32_t x) const {
   return FTables[0][x >> 24] | FTables[1][(x >> 16) & 255] | FTables[2][(x >> 8) & 255] | FTables[3][x & 255];
 }
 
-void TGost28147::EncryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
+void TGOSTBase::EncryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
   for (int step = 0; step < 32; ++step) {
     const std::uint32_t k =
         step < 24 ? FKey[static_cast<std::size_t>(step % 8)] : FKey[static_cast<std::size_t>(31 - step)];
@@ -132,7 +133,7 @@ void TGost28147::EncryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
   }
 }
 
-void TGost28147::DecryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
+void TGOSTBase::DecryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
   for (int step = 0; step < 32; ++step) {
     const std::uint32_t k =
         step < 8 ? FKey[static_cast<std::size_t>(step)] : FKey[static_cast<std::size_t>(7 - step % 8)];
@@ -143,21 +144,49 @@ void TGost28147::DecryptWords(std::uint32_t& n1, std::uint32_t& n2) const {
   }
 }
 
-void TGost28147::EncryptBlock(std::uint8_t* block) const {
+void TGOSTBase::EncryptBlock(std::uint8_t* block) const {
   std::uint32_t n1 = Le32(block), n2 = Le32(block + 4);
   EncryptWords(n1, n2);
   PutLe32(block, n2);
   PutLe32(block + 4, n1);
 }
 
-void TGost28147::DecryptBlock(std::uint8_t* block) const {
+void TGOSTBase::DecryptBlock(std::uint8_t* block) const {
   std::uint32_t n1 = Le32(block), n2 = Le32(block + 4);
   DecryptWords(n1, n2);
   PutLe32(block, n2);
   PutLe32(block + 4, n1);
 }
 
-void TGost28147::MacBlock(std::uint8_t* state) const {
+namespace {
+
+std::array<std::uint8_t, 8> BlockAt(std::span<const std::uint8_t> input, std::size_t inputOffset,
+                                    std::span<std::uint8_t> output, std::size_t outputOffset) {
+  if (inputOffset > input.size() || input.size() - inputOffset < 8 || outputOffset > output.size() ||
+      output.size() - outputOffset < 8)
+    throw std::out_of_range("GOST 28147-89 block outside its buffer");
+  std::array<std::uint8_t, 8> block;
+  std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(inputOffset), 8, block.begin());
+  return block;
+}
+
+}  // namespace
+
+void TGOSTBase::EncryptBlockAt(std::span<const std::uint8_t> input, std::size_t inputOffset,
+                               std::span<std::uint8_t> output, std::size_t outputOffset) const {
+  std::array<std::uint8_t, 8> block = BlockAt(input, inputOffset, output, outputOffset);
+  EncryptBlock(block.data());
+  std::copy(block.begin(), block.end(), output.begin() + static_cast<std::ptrdiff_t>(outputOffset));
+}
+
+void TGOSTBase::DecryptBlockAt(std::span<const std::uint8_t> input, std::size_t inputOffset,
+                               std::span<std::uint8_t> output, std::size_t outputOffset) const {
+  std::array<std::uint8_t, 8> block = BlockAt(input, inputOffset, output, outputOffset);
+  DecryptBlock(block.data());
+  std::copy(block.begin(), block.end(), output.begin() + static_cast<std::ptrdiff_t>(outputOffset));
+}
+
+void TGOSTBase::MacBlock(std::uint8_t* state) const {
   std::uint32_t n1 = Le32(state), n2 = Le32(state + 4);
   for (int step = 0; step < 16; ++step) {
     const std::uint32_t k = FKey[static_cast<std::size_t>(step % 8)];
@@ -172,7 +201,7 @@ void TGost28147::MacBlock(std::uint8_t* state) const {
 
 TBytes GOST28147EncryptECB(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
   if (data.size() % Block) return {};
-  const TGost28147 cipher = Keyed(key);
+  const TGOSTBase cipher = Keyed(key);
   TBytes out(data.begin(), data.end());
   for (std::size_t at = 0; at < out.size(); at += Block) cipher.EncryptBlock(out.data() + at);
   return out;
@@ -180,7 +209,7 @@ TBytes GOST28147EncryptECB(std::span<const std::uint8_t> key, std::span<const st
 
 TBytes GOST28147DecryptECB(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
   if (data.size() % Block) return {};
-  const TGost28147 cipher = Keyed(key);
+  const TGOSTBase cipher = Keyed(key);
   TBytes out(data.begin(), data.end());
   for (std::size_t at = 0; at < out.size(); at += Block) cipher.DecryptBlock(out.data() + at);
   return out;
@@ -188,7 +217,7 @@ TBytes GOST28147DecryptECB(std::span<const std::uint8_t> key, std::span<const st
 
 TBytes GOST28147EncryptCFB(std::span<const std::uint8_t> iv, std::span<const std::uint8_t> key,
                            std::span<const std::uint8_t> data) {
-  const TGost28147 cipher = Keyed(key);
+  const TGOSTBase cipher = Keyed(key);
   std::uint8_t reg[Block] = {};
   std::copy_n(iv.begin(), std::min(iv.size(), Block), reg);
   TBytes out(data.size() / Block * Block);
@@ -201,7 +230,7 @@ TBytes GOST28147EncryptCFB(std::span<const std::uint8_t> iv, std::span<const std
 
 TBytes GOST28147MAC(std::span<const std::uint8_t> iv, std::span<const std::uint8_t> key,
                     std::span<const std::uint8_t> data, int bits) {
-  const TGost28147 cipher = Keyed(key);
+  const TGOSTBase cipher = Keyed(key);
   std::uint8_t state[Block] = {};
   std::copy_n(iv.begin(), std::min(iv.size(), Block), state);
   for (std::size_t at = 0; at < data.size(); at += Block) {

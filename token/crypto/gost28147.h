@@ -24,9 +24,9 @@ std::optional<TGostSBoxes> BuiltInSBoxes(std::span<const std::uint8_t> oid);
 
 // GOST 28147-89 (RFC 5830) on 8-byte blocks: the key, the S-boxes expanded
 // into four tables once per load, and the basic cycles.
-class TGost28147 {
+class TGOSTBase {
  public:
-  TGost28147();
+  TGOSTBase();
   void LoadSubstitutionBlock(const TGostSBoxes& sboxes);
   // The first 32 bytes, zero-padded when shorter, as K1..K8 little-endian.
   void LoadKey(std::span<const std::uint8_t> key);
@@ -35,6 +35,12 @@ class TGost28147 {
   void DecryptWords(std::uint32_t& n1, std::uint32_t& n2) const;
   void EncryptBlock(std::uint8_t* block) const;
   void DecryptBlock(std::uint8_t* block) const;
+  // One block read at inputOffset and written at outputOffset; raises
+  // std::out_of_range when either lies less than a block before the end.
+  void EncryptBlockAt(std::span<const std::uint8_t> input, std::size_t inputOffset, std::span<std::uint8_t> output,
+                      std::size_t outputOffset) const;
+  void DecryptBlockAt(std::span<const std::uint8_t> input, std::size_t inputOffset, std::span<std::uint8_t> output,
+                      std::size_t outputOffset) const;
   // The 16 steps of the MAC cycle on one state block.
   void MacBlock(std::uint8_t* state) const;
 

@@ -122,10 +122,12 @@ TBytes TGOST::DecryptBytes(std::span<const std::uint8_t> input) {
   return output;
 }
 
-void TGOST::MACUpdate(std::span<const std::uint8_t> data) {
+void TGOST::AbsorbBlocks(std::span<const std::uint8_t> input) {
   std::size_t ignored = 0;
-  ProcessBlocks(data, nullptr, 0, ignored, TDirection::Absorb);
+  ProcessBlocks(input, nullptr, 0, ignored, TDirection::Absorb);
 }
+
+void TGOST::MACUpdate(std::span<const std::uint8_t> data) { AbsorbBlocks(data); }
 
 TBytes TGOST::MACFinal(int bits) {
   if (FPendingCount > 0) {

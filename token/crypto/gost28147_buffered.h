@@ -58,9 +58,11 @@ class TGOST {
   enum class TDirection { Encrypt, Decrypt, Absorb };
   void ProcessBlocks(std::span<const std::uint8_t> input, TBytes* output, std::size_t outputOffset,
                      std::size_t& outputCount, TDirection direction);
+  // The MAC's loop: whole blocks are absorbed, the rest waits; no output.
+  void AbsorbBlocks(std::span<const std::uint8_t> input);
   void Block(const std::uint8_t* in, std::uint8_t* out, TDirection direction);
 
-  TGost28147 FCipher;
+  TGOSTBase FCipher;
   bool FLoaded = false;
   std::int32_t FMode = ModeECB;
   std::array<std::uint8_t, 8> FIV{};

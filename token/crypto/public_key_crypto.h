@@ -44,6 +44,9 @@ class TPublicKeyCrypto : public TCustomCrypto {
   TPublicKeyCrypto(const TPublicKeyCrypto&) = delete;
   TPublicKeyCrypto& operator=(const TPublicKeyCrypto&) = delete;
 
+  static std::string GetName() { return "Empty"; }
+  static std::string GetDescription() { return "Base class for public key encryption. Do not instantiate."; }
+
   // Uses the material (not owned).
   virtual void SetKeyMaterial(TPublicKeyMaterial* material) { FKeyMaterial = material; }
   TPublicKeyMaterial* KeyMaterial() const { return FKeyMaterial; }
@@ -116,6 +119,8 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
 
   static bool IsAlgorithmSupportedByOID(std::span<const std::uint8_t> oid);
   static bool IsAlgorithmSupported(std::int32_t algorithm);
+  static std::string GetName() { return "RSA"; }
+  static std::string GetDescription() { return "Implements base RSA encrypting and signing functionality"; }
 
   void SetKeyMaterial(TPublicKeyMaterial* material) override;
   bool GetSupportsEncryption() const override { return FSupportsEncryption; }
@@ -134,6 +139,7 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
   void SetTrailerField(std::int32_t value) { FTrailerField = value; }
   void SetStrLabel(std::span<const std::uint8_t> label) { FLabel.assign(label.begin(), label.end()); }
   void SetMGFHashAlgorithm(std::int32_t hash) { FMaskHash = hash; }
+  std::int32_t GetMGFHashAlgorithm() const { return FMaskHash; }
 
  protected:
   void FillContextParams(TPropertyList& list) const override;

@@ -45,6 +45,15 @@ std::uint32_t Le32(const std::uint8_t* p) {
   return ::crypto::TRc4(key);
 }
 
+bool RC4Encrypt(::crypto::TRc4& state, std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+  state.Apply(input, output);
+  return true;
+}
+
+bool RC4Decrypt(::crypto::TRc4& state, std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+  return RC4Encrypt(state, input, output);
+}
+
 void RabbitKeySetup(TRabbitState& s, std::span<const std::uint8_t> key) {
   if (key.size() != 16) throw EPrimitiveError("Key must be 16-bytes!");
   std::uint32_t k[8];

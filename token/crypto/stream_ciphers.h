@@ -17,6 +17,10 @@ class EEncryptionError : public asn1::EBaseError {
 // RC4 with the token library's key rule: 1 to 32 bytes, else
 // EEncryptionError "Invalid key size [%d bits]".
 ::crypto::TRc4 RC4Init(std::span<const std::uint8_t> key);
+// output = input XOR the next input.size() key-stream bytes; the two may be
+// one buffer, output at least as long as input. Always true.
+bool RC4Encrypt(::crypto::TRc4& state, std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
+bool RC4Decrypt(::crypto::TRc4& state, std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
 // Rabbit (RFC 4503): 128-bit key, 64-bit IV, key stream 16 bytes at a time.
 struct TRabbitState {

@@ -44,12 +44,13 @@ TBytes AddressBytes(const std::string& text) {
 
 void ReadPermanentIdentifier(TGeneralName& name) {
   TASN1ConstrainedTag root;
-  if (!LoadSingle(root, name.OtherNameValue)) return;
+  if (!LoadSingle(root, name.OtherName.Value)) return;
   const TASN1ConstrainedTag* value = ConstructedAt(root, 0, kTagSequence);
   if (!value) return;
   for (std::int32_t i = 0; i < value->GetCount(); ++i) {
-    if (const TASN1SimpleTag* text = SimpleAt(*value, i, kTagUtf8String)) name.PermanentIdentifierValue = Text(*text);
-    if (const TASN1SimpleTag* oid = SimpleAt(*value, i, kTagOid)) name.PermanentIdentifierAssigner = oid->GetContent();
+    if (const TASN1SimpleTag* text = SimpleAt(*value, i, kTagUtf8String))
+      name.PermanentIdentifier.IdentifierValue = Text(*text);
+    if (const TASN1SimpleTag* oid = SimpleAt(*value, i, kTagOid)) name.PermanentIdentifier.Assigner = oid->GetContent();
   }
   name.Kind = TGeneralName::gnPermanentIdentifier;
 }
@@ -58,8 +59,9 @@ void ReadPermanentIdentifier(TGeneralName& name) {
 
 bool TGeneralName::IsEmpty() const {
   return Rfc822Name.empty() && DnsName.empty() && Uri.empty() && IpAddress.empty() && DirectoryName.GetCount() == 0 &&
-         NameAssigner.empty() && PartyName.empty() && RegisteredId.empty() && OtherNameType.empty() &&
-         OtherNameValue.empty() && PermanentIdentifierValue.empty() && PermanentIdentifierAssigner.empty();
+         EDIPartyName.NameAssigner.empty() && EDIPartyName.PartyName.empty() && RegisteredId.empty() &&
+         OtherName.TypeId.empty() && OtherName.Value.empty() && PermanentIdentifier.IdentifierValue.empty() &&
+         PermanentIdentifier.Assigner.empty();
 }
 
 bool TGeneralName::Equals(const TGeneralName& other) const {
@@ -76,14 +78,15 @@ bool TGeneralName::Equals(const TGeneralName& other) const {
     case gnDirectoryName:
       return asn1::RDNEquals(DirectoryName, other.DirectoryName);
     case gnEdiPartyName:
-      return NameAssigner == other.NameAssigner && PartyName == other.PartyName;
+      return EDIPartyName.NameAssigner == other.EDIPartyName.NameAssigner &&
+             EDIPartyName.PartyName == other.EDIPartyName.PartyName;
     case gnRegisteredId:
       return RegisteredId == other.RegisteredId;
     case gnOtherName:
-      return OtherNameType == other.OtherNameType && OtherNameValue == other.OtherNameValue;
+      return OtherName.TypeId == other.OtherName.TypeId && OtherName.Value == other.OtherName.Value;
     case gnPermanentIdentifier:
-      return PermanentIdentifierValue == other.PermanentIdentifierValue &&
-             PermanentIdentifierAssigner == other.PermanentIdentifierAssigner;
+      return PermanentIdentifier.IdentifierValue == other.PermanentIdentifier.IdentifierValue &&
+             PermanentIdentifier.Assigner == other.PermanentIdentifier.Assigner;
     case gnNone:
       break;
   }
@@ -120,10 +123,10 @@ bool ReadGeneralName(const TASN1CustomTag& element, TGeneralName& name) {
       if (!constructed) return false;
       std::int32_t i = 0;
       if (const TASN1SimpleTag* assigner = SimpleAt(*constructed, i, 0x80)) {
-        name.NameAssigner = Text(*assigner);
+        name.EDIPartyName.NameAssigner = Text(*assigner);
         ++i;
       }
-      if (const TASN1SimpleTag* party = SimpleAt(*constructed, i, 0x81)) name.PartyName = Text(*party);
+      if (const TASN1SimpleTag* party = SimpleAt(*constructed, i, 0x81)) name.EDIPartyName.PartyName = Text(*party);
       name.Kind = TGeneralName::gnEdiPartyName;
       return true;
     }
@@ -147,10 +150,10 @@ bool ReadGeneralName(const TASN1CustomTag& element, TGeneralName& name) {
           constructed && constructed->GetCount() == 2 ? SimpleAt(*constructed, 0, kTagOid) : nullptr;
       const TASN1ConstrainedTag* value = type ? ConstructedAt(*constructed, 1, 0xA0) : nullptr;
       if (!value) return false;
-      name.OtherNameType = type->GetContent();
-      name.OtherNameValue = JoinedChildren(*value);
+      name.OtherName.TypeId = type->GetContent();
+      name.OtherName.Value = JoinedChildren(*value);
       name.Kind = TGeneralName::gnOtherName;
-      if (SameOid(name.OtherNameType, kOidPermanentIdentifier)) ReadPermanentIdentifier(name);
+      if (SameOid(name.OtherName.TypeId, kOidPermanentIdentifier)) ReadPermanentIdentifier(name);
       return true;
     }
     default:
@@ -174,8 +177,9 @@ std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
     }
     case TGeneralName::gnEdiPartyName: {
       std::vector<TBytes> parts;
-      if (!name.NameAssigner.empty()) parts.push_back(asn1::EncodeASN1Element(0x80, Bytes(name.NameAssigner)));
-      parts.push_back(asn1::EncodeASN1Element(0x81, Bytes(name.PartyName)));
+      if (!name.EDIPartyName.NameAssigner.empty())
+        parts.push_back(asn1::EncodeASN1Element(0x80, Bytes(name.EDIPartyName.NameAssigner)));
+      parts.push_back(asn1::EncodeASN1Element(0x81, Bytes(name.EDIPartyName.PartyName)));
       return asn1::EncodeASN1List(0xA5, parts);
     }
     case TGeneralName::gnUri:
@@ -186,13 +190,13 @@ std::optional<TBytes> WriteGeneralName(const TGeneralName& name) {
       return asn1::EncodeASN1Element(0x88, name.RegisteredId);
     case TGeneralName::gnOtherName:
       return asn1::EncodeASN1List(
-          0xA0, {asn1::EncodeASN1OID(name.OtherNameType), asn1::EncodeASN1Element(0xA0, name.OtherNameValue)});
+          0xA0, {asn1::EncodeASN1OID(name.OtherName.TypeId), asn1::EncodeASN1Element(0xA0, name.OtherName.Value)});
     case TGeneralName::gnPermanentIdentifier: {
       std::vector<TBytes> parts;
-      if (!name.PermanentIdentifierValue.empty())
-        parts.push_back(asn1::EncodeASN1Element(kTagUtf8String, Bytes(name.PermanentIdentifierValue)));
-      if (!name.PermanentIdentifierAssigner.empty())
-        parts.push_back(asn1::EncodeASN1OID(name.PermanentIdentifierAssigner));
+      if (!name.PermanentIdentifier.IdentifierValue.empty())
+        parts.push_back(asn1::EncodeASN1Element(kTagUtf8String, Bytes(name.PermanentIdentifier.IdentifierValue)));
+      if (!name.PermanentIdentifier.Assigner.empty())
+        parts.push_back(asn1::EncodeASN1OID(name.PermanentIdentifier.Assigner));
       return asn1::EncodeASN1List(0xA0, {asn1::EncodeASN1OID(kOidPermanentIdentifier),
                                          asn1::EncodeASN1Element(0xA0, asn1::EncodeASN1Sequence(parts))});
     }

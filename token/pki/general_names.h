@@ -10,6 +10,21 @@
 
 namespace token::pki {
 
+struct TEDIPartyName {
+  std::string NameAssigner, PartyName;
+};
+
+struct TOtherName {
+  TBytes TypeId;  // OID content
+  TBytes Value;   // the DER inside the [0]
+};
+
+// An otherName of the permanent-identifier type, read out of its value.
+struct TPermanentIdentifier {
+  std::string IdentifierValue;
+  TBytes Assigner;  // OID content
+};
+
 // One X.509 GeneralName, by kind.
 struct TGeneralName {
   enum TKind : std::uint8_t {
@@ -29,11 +44,10 @@ struct TGeneralName {
   std::string Rfc822Name, DnsName, Uri;
   std::string IpAddress;  // dotted decimal, a number a byte
   asn1::TRelativeDistinguishedName DirectoryName;
-  std::string NameAssigner, PartyName;
+  TEDIPartyName EDIPartyName;
   TBytes RegisteredId;
-  TBytes OtherNameType, OtherNameValue;  // the value is the DER inside the [0]
-  std::string PermanentIdentifierValue;
-  TBytes PermanentIdentifierAssigner;
+  TOtherName OtherName;
+  TPermanentIdentifier PermanentIdentifier;
 
   bool IsEmpty() const;
   bool Equals(const TGeneralName& other) const;

@@ -30,7 +30,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   FOriginatorCrls.Clear();
   FUnprotectedAttributes.SetCount(0);
   TPKCS7Message message;
-  if (NoOuterContentInfo) {
+  if (DecryptionOptions.Contains(doNoOuterContentInfo)) {
     message.BareContent = true;
     message.ContentKind = TPKCS7ContentKind::EnvelopedData;
   }
@@ -43,7 +43,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
   TPKCS7EnvelopedData& enveloped = message.EnvelopedData;
   FCertIDs.clear();
   for (const TPKCS7Recipient& recipient : enveloped.Recipients) {
-    TPKCS7Issuer& id = FCertIDs.emplace_back();
+    TPKCS7FakedIssuer& id = FCertIDs.emplace_back();
     id.Issuer.Assign(&recipient.RecipientIdentifier.Issuer);
     id.SerialNumber = recipient.RecipientIdentifier.SerialNumber;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -38,12 +39,35 @@ class EMessageUserCancelledError : public EMessageError {
   EMessageUserCancelledError() : EMessageError("Cancelled by user") {}
 };
 
+// A recipient identifier handed to OnCertIDs: a copy of the issuer name and
+// the serial number of one recipient; the key identifier stays empty.
+struct TPKCS7FakedIssuer : TPKCS7Issuer {};
+
+// Bit numbers of TDecryptionOptions.
+enum TDecryptionOption : std::uint8_t {
+  doNoOuterContentInfo = 0,  // the input is a bare EnvelopedData, no ContentInfo around it
+};
+
+class TDecryptionOptions {
+ public:
+  constexpr TDecryptionOptions() = default;
+  constexpr TDecryptionOptions(std::initializer_list<TDecryptionOption> options) {
+    for (TDecryptionOption option : options) Include(option);
+  }
+  constexpr bool Contains(TDecryptionOption option) const { return (FBits >> option) & 1u; }
+  constexpr void Include(TDecryptionOption option) { FBits |= 1u << option; }
+  constexpr void Exclude(TDecryptionOption option) { FBits &= ~(1u << option); }
+
+ private:
+  std::uint32_t FBits = 0;
+};
+
 class TMessageDecryptor;
 // Plaintext bytes so far of the total content; setting cancel stops.
 using TDecryptProgress =
     std::function<void(TMessageDecryptor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
 // The recipients of each message read, before any certificate is looked at.
-using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TPKCS7Issuer>& recipients)>;
+using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TPKCS7FakedIssuer>& recipients)>;
 
 // Decrypts enveloped data: finds the first recipient that a certificate with
 // a private key names, has its key unwrapped and decrypts the content.
@@ -57,7 +81,7 @@ class TMessageDecryptor {
   TKeyUnwrap UnwrapKey;
   // Where content ciphers come from; none is the default manager.
   crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
-  bool NoOuterContentInfo = false;
+  TDecryptionOptions DecryptionOptions;
   TDecryptProgress OnProgress;
   TCertIDsEvent OnCertIDs;
 
@@ -69,7 +93,7 @@ class TMessageDecryptor {
 
   int UsedCertificateIndex() const { return FUsedCertificateIndex; }
   // The recipients of the last message read, in message order.
-  const std::vector<TPKCS7Issuer>& CertIDs() const { return FCertIDs; }
+  const std::vector<TPKCS7FakedIssuer>& CertIDs() const { return FCertIDs; }
   // The algorithm code and key length in bits of the last message that
   // reached content decryption; 0xFFFF and 0 before the first.
   std::int32_t ContentAlgorithm() const { return FContentAlgorithm; }
@@ -99,7 +123,7 @@ class TMessageDecryptor {
   TMemoryCertStorage FOriginatorCertificates;
   TMemoryCRLStorage FOriginatorCrls;
   asn1::TPKCS7Attributes FUnprotectedAttributes;
-  std::vector<TPKCS7Issuer> FCertIDs;
+  std::vector<TPKCS7FakedIssuer> FCertIDs;
 };
 
 // Whether the certificate is the one a recipient names.
