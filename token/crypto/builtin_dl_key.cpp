@@ -15,21 +15,6 @@ namespace {
 
 namespace alg = asn1::alg;
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
-  const auto needed = static_cast<std::int32_t>(bytes.size());
-  if (!buffer || size == 0) {
-    size = needed;
-    return;
-  }
-  if (size < needed) throw EBuiltInCryptoProviderError("Buffer too small");
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  size = needed;
-}
-
 [[noreturn]] void Failed(const char* what) { throw EBuiltInCryptoProviderError(what); }
 
 int Length(const TBytes& bytes) { return static_cast<int>(bytes.size()); }
@@ -282,12 +267,12 @@ void TBuiltInDLKey::ImportSecret(std::span<const std::uint8_t> blob, const TProp
 
 void TBuiltInDLKey::ExportPublic(std::uint8_t* buffer, std::int32_t& size, const TPropertyList*) {
   if (!GetIsPublic()) throw ECryptoKeyError("Public key not found");
-  CopyOut(EncodeDLPublicKey(FAlgorithm, FValues), buffer, size);
+  CopyToCallerBuffer(EncodeDLPublicKey(FAlgorithm, FValues), buffer, size);
 }
 
 void TBuiltInDLKey::ExportSecret(std::uint8_t* buffer, std::int32_t& size, const TPropertyList*) {
   if (!GetIsSecret()) throw ECryptoKeyError("Secret key not found");
-  CopyOut(EncodeDLPrivateKey(FAlgorithm, FValues), buffer, size);
+  CopyToCallerBuffer(EncodeDLPrivateKey(FAlgorithm, FValues), buffer, size);
 }
 
 TCustomCryptoKey* TBuiltInDLKey::Clone(const TPropertyList*) {
@@ -307,19 +292,19 @@ TCustomCryptoKey* TBuiltInDLKey::ClonePublic(const TPropertyList* params) {
 }
 
 TBytes TBuiltInDLKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::ECCurveProp)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
+  if (SameProp(id, prop::ECCurveProp)) return IsCurve() || FAlgorithm == alg::GOST3410_94 ? FValues.Curve : fallback;
   for (const auto& [name, value] : FProperties)
-    if (Same(id, name)) return value;
+    if (SameProp(id, name)) return value;
   return fallback;
 }
 
 void TBuiltInDLKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
-  if (Same(id, prop::ECCurveProp)) {
+  if (SameProp(id, prop::ECCurveProp)) {
     // A new curve or domain makes the old values meaningless.
-    if (IsCurve() && !Same(value, FValues.Curve)) {
+    if (IsCurve() && !SameProp(value, FValues.Curve)) {
       FValues = {};
       FValues.Curve.assign(value.begin(), value.end());
-    } else if (FAlgorithm == alg::GOST3410_94 && !Same(value, FValues.Curve)) {
+    } else if (FAlgorithm == alg::GOST3410_94 && !SameProp(value, FValues.Curve)) {
       TDLKeyValues domain;
       if (!LoadGost94Domain(value, domain)) throw ECryptoKeyError("Invalid key parameters");
       FValues = std::move(domain);
@@ -327,7 +312,7 @@ void TBuiltInDLKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const
     return;
   }
   for (auto& [name, held] : FProperties)
-    if (Same(id, name)) {
+    if (SameProp(id, name)) {
       held.assign(value.begin(), value.end());
       return;
     }

@@ -1,5 +1,7 @@
 #include "token/crypto/builtin_key.h"
 
+#include <algorithm>
+
 #include "platform/random.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/tag_tree.h"
@@ -17,6 +19,17 @@ void TBuiltInCryptoKey::PrepareForSigning(bool) { throw EBuiltInCryptoProviderEr
 
 bool TBuiltInCryptoKey::Equals(const TCustomCryptoKey&, bool, const TPropertyList*) const {
   throw EBuiltInCryptoProviderError("Method not implemented");
+}
+
+void CopyToCallerBuffer(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
+  const auto needed = static_cast<std::int32_t>(bytes.size());
+  if (!buffer || size == 0) {
+    size = needed;
+    return;
+  }
+  if (size < needed) throw EBuiltInCryptoProviderError("Buffer too small");
+  std::copy(bytes.begin(), bytes.end(), buffer);
+  size = needed;
 }
 
 TBytes ReadParametersIV(std::int32_t algorithm, std::span<const std::uint8_t> parameters) {

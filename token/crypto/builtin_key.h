@@ -75,4 +75,9 @@ class TBuiltInSymmetricCryptoKey : public TBuiltInCryptoKey {
 // when it is an OCTET STRING. Empty when they do not parse.
 TBytes ReadParametersIV(std::int32_t algorithm, std::span<const std::uint8_t> parameters);
 
+// Copies bytes into a caller's buffer of size bytes and sets size to their
+// length; with no buffer or a size of 0 it only sets the size. A smaller
+// buffer is refused with "Buffer too small".
+void CopyToCallerBuffer(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size);
+
 }  // namespace token::crypto

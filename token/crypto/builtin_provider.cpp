@@ -53,10 +53,6 @@ std::int32_t ProviderMode(std::int32_t builtinMode) {
   }
 }
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
 [[noreturn]] void UnsupportedAlgorithm(std::int32_t algorithm) {
   throw ECryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
 }
@@ -172,37 +168,37 @@ const char* SchemeText(std::int32_t type) {
 }  // namespace
 
 TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  const bool transportValue =
-      Same(id, prop::GOST3410UKMProp) || Same(id, prop::GOST3410EphemeralKeyProp) || Same(id, prop::GOST3410CEKMACProp);
+  const bool transportValue = SameProp(id, prop::GOST3410UKMProp) || SameProp(id, prop::GOST3410EphemeralKeyProp) ||
+                              SameProp(id, prop::GOST3410CEKMACProp);
   if (transportValue && FKind != TKind::Hash) {
     if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
     if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
     if (!FTransport) return fallback;
-    return Same(id, prop::GOST3410UKMProp)            ? FTransport->UKM
-           : Same(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
-                                                      : FTransport->CEKMAC;
+    return SameProp(id, prop::GOST3410UKMProp)            ? FTransport->UKM
+           : SameProp(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
+                                                          : FTransport->CEKMAC;
   }
   if (FRsa) {
     const TRSAOperation& rsa = *FRsa;
-    if (Same(id, prop::UseAlgorithmPrefixProp)) return BooleanValue(rsa.UseAlgorithmPrefix);
-    if (Same(id, prop::InputIsHashProp)) return BooleanValue(rsa.InputIsHash);
-    if (Same(id, prop::HashAlgorithmProp))
+    if (SameProp(id, prop::UseAlgorithmPrefixProp)) return BooleanValue(rsa.UseAlgorithmPrefix);
+    if (SameProp(id, prop::InputIsHashProp)) return BooleanValue(rsa.InputIsHash);
+    if (SameProp(id, prop::HashAlgorithmProp))
       return rsa.Type == rsa_type::SSL ? asn1::SSLHashPseudoOID : asn1::OIDByHashAlgorithm(rsa.HashAlgorithm);
-    if (Same(id, prop::HashFuncOIDProp)) return rsa.HashFunctionOID;
-    if (Same(id, prop::AlgorithmSchemeProp)) return prop::Make(SchemeText(rsa.Type));
-    if (Same(id, prop::SaltSizeProp)) return IntegerValue(rsa.SaltSize);
-    if (Same(id, prop::TrailerFieldProp)) return IntegerValue(rsa.TrailerField);
-    if (Same(id, prop::MGFAlgorithmProp))
+    if (SameProp(id, prop::HashFuncOIDProp)) return rsa.HashFunctionOID;
+    if (SameProp(id, prop::AlgorithmSchemeProp)) return prop::Make(SchemeText(rsa.Type));
+    if (SameProp(id, prop::SaltSizeProp)) return IntegerValue(rsa.SaltSize);
+    if (SameProp(id, prop::TrailerFieldProp)) return IntegerValue(rsa.TrailerField);
+    if (SameProp(id, prop::MGFAlgorithmProp))
       return asn1::OIDByHashAlgorithm(rsa.MaskHashAlgorithm ? rsa.MaskHashAlgorithm : rsa.HashAlgorithm);
-    if (Same(id, prop::StrLabelProp)) return rsa.Label;
+    if (SameProp(id, prop::StrLabelProp)) return rsa.Label;
     return fallback;
   }
   if (FPublicKey) {
-    if (Same(id, prop::InputIsHashProp)) return BooleanValue(FPublicKey->InputIsHash);
+    if (SameProp(id, prop::InputIsHashProp)) return BooleanValue(FPublicKey->InputIsHash);
     const bool ecdsa = FSigner && FAlgorithm == alg::ECDSA;
-    if (Same(id, prop::HashAlgorithmProp) && FSigner && (ecdsa || FAlgorithm == alg::ElGamal))
+    if (SameProp(id, prop::HashAlgorithmProp) && FSigner && (ecdsa || FAlgorithm == alg::ElGamal))
       return asn1::OIDByHashAlgorithm(FSigner->HashAlgorithm);
-    if (Same(id, prop::ECDSAPlainProp)) {
+    if (SameProp(id, prop::ECDSAPlainProp)) {
       if (!ecdsa) throw EBuiltInCryptoProviderError("Not a ECDSA context");
       return BooleanValue(FSigner->Plain);
     }
@@ -211,72 +207,72 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
   if (!FCipher) return fallback;
   const TBuiltInSymmetricCrypto& cipher = *FCipher;
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
-  if (Same(id, prop::SkipKeystreamBytesProp)) {
+  if (SameProp(id, prop::SkipKeystreamBytesProp)) {
     const auto* rc4 = dynamic_cast<const TBuiltInRC4SymmetricCrypto*>(&cipher);
     if (!rc4) throw EBuiltInCryptoProviderError("Not a RC4 context");
     return IntegerValue(rc4->SkipCount);
   }
-  if (Same(id, prop::CTRLittleEndianProp)) return BooleanValue(cipher.CTRLittleEndian);
-  if (Same(id, prop::PaddingTypeProp)) return cipher.Padding == 1 ? prop::Make("pkcs#5") : TBytes{};
-  if (Same(id, prop::AEADNonceProp) || Same(id, prop::AEADTagSizeProp)) {
+  if (SameProp(id, prop::CTRLittleEndianProp)) return BooleanValue(cipher.CTRLittleEndian);
+  if (SameProp(id, prop::PaddingTypeProp)) return cipher.Padding == 1 ? prop::Make("pkcs#5") : TBytes{};
+  if (SameProp(id, prop::AEADNonceProp) || SameProp(id, prop::AEADTagSizeProp)) {
     if (!aead) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
-    return Same(id, prop::AEADNonceProp) ? cipher.Nonce : IntegerValue(cipher.TagSize);
+    return SameProp(id, prop::AEADNonceProp) ? cipher.Nonce : IntegerValue(cipher.TagSize);
   }
   return fallback;
 }
 
 void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (FKind == TKind::Hash) return;
-  if (Same(id, prop::GOST3410UKMProp) || Same(id, prop::GOST3410EphemeralKeyProp) ||
-      Same(id, prop::GOST3410CEKMACProp)) {
+  if (SameProp(id, prop::GOST3410UKMProp) || SameProp(id, prop::GOST3410EphemeralKeyProp) ||
+      SameProp(id, prop::GOST3410CEKMACProp)) {
     if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
     if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
     if (!FTransport) return;  // a signing context has no use for them
-    TBytes& field = Same(id, prop::GOST3410UKMProp)            ? FTransport->UKM
-                    : Same(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
-                                                               : FTransport->CEKMAC;
+    TBytes& field = SameProp(id, prop::GOST3410UKMProp)            ? FTransport->UKM
+                    : SameProp(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
+                                                                   : FTransport->CEKMAC;
     field.assign(value.begin(), value.end());
     return;
   }
   if (FRsa) {
     TRSAOperation& rsa = *FRsa;
-    if (Same(id, prop::UseAlgorithmPrefixProp)) {
+    if (SameProp(id, prop::UseAlgorithmPrefixProp)) {
       rsa.UseAlgorithmPrefix = ReadBoolean(value, false);
-    } else if (Same(id, prop::InputIsHashProp)) {
+    } else if (SameProp(id, prop::InputIsHashProp)) {
       rsa.InputIsHash = ReadBoolean(value, false);
-    } else if (Same(id, prop::HashAlgorithmProp)) {
-      if (Same(value, asn1::SSLHashPseudoOID)) {
+    } else if (SameProp(id, prop::HashAlgorithmProp)) {
+      if (SameProp(value, asn1::SSLHashPseudoOID)) {
         rsa.Type = rsa_type::SSL;
       } else if (!value.empty()) {
         // Setting the hash keeps the scheme; only the SSL pseudo hash changes it.
         if (rsa.Type == rsa_type::SSL) rsa.Type = rsa_type::PKCS1;
         rsa.HashAlgorithm = asn1::HashAlgorithmByOID(value);
       }
-    } else if (Same(id, prop::HashFuncOIDProp)) {
+    } else if (SameProp(id, prop::HashFuncOIDProp)) {
       rsa.HashFunctionOID.assign(value.begin(), value.end());
-    } else if (Same(id, prop::AlgorithmSchemeProp)) {
+    } else if (SameProp(id, prop::AlgorithmSchemeProp)) {
       rsa.Type = SchemeOf(std::string(value.begin(), value.end()));
-    } else if (Same(id, prop::SaltSizeProp)) {
+    } else if (SameProp(id, prop::SaltSizeProp)) {
       rsa.SaltSize = ReadInteger(value, 0);
-    } else if (Same(id, prop::TrailerFieldProp)) {
+    } else if (SameProp(id, prop::TrailerFieldProp)) {
       rsa.TrailerField = ReadInteger(value, 0);
-    } else if (Same(id, prop::MGFAlgorithmProp)) {
+    } else if (SameProp(id, prop::MGFAlgorithmProp)) {
       const std::int32_t code = asn1::AlgorithmByOID(value, false);
       rsa.MaskHashAlgorithm = asn1::IsHashAlgorithm(code) ? code : asn1::HashAlgorithmByOID(value);
-    } else if (Same(id, prop::StrLabelProp)) {
+    } else if (SameProp(id, prop::StrLabelProp)) {
       rsa.Label.assign(value.begin(), value.end());
     }
     return;
   }
   if (FPublicKey) {
-    if (Same(id, prop::InputIsHashProp)) {
+    if (SameProp(id, prop::InputIsHashProp)) {
       FPublicKey->InputIsHash = ReadBoolean(value, false);
-    } else if (Same(id, prop::HashAlgorithmProp) && FSigner && FAlgorithm != alg::DSA && !value.empty()) {
+    } else if (SameProp(id, prop::HashAlgorithmProp) && FSigner && FAlgorithm != alg::DSA && !value.empty()) {
       const std::int32_t hash = asn1::HashAlgorithmByOID(value);
       if (!IsHashSupported(hash))
         throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
       FSigner->HashAlgorithm = hash;
-    } else if (Same(id, prop::ECDSAPlainProp)) {
+    } else if (SameProp(id, prop::ECDSAPlainProp)) {
       if (!FSigner || FAlgorithm != alg::ECDSA) throw EBuiltInCryptoProviderError("Not a ECDSA context");
       FSigner->Plain = ReadBoolean(value, false);
     }
@@ -285,13 +281,13 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
   TBuiltInSymmetricCrypto& cipher = Cipher();
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
   const bool ccm = cipher.Mode() == builtin_mode::CCM;
-  if (Same(id, prop::SkipKeystreamBytesProp)) {
+  if (SameProp(id, prop::SkipKeystreamBytesProp)) {
     auto* rc4 = dynamic_cast<TBuiltInRC4SymmetricCrypto*>(&cipher);
     if (!rc4) throw EBuiltInCryptoProviderError("Not a RC4 context");
     rc4->SkipCount = ReadInteger(value, 0);
-  } else if (Same(id, prop::CTRLittleEndianProp)) {
+  } else if (SameProp(id, prop::CTRLittleEndianProp)) {
     cipher.CTRLittleEndian = ReadBoolean(value, false);
-  } else if (Same(id, prop::PaddingTypeProp)) {
+  } else if (SameProp(id, prop::PaddingTypeProp)) {
     const std::string text(value.begin(), value.end());
     if (text == "pkcs#5")
       cipher.Padding = 1;
@@ -299,25 +295,26 @@ void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std
       cipher.Padding = 0;
     else
       throw EBuiltInCryptoProviderError(FormatMessage("Unsupported property value (%s)", text));
-  } else if (Same(id, prop::AEADNonceProp) || Same(id, prop::AEADTagSizeProp) ||
-             Same(id, prop::AEADAssociatedDataProp)) {
+  } else if (SameProp(id, prop::AEADNonceProp) || SameProp(id, prop::AEADTagSizeProp) ||
+             SameProp(id, prop::AEADAssociatedDataProp)) {
     if (!aead) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
-    if (Same(id, prop::AEADNonceProp))
+    if (SameProp(id, prop::AEADNonceProp))
       cipher.Nonce.assign(value.begin(), value.end());
-    else if (Same(id, prop::AEADTagSizeProp))
+    else if (SameProp(id, prop::AEADTagSizeProp))
       cipher.TagSize = ReadInteger(value, 0);
     else
       cipher.SetAssociatedDataPhase(ReadBoolean(value, false));
-  } else if (Same(id, prop::CCMASizeProp) || Same(id, prop::CCMPayloadSizeProp)) {
+  } else if (SameProp(id, prop::CCMASizeProp) || SameProp(id, prop::CCMPayloadSizeProp)) {
     if (!ccm) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
-    (Same(id, prop::CCMASizeProp) ? cipher.DeclaredAssociatedSize : cipher.DeclaredPayloadSize) = ReadInteger(value, 0);
-  } else if (Same(id, prop::GOST28147ParamSetProp) || Same(id, prop::GOST28147ParametersProp) ||
-             Same(id, prop::GOST28147KeyMeshingProp)) {
+    (SameProp(id, prop::CCMASizeProp) ? cipher.DeclaredAssociatedSize : cipher.DeclaredPayloadSize) =
+        ReadInteger(value, 0);
+  } else if (SameProp(id, prop::GOST28147ParamSetProp) || SameProp(id, prop::GOST28147ParametersProp) ||
+             SameProp(id, prop::GOST28147KeyMeshingProp)) {
     auto* gost = dynamic_cast<TBuiltInGOST28147SymmetricCrypto*>(&cipher);
     if (!gost) throw EBuiltInCryptoProviderError("Not a GOST 28147-89 context");
-    if (Same(id, prop::GOST28147ParamSetProp))
+    if (SameProp(id, prop::GOST28147ParamSetProp))
       gost->SetParamSet(value);
-    else if (Same(id, prop::GOST28147ParametersProp))
+    else if (SameProp(id, prop::GOST28147ParametersProp))
       gost->SetSubstitutionBlock(std::string(value.begin(), value.end()));
     else
       gost->KeyMeshing = ReadBoolean(value, false);
@@ -457,7 +454,7 @@ bool TBuiltInCryptoProvider::IsOperationSupportedByOID(std::int32_t operation, T
 
 TBytes TBuiltInCryptoProvider::GetAlgorithmProperty(std::int32_t algorithm, std::int32_t, TSpan propertyId) {
   if (asn1::IsHashAlgorithm(algorithm) || asn1::IsMACAlgorithm(algorithm)) {
-    if (!Same(propertyId, prop::DigestSizeProp))
+    if (!SameProp(propertyId, prop::DigestSizeProp))
       throw ECryptoProviderError(
           FormatMessage("Unknown algorithm property (%s)", std::string(propertyId.begin(), propertyId.end())));
     return IntegerValue(asn1::HashAlgorithmDigestBits(algorithm));
@@ -465,8 +462,8 @@ TBytes TBuiltInCryptoProvider::GetAlgorithmProperty(std::int32_t algorithm, std:
   if (asn1::IsSymmetricAlgorithm(algorithm)) {
     std::int32_t key = 0, block = 0;
     if (!CreateSymmetricFactory()->GetDefaultKeyAndBlockLengths(algorithm, key, block)) UnsupportedAlgorithm(algorithm);
-    if (Same(propertyId, prop::DefaultKeySizeProp)) return IntegerValue(key);
-    if (Same(propertyId, prop::BlockSizeProp)) return IntegerValue(block);
+    if (SameProp(propertyId, prop::DefaultKeySizeProp)) return IntegerValue(key);
+    if (SameProp(propertyId, prop::BlockSizeProp)) return IntegerValue(block);
     return {};
   }
   UnsupportedAlgorithm(algorithm);

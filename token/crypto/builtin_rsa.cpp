@@ -16,21 +16,6 @@ namespace {
 
 namespace alg = asn1::alg;
 
-bool Same(std::span<const std::uint8_t> a, const TBytes& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-void CopyOut(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
-  const auto needed = static_cast<std::int32_t>(bytes.size());
-  if (!buffer || size == 0) {
-    size = needed;
-    return;
-  }
-  if (size < needed) throw EBuiltInCryptoProviderError("Buffer too small");
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  size = needed;
-}
-
 const char* GcryptHashName(std::int32_t hash) {
   switch (hash) {
     case alg::SHA1:
@@ -161,12 +146,12 @@ void TBuiltInRSAKey::ImportSecret(std::span<const std::uint8_t> blob, const TPro
 
 void TBuiltInRSAKey::ExportPublic(std::uint8_t* buffer, std::int32_t& size, const TPropertyList*) {
   if (!GetIsPublic()) throw ECryptoKeyError("Public key not found");
-  CopyOut(EncodeRSAPublicKey(FValues.N, FValues.E, FRaw), buffer, size);
+  CopyToCallerBuffer(EncodeRSAPublicKey(FValues.N, FValues.E, FRaw), buffer, size);
 }
 
 void TBuiltInRSAKey::ExportSecret(std::uint8_t* buffer, std::int32_t& size, const TPropertyList*) {
   if (!GetIsSecret()) throw ECryptoKeyError("Secret key not found");
-  CopyOut(EncodeRSAPrivateKey(FValues), buffer, size);
+  CopyToCallerBuffer(EncodeRSAPrivateKey(FValues), buffer, size);
 }
 
 TCustomCryptoKey* TBuiltInRSAKey::Clone(const TPropertyList*) {
@@ -192,22 +177,22 @@ void TBuiltInRSAKey::ClearSecret() {
 }
 
 TBytes TBuiltInRSAKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
-  if (Same(id, prop::RSAModulusProp)) return FValues.N;
-  if (Same(id, prop::RSAPublicExponentProp)) return FValues.E;
-  if (Same(id, prop::RSAPrivateExponentProp)) return FValues.D;
-  if (Same(id, prop::RSARawKeyProp)) return BooleanValue(FRaw);
+  if (SameProp(id, prop::RSAModulusProp)) return FValues.N;
+  if (SameProp(id, prop::RSAPublicExponentProp)) return FValues.E;
+  if (SameProp(id, prop::RSAPrivateExponentProp)) return FValues.D;
+  if (SameProp(id, prop::RSARawKeyProp)) return BooleanValue(FRaw);
   for (const auto& [name, value] : FProperties)
-    if (Same(id, name)) return value;
+    if (SameProp(id, name)) return value;
   return fallback;
 }
 
 void TBuiltInRSAKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
-  if (Same(id, prop::RSARawKeyProp)) {
+  if (SameProp(id, prop::RSARawKeyProp)) {
     FRaw = ReadBoolean(value, false);
     return;
   }
   for (auto& [name, held] : FProperties)
-    if (Same(id, name)) {
+    if (SameProp(id, name)) {
       held.assign(value.begin(), value.end());
       return;
     }

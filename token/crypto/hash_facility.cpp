@@ -149,14 +149,7 @@ void TBuiltInKeyedHashKey::ExportPublic(std::uint8_t*, std::int32_t&, const TPro
 }
 
 void TBuiltInKeyedHashKey::ExportSecret(std::uint8_t* buffer, std::int32_t& size, const TPropertyList*) {
-  const auto needed = static_cast<std::int32_t>(FValue.size());
-  if (!buffer || size == 0) {
-    size = needed;
-    return;
-  }
-  if (size < needed) throw EBuiltInCryptoProviderError("Buffer too small");
-  std::copy(FValue.begin(), FValue.end(), buffer);
-  size = needed;
+  CopyToCallerBuffer(FValue, buffer, size);
 }
 
 TCustomCryptoKey* TBuiltInKeyedHashKey::Clone(const TPropertyList*) {

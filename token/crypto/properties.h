@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -55,6 +56,9 @@ inline const TBytes BlockSizeProp = Make("prop:block-size");
 inline const TBytes DefaultKeySizeProp = Make("prop:default-key-size");
 inline const TBytes DigestSizeProp = Make("prop:digest-size");
 }  // namespace prop
+
+// Whether a property list entry's identifier names the given property.
+inline bool SameProp(std::span<const std::uint8_t> id, const TBytes& name) { return std::ranges::equal(id, name); }
 
 // Integers are exactly 4 bytes, big-endian two's complement; booleans one
 // byte 01 or 00. Any other form reads as the default.

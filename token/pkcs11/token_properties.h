@@ -36,8 +36,6 @@ inline const crypto::TBytes ECPrivateValueProp = Make("prop:ec-private-value");
 }  // namespace tokenprop
 
 // Whether a property identifier is the one named.
-inline bool SameProp(std::span<const std::uint8_t> id, const crypto::TBytes& name) {
-  return std::ranges::equal(id, name);
-}
+using crypto::SameProp;
 
 }  // namespace token::pkcs11
