@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "tests/card_client/operator_rig.h"
@@ -151,6 +153,13 @@ TEST(UpdateCard, FailingCommandEndsTheUpdateAndIsNotRetried) {
   EXPECT_EQ(posted.back().Value, 0);
   EXPECT_NE(ErrorTexts(posted)[0].find("update3F01Data  错误代码:6A83"), std::string::npos);
   for (const std::string& command : rig.CardCommands()) EXPECT_NE(command, "00A40000023F02");
+  // The list's trace ends with the hand-over line even when a command failed.
+  const std::vector<std::string>& log = rig.LogLines();
+  const auto sentLine = std::find(log.begin(), log.end(), "FUpdate3F01APDU00D2050C0101");
+  ASSERT_NE(sentLine, log.end());
+  EXPECT_EQ(*std::prev(sentLine), "Update 3F01  cardTransmit ");
+  ASSERT_NE(std::next(sentLine), log.end());
+  EXPECT_EQ(*std::next(sentLine), "update3F02Data  Start...");
 
   // A repeated authentication must not send the remaining lists to a card
   // that is half updated.
