@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "card_client/card_config.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "tests/card_client/operator_rig.h"
@@ -408,6 +410,21 @@ TEST(Connection, IsCardConnectedReadsTheMasterFileOnly) {
   EXPECT_EQ(failing.Operator().isCardConnected("STAND", "x"), -4);
   TOperatorRig noPower("atr 3B6D00\npower fails\n");
   EXPECT_EQ(noPower.Operator().isCardConnected("STAND", "x"), -4);
+}
+
+TEST(CardData, FileNamesNeverNameADevice) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"110101199001011", "110101199001011"},
+      {"CON", "_CON"},
+      {"con.123", "_con.123"},
+      {"Lpt9 .x", "_Lpt9 .x"},
+      {"COM0", "COM0"},
+      {"CONSOLE", "CONSOLE"},
+      {"NUL.", "_NUL."},
+      {"AUX\\1", "AUX_1"},
+      {"..", "__"},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(card_client::SafeFileName(name), safe) << name;
 }
 
 TEST(CardData, FileNameFromCardBytesStaysInTheFolder) {
