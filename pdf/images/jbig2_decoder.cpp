@@ -73,8 +73,8 @@ class TJBIG2Bitmap {
     std::int64_t toX = std::min<std::int64_t>(source.FWidth, FWidth - x);
     for (std::int64_t sy = fromY; sy < toY; ++sy) {
       const std::uint8_t* s = source.Row(static_cast<int>(sy));
-      std::uint8_t* d = Row(static_cast<int>(sy + y)) + x;
-      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx] = static_cast<std::uint8_t>(combine(d[sx], s[sx]));
+      std::uint8_t* d = Row(static_cast<int>(sy + y));
+      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx + x] = static_cast<std::uint8_t>(combine(d[sx + x], s[sx]));
     }
   }
 
@@ -714,6 +714,7 @@ class TJBIG2StreamDecoder {
   // T.88 7.4.3.1.7: the symbol ID Huffman table of a text region.
   static THuffmanTable ReadSymbolIdTable(TStreamReader& reader, std::size_t symbolCount) {
     std::vector<THuffmanLine> runLines;
+    runLines.reserve(35);
     for (int i = 0; i < 35; ++i) runLines.push_back({static_cast<int>(reader.Bits(4)), 0, i});
     THuffmanTable runCodes(runLines);
     std::vector<THuffmanLine> lines;
