@@ -120,7 +120,7 @@ class TPDFImageDecoder {
   static constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t{1} << 29;
   // A mask finer than this is averaged down to it: a mask finer than any
   // page shows would otherwise be drawn through a 24-bit copy of its size.
-  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t{1} << 23;
+  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t{1} << 21;
 
  private:
   struct TImageDictionary;

@@ -116,7 +116,7 @@ TEST(ImageDecoder, AveragesAMaskTooFineToHold) {
   const int width = composed.Pixels.Width(), height = composed.Pixels.Height();
   EXPECT_LE(std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height),
             TPDFImageDecoder::kMaxMaskPixels);
-  ASSERT_GT(width, kMaskWidth / 8);
+  ASSERT_GT(width, kMaskWidth / 16);
   ASSERT_EQ(composed.Coverage.size(), static_cast<std::size_t>(width) * height);
   const std::size_t lastRow = static_cast<std::size_t>(height - 1) * width;
   EXPECT_EQ(composed.Coverage[lastRow], 255);

@@ -137,6 +137,24 @@ TEST(XObjects, StencilMaskDrawnTwiceShowsEachFillColour) {
   EXPECT_EQ(page.CachedImages, 1u);
 }
 
+// A stencil mask painted with a tiling pattern shows the pattern where the
+// mask paints, and nothing where it doesn't.
+TEST(XObjects, StencilMaskPaintsWithAPattern) {
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >> >>",
+      "1 0 0 rg 0 0 5 10 re f"};
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
+  TRendered page = Render("/Pattern cs /P scn q 100 0 0 100 0 0 cm /M Do Q",
+                          "<< /Pattern << /P 4 0 R >> /XObject << /M 5 0 R >> >>", {pattern, mask});
+  ExpectColour(page, 2, 50, 255, 0, 0);
+  ExpectColour(page, 22, 50, 255, 0, 0);
+  ExpectColour(page, 7, 50, 255, 255, 255);
+  ExpectColour(page, 52, 50, 255, 255, 255);
+  ExpectColour(page, 72, 50, 255, 255, 255);
+}
+
 // A 600 dpi A4 bilevel scan renders in this 32-bit process: it stays one
 // bit a pixel until GDI+ draws it.
 TEST(XObjects, PageSizedBilevelScanRenders) {
