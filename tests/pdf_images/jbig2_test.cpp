@@ -186,6 +186,25 @@ TEST(JBIG2Decoder, MalformedDataFailsCleanly) {
 
 // Every standard table is a complete prefix code with the documented number
 // of lines, so no bit pattern falls between its codes.
+// The arithmetic decoder's test sequence of the JBIG2 standard (Annex H.2):
+// 256 decisions in one context.
+TEST(JBIG2Arithmetic, DecodesTheStandardsTestSequence) {
+  const std::uint8_t encoded[] = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20,
+                                  0x00, 0x00, 0x41, 0x0D, 0xBB, 0x86, 0xF4, 0x31, 0x7F, 0xFF,
+                                  0x88, 0xFF, 0x37, 0x47, 0x1A, 0xDB, 0x6A, 0xDF, 0xFF, 0xAC};
+  const std::uint8_t decoded[] = {0x00, 0x02, 0x00, 0x51, 0x00, 0x00, 0x00, 0xC0, 0x03, 0x52, 0x87,
+                                  0x2A, 0xAA, 0xAA, 0xAA, 0xAA, 0x82, 0xC0, 0x20, 0x00, 0xFC, 0xD7,
+                                  0x9E, 0xF6, 0xBF, 0x7F, 0xED, 0x90, 0x4F, 0x46, 0xA3, 0xBF};
+  jbig2::TArithmeticDecoder decoder;
+  decoder.Start(encoded);
+  jbig2::TArithmeticDecoderStats stats(1, 0);
+  for (std::uint8_t expected : decoded) {
+    int byte = 0;
+    for (int bit = 0; bit < 8; ++bit) byte = byte << 1 | decoder.Decode(stats, 0);
+    EXPECT_EQ(byte, expected);
+  }
+}
+
 TEST(JBIG2Huffman, StandardTablesAreCompletePrefixCodes) {
   const std::size_t lines[15] = {4, 7, 9, 6, 8, 14, 15, 21, 22, 21, 13, 13, 13, 5, 13};
   for (int n = 1; n <= 15; ++n) {
