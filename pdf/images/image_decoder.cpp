@@ -219,9 +219,10 @@ void TPDFImageDecoder::ReadImageDictionary(const TImageDictionary& image, std::s
       FMaskKind = TMaskKind::Stencil;
     }
   }
-  const bool bilevel = FBitsPerComponent == 1 && (FMaskKind == TMaskKind::Stencil || FColorSpace == "DeviceGray");
+  // A one-bit mask of another image is averaged down once decoded.
+  const bool bilevelMask = FIsMask && FBitsPerComponent == 1 && FColorSpace == "DeviceGray";
   if (static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) >
-      (bilevel ? kMaxBilevelPixels : kMaxPixels)) {
+      (bilevelMask ? kMaxBilevelMaskPixels : kMaxPixels)) {
     FAllocFailed = true;
     return;
   }

@@ -114,10 +114,10 @@ class TPDFImageDecoder {
   const std::vector<std::uint8_t>& Bilevel() const { return FBilevel; }
 
   // Decode limits: images larger than this many pixels are refused, except
-  // one-bit gray images and stencil masks, which stay one bit a pixel, up to
-  // the second limit.
+  // one-bit masks of other images (kept one bit a pixel, then averaged down)
+  // up to the second limit.
   static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 27;
-  static constexpr std::uint64_t kMaxBilevelPixels = std::uint64_t{1} << 29;
+  static constexpr std::uint64_t kMaxBilevelMaskPixels = std::uint64_t{1} << 29;
   // A mask finer than this is averaged down to it: a mask finer than any
   // page shows would otherwise be drawn through a 24-bit copy of its size.
   static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t{1} << 21;
