@@ -304,6 +304,23 @@ TEST(XObjects, AppearanceBoxFillsTheRect) {
   ExpectColour(page, 25, 45, 255, 255, 255);
 }
 
+// On a page turned by 90 degrees, an annotation flagged NoRotate stays
+// upright on the screen, turned about the upper-left corner of its Rect.
+TEST(XObjects, NoRotateAnnotationStaysUprightOnATurnedPage) {
+  std::pair<std::string, std::string> appearance = {"<< /Type /XObject /Subtype /Form /BBox [0 0 50 20] >>",
+                                                    "0 1 0 rg 0 0 50 20 re f"};
+  for (int flags : {0, 16}) {
+    std::pair<std::string, std::string> annotation = {
+        "<< /Type /Annot /Subtype /Square /F " + std::to_string(flags) + " /Rect [20 20 70 40] /AP << /N 4 0 R >> >>",
+        ""};
+    TRendered page = Render("", "<< >>", {appearance, annotation}, " /Rotate 90 /Annots [5 0 R]");
+    // the screen's (x, y) shows the page's (100 - y, x)
+    const bool upright = flags != 0;
+    ExpectColour(page, 30, 40, upright ? 255 : 0, 255, upright ? 255 : 0);  // page (60, 30)
+    ExpectColour(page, 80, 70, upright ? 0 : 255, 255, upright ? 0 : 255);  // page (30, 80)
+  }
+}
+
 TEST(XObjects, LinkBorders) {
   std::pair<std::string, std::string> framed = {
       "<< /Type /Annot /Subtype /Link /Rect [10 10 90 90] /C [1 0 0] /Border [0 0 2] >>", ""};
