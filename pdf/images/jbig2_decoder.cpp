@@ -138,49 +138,71 @@ void PrepareStats(TArithmeticDecoderStats& stats, std::size_t size, const TArith
 }
 
 // The generic region decoding procedure (T.88 6.2.5), arithmetic form.
+// Where a generic template's context takes its pixels (T.88 6.2.5.3): the
+// last decoded pixels of the row, windows over the two rows above that run
+// `Ahead` pixels right of x, and the adaptive pixels, each at its bit.
+struct TGenericTemplate {
+  int RowBits;
+  int AboveAhead, AboveBits, AboveShift;
+  int SecondAhead, SecondBits, SecondShift;
+  int AtCount;
+  int AtShift[4];
+};
+
+constexpr TGenericTemplate kGenericTemplates[4] = {
+    {4, 2, 5, 5, 1, 3, 12, 4, {4, 10, 11, 15}},
+    {3, 2, 5, 4, 2, 4, 9, 1, {3, 0, 0, 0}},
+    {2, 1, 4, 3, 1, 3, 7, 1, {2, 0, 0, 0}},
+    {4, 1, 5, 5, 0, 0, 0, 1, {4, 0, 0, 0}},
+};
+
+// The generic region decoding procedure, arithmetic form. The context is
+// carried from pixel to pixel: each row window takes one new pixel a step.
 void DecodeGenericArith(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithmeticDecoderStats& stats,
                         int gbTemplate, bool tpgdon, const TAt& at, const TJBIG2Bitmap* skip) {
   static constexpr std::uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+  const TGenericTemplate& shape = kGenericTemplates[gbTemplate & 3];
   const int width = bitmap.Width();
   const int height = bitmap.Height();
+  // a row's pixel, 0 left or right of the row and for rows above the bitmap
+  auto pixel = [width](const std::uint8_t* row, int x) -> std::uint32_t {
+    return row != nullptr && x >= 0 && x < width ? row[x] : 0;
+  };
+  auto window = [&](const std::uint8_t* row, int ahead) {
+    std::uint32_t bits = 0;
+    for (int x = 0; x < ahead; ++x) bits = bits << 1 | pixel(row, x);
+    return bits;
+  };
+  const std::uint32_t rowMask = (1u << shape.RowBits) - 1;
+  const std::uint32_t aboveMask = (1u << shape.AboveBits) - 1;
+  const std::uint32_t secondMask = (1u << shape.SecondBits) - 1;
   bool ltp = false;
   for (int y = 0; y < height; ++y) {
     if (tpgdon) {
-      ltp ^= decoder.Decode(stats, kSltp[gbTemplate]) != 0;
+      ltp ^= decoder.Decode(stats, kSltp[gbTemplate & 3]) != 0;
       if (ltp) {
         if (y > 0 && width > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
         continue;
       }
     }
-    auto g = [&](int x, int yy) { return static_cast<std::uint32_t>(bitmap.Get(x, yy)); };
+    std::uint8_t* row = bitmap.Row(y);
+    const std::uint8_t* above = y >= 1 ? bitmap.Row(y - 1) : nullptr;
+    const std::uint8_t* second = y >= 2 ? bitmap.Row(y - 2) : nullptr;
+    std::uint32_t current = 0;
+    std::uint32_t aboveBits = window(above, shape.AboveAhead);
+    std::uint32_t secondBits = window(second, shape.SecondAhead);
     for (int x = 0; x < width; ++x) {
-      if (skip != nullptr && skip->Get(x, y)) continue;
-      std::uint32_t cx;
-      switch (gbTemplate) {
-        case 0:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
-               g(x + 2, y - 1) << 5 | g(x + 1, y - 1) << 6 | g(x, y - 1) << 7 | g(x - 1, y - 1) << 8 |
-               g(x - 2, y - 1) << 9 | g(x + at.X[1], y + at.Y[1]) << 10 | g(x + at.X[2], y + at.Y[2]) << 11 |
-               g(x + 1, y - 2) << 12 | g(x, y - 2) << 13 | g(x - 1, y - 2) << 14 | g(x + at.X[3], y + at.Y[3]) << 15;
-          break;
-        case 1:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x + at.X[0], y + at.Y[0]) << 3 |
-               g(x + 2, y - 1) << 4 | g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 |
-               g(x - 2, y - 1) << 8 | g(x + 2, y - 2) << 9 | g(x + 1, y - 2) << 10 | g(x, y - 2) << 11 |
-               g(x - 1, y - 2) << 12;
-          break;
-        case 2:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x + at.X[0], y + at.Y[0]) << 2 | g(x + 1, y - 1) << 3 |
-               g(x, y - 1) << 4 | g(x - 1, y - 1) << 5 | g(x - 2, y - 1) << 6 | g(x + 1, y - 2) << 7 |
-               g(x, y - 2) << 8 | g(x - 1, y - 2) << 9;
-          break;
-        default:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
-               g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 | g(x - 2, y - 1) << 8 |
-               g(x - 3, y - 1) << 9;
-          break;
+      aboveBits = (aboveBits << 1 | pixel(above, x + shape.AboveAhead)) & aboveMask;
+      secondBits = (secondBits << 1 | pixel(second, x + shape.SecondAhead)) & secondMask;
+      std::uint32_t value = 0;
+      if (skip == nullptr || !skip->Get(x, y)) {
+        std::uint32_t cx = current | aboveBits << shape.AboveShift | secondBits << shape.SecondShift;
+        for (int i = 0; i < shape.AtCount; ++i)
+          cx |= static_cast<std::uint32_t>(bitmap.Get(x + at.X[i], y + at.Y[i])) << shape.AtShift[i];
+        value = static_cast<std::uint32_t>(decoder.Decode(stats, cx));
+        row[x] = static_cast<std::uint8_t>(value);
       }
-      if (decoder.Decode(stats, cx)) bitmap.Row(y)[x] = 1;
+      current = (current << 1 | value) & rowMask;
     }
   }
 }
