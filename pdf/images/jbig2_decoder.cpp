@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "base/error.h"
 #include "pdf/images/fax_codes.h"
@@ -104,6 +105,12 @@ class TJBIG2BitmapFactory {
   std::vector<std::unique_ptr<TJBIG2Bitmap>> FBitmaps;
   std::uint64_t FUsed = 0;
 };
+
+// A decoded value that the segment's syntax requires; out of band is an error.
+std::int64_t Need(std::optional<std::int32_t> value, const char* what) {
+  if (!value) throw EJBIG2Error(std::string("JBIG2 ") + what + " value out of band");
+  return *value;
+}
 
 int CeilLog2(std::uint64_t n) {
   int bits = 0;
@@ -600,10 +607,7 @@ class TJBIG2StreamDecoder {
                   const std::vector<const TJBIG2Bitmap*>& symbols) {
     region.Fill(p.DefaultPixel);
     auto huffman = [&](const THuffmanTable* table) { return table->Decode(reader); };
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 text region value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "text region"); };
     std::int64_t stripT = need(p.Huffman ? huffman(p.Dt) : FArith.DecodeInt(FInts.Iadt)) * -p.Strips;
     std::int64_t firstS = 0;
     std::uint32_t instances = 0;
@@ -813,10 +817,7 @@ class TJBIG2StreamDecoder {
       PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
       FInts.Reset(codeLength);
     }
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "symbol dictionary"); };
     std::int64_t classHeight = 0;
     std::uint32_t decoded = 0;
     int emptyClasses = 0;
@@ -844,53 +845,65 @@ class TJBIG2StreamDecoder {
       }
       if (decoded == classFirst && ++emptyClasses > 1024)
         throw EJBIG2Error("JBIG2 symbol dictionary makes no progress");
-      if (huffman && !refAgg) {
-        std::int64_t size = need(bmSize->Decode(reader));
-        reader.AlignToByte();
-        TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
-        if (size == 0) {
-          for (int y = 0; y < collective->Height(); ++y) {
-            for (int x = 0; x < collective->Width(); ++x)
-              collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
-            reader.AlignToByte();
-          }
-        } else {
-          std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
-          DecodeGenericMmr(*collective, data);
-          reader.Seek(reader.Position() + data.size());
-        }
-        std::int64_t x = 0;
-        for (std::int64_t width : widths) {
-          TJBIG2Bitmap* symbol = FFactory.Make(width, classHeight);
-          for (int y = 0; y < symbol->Height() && width > 0; ++y)
-            std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
-          symbols.push_back(symbol);
-          x += width;
-        }
-      }
+      if (huffman && !refAgg)
+        ReadHeightClassCollective(reader, need(bmSize->Decode(reader)), widths, totalWidth, classHeight, symbols);
     }
-    // export flags
-    std::size_t total = symbols.size();
-    std::vector<bool> flags2(total, false);
-    std::size_t index = 0;
-    bool current = false;
-    std::size_t rounds = 0;
-    while (index < total) {
-      std::int64_t run = need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex));
-      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
-        throw EJBIG2Error("JBIG2 export run out of range");
-      for (std::int64_t i = 0; i < run; ++i) flags2[index + static_cast<std::size_t>(i)] = current;
-      index += static_cast<std::size_t>(run);
-      current = !current;
-      if (++rounds > 2 * total + 2) throw EJBIG2Error("JBIG2 export flags make no progress");
-    }
-    for (std::size_t i = 0; i < total && segment.Symbols.size() < exported; ++i)
-      if (flags2[i]) segment.Symbols.push_back(symbols[i]);
+    ExportSymbols(reader, huffman, symbols, exported, segment);
     if (!huffman && ccRetained) {
       segment.SavedGeneric = FGenericStats;
       if (refAgg) segment.SavedRefinement = FRefinementStats;
       segment.HasSaved = true;
     }
+  }
+
+  // T.88 6.5.9: a Huffman-coded height class without refinement is one
+  // bitmap, uncompressed (size 0) or MMR, cut into the class's symbols.
+  void ReadHeightClassCollective(TStreamReader& reader, std::int64_t size, const std::vector<std::int64_t>& widths,
+                                 std::int64_t totalWidth, std::int64_t classHeight,
+                                 std::vector<const TJBIG2Bitmap*>& symbols) {
+    reader.AlignToByte();
+    TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
+    if (size == 0) {
+      for (int y = 0; y < collective->Height(); ++y) {
+        for (int x = 0; x < collective->Width(); ++x) collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
+        reader.AlignToByte();
+      }
+    } else {
+      std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
+      DecodeGenericMmr(*collective, data);
+      reader.Seek(reader.Position() + data.size());
+    }
+    std::int64_t x = 0;
+    for (std::int64_t width : widths) {
+      TJBIG2Bitmap* symbol = FFactory.Make(width, classHeight);
+      for (int y = 0; y < symbol->Height() && width > 0; ++y)
+        std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
+      symbols.push_back(symbol);
+      x += width;
+    }
+  }
+
+  // T.88 6.5.10: runs of export flags over the input and new symbols; the
+  // first `exported` flagged ones become the dictionary's symbols.
+  void ExportSymbols(TStreamReader& reader, bool huffman, const std::vector<const TJBIG2Bitmap*>& symbols,
+                     std::uint32_t exported, TSegment& segment) {
+    const std::size_t total = symbols.size();
+    std::vector<bool> flags(total, false);
+    std::size_t index = 0;
+    bool current = false;
+    std::size_t rounds = 0;
+    while (index < total) {
+      std::int64_t run =
+          Need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex), "symbol dictionary");
+      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
+        throw EJBIG2Error("JBIG2 export run out of range");
+      for (std::int64_t i = 0; i < run; ++i) flags[index + static_cast<std::size_t>(i)] = current;
+      index += static_cast<std::size_t>(run);
+      current = !current;
+      if (++rounds > 2 * total + 2) throw EJBIG2Error("JBIG2 export flags make no progress");
+    }
+    for (std::size_t i = 0; i < total && segment.Symbols.size() < exported; ++i)
+      if (flags[i]) segment.Symbols.push_back(symbols[i]);
   }
 
   const TJBIG2Bitmap* DecodeSymbol(TStreamReader& reader, bool huffman, bool refAgg, std::int64_t width,
@@ -902,10 +915,7 @@ class TJBIG2StreamDecoder {
       DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
       return symbol;
     }
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "symbol dictionary"); };
     std::int64_t count = need(huffman ? aggInst->Decode(reader) : FArith.DecodeInt(FInts.Iaai));
     if (count < 1 || count > kMaxInstances) throw EJBIG2Error("JBIG2 aggregate instance count out of range");
     if (count == 1) {
