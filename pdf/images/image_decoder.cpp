@@ -149,6 +149,78 @@ void PutRgb(std::uint8_t* pixel, const paint::TPDFRGBValue& rgb) {
   pixel[2] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.r));
 }
 
+// How the samples of one colour space become pixels. The space is chosen
+// once: no text is compared inside the pixel loop.
+struct TSampleConverter {
+  enum class TKind : std::uint8_t { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
+
+  TSampleConverter(int bits, std::size_t components, const paint::TPDFColorManager& manager,
+                   paint::TPDFSimpleColorManager& labManager)
+      : Bits(bits), Components(components), Tints(components), Manager(manager), LabManager(labManager) {}
+
+  // One row of samples into 24-bit pixels (blue first).
+  void ConvertRow(const std::uint8_t* row, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x, out += 3) {
+      const std::size_t first = static_cast<std::size_t>(x) * Components;
+      switch (Kind) {
+        case TKind::Gray:
+          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
+          break;
+        case TKind::Rgb:
+          out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
+          out[1] = static_cast<std::uint8_t>(Decoded(row, first + 1, 1));
+          out[0] = static_cast<std::uint8_t>(Decoded(row, first + 2, 2));
+          break;
+        case TKind::Cmyk:
+          PutRgb(out, Manager.CMYKToRGB({Decoded(row, first, 0) / 255.0, Decoded(row, first + 1, 1) / 255.0,
+                                         Decoded(row, first + 2, 2) / 255.0, Decoded(row, first + 3, 3) / 255.0}));
+          break;
+        case TKind::Indexed: {
+          int index = Bits == 16 ? Sample(row, first, Bits) : RawSample(row, first, Bits);
+          if (!IndexDecode.empty()) index = IndexDecode[static_cast<std::size_t>(index)];
+          PutColor(out, Table[static_cast<std::size_t>(std::min(index, 255))]);
+          break;
+        }
+        case TKind::Separation:
+          PutColor(out, Table[static_cast<std::size_t>(Decoded(row, first, 0))]);
+          break;
+        case TKind::DeviceN:
+          for (std::size_t c = 0; c < Components; ++c) Tints[c] = Decoded(row, first + c, c) / 255.0;
+          PutColor(out, DeviceN->SetTints(Tints));
+          break;
+        case TKind::Lab: {
+          constexpr int kMaxSample = 255;
+          const paint::TPDFLabValue value{Sample(row, first, Bits) * 100.0 / 255.0,
+                                          Lab->DecodeA(Sample(row, first + 1, Bits), kMaxSample),
+                                          Lab->DecodeB(Sample(row, first + 2, Bits), kMaxSample)};
+          PutColor(out, Lab->ToColor(value, LabManager));
+          break;
+        }
+        case TKind::Unknown:
+          break;
+      }
+    }
+  }
+
+  // A sample scaled to 0..255, through the Decode array when there is one.
+  int Decoded(const std::uint8_t* row, std::size_t sample, std::size_t component) const {
+    const int v = Sample(row, sample, Bits);
+    return Decode.empty() ? v : Decode[component][static_cast<std::size_t>(v)];
+  }
+
+  TKind Kind = TKind::Unknown;
+  int Bits;
+  std::size_t Components;
+  std::vector<paint::TColor> Table;
+  std::unique_ptr<paint::TPDFDeviceNColorSpace> DeviceN;
+  std::unique_ptr<paint::TPDFLabColorSpace> Lab;
+  std::vector<TDecodeTable> Decode;
+  std::vector<int> IndexDecode;
+  std::vector<double> Tints;
+  const paint::TPDFColorManager& Manager;
+  paint::TPDFSimpleColorManager& LabManager;
+};
+
 }  // namespace
 
 // The entries of an image dictionary, with inline abbreviations expanded.
@@ -491,101 +563,50 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     FAllocFailed = true;
     return;
   }
+  TSampleConverter converter(bits, components, *FManager, *FOwnManager);
   // 256-entry tables for indexed and separation spaces
-  std::vector<paint::TColor> table;
   if (space == "Indexed") {
-    table = IndexedTable();
+    converter.Table = IndexedTable();
   } else if (space == "Separation" && FColorSpaceArray != nullptr) {
     paint::TPDFSeparationColorSpace separation(*FOwnManager);
     separation.LoadFromArray(*FColorSpaceArray);
-    for (int i = 0; i < 256; ++i) table.push_back(separation.SetTint(i / 255.0));
+    for (int i = 0; i < 256; ++i) converter.Table.push_back(separation.SetTint(i / 255.0));
   }
-  std::unique_ptr<paint::TPDFDeviceNColorSpace> deviceN;
   if (space == "DeviceN" && FColorSpaceArray != nullptr) {
-    deviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
-    deviceN->LoadFromArray(*FColorSpaceArray);
+    converter.DeviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
+    converter.DeviceN->LoadFromArray(*FColorSpaceArray);
   }
-  std::unique_ptr<paint::TPDFLabColorSpace> lab;
   if (space == "Lab" && FColorSpaceArray != nullptr) {
-    lab = std::make_unique<paint::TPDFLabColorSpace>();
-    lab->LoadFromArray(*FColorSpaceArray);
+    converter.Lab = std::make_unique<paint::TPDFLabColorSpace>();
+    converter.Lab->LoadFromArray(*FColorSpaceArray);
   }
-  // The space is chosen once: no text is compared inside the pixel loop.
-  enum class TSpace { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
-  TSpace kind = space == "DeviceGray"                     ? TSpace::Gray
-                : space == "DeviceRGB"                    ? TSpace::Rgb
-                : space == "DeviceCMYK"                   ? TSpace::Cmyk
-                : space == "Indexed"                      ? TSpace::Indexed
-                : space == "Separation" && !table.empty() ? TSpace::Separation
-                : deviceN                                 ? TSpace::DeviceN
-                : lab                                     ? TSpace::Lab
-                                                          : TSpace::Unknown;
-  if (kind == TSpace::Unknown) {
-    // an unsupported space leaves a black image of the right size
-    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
-    return;
-  }
-  std::vector<double> tints(components);
-  // Lab samples are read against the space's own ranges, and indices map
-  // through a table of their own.
-  const std::vector<TDecodeTable> decode =
-      kind == TSpace::Lab || kind == TSpace::Indexed ? std::vector<TDecodeTable>{} : DecodeTables(FDecode, components);
-  const std::vector<int> indexDecode = kind == TSpace::Indexed ? IndexDecodeTable(FDecode, bits) : std::vector<int>{};
-  auto decoded = [&](const std::uint8_t* row, std::size_t sample, std::size_t component) -> int {
-    int v = Sample(row, sample, bits);
-    return decode.empty() ? v : decode[component][v];
-  };
-  try {
-    for (int y = 0; y < FHeight; ++y) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
-      std::uint8_t* out = FPixels.Row(y);
-      for (int x = 0; x < FWidth; ++x, out += 3) {
-        std::size_t first = static_cast<std::size_t>(x) * components;
-        switch (kind) {
-          case TSpace::Gray: {
-            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(decoded(row, first, 0));
-            break;
-          }
-          case TSpace::Rgb:
-            out[2] = static_cast<std::uint8_t>(decoded(row, first, 0));
-            out[1] = static_cast<std::uint8_t>(decoded(row, first + 1, 1));
-            out[0] = static_cast<std::uint8_t>(decoded(row, first + 2, 2));
-            break;
-          case TSpace::Cmyk: {
-            paint::TPDFCMYKValue cmyk{decoded(row, first, 0) / 255.0, decoded(row, first + 1, 1) / 255.0,
-                                      decoded(row, first + 2, 2) / 255.0, decoded(row, first + 3, 3) / 255.0};
-            PutRgb(out, FManager->CMYKToRGB(cmyk));
-            break;
-          }
-          case TSpace::Indexed: {
-            int index = bits == 16 ? Sample(row, first, bits) : RawSample(row, first, bits);
-            if (!indexDecode.empty()) index = indexDecode[static_cast<std::size_t>(index)];
-            PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
-            break;
-          }
-          case TSpace::Separation:
-            PutColor(out, table[static_cast<std::size_t>(decoded(row, first, 0))]);
-            break;
-          case TSpace::DeviceN:
-            for (std::size_t c = 0; c < components; ++c) tints[c] = decoded(row, first + c, c) / 255.0;
-            PutColor(out, deviceN->SetTints(tints));
-            break;
-          case TSpace::Lab: {
-            int maxSample = 255;
-            paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
-                                      lab->DecodeA(Sample(row, first + 1, bits), maxSample),
-                                      lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
-            PutColor(out, lab->ToColor(value, *FOwnManager));
-            break;
-          }
-          case TSpace::Unknown:
-            break;
-        }
-      }
+  using TKind = TSampleConverter::TKind;
+  converter.Kind = space == "DeviceGray"                               ? TKind::Gray
+                   : space == "DeviceRGB"                              ? TKind::Rgb
+                   : space == "DeviceCMYK"                             ? TKind::Cmyk
+                   : space == "Indexed"                                ? TKind::Indexed
+                   : space == "Separation" && !converter.Table.empty() ? TKind::Separation
+                   : converter.DeviceN                                 ? TKind::DeviceN
+                   : converter.Lab                                     ? TKind::Lab
+                                                                       : TKind::Unknown;
+  // an unsupported space leaves a black image of the right size
+  if (converter.Kind != TKind::Unknown) {
+    // Lab samples are read against the space's own ranges, and indices map
+    // through a table of their own.
+    if (converter.Kind == TKind::Indexed) {
+      converter.IndexDecode = IndexDecodeTable(FDecode, bits);
+    } else if (converter.Kind != TKind::Lab) {
+      converter.Decode = DecodeTables(FDecode, converter.Components);
     }
-    ConvertToSpace(true);
-  } catch (const std::exception&) {
-    // what was decoded so far stays and can be drawn
+    try {
+      for (int y = 0; y < FHeight; ++y)
+        converter.ConvertRow(
+            reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes, FPixels.Row(y),
+            FWidth);
+      ConvertToSpace(true);
+    } catch (const std::exception&) {
+      // what was decoded so far stays and can be drawn
+    }
   }
   if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
 }
