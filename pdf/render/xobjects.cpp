@@ -105,6 +105,7 @@ bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, co
     if (bands.size() > kMaxStencilRectangles) return false;
     y = bottom;
   }
+  if (bands.empty()) return true;  // the mask paints nowhere
   paint::TPDFPicasso& painter = renderer.Painter();
   // image row 0 is the top of the unit square
   auto corner = [&](int x, int y) {
@@ -119,7 +120,6 @@ bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, co
   renderer.PushGraphicsState(content);
   painter.NewPath();
   for (const TBand& band : bands) rectangle(band.X0, band.Y0, band.X1, band.Y1);
-  if (bands.empty()) rectangle(0, 0, 0, 0);  // clips everything away
   painter.RequestClip(1);
   painter.EndPath();
   painter.NewPath();
