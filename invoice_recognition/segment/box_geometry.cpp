@@ -154,8 +154,10 @@ void RefineOne(const MImage& binary, Box& box) {
   if (left.cut >= 0 && left.cut - box.left - left.blank < third) box.left = left.cut;
   int previousColumn = 0;
   if (const auto x = FirstInk(box.left, r0, 1, previousColumn, column)) box.left = std::max(0, *x - 1);
-  const TGapEnd right = WideGapEnd(r0, box.left, -1, third, column);
-  if (right.cut >= 0 && r0 - right.blank - right.cut < third) box.right = right.cut;
+  // The right side measures its third against the box as the left side left it.
+  const int rightThird = (r0 - box.left) / 3;
+  const TGapEnd right = WideGapEnd(r0, box.left, -1, rightThird, column);
+  if (right.cut >= 0 && r0 - right.blank - right.cut < rightThird) box.right = right.cut;
   previousColumn = 0;
   if (const auto x = FirstInk(box.right, box.left, -1, previousColumn, column)) box.right = std::min(width - 1, *x + 1);
 }

@@ -145,6 +145,14 @@ TEST(SegmentByTMatch, FailsWithoutAnchorsAndDropsBoxesOnTheBorder) {
   EXPECT_EQ(single.Segment(1, edge, Box{0, 0, 60, 40}, SEG::SingleWidthPattern(), 16, 8), 1);
   EXPECT_TRUE(single.boxes.empty());
   EXPECT_EQ(single.charWidth, 16);
+  // Single-pixel specks fill the component list (a quarter of the area)
+  // before labelling stops; none of them is a character.
+  MImage dust = Blank(40, 40);
+  for (int y = 5; y < 25; ++y)
+    for (int x = 5 + (y & 1); x < 25; x += 2) dust.SetBlack(x, y, true);
+  SEG::CSegmentByTMatch dusty;
+  EXPECT_EQ(dusty.Segment(1, dust, Box{5, 5, 25, 25}, SEG::SingleWidthPattern(), 16, 8), 1);
+  EXPECT_TRUE(dusty.boxes.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "invoice_recognition/fields/cipher_text_check.h"
 #include "invoice_recognition/fields/invoice_template.h"
 #include "invoice_recognition/fields/result_writer.h"
+#include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/preprocess.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
@@ -147,6 +148,17 @@ TEST(CipherLines, TheOutsideCheckerJudgesEachLine) {
   EXPECT_FALSE(CheckCipherLines(text.substr(0, 100), test_support::BinaryFolder()));
   test_support::TTempFolder empty;
   EXPECT_FALSE(CheckCipherLines(text, empty.Path()));
+}
+
+TEST(ModuleFolder, AFolderLeavingNoRoomForTheNameCountsAsMissing) {
+  const std::string name = "Vossberg.lib";
+  // 259 characters with the separator and the name fit; one more does not.
+  const std::filesystem::path fits(std::string(259 - 1 - name.size(), 'f'));
+  const std::filesystem::path tooLong(std::string(259 - name.size(), 'f'));
+  ASSERT_TRUE(FolderFile(fits, name).has_value());
+  EXPECT_EQ(FolderFile(fits, name)->native().size(), 259u);
+  EXPECT_FALSE(FolderFile(tooLong, name).has_value());
+  EXPECT_FALSE(FolderFile({}, name).has_value());
 }
 
 TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {
