@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
 #include "invoice_recognition/image/binarize.h"
+#include "invoice_recognition/image/image_file.h"
+#include "platform/file.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -84,6 +91,43 @@ TEST(ThresholdPage, NarrowPagesUseTheMeanAndBlackAreasStayWhite) {
   EXPECT_EQ(CountBlack(none, 0, 0, 100, 100), 0);
   MImage empty;
   EXPECT_EQ(ThresholdPage(empty, none), -1);
+}
+
+// Pages binarised at build time by a numpy reference written from the same
+// rules: every pixel agrees, edges and window or block sizes included.
+void ExpectReferencePixels(const std::string& kind, const std::function<int(const MImage&, MImage&)>& binarise) {
+  const std::filesystem::path folder = test_support::BinaryFolder() / "binarize_cases";
+  const auto count = platform::ReadFileBytes(folder / (kind + "_cases.txt"));
+  ASSERT_TRUE(count) << "the build makes the reference pages";
+  const int cases = std::stoi(std::string(count->begin(), count->end()));
+  ASSERT_GT(cases, 0);
+  for (int i = 0; i < cases; ++i) {
+    const std::string stem = kind + "_" + std::to_string(i);
+    const auto grayBytes = platform::ReadFileBytes(folder / (stem + "_gray.bmp"));
+    const auto expectedBytes = platform::ReadFileBytes(folder / (stem + "_expected.bmp"));
+    ASSERT_TRUE(grayBytes && expectedBytes) << stem;
+    const auto gray = DecodeBmp(*grayBytes);
+    const auto expected = DecodeBmp(*expectedBytes);
+    ASSERT_TRUE(gray && expected) << stem;
+    MImage binary;
+    EXPECT_EQ(binarise(*gray, binary), 0) << stem;
+    ASSERT_EQ(binary.Width(), gray->Width()) << stem;
+    int wrong = 0;
+    for (int y = 0; y < gray->Height(); ++y)
+      for (int x = 0; x < gray->Width(); ++x) wrong += binary.Black(x, y) != (expected->Row(y)[x] == 0) ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << stem << " " << gray->Width() << "x" << gray->Height();
+  }
+}
+
+TEST(ThresholdPage, AgreesWithTheReferenceOnEveryPixel) {
+  ExpectReferencePixels("threshold", [](const MImage& gray, MImage& binary) {
+    binary.Create(1, gray.Width(), gray.Height());
+    return ThresholdPage(gray, binary);
+  });
+}
+
+TEST(Binarize, BlockMethodAgreesWithTheReferenceOnEveryPixel) {
+  ExpectReferencePixels("block", [](const MImage& gray, MImage& binary) { return Binarize(binary, gray, 6) ? 0 : 1; });
 }
 
 }  // namespace

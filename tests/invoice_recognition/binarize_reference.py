@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Draws gray test pages and binarises them with numpy, written straight
+from the rules of the page threshold and of the block-contrast method, as an
+outside reference for ThresholdPage and Binarize method 6.
+
+Usage: binarize_reference.py FOLDER
+Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
+(8-bit, 0 where the pixel is black) for each case, KIND being threshold or
+block, and FOLDER/KIND_cases.txt with the number of cases.
+"""
+import os
+import sys
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+
+def page(width, height, seed):
+    """Strokes of several darknesses on a shaded, noisy paper."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width]
+    paper = 200 + 40 * x / max(1, width - 1) - 25 * y / max(1, height - 1)
+    image = Image.fromarray(np.clip(paper, 0, 255).astype(np.uint8), "L")
+    draw = ImageDraw.Draw(image)
+    for _ in range(max(3, width * height // 400)):
+        x0, y0 = int(rng.integers(0, width)), int(rng.integers(0, height))
+        x1 = min(width - 1, x0 + int(rng.integers(1, 14)))
+        y1 = min(height - 1, y0 + int(rng.integers(1, 14)))
+        draw.rectangle([x0, y0, x1, y1], fill=int(rng.integers(0, 160)))
+    pixels = np.asarray(image).astype(np.int64)
+    pixels += rng.integers(-12, 13, size=pixels.shape)
+    return np.clip(pixels, 0, 255).astype(np.uint8)
+
+
+def window_mean(padded, pad, r0, r1, c0, c1, height, width):
+    """floor(mean) of the window rows r+r0..r+r1, columns c+c0..c+c1 for
+    every pixel (r, c), from a page padded by `pad` on each side."""
+    total = np.zeros((height, width), dtype=np.int64)
+    for dr in range(r0, r1 + 1):
+        for dc in range(c0, c1 + 1):
+            total += padded[pad + dr:pad + dr + height, pad + dc:pad + dc + width]
+    area = (r1 - r0 + 1) * (c1 - c0 + 1)
+    return total // area
+
+
+def threshold(gray):
+    height, width = gray.shape
+    a = 20 if width >= 42 else width // 2 - 1
+    b = 10
+    if height < 2 * a + 2:
+        a = height // 2 - 1
+        if a < 10:
+            b = a // 2
+    p = gray.astype(np.int64)
+    if a < 5 or width * height < 500:
+        return p < p.sum() // (width * height)
+    pad = max(a, b) + 2
+    # Mirrored beyond each edge: -1 is 0, -2 is 1, n is n - 1.
+    padded = np.pad(p, pad, mode="symmetric")
+    m1 = window_mean(padded, pad, -(a - 1), a - 1, -(a - 1), a - 1, height, width)
+    m2 = window_mean(padded, pad, -b + 1, b, -b + 1, b, height, width) - 7
+    nine = np.zeros((height, width), dtype=np.int64)
+    for dr in (-1, 0, 1):
+        for dc in (-1, 0, 1):
+            nine += padded[pad + dr:pad + dr + height, pad + dc:pad + dc + width]
+    s = (nine + 3 * p) // 12
+    return (p < m1 - 15) & (p < m2) & (s < m2)
+
+
+# Smoothing weights by vertical distance 3, 2, 1, 0, 1, 2, 3 (rows) and
+# horizontal distance 3, 2, 1, 0 (columns).
+SMOOTHING = [
+    [23, 117, 211, 234],
+    [117, 540, 915, 1056],
+    [211, 915, 1549, 1807],
+    [234, 1056, 1807, 2113],
+    [211, 915, 1549, 1807],
+    [117, 540, 915, 1056],
+    [23, 117, 211, 234],
+]
+
+
+def block_contrast(gray):
+    height, width = gray.shape
+    p = gray.astype(np.int64)
+    if width < 8 or height < 8:
+        return p < 128
+    rows, columns = (height + 7) // 8, (width + 7) // 8
+    low = np.full((rows, columns), 255, dtype=np.int64)
+    high = np.zeros((rows, columns), dtype=np.int64)
+    for y in range(3, height - 3):
+        for x in range(width):
+            total = 0
+            inner = 3 <= x <= width - 4
+            for dy in range(-3, 4):
+                for dx in range(-3, 4):
+                    if inner and (dx + dy) % 2:
+                        continue
+                    column = min(max(x + dx, 0), width - 1)
+                    total += SMOOTHING[3 + dy][3 - abs(dx)] * p[y + dy, column]
+            value = total >> (14 if inner else 15)
+            i, j = (y - 3) // 8, x // 8
+            low[i, j] = min(low[i, j], value)
+            high[i, j] = max(high[i, j], value)
+    limit = np.where(high - low > 40, (high + low) // 2, 0)
+    for round_number in range(100):
+        previous = limit.copy()
+        any_filled = False
+        for i in range(rows):
+            for j in range(columns):
+                if round_number >= 2 and previous[i, j] != 0:
+                    continue
+                around = previous[max(0, i - 1):i + 2, max(0, j - 1):j + 2]
+                values = around[around != 0]
+                if len(values) >= 2:
+                    limit[i, j] = (values.sum() + len(values) // 2) // len(values)
+                    any_filled = True
+        if not any_filled:
+            break
+    limit[limit == 0] = 128
+    black = np.zeros((height, width), dtype=bool)
+    for y in range(1, height - 1):
+        for x in range(width):
+            left = 1 if x == 0 else x - 1
+            right = width - 2 if x == width - 1 else x + 1
+            weights = [(left, 1), (x, 2), (right, 1)]
+            total = sum(wy * wx * p[y + dy, column] for dy, wy in ((-1, 1), (0, 2), (1, 1))
+                        for column, wx in weights)
+            black[y, x] = total < 16 * limit[y // 8, x // 8]
+    return black
+
+
+def write_cases(folder, kind, sizes, method, seed):
+    for index, (width, height) in enumerate(sizes):
+        gray = page(width, height, seed + index)
+        black = method(gray)
+        Image.fromarray(gray, "L").save(os.path.join(folder, f"{kind}_{index}_gray.bmp"))
+        expected = np.where(black, 0, 255).astype(np.uint8)
+        Image.fromarray(expected, "L").save(os.path.join(folder, f"{kind}_{index}_expected.bmp"))
+    with open(os.path.join(folder, f"{kind}_cases.txt"), "w") as out:
+        out.write(f"{len(sizes)}\n")
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    # Full windows; too low for them (a = 14); lower (a = 9, b = 4); too
+    # narrow (a = 19); the global mean.
+    write_cases(folder, "threshold", [(90, 70), (60, 30), (64, 20), (41, 60), (11, 40)], threshold, 100)
+    # Whole blocks; ragged edges; one block wide; too small for blocks.
+    write_cases(folder, "block", [(64, 48), (53, 37), (9, 30), (7, 20)], block_contrast, 200)
+
+
+if __name__ == "__main__":
+    main()
