@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Draws gray test pages and binarises them with numpy, written straight
-from the rules of the page threshold and of the block-contrast method, as an
-outside reference for ThresholdPage and Binarize method 6.
+"""Draws test pages and works them with numpy and plain Python, written
+straight from the rules, as an outside reference for the page threshold, the
+block-contrast method and the connected components.
 
 Usage: binarize_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
 (8-bit, 0 where the pixel is black) for each case, KIND being threshold or
-block, and FOLDER/KIND_cases.txt with the number of cases.
+block; FOLDER/components_N.bmp (8-bit, 0 black) with
+FOLDER/components_N.txt (the region analysed, then one component a line:
+left top right bottom pixels seedX seedY); and FOLDER/KIND_cases.txt with the
+number of cases of each kind.
 """
 import os
 import sys
@@ -141,6 +144,51 @@ def write_cases(folder, kind, sizes, method, seed):
         out.write(f"{len(sizes)}\n")
 
 
+def components(black, x0, y0, x1, y1):
+    """8-connected groups of black pixels in columns [x0, x1) of rows
+    [y0, y1), by a flood fill; right and bottom exclusive, in the order of
+    each group's first pixel row by row, groups 1 pixel wide or high left out."""
+    seen = np.zeros(black.shape, dtype=bool)
+    found = []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if not black[y, x] or seen[y, x]:
+                continue
+            seen[y, x] = True
+            stack, pixels = [(x, y)], []
+            while stack:
+                px, py = stack.pop()
+                pixels.append((px, py))
+                for ny in (py - 1, py, py + 1):
+                    for nx in (px - 1, px, px + 1):
+                        if x0 <= nx < x1 and y0 <= ny < y1 and black[ny, nx] and not seen[ny, nx]:
+                            seen[ny, nx] = True
+                            stack.append((nx, ny))
+            xs = [p[0] for p in pixels]
+            ys = [p[1] for p in pixels]
+            left, top, right, bottom = min(xs), min(ys), max(xs) + 1, max(ys) + 1
+            if right - left >= 2 and bottom - top >= 2:
+                found.append((left, top, right, bottom, len(pixels), x, y))
+    return found
+
+
+def write_components(folder, seed):
+    rng = np.random.default_rng(seed)
+    # Sparse specks; denser noise in part of the page, whose shapes the
+    # region's edges cut; noise that joins into large, winding shapes.
+    cases = [(0.2, (0, 0, 100, 60)), (0.35, (7, 3, 91, 52)), (0.45, (0, 0, 100, 60))]
+    for index, (density, region) in enumerate(cases):
+        black = rng.random((60, 100)) < density
+        image = Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L")
+        image.save(os.path.join(folder, f"components_{index}.bmp"))
+        with open(os.path.join(folder, f"components_{index}.txt"), "w") as out:
+            out.write(" ".join(map(str, region)) + "\n")
+            for component in components(black, *region):
+                out.write(" ".join(map(str, component)) + "\n")
+    with open(os.path.join(folder, "components_cases.txt"), "w") as out:
+        out.write(f"{len(cases)}\n")
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -149,6 +197,7 @@ def main():
     write_cases(folder, "threshold", [(90, 70), (60, 30), (64, 20), (41, 60), (11, 40)], threshold, 100)
     # Whole blocks; ragged edges; one block wide; too small for blocks.
     write_cases(folder, "block", [(64, 48), (53, 37), (9, 30), (7, 20)], block_contrast, 200)
+    write_components(folder, 300)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
 #include "invoice_recognition/segment/box_geometry.h"
 #include "invoice_recognition/segment/components.h"
 #include "invoice_recognition/segment/segment_by_tmatch.h"
+#include "invoice_recognition/image/image_file.h"
+#include "platform/file.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -50,6 +58,40 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
   EXPECT_EQ(c.pixels, 20 + 16 + 20);
   EXPECT_EQ(c.seedX, 2);
   EXPECT_EQ(c.seedY, 2);
+}
+
+// Random pages labelled at build time by a flood fill: the same components,
+// boxes, pixel counts, seeds and order, inside the region only.
+TEST(Components, AgreeWithAFloodFillOnNoise) {
+  const std::filesystem::path folder = test_support::BinaryFolder() / "binarize_cases";
+  const auto count = platform::ReadFileBytes(folder / "components_cases.txt");
+  ASSERT_TRUE(count) << "the build makes the reference pages";
+  const int cases = std::stoi(std::string(count->begin(), count->end()));
+  ASSERT_GT(cases, 0);
+  for (int i = 0; i < cases; ++i) {
+    const std::string stem = "components_" + std::to_string(i);
+    const auto bytes = platform::ReadFileBytes(folder / (stem + ".bmp"));
+    const auto expected = platform::ReadFileBytes(folder / (stem + ".txt"));
+    ASSERT_TRUE(bytes && expected) << stem;
+    const auto gray = DecodeBmp(*bytes);
+    ASSERT_TRUE(gray) << stem;
+    MImage image = Blank(gray->Width(), gray->Height());
+    for (int y = 0; y < gray->Height(); ++y)
+      for (int x = 0; x < gray->Width(); ++x) image.SetBlack(x, y, gray->Row(y)[x] == 0);
+    std::istringstream lines(std::string(expected->begin(), expected->end()));
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    lines >> x0 >> y0 >> x1 >> y1;
+    std::vector<std::array<int, 7>> want;
+    for (std::array<int, 7> row{}; lines >> row[0] >> row[1] >> row[2] >> row[3] >> row[4] >> row[5] >> row[6];)
+      want.push_back(row);
+    CCCNAnalyzer analyzer;
+    EXPECT_EQ(analyzer.Analyze(image, x0, y0, x1, y1), 1);
+    std::vector<std::array<int, 7>> got;
+    for (const Component& c : analyzer.Components())
+      got.push_back({c.left, c.top, c.right, c.bottom, c.pixels, c.seedX, c.seedY});
+    EXPECT_GT(want.size(), 10u) << stem;
+    EXPECT_EQ(got, want) << stem;
+  }
 }
 
 TEST(Components, AnalysesOnlyTheRegionAndAppends) {
