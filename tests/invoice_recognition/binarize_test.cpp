@@ -96,7 +96,7 @@ TEST(ThresholdPage, NarrowPagesUseTheMeanAndBlackAreasStayWhite) {
 // Pages binarised at build time by a numpy reference written from the same
 // rules: every pixel agrees, edges and window or block sizes included.
 void ExpectReferencePixels(const std::string& kind, const std::function<int(const MImage&, MImage&)>& binarise) {
-  const std::filesystem::path folder = test_support::BinaryFolder() / "binarize_cases";
+  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
   const auto count = platform::ReadFileBytes(folder / (kind + "_cases.txt"));
   ASSERT_TRUE(count) << "the build makes the reference pages";
   const int cases = std::stoi(std::string(count->begin(), count->end()));

@@ -63,7 +63,7 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
 // Random pages labelled at build time by a flood fill: the same components,
 // boxes, pixel counts, seeds and order, inside the region only.
 TEST(Components, AgreeWithAFloodFillOnNoise) {
-  const std::filesystem::path folder = test_support::BinaryFolder() / "binarize_cases";
+  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
   const auto count = platform::ReadFileBytes(folder / "components_cases.txt");
   ASSERT_TRUE(count) << "the build makes the reference pages";
   const int cases = std::stoi(std::string(count->begin(), count->end()));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "invoice_recognition/image/image_file.h"
 #include "invoice_recognition/image/mimage.h"
 #include "invoice_recognition/recognizer.h"
+#include "platform/file.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -106,6 +110,35 @@ TEST(MImage, DilationGrowsInkInsideTheBoxRowsOnly) {
   EXPECT_TRUE(page.Black(19, 8) && page.Black(21, 9));
   EXPECT_FALSE(page.Black(19, 2));
   EXPECT_EQ(CountBlack(page, 0, 0, 64, 10), 1 + 6);
+}
+
+// Enlargements computed at build time by a numpy reference of the bilinear
+// rule with 11-bit weights: every pixel agrees, both edges included.
+TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
+  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
+  const auto count = platform::ReadFileBytes(folder / "resample_cases.txt");
+  ASSERT_TRUE(count) << "the build makes the reference pages";
+  const int cases = std::stoi(std::string(count->begin(), count->end()));
+  ASSERT_GT(cases, 0);
+  for (int i = 0; i < cases; ++i) {
+    const std::string stem = "resample_" + std::to_string(i);
+    const auto source = platform::ReadFileBytes(folder / (stem + "_gray.bmp"));
+    const auto expected = platform::ReadFileBytes(folder / (stem + "_expected.bmp"));
+    const auto factor = platform::ReadFileBytes(folder / (stem + ".txt"));
+    ASSERT_TRUE(source && expected && factor) << stem;
+    const auto gray = DecodeBmp(*source);
+    const auto want = DecodeBmp(*expected);
+    ASSERT_TRUE(gray && want) << stem;
+    const double f = std::stod(std::string(factor->begin(), factor->end()));
+    MImage enlarged;
+    ASSERT_TRUE(Resample(*gray, enlarged, f, f)) << stem;
+    ASSERT_EQ(enlarged.Width(), want->Width()) << stem;
+    ASSERT_EQ(enlarged.Height(), want->Height()) << stem;
+    int wrong = 0;
+    for (int y = 0; y < want->Height(); ++y)
+      for (int x = 0; x < want->Width(); ++x) wrong += enlarged.Row(y)[x] != want->Row(y)[x] ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << stem;
+  }
 }
 
 TEST(ImageFile, ReadsWhatPillowWrote) {

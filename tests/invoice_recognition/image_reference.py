@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Draws test pages and works them with numpy and plain Python, written
 straight from the rules, as an outside reference for the page threshold, the
-block-contrast method and the connected components.
+block-contrast method, the connected components and the bilinear
+enlargement.
 
-Usage: binarize_reference.py FOLDER
+Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
 (8-bit, 0 where the pixel is black) for each case, KIND being threshold or
 block; FOLDER/components_N.bmp (8-bit, 0 black) with
 FOLDER/components_N.txt (the region analysed, then one component a line:
-left top right bottom pixels seedX seedY); and FOLDER/KIND_cases.txt with the
-number of cases of each kind.
+left top right bottom pixels seedX seedY); FOLDER/resample_N_gray.bmp and
+FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt; and
+FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
 import os
 import sys
@@ -189,6 +191,47 @@ def write_components(folder, seed):
         out.write(f"{len(cases)}\n")
 
 
+def resample(gray, factor):
+    """Bilinear enlargement with 11-bit weights, single-precision positions."""
+    height, width = gray.shape
+    p = gray.astype(np.int64)
+
+    def axis(size, count):
+        table = []
+        for i in range(count):
+            position = np.float32((i + 0.5) / factor - 0.5)
+            index = int(position)  # toward zero
+            fraction = np.float32(position - np.float32(index))
+            near = int(np.trunc(np.float32(np.float32(1) - fraction) * np.float32(2048)))
+            far = int(np.trunc(fraction * np.float32(2048)))
+            table.append((index, min(index + 1, size - 1), near, far))
+        return table
+
+    columns = axis(width, int(width * factor))
+    rows = axis(height, int(height * factor))
+    out = np.zeros((len(rows), len(columns)), dtype=np.uint8)
+    for j, (iy, iy1, wy0, wy1) in enumerate(rows):
+        for i, (ix, ix1, wx0, wx1) in enumerate(columns):
+            total = wy0 * (wx0 * p[iy, ix] + wx1 * p[iy, ix1]) + wy1 * (wx0 * p[iy1, ix] + wx1 * p[iy1, ix1])
+            out[j, i] = min(255, max(0, int(np.fix(total / 4194304))))
+    return out
+
+
+def write_resampled(folder, seed):
+    rng = np.random.default_rng(seed)
+    cases = [((23, 17), 2.0), ((31, 12), 1.5)]
+    for index, ((width, height), factor) in enumerate(cases):
+        gray = rng.integers(0, 256, size=(height, width)).astype(np.uint8)
+        gray[:, 0] = 0  # the edges at both extremes
+        gray[:, 1] = 255
+        Image.fromarray(gray, "L").save(os.path.join(folder, f"resample_{index}_gray.bmp"))
+        Image.fromarray(resample(gray, factor), "L").save(os.path.join(folder, f"resample_{index}_expected.bmp"))
+        with open(os.path.join(folder, f"resample_{index}.txt"), "w") as out:
+            out.write(f"{factor}\n")
+    with open(os.path.join(folder, "resample_cases.txt"), "w") as out:
+        out.write(f"{len(cases)}\n")
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -198,6 +241,7 @@ def main():
     # Whole blocks; ragged edges; one block wide; too small for blocks.
     write_cases(folder, "block", [(64, 48), (53, 37), (9, 30), (7, 20)], block_contrast, 200)
     write_components(folder, 300)
+    write_resampled(folder, 400)
 
 
 if __name__ == "__main__":
