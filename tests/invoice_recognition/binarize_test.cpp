@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "invoice_recognition/image/binarize.h"
-#include "invoice_recognition/image/image_file.h"
-#include "platform/file.h"
-#include "tests/support/test_data.h"
+#include "tests/invoice_recognition/reference_pages.h"
 
 namespace {
 
@@ -96,18 +93,12 @@ TEST(ThresholdPage, NarrowPagesUseTheMeanAndBlackAreasStayWhite) {
 // Pages binarised at build time by a numpy reference written from the same
 // rules: every pixel agrees, edges and window or block sizes included.
 void ExpectReferencePixels(const std::string& kind, const std::function<int(const MImage&, MImage&)>& binarise) {
-  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
-  const auto count = platform::ReadFileBytes(folder / (kind + "_cases.txt"));
-  ASSERT_TRUE(count) << "the build makes the reference pages";
-  const int cases = std::stoi(std::string(count->begin(), count->end()));
-  ASSERT_GT(cases, 0);
+  const int cases = reference_pages::CaseCount(kind);
+  ASSERT_GT(cases, 0) << "the build makes the reference pages";
   for (int i = 0; i < cases; ++i) {
     const std::string stem = kind + "_" + std::to_string(i);
-    const auto grayBytes = platform::ReadFileBytes(folder / (stem + "_gray.bmp"));
-    const auto expectedBytes = platform::ReadFileBytes(folder / (stem + "_expected.bmp"));
-    ASSERT_TRUE(grayBytes && expectedBytes) << stem;
-    const auto gray = DecodeBmp(*grayBytes);
-    const auto expected = DecodeBmp(*expectedBytes);
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto expected = reference_pages::Image(stem + "_expected.bmp");
     ASSERT_TRUE(gray && expected) << stem;
     MImage binary;
     EXPECT_EQ(binarise(*gray, binary), 0) << stem;

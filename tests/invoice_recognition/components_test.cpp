@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "invoice_recognition/segment/box_geometry.h"
 #include "invoice_recognition/segment/components.h"
 #include "invoice_recognition/segment/segment_by_tmatch.h"
-#include "invoice_recognition/image/image_file.h"
-#include "platform/file.h"
-#include "tests/support/test_data.h"
+#include "tests/invoice_recognition/reference_pages.h"
 
 namespace {
 
@@ -63,22 +60,17 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
 // Random pages labelled at build time by a flood fill: the same components,
 // boxes, pixel counts, seeds and order, inside the region only.
 TEST(Components, AgreeWithAFloodFillOnNoise) {
-  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
-  const auto count = platform::ReadFileBytes(folder / "components_cases.txt");
-  ASSERT_TRUE(count) << "the build makes the reference pages";
-  const int cases = std::stoi(std::string(count->begin(), count->end()));
-  ASSERT_GT(cases, 0);
+  const int cases = reference_pages::CaseCount("components");
+  ASSERT_GT(cases, 0) << "the build makes the reference pages";
   for (int i = 0; i < cases; ++i) {
     const std::string stem = "components_" + std::to_string(i);
-    const auto bytes = platform::ReadFileBytes(folder / (stem + ".bmp"));
-    const auto expected = platform::ReadFileBytes(folder / (stem + ".txt"));
-    ASSERT_TRUE(bytes && expected) << stem;
-    const auto gray = DecodeBmp(*bytes);
-    ASSERT_TRUE(gray) << stem;
+    const auto gray = reference_pages::Image(stem + ".bmp");
+    const std::string expected = reference_pages::Text(stem + ".txt");
+    ASSERT_TRUE(gray && !expected.empty()) << stem;
     MImage image = Blank(gray->Width(), gray->Height());
     for (int y = 0; y < gray->Height(); ++y)
       for (int x = 0; x < gray->Width(); ++x) image.SetBlack(x, y, gray->Row(y)[x] == 0);
-    std::istringstream lines(std::string(expected->begin(), expected->end()));
+    std::istringstream lines(expected);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     lines >> x0 >> y0 >> x1 >> y1;
     std::vector<std::array<int, 7>> want;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "invoice_recognition/image/image_file.h"
 #include "invoice_recognition/image/mimage.h"
 #include "invoice_recognition/recognizer.h"
-#include "platform/file.h"
+#include "tests/invoice_recognition/reference_pages.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -115,21 +114,15 @@ TEST(MImage, DilationGrowsInkInsideTheBoxRowsOnly) {
 // Enlargements computed at build time by a numpy reference of the bilinear
 // rule with 11-bit weights: every pixel agrees, both edges included.
 TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
-  const std::filesystem::path folder = test_support::BinaryFolder() / "reference_pages";
-  const auto count = platform::ReadFileBytes(folder / "resample_cases.txt");
-  ASSERT_TRUE(count) << "the build makes the reference pages";
-  const int cases = std::stoi(std::string(count->begin(), count->end()));
-  ASSERT_GT(cases, 0);
+  const int cases = reference_pages::CaseCount("resample");
+  ASSERT_GT(cases, 0) << "the build makes the reference pages";
   for (int i = 0; i < cases; ++i) {
     const std::string stem = "resample_" + std::to_string(i);
-    const auto source = platform::ReadFileBytes(folder / (stem + "_gray.bmp"));
-    const auto expected = platform::ReadFileBytes(folder / (stem + "_expected.bmp"));
-    const auto factor = platform::ReadFileBytes(folder / (stem + ".txt"));
-    ASSERT_TRUE(source && expected && factor) << stem;
-    const auto gray = DecodeBmp(*source);
-    const auto want = DecodeBmp(*expected);
-    ASSERT_TRUE(gray && want) << stem;
-    const double f = std::stod(std::string(factor->begin(), factor->end()));
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto want = reference_pages::Image(stem + "_expected.bmp");
+    const std::string factor = reference_pages::Text(stem + ".txt");
+    ASSERT_TRUE(gray && want && !factor.empty()) << stem;
+    const double f = std::stod(factor);
     MImage enlarged;
     ASSERT_TRUE(Resample(*gray, enlarged, f, f)) << stem;
     ASSERT_EQ(enlarged.Width(), want->Width()) << stem;
