@@ -117,8 +117,10 @@ TEST(ThresholdPage, AgreesWithTheReferenceOnEveryPixel) {
   });
 }
 
-TEST(Binarize, BlockMethodAgreesWithTheReferenceOnEveryPixel) {
-  ExpectReferencePixels("block", [](const MImage& gray, MImage& binary) { return Binarize(binary, gray, 6) ? 0 : 1; });
+TEST(Binarize, EachMethodAgreesWithTheReferenceOnEveryPixel) {
+  for (const auto& [kind, method] : {std::pair{"niblack", 3}, {"block", 6}, {"otsu", 7}, {"gatos", 8}})
+    ExpectReferencePixels(
+        kind, [method](const MImage& gray, MImage& binary) { return Binarize(binary, gray, method) ? 0 : 1; });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ left top right bottom pixels seedX seedY); FOLDER/resample_N_gray.bmp and
 FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt; and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
+import math
 import os
 import sys
 
@@ -146,6 +147,133 @@ def write_cases(folder, kind, sizes, method, seed):
         out.write(f"{len(sizes)}\n")
 
 
+def flatten_background(p):
+    """Lifts the paper above the cut level to one bright level; returns the
+    flattened copy and the cut."""
+    n = p.size
+    h = np.bincount(p.ravel(), minlength=256)
+    count = weighted = 0
+    for level in range(100, 256):
+        count += h[level]
+        weighted += h[level] * level
+        if 50 * count >= n:
+            break
+    dark = min(180, weighted // count) if count > 100 else 100
+    count, top, level = 0, 255, 255
+    while level >= 0 and 4 * count < n:
+        count += h[level]
+        top = level
+        level -= 1
+    count = weighted = 0
+    stop, level = top - 1, top
+    while level >= 0 and 2 * count < n:
+        count += h[level]
+        weighted += h[level] * level
+        stop = level - 1
+        level -= 1
+    stop = max(stop, 0)
+    bright = weighted // count if count > 100 else stop
+    spread_count = int(h[stop:top + 1].sum())
+    spread_sum = sum(int(h[level]) * abs(level - bright) for level in range(stop, top + 1))
+    spread = spread_sum // spread_count if spread_count > 0 else 0
+    mixed = 2 * dark * bright // max(1, dark + bright)
+    if spread_count > 100 and spread < 5:
+        cut = (dark + mixed + 6 * bright) // 8
+    else:
+        cut = (dark + mixed + 3 * bright) // 5
+    cut = max(cut, 128)
+    return np.where(p > cut, min(255, max(0, bright)), p), cut
+
+
+def niblack(gray):
+    height, width = gray.shape
+    p = gray.astype(np.int64)
+    black = np.zeros((height, width), dtype=bool)
+    if width < 8 or height < 8:
+        return p < 128
+    p, cap = flatten_background(p)
+    aw, ah = width - 1, height - 1  # the last row and column stay white
+    half = 7 if width >= 17 else (width - 1) // 2 - 1
+    if ah < 2 * half + 2:
+        half = ah // 2 - 1
+
+    def limit(x0, y0, x1, y1):
+        window = p[y0:y1, x0:x1]
+        area = window.size
+        mean = int(window.sum()) // area
+        variance = abs(256 * int((window * window // 256).sum()) // area - mean * mean)
+        return mean - int(np.trunc(np.float32(0.2) * np.sqrt(np.float32(variance))))
+
+    if half < 3 or aw * ah < 500:
+        t = 128 if width < 3 or height < 3 else min(cap, limit(0, 0, aw, ah))
+        black[:ah, :aw] = p[:ah, :aw] < t
+        return black
+    for y in range(ah):
+        cy = min(max(y, half), ah - 1 - half)
+        for x in range(aw):
+            cx = min(max(x, half), aw - 1 - half)
+            black[y, x] = p[y, x] < min(cap, limit(cx - half, cy - half, cx + half + 1, cy + half + 1))
+    return black
+
+
+def otsu(gray):
+    p, _ = flatten_background(gray.astype(np.int64))
+    h = np.bincount(p.ravel(), minlength=256).astype(np.int64)
+    total, total_sum = int(h.sum()), int((h * np.arange(256)).sum())
+    values = []
+    count0 = sum0 = 0
+    for t in range(256):
+        count0 += int(h[t])
+        sum0 += int(h[t]) * t
+        count1 = total - count0
+        mean0 = sum0 / count0 if count0 else 0.0
+        mean1 = (total_sum - sum0) / count1 if count1 else 0.0
+        values.append((mean0 - mean1) * (mean0 - mean1) * count0 * count1)
+    best, best_value = 128, values[128]
+    for t in range(256):
+        if values[t] > best_value:
+            best, best_value = t, values[t]
+    return p < best
+
+
+def gatos(gray):
+    """Sauvola's foreground, the interpolated background and the distance
+    curve of Gatos, Pratikakis and Perantonis, with their constants."""
+    height, width = gray.shape
+    p = gray.astype(np.float64)
+    half = 20
+    foreground = np.zeros((height, width), dtype=bool)
+    for y in range(height):
+        for x in range(width):
+            window = p[max(0, y - half):min(height, y + half + 1), max(0, x - half):min(width, x + half + 1)]
+            n = float(window.size)
+            total = float(window.sum())
+            mean = total / n
+            variance = max(0.0, (float((window * window).sum()) - total * mean) / max(1.0, n - 1))
+            limit = mean * (1 + 0.2 * (math.sqrt(variance) / 128 - 1))
+            foreground[y, x] = limit > p[y, x]
+    background = p.copy()
+    for y in range(height):
+        for x in range(width):
+            if not foreground[y, x]:
+                continue
+            rows = slice(max(0, y - half), min(height, y + half + 1))
+            columns = slice(max(0, x - half), min(width, x + half + 1))
+            paper = ~foreground[rows, columns]
+            count = int(paper.sum())
+            background[y, x] = math.trunc(float(p[rows, columns][paper].sum()) / count) if count else 0.0
+    delta = float((background - p).sum()) / max(1, int(foreground.sum()))
+    papers = p[~foreground]
+    b = float(papers.sum()) / papers.size if papers.size else 0.0
+    if abs(b) < 1e-8:
+        b = 1.0
+    distance = [int(0.7 * delta * ((1 - 0.8) / (1 + math.exp(-4.0 * level / (b * (1 - 0.5)) + 2 * (1 + 0.5) / (1 - 0.5)))
+                                   + 0.8)) for level in range(256)]
+    levels = np.clip(background, 0, 255).astype(np.int64)
+    return np.array([[levels[y, x] - gray[y, x] > distance[levels[y, x]] for x in range(width)]
+                     for y in range(height)])
+
+
 def components(black, x0, y0, x1, y1):
     """8-connected groups of black pixels in columns [x0, x1) of rows
     [y0, y1), by a flood fill; right and bottom exclusive, in the order of
@@ -240,6 +368,11 @@ def main():
     write_cases(folder, "threshold", [(90, 70), (60, 30), (64, 20), (41, 60), (11, 40)], threshold, 100)
     # Whole blocks; ragged edges; one block wide; too small for blocks.
     write_cases(folder, "block", [(64, 48), (53, 37), (9, 30), (7, 20)], block_contrast, 200)
+    # Full windows; a narrow one (half size 6); a low one (4); too few
+    # pixels for windows; too small.
+    write_cases(folder, "niblack", [(60, 40), (16, 30), (30, 12), (20, 20), (7, 20)], niblack, 500)
+    write_cases(folder, "otsu", [(40, 30), (5, 5)], otsu, 600)
+    write_cases(folder, "gatos", [(70, 50), (30, 20)], gatos, 700)
     write_components(folder, 300)
     write_resampled(folder, 400)
 
