@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "invoice_recognition/fields/integral_image.h"
 #include "invoice_recognition/segment/box_geometry.h"
 #include "invoice_recognition/segment/components.h"
 #include "invoice_recognition/segment/segment_by_tmatch.h"
@@ -83,6 +84,35 @@ TEST(Components, AgreeWithAFloodFillOnNoise) {
       got.push_back({c.left, c.top, c.right, c.bottom, c.pixels, c.seedX, c.seedY});
     EXPECT_GT(want.size(), 10u) << stem;
     EXPECT_EQ(got, want) << stem;
+  }
+}
+
+// The fifth-size, smeared picture of text blocks agrees with the reference
+// pixel for pixel, and its prefix sums count it.
+TEST(IntegralImage, SmearedPictureAgreesWithTheReference) {
+  const int cases = reference_pages::CaseCount("smeared");
+  ASSERT_GT(cases, 0) << "the build makes the reference pages";
+  for (int i = 0; i < cases; ++i) {
+    const std::string stem = "smeared_" + std::to_string(i);
+    const auto page = reference_pages::Image(stem + "_page.bmp");
+    const auto expected = reference_pages::Image(stem + "_expected.bmp");
+    ASSERT_TRUE(page && expected) << stem;
+    MImage binary = Blank(page->Width(), page->Height());
+    for (int y = 0; y < page->Height(); ++y)
+      for (int x = 0; x < page->Width(); ++x) binary.SetBlack(x, y, page->Row(y)[x] == 0);
+    const IntegralImage integral = BuildIntegralImage(binary);
+    ASSERT_EQ(integral.width, expected->Width()) << stem;
+    ASSERT_EQ(integral.height, expected->Height()) << stem;
+    int wrong = 0, black = 0;
+    for (int y = 0; y < expected->Height(); ++y)
+      for (int x = 0; x < expected->Width(); ++x) {
+        const bool want = expected->Row(y)[x] == 0;
+        wrong += integral.smeared.Black(x, y) != want ? 1 : 0;
+        black += want ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << stem;
+    EXPECT_GT(black, 100) << stem;
+    EXPECT_EQ(integral.Count(-1, -1, integral.width - 1, integral.height - 1), black) << stem;
   }
 }
 

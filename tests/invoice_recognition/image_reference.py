@@ -1,16 +1,17 @@
 #!/usr/bin/python3
 """Draws test pages and works them with numpy and plain Python, written
 straight from the rules, as an outside reference for the page threshold, the
-block-contrast method, the connected components and the bilinear
-enlargement.
+binarisation methods, the connected components, the bilinear enlargement and
+the smeared fifth-size picture of the field location.
 
 Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
-(8-bit, 0 where the pixel is black) for each case, KIND being threshold or
-block; FOLDER/components_N.bmp (8-bit, 0 black) with
+(8-bit, 0 where the pixel is black) for each case, KIND being threshold,
+block, niblack, otsu or gatos; FOLDER/components_N.bmp (8-bit, 0 black) with
 FOLDER/components_N.txt (the region analysed, then one component a line:
 left top right bottom pixels seedX seedY); FOLDER/resample_N_gray.bmp and
-FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt; and
+FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt;
+FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp; and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
 import math
@@ -274,6 +275,54 @@ def gatos(gray):
                      for y in range(height)])
 
 
+def smeared_picture(black):
+    """The page's text blocks at one fifth of its size, smeared along rows."""
+    height, width = black.shape
+    w5, h5 = int(width * 0.2), int(height * 0.2)
+    padded = np.pad(black, 4)  # white outside the page
+    reduced = np.zeros((h5, w5), dtype=bool)
+    for i in range(3, h5 - 1):
+        c = int(height / h5 * i)
+        for j in range(3, w5 - 1):
+            e = int(width / w5 * j)
+            reduced[i, j] = padded[c - 3 + 4:c + 2 + 4, e - 3 + 4:e + 2 + 4].sum() > 8
+    smeared = np.zeros((h5, w5), dtype=bool)
+    last = (w5 - 7) // 8 * 8 - 1  # the last whole byte before column W5 - 7
+    for o in range(1, h5 - 1):
+        for x in range(8, w5 - 8):
+            if x % 8 == 0:
+                left, right = (x - 8, x - 1), (x, min(x + 7, last))
+            else:
+                left, right = (x - 8, x), (x, min(x + 8, last))
+
+            def weight(span):
+                first, end = span
+                if end < first:
+                    return 0
+                return 3 * int(reduced[o - 1, first:end + 1].sum()) + 5 * int(reduced[o, first:end + 1].sum())
+
+            l, r = weight(left), weight(right)
+            smeared[o, x] = (l > 2 and r > 2 and l + r > 20) or (l > 3 and r > 3)
+    return smeared
+
+
+def write_smeared(folder, seed):
+    rng = np.random.default_rng(seed)
+    cases = [(400, 300), (333, 217)]
+    for index, (width, height) in enumerate(cases):
+        black = np.zeros((height, width), dtype=bool)
+        for _ in range(60):  # words of ink and some specks
+            x0, y0 = int(rng.integers(0, width)), int(rng.integers(0, height))
+            w, h = int(rng.integers(1, 60)), int(rng.integers(1, 12))
+            black[y0:y0 + h, x0:x0 + w] = rng.random((min(h, height - y0), min(w, width - x0))) < 0.7
+        Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L").save(
+            os.path.join(folder, f"smeared_{index}_page.bmp"))
+        expected = np.where(smeared_picture(black), 0, 255).astype(np.uint8)
+        Image.fromarray(expected, "L").save(os.path.join(folder, f"smeared_{index}_expected.bmp"))
+    with open(os.path.join(folder, "smeared_cases.txt"), "w") as out:
+        out.write(f"{len(cases)}\n")
+
+
 def components(black, x0, y0, x1, y1):
     """8-connected groups of black pixels in columns [x0, x1) of rows
     [y0, y1), by a flood fill; right and bottom exclusive, in the order of
@@ -374,6 +423,7 @@ def main():
     write_cases(folder, "otsu", [(40, 30), (5, 5)], otsu, 600)
     write_cases(folder, "gatos", [(70, 50), (30, 20)], gatos, 700)
     write_components(folder, 300)
+    write_smeared(folder, 800)
     write_resampled(folder, 400)
 
 
