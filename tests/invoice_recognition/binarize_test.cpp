@@ -93,10 +93,7 @@ TEST(ThresholdPage, NarrowPagesUseTheMeanAndBlackAreasStayWhite) {
 // Pages binarised at build time by a numpy reference written from the same
 // rules: every pixel agrees, edges and window or block sizes included.
 void ExpectReferencePixels(const std::string& kind, const std::function<int(const MImage&, MImage&)>& binarise) {
-  const int cases = reference_pages::CaseCount(kind);
-  ASSERT_GT(cases, 0) << "the build makes the reference pages";
-  for (int i = 0; i < cases; ++i) {
-    const std::string stem = kind + "_" + std::to_string(i);
+  reference_pages::ForEachCase(kind, [&](const std::string& stem) {
     const auto gray = reference_pages::Image(stem + "_gray.bmp");
     const auto expected = reference_pages::Image(stem + "_expected.bmp");
     ASSERT_TRUE(gray && expected) << stem;
@@ -107,7 +104,7 @@ void ExpectReferencePixels(const std::string& kind, const std::function<int(cons
     for (int y = 0; y < gray->Height(); ++y)
       for (int x = 0; x < gray->Width(); ++x) wrong += binary.Black(x, y) != (expected->Row(y)[x] == 0) ? 1 : 0;
     EXPECT_EQ(wrong, 0) << stem << " " << gray->Width() << "x" << gray->Height();
-  }
+  });
 }
 
 TEST(ThresholdPage, AgreesWithTheReferenceOnEveryPixel) {

@@ -61,16 +61,11 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
 // Random pages labelled at build time by a flood fill: the same components,
 // boxes, pixel counts, seeds and order, inside the region only.
 TEST(Components, AgreeWithAFloodFillOnNoise) {
-  const int cases = reference_pages::CaseCount("components");
-  ASSERT_GT(cases, 0) << "the build makes the reference pages";
-  for (int i = 0; i < cases; ++i) {
-    const std::string stem = "components_" + std::to_string(i);
+  reference_pages::ForEachCase("components", [&](const std::string& stem) {
     const auto gray = reference_pages::Image(stem + ".bmp");
     const std::string expected = reference_pages::Text(stem + ".txt");
     ASSERT_TRUE(gray && !expected.empty()) << stem;
-    MImage image = Blank(gray->Width(), gray->Height());
-    for (int y = 0; y < gray->Height(); ++y)
-      for (int x = 0; x < gray->Width(); ++x) image.SetBlack(x, y, gray->Row(y)[x] == 0);
+    const MImage image = reference_pages::Bits(*gray);
     std::istringstream lines(expected);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     lines >> x0 >> y0 >> x1 >> y1;
@@ -84,22 +79,17 @@ TEST(Components, AgreeWithAFloodFillOnNoise) {
       got.push_back({c.left, c.top, c.right, c.bottom, c.pixels, c.seedX, c.seedY});
     EXPECT_GT(want.size(), 10u) << stem;
     EXPECT_EQ(got, want) << stem;
-  }
+  });
 }
 
 // The fifth-size, smeared picture of text blocks agrees with the reference
 // pixel for pixel, and its prefix sums count it.
 TEST(IntegralImage, SmearedPictureAgreesWithTheReference) {
-  const int cases = reference_pages::CaseCount("smeared");
-  ASSERT_GT(cases, 0) << "the build makes the reference pages";
-  for (int i = 0; i < cases; ++i) {
-    const std::string stem = "smeared_" + std::to_string(i);
+  reference_pages::ForEachCase("smeared", [&](const std::string& stem) {
     const auto page = reference_pages::Image(stem + "_page.bmp");
     const auto expected = reference_pages::Image(stem + "_expected.bmp");
     ASSERT_TRUE(page && expected) << stem;
-    MImage binary = Blank(page->Width(), page->Height());
-    for (int y = 0; y < page->Height(); ++y)
-      for (int x = 0; x < page->Width(); ++x) binary.SetBlack(x, y, page->Row(y)[x] == 0);
+    const MImage binary = reference_pages::Bits(*page);
     const IntegralImage integral = BuildIntegralImage(binary);
     ASSERT_EQ(integral.width, expected->Width()) << stem;
     ASSERT_EQ(integral.height, expected->Height()) << stem;
@@ -113,7 +103,7 @@ TEST(IntegralImage, SmearedPictureAgreesWithTheReference) {
     EXPECT_EQ(wrong, 0) << stem;
     EXPECT_GT(black, 100) << stem;
     EXPECT_EQ(integral.Count(-1, -1, integral.width - 1, integral.height - 1), black) << stem;
-  }
+  });
 }
 
 TEST(Components, AnalysesOnlyTheRegionAndAppends) {

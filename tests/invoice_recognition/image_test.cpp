@@ -114,10 +114,7 @@ TEST(MImage, DilationGrowsInkInsideTheBoxRowsOnly) {
 // Enlargements computed at build time by a numpy reference of the bilinear
 // rule with 11-bit weights: every pixel agrees, both edges included.
 TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
-  const int cases = reference_pages::CaseCount("resample");
-  ASSERT_GT(cases, 0) << "the build makes the reference pages";
-  for (int i = 0; i < cases; ++i) {
-    const std::string stem = "resample_" + std::to_string(i);
+  reference_pages::ForEachCase("resample", [&](const std::string& stem) {
     const auto gray = reference_pages::Image(stem + "_gray.bmp");
     const auto want = reference_pages::Image(stem + "_expected.bmp");
     const std::string factor = reference_pages::Text(stem + ".txt");
@@ -131,7 +128,7 @@ TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
     for (int y = 0; y < want->Height(); ++y)
       for (int x = 0; x < want->Width(); ++x) wrong += enlarged.Row(y)[x] != want->Row(y)[x] ? 1 : 0;
     EXPECT_EQ(wrong, 0) << stem;
-  }
+  });
 }
 
 TEST(ImageFile, ReadsWhatPillowWrote) {
