@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <regex>
 
@@ -14,6 +15,7 @@
 #include "invoice_recognition/preprocess.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
+#include "tests/invoice_recognition/reference_pages.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -136,6 +138,21 @@ TEST(CipherText, PassesPrintedTextsAndCatchesOneWrongSymbol) {
     EXPECT_FALSE(CheckCipherText(failedRead)) << page;
   }
   EXPECT_FALSE(CheckCipherText(std::string(83, '0')));
+}
+
+// 108-symbol texts with the flag bit set, made by the reference script: the
+// nibble checksum decides, not the byte sum.
+TEST(CipherText, AFlaggedTextGoesByTheNibbleChecksum) {
+  std::istringstream lines(reference_pages::Text("cipher_texts.txt"));
+  int passing = 0, failing = 0;
+  for (std::string verdict, text; lines >> verdict >> text;) {
+    ASSERT_EQ(text.size(), 108u);
+    EXPECT_TRUE(FlagBit(text)) << text;
+    EXPECT_EQ(CheckCipherText(text), verdict == "pass") << verdict << " " << text;
+    (verdict == "pass" ? passing : failing) += 1;
+  }
+  EXPECT_GT(passing, 0);
+  EXPECT_GT(failing, 0);
 }
 
 TEST(CipherLines, TheOutsideCheckerJudgesEachLine) {

@@ -2,7 +2,8 @@
 """Draws test pages and works them with numpy and plain Python, written
 straight from the rules, as an outside reference for the page threshold, the
 binarisation methods, the connected components, the bilinear enlargement and
-the smeared fifth-size picture of the field location.
+the smeared fifth-size picture of the field location, and of the flagged
+cipher-text checksum.
 
 Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
@@ -11,7 +12,8 @@ block, niblack, otsu or gatos; FOLDER/components_N.bmp (8-bit, 0 black) with
 FOLDER/components_N.txt (the region analysed, then one component a line:
 left top right bottom pixels seedX seedY); FOLDER/resample_N_gray.bmp and
 FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt;
-FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp; and
+FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp;
+FOLDER/cipher_texts.txt ("pass TEXT" or "fail TEXT" a line); and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
 import math
@@ -409,6 +411,34 @@ def write_resampled(folder, seed):
         out.write(f"{len(cases)}\n")
 
 
+SYMBOLS = "0123456789+-*/<>"
+
+
+def write_cipher_texts(folder, seed):
+    """108-symbol cipher texts whose flag bit selects the nibble checksum:
+    symbol pairs are bytes, high nibble first; after bytes 29-52 are XORed
+    with bytes 0-23, bit 0x20 of byte 52 is the flag; then the sum of bytes
+    0-52 and the low nibble of byte 53, modulo 16, is byte 53's high nibble."""
+    rng = np.random.default_rng(seed)
+    lines = []
+    while len(lines) < 6:
+        data = [int(b) for b in rng.integers(0, 256, size=54)]
+        flagged = list(data)
+        for i in range(24):
+            flagged[i + 29] ^= flagged[i]
+        if not flagged[52] & 0x20:
+            continue
+        low = data[53] & 15
+        data[53] = ((sum(data[:53]) + low) % 16) * 16 + low
+        text = "".join(SYMBOLS[b >> 4] + SYMBOLS[b & 15] for b in data)
+        lines.append("pass " + text)
+        wrong = list(data)
+        wrong[53] ^= 0x10  # the high nibble no longer matches
+        lines.append("fail " + "".join(SYMBOLS[b >> 4] + SYMBOLS[b & 15] for b in wrong))
+    with open(os.path.join(folder, "cipher_texts.txt"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -424,6 +454,7 @@ def main():
     write_cases(folder, "gatos", [(70, 50), (30, 20)], gatos, 700)
     write_components(folder, 300)
     write_smeared(folder, 800)
+    write_cipher_texts(folder, 900)
     write_resampled(folder, 400)
 
 
