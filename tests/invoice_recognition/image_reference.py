@@ -2,8 +2,8 @@
 """Draws test pages and works them with numpy and plain Python, written
 straight from the rules, as an outside reference for the page threshold, the
 binarisation methods, the connected components, the bilinear enlargement and
-the smeared fifth-size picture of the field location, and of the flagged
-cipher-text checksum.
+the shear rotation, the smeared fifth-size picture of the field location,
+and of the flagged cipher-text checksum.
 
 Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
@@ -12,6 +12,8 @@ block, niblack, otsu or gatos; FOLDER/components_N.bmp (8-bit, 0 black) with
 FOLDER/components_N.txt (the region analysed, then one component a line:
 left top right bottom pixels seedX seedY); FOLDER/resample_N_gray.bmp and
 FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt;
+FOLDER/rotate_N_gray.bmp and FOLDER/rotate_N_expected.bmp with the depth and
+the slope in FOLDER/rotate_N.txt;
 FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp;
 FOLDER/cipher_texts.txt ("pass TEXT" or "fail TEXT" a line); and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
@@ -411,6 +413,57 @@ def write_resampled(folder, seed):
         out.write(f"{len(cases)}\n")
 
 
+def rotate(image, slope, uncovered):
+    """Shear rotation: column strips moved up or down, then row strips, from
+    the bottom, moved sideways, by whole pixels."""
+    height, width = image.shape
+    if abs(slope) < 0.000001:
+        return image
+    e = int(1 / abs(slope))
+    if width <= e and height <= e:
+        return image
+    if width > e:
+        n = -(-width // e)
+        out = np.full(image.shape, uncovered, dtype=image.dtype)
+        for k in range(n):
+            x0, x1 = k * e, min((k + 1) * e, width)
+            d = n // 2 - 1 - k if slope > 0 else k - n // 2
+            for y in range(height):
+                if 0 <= y + d < height:
+                    out[y + d, x0:x1] = image[y, x0:x1]
+        image = out
+    if height > e:
+        m = -(-height // e)
+        out = np.full(image.shape, uncovered, dtype=image.dtype)
+        for j in range(m):
+            y0, y1 = max(0, height - (j + 1) * e), height - j * e
+            shift = m // 2 - 1 - j if slope > 0 else j - m // 2
+            for x in range(width):
+                if 0 <= x + shift < width:
+                    out[y0:y1, x + shift] = image[y0:y1, x]
+        image = out
+    return image
+
+
+def write_rotated(folder, seed):
+    """8-bit pages (uncovered pixels black) and 1-bit ones (uncovered white,
+    kept as 0 and 255) sheared by a few slopes."""
+    rng = np.random.default_rng(seed)
+    cases = [(8, 0.05, (50, 40)), (8, -0.03, (50, 40)), (1, 0.07, (61, 45)), (1, -0.021, (100, 30)), (8, 0.02, (40, 45))]
+    for index, (bits, slope, (width, height)) in enumerate(cases):
+        if bits == 8:
+            image = rng.integers(0, 256, size=(height, width)).astype(np.uint8)
+        else:
+            image = np.where(rng.random((height, width)) < 0.4, 0, 255).astype(np.uint8)
+        Image.fromarray(image, "L").save(os.path.join(folder, f"rotate_{index}_gray.bmp"))
+        expected = rotate(image, slope, 0 if bits == 8 else 255)
+        Image.fromarray(expected, "L").save(os.path.join(folder, f"rotate_{index}_expected.bmp"))
+        with open(os.path.join(folder, f"rotate_{index}.txt"), "w") as out:
+            out.write(f"{bits} {slope}\n")
+    with open(os.path.join(folder, "rotate_cases.txt"), "w") as out:
+        out.write(f"{len(cases)}\n")
+
+
 SYMBOLS = "0123456789+-*/<>"
 
 
@@ -455,6 +508,7 @@ def main():
     write_components(folder, 300)
     write_smeared(folder, 800)
     write_cipher_texts(folder, 900)
+    write_rotated(folder, 1000)
     write_resampled(folder, 400)
 
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "invoice_recognition/image/image_file.h"
@@ -128,6 +129,33 @@ TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
     for (int y = 0; y < want->Height(); ++y)
       for (int x = 0; x < want->Width(); ++x) wrong += enlarged.Row(y)[x] != want->Row(y)[x] ? 1 : 0;
     EXPECT_EQ(wrong, 0) << stem;
+  });
+}
+
+// Shear rotations of 8- and 1-bit pages computed by the reference: every
+// pixel agrees, uncovered ones black at 8 bits and white at 1 bit.
+TEST(MImage, RotationAgreesWithTheReferenceOnEveryPixel) {
+  reference_pages::ForEachCase("rotate", [&](const std::string& stem) {
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto want = reference_pages::Image(stem + "_expected.bmp");
+    std::istringstream settings(reference_pages::Text(stem + ".txt"));
+    int bits = 0;
+    double slope = 0;
+    ASSERT_TRUE(gray && want && settings >> bits >> slope) << stem;
+    MImage image;
+    if (bits == 8)
+      image.CopyFrom(*gray);
+    else
+      image = reference_pages::Bits(*gray);
+    Rotate(image, slope);
+    ASSERT_EQ(image.BitsPerPixel(), bits) << stem;
+    int wrong = 0;
+    for (int y = 0; y < want->Height(); ++y)
+      for (int x = 0; x < want->Width(); ++x) {
+        const int got = bits == 8 ? image.Row(y)[x] : image.Black(x, y) ? 0 : 255;
+        wrong += got != want->Row(y)[x] ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << stem << " slope " << slope;
   });
 }
 
