@@ -164,6 +164,24 @@ TEST(BoxGeometry, RefiningDropsAFragmentBehindAWideGap) {
   EXPECT_GE(outside[0].left, 0);
 }
 
+// Loose boxes around characters with fragments and specks, tightened by the
+// reference: the same edges, and no box shrinks onto a fragment.
+TEST(BoxGeometry, RefiningAgreesWithTheReference) {
+  const auto page = reference_pages::Image("refine_page.bmp");
+  std::istringstream lines(reference_pages::Text("refine_boxes.txt"));
+  ASSERT_TRUE(page) << "the build makes the reference pages";
+  const MImage image = reference_pages::Bits(*page);
+  int count = 0;
+  for (Box box, want;
+       lines >> box.left >> box.top >> box.right >> box.bottom >> want.left >> want.top >> want.right >> want.bottom;) {
+    std::vector<Box> boxes{box};
+    RefineBoxesToInk(image, boxes);
+    EXPECT_EQ(boxes[0], want) << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    ++count;
+  }
+  EXPECT_GT(count, 10);
+}
+
 // Five characters 16 wide at a pitch of 24 in a line.
 MImage Line(bool ruled) {
   MImage image = Blank(200, 60);

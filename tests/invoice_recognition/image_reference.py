@@ -3,7 +3,8 @@
 straight from the rules, as an outside reference for the page threshold, the
 binarisation methods, the connected components, the bilinear enlargement and
 the shear rotation, the smeared fifth-size picture of the field location,
-and of the flagged cipher-text checksum.
+the tightening of character boxes to their ink, and of the flagged
+cipher-text checksum.
 
 Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
@@ -15,7 +16,9 @@ FOLDER/resample_N_expected.bmp with the factor in FOLDER/resample_N.txt;
 FOLDER/rotate_N_gray.bmp and FOLDER/rotate_N_expected.bmp with the depth and
 the slope in FOLDER/rotate_N.txt;
 FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp;
-FOLDER/cipher_texts.txt ("pass TEXT" or "fail TEXT" a line); and
+FOLDER/cipher_texts.txt ("pass TEXT" or "fail TEXT" a line);
+FOLDER/refine_page.bmp with FOLDER/refine_boxes.txt (a box and the box
+tightened, four numbers each, a line); and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
 import math
@@ -464,6 +467,94 @@ def write_rotated(folder, seed):
         out.write(f"{len(cases)}\n")
 
 
+def refine_to_ink(black, box):
+    """Tightens one box (left, top, right, bottom) to its ink: rows with more
+    than one black pixel after a row with one, fragments behind blank gaps of
+    a third of the box, then the columns likewise."""
+    height, width = black.shape
+    left, top, right, bottom = box
+    left, right = min(max(left, 0), width - 1), min(max(right, 0), width - 1)
+    top, bottom = min(max(top, 0), height - 1), min(max(bottom, 0), height - 1)
+
+    def first_ink(lines, count, previous):
+        """The first line with more than one black pixel after a line with
+        one, and the count of the line before it."""
+        for line in lines:
+            n = count(line)
+            if n > 1 and previous >= 1:
+                return line, previous
+            previous = n
+        return None, previous
+
+    def row(y):
+        return int(black[y, left:right].sum())
+
+    y, previous = first_ink(range(top, bottom), row, 0)
+    if y is not None:
+        top = max(0, y - 1)
+    y, _ = first_ink(range(bottom, top, -1), row, previous)  # the count goes on
+    if y is not None:
+        bottom = min(height - 1, y + 1)
+    row_end = min(bottom + 1, height)
+
+    def column(x):
+        return int(black[top:row_end, x].sum())
+
+    def gap_cut(columns, third):
+        """The ink after the first blank run of at least a third, and the run."""
+        blank, after_blank = 0, False
+        for x in columns:
+            if column(x) <= 1:
+                blank += 1
+                after_blank = True
+            elif after_blank:
+                after_blank = False
+                if blank >= third:
+                    return x, blank
+                blank = 0
+        return None, blank
+
+    r0 = right
+    third = (r0 - left) // 3
+    cut, blank = gap_cut(range(left, r0), third)
+    if cut is not None and cut - left - blank < third:
+        left = cut
+    x, _ = first_ink(range(left, r0), column, 0)
+    if x is not None:
+        left = max(0, x - 1)
+    third = (r0 - left) // 3
+    cut, blank = gap_cut(range(r0, left, -1), third)
+    if cut is not None and r0 - blank - cut < third:
+        right = cut
+    x, _ = first_ink(range(right, left, -1), column, 0)
+    if x is not None:
+        right = min(width - 1, x + 1)
+    return left, top, right, bottom
+
+
+def write_refined(folder, seed):
+    """Character-like blobs, some with a fragment behind a wide gap on the
+    left or the right, specks, and loose boxes around them."""
+    rng = np.random.default_rng(seed)
+    height, width = 80, 740
+    black = np.zeros((height, width), dtype=bool)
+    boxes = []
+    for k in range(12):
+        x = 10 + 60 * k
+        black[20:50, x + 24:x + 33] = rng.random((30, 9)) < 0.85
+        if k % 2 == 0:
+            black[30:40, x + 2:x + 4] = True
+        if k % 3 == 1:
+            black[26:44, x + 52:x + 54] = True
+        boxes.append((x + int(rng.integers(0, 2)), 12 + int(rng.integers(0, 5)), x + 55, 55 + int(rng.integers(0, 5))))
+    boxes += [(-10, -10, 900, 200), (150, 30, 150, 30), (730, 60, 760, 90)]
+    black |= rng.random((height, width)) < 0.005
+    Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L").save(os.path.join(folder, "refine_page.bmp"))
+    with open(os.path.join(folder, "refine_boxes.txt"), "w") as out:
+        for box in boxes:
+            out.write(" ".join(map(str, box + refine_to_ink(black, box))) + "\n")
+
+
 SYMBOLS = "0123456789+-*/<>"
 
 
@@ -509,6 +600,7 @@ def main():
     write_smeared(folder, 800)
     write_cipher_texts(folder, 900)
     write_rotated(folder, 1000)
+    write_refined(folder, 1100)
     write_resampled(folder, 400)
 
 
