@@ -3,8 +3,8 @@
 straight from the rules, as an outside reference for the page threshold, the
 binarisation methods, the connected components, the bilinear enlargement and
 the shear rotation, the smeared fifth-size picture of the field location,
-the tightening of character boxes to their ink, and of the flagged
-cipher-text checksum.
+the tightening of character boxes to their ink, the QR code's search and
+erasure, and of the flagged cipher-text checksum.
 
 Usage: image_reference.py FOLDER
 Writes FOLDER/KIND_N_gray.bmp (8-bit gray) and FOLDER/KIND_N_expected.bmp
@@ -18,7 +18,10 @@ the slope in FOLDER/rotate_N.txt;
 FOLDER/smeared_N_page.bmp with FOLDER/smeared_N_expected.bmp;
 FOLDER/cipher_texts.txt ("pass TEXT" or "fail TEXT" a line);
 FOLDER/refine_page.bmp with FOLDER/refine_boxes.txt (a box and the box
-tightened, four numbers each, a line); and
+tightened, four numbers each, a line); FOLDER/qr_N_page.bmp and
+FOLDER/qr_N_gray.bmp, what the search found in FOLDER/qr_N.txt (found flag
+and region) and the pages after the erasure (qr_N_page_erased.bmp,
+qr_N_gray_erased.bmp); and
 FOLDER/KIND_cases.txt with the number of cases of each kind.
 """
 import math
@@ -555,6 +558,68 @@ def write_refined(folder, seed):
             out.write(" ".join(map(str, box + refine_to_ink(black, box))) + "\n")
 
 
+def find_qr_region(black):
+    """The densest 230-pixel window of the page's top-left 700 x 400, on even
+    coordinates, and whether it is dense enough for a QR code."""
+    crop = black[:400, :700].astype(np.int64)
+    h, w = crop.shape
+    sums = crop.cumsum(0).cumsum(1)  # inclusive
+    best, region = -1, None
+    for y in range(0, h - 230, 2):
+        for x in range(0, w - 230, 2):
+            count = sums[y, x] + sums[y + 230, x + 230] - sums[y + 230, x] - sums[y, x + 230]
+            if count > best:
+                best, region = int(count), (x, y, x + 230, y + 230)
+    found = region is not None and float(np.float32(best / 52900)) > 0.2
+    return region, found
+
+
+def erase_qr_region(gray, black, region):
+    """Trims the region's right edge to the emptiest column before a dark
+    one, then paints it white in the binary page and in the paper's most
+    common level above it in the gray page."""
+    left, top, right, bottom = region
+    count = [int(black[top:bottom, x].sum()) for x in range(black.shape[1])]
+    if count[right - 1] <= 100:
+        best = right - 1
+        for x in range(right - 1, max(left, right - 29) - 1, -1):
+            if count[x] > 100:
+                break
+            if count[x] < count[best]:
+                best = x
+        right = best
+    strip = gray[:top, left:right]
+    level = int(np.bincount(strip.ravel(), minlength=256).argmax()) if strip.size else 255
+    black[top:bottom, left:right] = False
+    gray[top:bottom, left:right] = level
+
+
+def write_qr_regions(folder, seed):
+    """A page with a QR-like block, dark columns at its right, under a strip
+    of paper; one with the block at the top edge; one without a block."""
+    rng = np.random.default_rng(seed)
+    cases = [(41, 37, True), (100, 0, True), (0, 0, False)]
+    for index, (bx, by, block) in enumerate(cases):
+        black = rng.random((500, 800)) < 0.03
+        if block:
+            black[by:by + 214, bx:bx + 214] = rng.random((214, 214)) < 0.55
+            black[by:by + 214, bx + 218] = rng.random(214) < 0.3
+            black[by + 10:by + 200, bx + 221] = True  # a dark column the trim stops at
+        gray = np.clip(rng.normal(205, 6, size=(500, 800)), 0, 255).astype(np.uint8)
+        Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L").save(os.path.join(folder, f"qr_{index}_page.bmp"))
+        Image.fromarray(gray, "L").save(os.path.join(folder, f"qr_{index}_gray.bmp"))
+        region, found = find_qr_region(black)
+        if found:
+            erase_qr_region(gray, black, region)
+        Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L").save(
+            os.path.join(folder, f"qr_{index}_page_erased.bmp"))
+        Image.fromarray(gray, "L").save(os.path.join(folder, f"qr_{index}_gray_erased.bmp"))
+        with open(os.path.join(folder, f"qr_{index}.txt"), "w") as out:
+            out.write(f"{int(found)} {' '.join(map(str, region))}\n")
+    with open(os.path.join(folder, "qr_cases.txt"), "w") as out:
+        out.write(f"{len(cases)}\n")
+
+
 SYMBOLS = "0123456789+-*/<>"
 
 
@@ -601,6 +666,7 @@ def main():
     write_cipher_texts(folder, 900)
     write_rotated(folder, 1000)
     write_refined(folder, 1100)
+    write_qr_regions(folder, 1200)
     write_resampled(folder, 400)
 
 

@@ -5,6 +5,7 @@
 
 #include "invoice_recognition/image/image_file.h"
 #include "invoice_recognition/image/mimage.h"
+#include "invoice_recognition/preprocess.h"
 #include "invoice_recognition/recognizer.h"
 #include "tests/invoice_recognition/reference_pages.h"
 #include "tests/support/test_data.h"
@@ -156,6 +157,36 @@ TEST(MImage, RotationAgreesWithTheReferenceOnEveryPixel) {
         wrong += got != want->Row(y)[x] ? 1 : 0;
       }
     EXPECT_EQ(wrong, 0) << stem << " slope " << slope;
+  });
+}
+
+// The QR code's search window and its erasure (right edge trimmed, white in
+// the binary page, the paper's level above it in the gray page) as the
+// reference finds and paints them.
+TEST(QrRegion, SearchAndErasureAgreeWithTheReference) {
+  reference_pages::ForEachCase("qr", [&](const std::string& stem) {
+    const auto page = reference_pages::Image(stem + "_page.bmp");
+    const auto paper = reference_pages::Image(stem + "_gray.bmp");
+    const auto pageErased = reference_pages::Image(stem + "_page_erased.bmp");
+    const auto paperErased = reference_pages::Image(stem + "_gray_erased.bmp");
+    std::istringstream found(reference_pages::Text(stem + ".txt"));
+    int wantFound = 0;
+    Box want;
+    ASSERT_TRUE(page && paper && pageErased && paperErased &&
+                found >> wantFound >> want.left >> want.top >> want.right >> want.bottom)
+        << stem;
+    MImage binary = reference_pages::Bits(*page);
+    MImage gray;
+    gray.CopyFrom(*paper);
+    Box region;
+    EXPECT_EQ(FindQrRegion(binary, region), wantFound == 1) << stem;
+    EXPECT_EQ(region, want) << stem;
+    if (wantFound) EraseQrRegion(gray, binary, region);
+    int wrong = 0;
+    for (int y = 0; y < gray.Height(); ++y)
+      for (int x = 0; x < gray.Width(); ++x)
+        wrong += (binary.Black(x, y) != (pageErased->Row(y)[x] == 0) || gray.Row(y)[x] != paperErased->Row(y)[x]);
+    EXPECT_EQ(wrong, 0) << stem;
   });
 }
 
