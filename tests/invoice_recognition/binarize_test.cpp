@@ -115,9 +115,12 @@ TEST(ThresholdPage, AgreesWithTheReferenceOnEveryPixel) {
 }
 
 TEST(Binarize, EachMethodAgreesWithTheReferenceOnEveryPixel) {
-  for (const auto& [kind, method] : {std::pair{"niblack", 3}, {"block", 6}, {"otsu", 7}, {"gatos", 8}})
-    ExpectReferencePixels(
-        kind, [method](const MImage& gray, MImage& binary) { return Binarize(binary, gray, method) ? 0 : 1; });
+  for (const auto& kindAndMethod : {std::pair{"niblack", 3}, {"block", 6}, {"otsu", 7}, {"gatos", 8}}) {
+    const int method = kindAndMethod.second;
+    ExpectReferencePixels(kindAndMethod.first, [method](const MImage& gray, MImage& binary) {
+      return Binarize(binary, gray, method) ? 0 : 1;
+    });
+  }
 }
 
 }  // namespace
