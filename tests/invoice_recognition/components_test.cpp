@@ -7,6 +7,7 @@
 #include "invoice_recognition/fields/integral_image.h"
 #include "invoice_recognition/segment/box_geometry.h"
 #include "invoice_recognition/segment/components.h"
+#include "invoice_recognition/segment/count_search.h"
 #include "invoice_recognition/segment/segment_by_tmatch.h"
 #include "tests/invoice_recognition/reference_pages.h"
 
@@ -180,6 +181,19 @@ TEST(BoxGeometry, RefiningAgreesWithTheReference) {
     ++count;
   }
   EXPECT_GT(count, 10);
+}
+
+TEST(CountSearch, FitsAtMostFortySlotsAndNothingOnAnEmptyLine) {
+  MImage line = Blank(900, 60);
+  for (int i = 0; i < 45; ++i) Fill(line, 20 + 18 * i, 20, 32 + 18 * i, 40);
+  std::vector<Box> boxes;
+  ASSERT_TRUE(SegmentByCountSearch(line, 12, 20, 6, {45}, boxes, Box{10, 10, 850, 50}));
+  ASSERT_EQ(boxes.size(), 40u);
+  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_LT(boxes[i - 1].left, boxes[i].left) << i;
+  EXPECT_NEAR(boxes[0].left, 20, 2);
+  std::vector<Box> none;
+  EXPECT_FALSE(SegmentByCountSearch(Blank(300, 60), 12, 20, 6, {15, 17, 18, 20}, none, Box{10, 10, 290, 50}));
+  EXPECT_TRUE(none.empty());
 }
 
 // Five characters 16 wide at a pitch of 24 in a line.
