@@ -349,6 +349,40 @@ TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
   EXPECT_EQ(next.Painter.Mode(), TPainterMode::Gdi);
 }
 
+TEST(DashPattern, StartsAtItsPhaseWithoutTheOffset) {
+  struct TCase {
+    std::vector<float> Dashes;
+    double Phase;
+    std::vector<REAL> Lengths;
+    REAL Offset;
+  } cases[] = {
+      {{2, 1}, 0, {2, 1}, 0},
+      // Inside a dash: its rest, the gap, its first part and a gap of
+      // nothing, which comes off the longest length.
+      {{2, 1}, 0.5, {1.49f, 1, 0.5f, 0.01f}, 0},
+      {{2, 1}, 3.5, {1.49f, 1, 0.5f, 0.01f}, 0},
+      {{1, 2, 3, 4}, 4, {2, 3.99f, 1, 2, 1, 0.01f}, 0},
+      {{3}, 1, {2, 2.99f, 1, 0.01f}, 0},  // an odd pattern repeats once
+      // Inside a gap only the offset can say it.
+      {{2, 1}, 2.5, {2, 1}, 2.5f},
+      {{2, 1}, -0.5, {2, 1}, 2.5f},
+  };
+  for (const TCase& c : cases) {
+    TDashPattern got = DashesFromPhase(c.Dashes, c.Phase);
+    EXPECT_THAT(got.Lengths, testing::Pointwise(testing::FloatNear(1e-5f), c.Lengths)) << c.Phase;
+    EXPECT_NEAR(got.Offset, c.Offset, 1e-5) << c.Phase;
+  }
+}
+
+TEST_F(Painter, OnlyTheRequiredExportsDecideCompleteness) {
+  // The stand-in has every required export and none of the extras.
+  EXPECT_EQ(gdiplus::GdiPlusBinding((test_support::BinaryFolder() / "required_gdiplus.dll").wstring()),
+            gdiplus::TBindingState::Complete);
+  EXPECT_NE(Api.GdipSetPenTransform, nullptr);
+  EXPECT_EQ(Api.GdipCreatePen2, nullptr);
+  EXPECT_EQ(Api.GdipDeleteMatrix, nullptr);
+}
+
 TEST_F(Painter, MissingLibraryRetriesBesideTheModuleOnly) {
   for (const wchar_t* name : {L"no-such-gdiplus.dll", kLazyInit}) {
     gdiplus::FreeGdiPlusBinding();

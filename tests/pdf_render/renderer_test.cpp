@@ -50,6 +50,31 @@ class TSquareAnnotations : public TXObjectHandler {
   }
 };
 
+// Draws a bar 20 units wide and 5 high below the upper-left corner of each
+// annotation's /Rect, through the CTM that the annotation pass sets.
+class TBarAnnotations : public TXObjectHandler {
+ public:
+  void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, const images::TPDFInlineImage&) override {}
+  void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) override {
+    auto* rect = annotation.Get<reader::TPDFArray>("Rect");
+    auto number = [&](int i) { return reader::As<reader::TPDFNumeric>(rect->GetItem(i))->GetValue(); };
+    const double x = number(0), y = number(3);
+    paint::TPDFPicasso& p = renderer.Painter();
+    p.SetFillColor(0x0000FF);
+    p.SetFillAlpha(1);
+    p.NewPath();
+    TPDFPoint start = renderer.TransformPoint({x, y});
+    p.MoveTo(start.x, start.y);
+    for (TPDFPoint corner : {TPDFPoint{x + 20, y}, TPDFPoint{x + 20, y - 5}, TPDFPoint{x, y - 5}}) {
+      TPDFPoint d = renderer.TransformPoint(corner);
+      p.LineTo(d.x, d.y);
+    }
+    p.ClosePath();
+    p.FillPath();
+  }
+};
+
 // Records what the interpreter hands to text showing, with the state then.
 class TRecordingText : public TTextHandler {
  public:
@@ -117,11 +142,17 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       {"fill", "1 0 0 rg 10 10 30 30 re f", "<< >>", {{20, 20, red}, {60, 60, white}}},
       {"even-odd fill", "0 0 1 rg 10 10 80 80 re 30 30 40 40 re f*", "<< >>", {{20, 20, blue}, {50, 50, white}}},
       {"rule", "0 0 1 RG 6 w 10 50 m 90 50 l S", "<< >>", {{50, 50, blue}, {50, 60, white}}},
-      // Dashes are lengthened and gaps shortened by 0.99 line widths: 8 on, 2 off.
+      // Butt caps keep the lengths: 10 to 16 on, 16 to 20 off.
       {"dashes",
        "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
        "<< >>",
-       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+       {{14, 50, blue}, {17, 50, white}, {19, 50, white}, {24, 50, blue}}},
+      // Round caps stretch each dash by half a width at both ends: 8 to 24
+      // on, 24 to 32 off, 32 to 48 on.
+      {"round-capped dashes",
+       "0 0 1 RG 4 w 1 J [12 12] 0 d 10 50 m 90 50 l S",
+       "<< >>",
+       {{20, 50, blue}, {25, 50, white}, {30, 50, white}, {33, 50, blue}}},
       {"dashes from the graphics state",
        "0 0 1 RG 2 w /Dash gs 10 50 m 90 50 l S",
        "<< /ExtGState << /Dash << /D [[6 4] 0] >> >> >>",
@@ -336,6 +367,22 @@ TEST(Renderer, AnnotationsDrawWithoutThePageClipUnlessHidden) {
   TRendered r = Render(failing.Build(), 72, &annotations);
   EXPECT_EQ(annotations.Drawn, 0);
   EXPECT_NE(r.Error, "");
+}
+
+TEST(Renderer, NoRotateAnnotationsStayUprightOnRotatedPages) {
+  // On this page user (x, y) lands on pixel (y, x); the /Rect's upper-left
+  // corner (50, 60) is pixel (60, 50) either way.
+  for (auto [flags, upright] : {std::pair{"4", false}, {"20", true}}) {
+    TOnePage page;
+    int annotation = page.Add(std::string("<< /Type /Annot /Subtype /Text /Rect [50 40 70 60] /F ") + flags + " >>");
+    page.PageEntries = "/MediaBox [0 0 200 100] /Rotate 90 /Annots [" + std::to_string(annotation) + " 0 R]";
+    TBarAnnotations annotations;
+    TRendered r = Render(page.Build(), 72, &annotations);
+    ASSERT_EQ(r.Width, 100);
+    auto pixel = [&](int x, int y) { return r.Pixels[static_cast<std::size_t>(y) * r.Width + x]; };
+    EXPECT_EQ(pixel(75, 52), upright ? 0x0000FFu : 0xFFFFFFu) << flags;  // the bar runs right
+    EXPECT_EQ(pixel(57, 65), upright ? 0xFFFFFFu : 0x0000FFu) << flags;  // the bar runs down
+  }
 }
 
 TEST(Renderer, FailingContentKeepsWhatWasDrawn) {
