@@ -27,7 +27,7 @@ constexpr TColor kBlue = 0xFF0000;
 struct TPage {
   TBitmap Bitmap;
   TPDFPicasso Painter;
-  explicit TPage(TGDIPlusSettings settings = {}, int w = 40, int h = 40) : Bitmap(w, h) {
+  explicit TPage(const TGDIPlusSettings& settings = {}, int w = 40, int h = 40) : Bitmap(w, h) {
     Bitmap.Fill(kWhite);
     Painter.AttachCanvasGDIPlus(Bitmap.Canvas(), settings);
   }
@@ -218,12 +218,14 @@ TEST(AxialRamp, LongRampsShrinkWithoutChangingTheirColours) {
   std::vector<ARGB> colors;
   std::vector<REAL> positions;
   std::vector<TRampColor> straight;
+  straight.reserve(5120);
   for (int i = 0; i < 5120; ++i) straight.push_back({i / 5119.0, 0, 1 - i / 5119.0});
   SimplifyRamp(straight, colors, positions);
   EXPECT_EQ(colors, (std::vector<ARGB>{0xFF0000FF, 0xFFFF0000}));
   EXPECT_EQ(positions, (std::vector<REAL>{0, 1}));
 
   std::vector<TRampColor> wave;  // red rises and falls twice
+  wave.reserve(5120);
   for (int i = 0; i < 5120; ++i) wave.push_back({0.5 + 0.5 * std::sin(i * 4 * 3.14159265 / 5119), 0.2, 0.2});
   SimplifyRamp(wave, colors, positions);
   ASSERT_LE(colors.size(), 256u);
