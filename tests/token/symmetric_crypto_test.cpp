@@ -176,6 +176,32 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   EXPECT_EQ(Hex(out), "7162015b4dac255d");
 }
 
+TEST(SymmetricCrypto, SetDefaultsForgetsEarlierSettings) {
+  // The published RC4 vector: key "Key", plaintext "Plaintext".
+  TSymmetricKeyMaterial material;
+  material.SetKey(TBytes{'K', 'e', 'y'});
+  TRC4SymmetricCrypto rc4;
+  rc4.SetKeyMaterial(&material);
+  rc4.SkipKeystreamBytes = 256;
+  rc4.SetDefaults();
+  const TBytes plain{'P', 'l', 'a', 'i', 'n', 't', 'e', 'x', 't'};
+  TBytes sealed(9);
+  std::int32_t size = 9;
+  rc4.Encrypt(plain.data(), 9, sealed.data(), size);
+  EXPECT_EQ(Hex(sealed), "bbf316e8d940af0ad3");
+
+  TSymmetricKeyMaterial gostKey;
+  gostKey.SetKey(TBytes(32, 7));
+  gostKey.SetIV(TBytes(8, 1));
+  TGOST28147SymmetricCrypto gost(TSymmetricCrypto::ModeCFB);
+  gost.SetKeyMaterial(&gostKey);
+  const std::string shortSBoxes = "0123";
+  gost.SetSubstitutionBlock(TBytes(shortSBoxes.begin(), shortSBoxes.end()));
+  EXPECT_THROW(gost.InitializeEncryption(), EBuiltInCryptoProviderError);
+  gost.SetDefaults();
+  EXPECT_NO_THROW(gost.InitializeEncryption());
+}
+
 TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   TSymmetricCryptoFactory factory;
   EXPECT_NE(dynamic_cast<TRC4SymmetricCrypto*>(factory.CreateInstance(asn1::oid::Rc4, 0).get()), nullptr);

@@ -126,6 +126,11 @@ TSymmetricCrypto::TSymmetricCrypto(TFixedAlgorithm fixed, std::int32_t frontMode
 
 TSymmetricCrypto::~TSymmetricCrypto() { ReleaseContext(); }
 
+void TSymmetricCrypto::SetDefaults() {
+  FPadding = 1;
+  FCtrLittleEndian = false;
+}
+
 void TSymmetricCrypto::ReleaseContext() {
   if (FContext && FContextProvider) FContextProvider->ReleaseCryptoContext(FContext);
   FContext = nullptr;
@@ -450,6 +455,11 @@ TRC4SymmetricCrypto::TRC4SymmetricCrypto(TCustomCryptoProvider* provider, TCusto
   SetStreamMode();
 }
 
+void TRC4SymmetricCrypto::SetDefaults() {
+  TSymmetricCrypto::SetDefaults();
+  SkipKeystreamBytes = 0;
+}
+
 void TRC4SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   TSymmetricCrypto::AddInitProperties(list);
   if (SkipKeystreamBytes > 0) AddProp(list, prop::SkipKeystreamBytesProp, IntegerValue(SkipKeystreamBytes));
@@ -467,6 +477,13 @@ TGOST28147SymmetricCrypto::TGOST28147SymmetricCrypto(std::int32_t mode, TCustomC
                                                      TCustomCryptoProviderManager* manager)
     : TSymmetricCrypto(TFixedAlgorithm{alg::GOST28147}, mode, provider, manager) {}
 
+void TGOST28147SymmetricCrypto::SetDefaults() {
+  TSymmetricCrypto::SetDefaults();
+  FParamSet.clear();
+  FSBoxes.clear();
+  FKeyMeshing = false;
+}
+
 void TGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
   FParamSet.assign(oid.begin(), oid.end());
   if (Context() && !FParamSet.empty()) Context()->SetContextProp(prop::GOST28147ParamSetProp, FParamSet);
@@ -483,7 +500,9 @@ void TGOST28147SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   AddProp(list, prop::GOST28147KeyMeshingProp, BooleanValue(FKeyMeshing));
 }
 
-void TGOST28147SymmetricCrypto::ConfigureContext() { Context()->SetPadding(GetPadding() == 1 ? 1 : 0); }
+void TGOST28147SymmetricCrypto::ConfigureContext() {
+  if (Context()) Context()->SetPadding(GetPadding() == 1 ? 1 : 0);
+}
 
 // ---- factory ----------------------------------------------------------------
 
