@@ -161,6 +161,12 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   size = 60;
   gcm.Decrypt(associated, sealed.data(), 76, opened.data(), size);
   EXPECT_EQ(size, -1);
+  // Input shorter than its tag fails, also as a size query.
+  for (std::int32_t room : {0, 60}) {
+    size = room;
+    gcm.Decrypt(associated, sealed.data(), 10, room ? opened.data() : nullptr, size);
+    EXPECT_EQ(size, -1) << room;
+  }
 
   // SP 800-38C example 1 through CCM.
   TSymmetricKeyMaterial ccmKey;

@@ -376,6 +376,12 @@ void TSymmetricCrypto::Decrypt(std::span<const std::uint8_t> associated, const s
                                std::int32_t inputSize, std::uint8_t* output, std::int32_t& size) {
   if (FMode != ModeGCM && FMode != ModeCCM) throw ESymmetricCryptoError("Invalid cipher mode of operation");
   const std::int32_t needed = inputSize - FTagSize;
+  // Input too short to hold its tag cannot be authentic: it fails as a
+  // wrong tag does, also when only the size was asked.
+  if (needed < 0) {
+    size = -1;
+    return;
+  }
   // With an output given, an empty plaintext is still checked against its tag.
   if (size == 0 && !(output && needed == 0)) {
     size = needed;
@@ -385,7 +391,7 @@ void TSymmetricCrypto::Decrypt(std::span<const std::uint8_t> associated, const s
   const auto associatedSize = static_cast<std::int32_t>(associated.size());
   if (FMode == ModeCCM) {
     SetAssociatedDataSize(associatedSize);
-    SetPayloadSize(std::max(needed, 0));
+    SetPayloadSize(needed);
   }
   InitializeDecryption();
   const std::int64_t total = std::int64_t{associatedSize} + inputSize;
