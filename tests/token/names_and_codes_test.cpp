@@ -114,6 +114,9 @@ TEST(DistinguishedName, BuildsPropertyLists) {
   TRelativeDistinguishedName unknown;
   unknown.Add(O("2.5.4.97"), BytesOf("VATCN-1"), 0x0C);
   EXPECT_EQ(unknown.GetDisplayText(), "/2.5.4.97=VATCN-1");
+  unknown.AssignTo(&list);
+  EXPECT_EQ(list.GetDisplayText(), "/2.5.4.97=VATCN-1");
+  EXPECT_THROW(unknown.AssignTo(nullptr), EConvertError);
 }
 
 TEST(DistinguishedName, EqualityMatchesEachEntryOnce) {
