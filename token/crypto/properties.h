@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -18,6 +20,15 @@ using TPropertyList = asn1::TRelativeDistinguishedName;
 // Property identifiers, one constant each, shared by every provider.
 namespace prop {
 inline const TBytes Make(std::string_view name) { return TBytes(name.begin(), name.end()); }
+// A property identifier fixed at compile time: the name's bytes without its
+// terminating zero. It binds wherever an identifier span is taken and needs
+// no construction at load.
+template <std::size_t N>
+consteval std::array<std::uint8_t, N - 1> Id(const char (&name)[N]) {
+  std::array<std::uint8_t, N - 1> bytes{};
+  for (std::size_t i = 0; i + 1 < N; ++i) bytes[i] = static_cast<std::uint8_t>(name[i]);
+  return bytes;
+}
 inline const TBytes PKCS11KeyHandleProp = Make("prop:pkcs11-key-handle");
 inline const TBytes PKCS11SessionHandleProp = Make("prop:pkcs11-session-handle");
 inline const TBytes PKCS11PubKeyHandleProp = Make("prop:pkcs11-public-key-handle");
@@ -58,7 +69,9 @@ inline const TBytes DigestSizeProp = Make("prop:digest-size");
 }  // namespace prop
 
 // Whether a property list entry's identifier names the given property.
-inline bool SameProp(std::span<const std::uint8_t> id, const TBytes& name) { return std::ranges::equal(id, name); }
+inline bool SameProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> name) {
+  return std::ranges::equal(id, name);
+}
 
 // Integers are exactly 4 bytes, big-endian two's complement; booleans one
 // byte 01 or 00. Any other form reads as the default.

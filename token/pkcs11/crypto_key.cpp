@@ -40,7 +40,7 @@ CK_ULONG HandleOf(std::span<const std::uint8_t> value) {
   return static_cast<CK_ULONG>(static_cast<std::uint32_t>(crypto::ReadInteger(value, 0)));
 }
 
-bool BoolProp(const crypto::TPropertyList* params, const TBytes& id, bool fallback) {
+bool BoolProp(const crypto::TPropertyList* params, std::span<const std::uint8_t> id, bool fallback) {
   return crypto::ReadBoolean(crypto::LastPropValue(params, id), fallback);
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <span>
-
 #include "token/crypto/properties.h"
 
 namespace token::pkcs11 {
@@ -11,28 +8,28 @@ namespace token::pkcs11 {
 // token storage read. Values follow the provider layer's encoding: a Boolean
 // is one byte, a handle four bytes most significant first, a text as is.
 namespace tokenprop {
-using crypto::prop::Make;
-inline const crypto::TBytes PKCS11DllPathProp = Make("prop:pkcs11-dll-path");
-inline const crypto::TBytes PKCS11ProviderSessionProp = Make("prop:pkcs11-provider-session");
-inline const crypto::TBytes PKCS11PersistentProp = Make("prop:pkcs11-persistent");
-inline const crypto::TBytes PKCS11ForceObjectCreationProp = Make("prop:pkcs11-force-object-creation");
-inline const crypto::TBytes PKCS11LabelProp = Make("prop:pkcs11-label");
-inline const crypto::TBytes PKCS11IDProp = Make("prop:pkcs11-id");
-inline const crypto::TBytes PKCS11SubjectProp = Make("prop:pkcs11-subject");
-inline const crypto::TBytes PKCS11SensitiveProp = Make("prop:pkcs11-sensitive");
-inline const crypto::TBytes PKCS11PrivateProp = Make("prop:pkcs11-private");
-inline const crypto::TBytes PKCS11CreatePublicProp = Make("prop:pkcs11-create-public");
-inline const crypto::TBytes KeyFormatProp = Make("prop:key-format");
-inline const crypto::TBytes DSAPProp = Make("prop:dsa-p");
-inline const crypto::TBytes DSAQProp = Make("prop:dsa-q");
-inline const crypto::TBytes DSAGProp = Make("prop:dsa-g");
-inline const crypto::TBytes DSAYProp = Make("prop:dsa-y");
-inline const crypto::TBytes DSAXProp = Make("prop:dsa-x");
-inline const crypto::TBytes DSAQBitsProp = Make("prop:dsa-q-bits");
-inline const crypto::TBytes DHPProp = Make("prop:dh-p");
-inline const crypto::TBytes DHGProp = Make("prop:dh-g");
-inline const crypto::TBytes ECPublicPointProp = Make("prop:ec-public-point");
-inline const crypto::TBytes ECPrivateValueProp = Make("prop:ec-private-value");
+using crypto::prop::Id;
+constexpr auto PKCS11DllPathProp = Id("prop:pkcs11-dll-path");
+constexpr auto PKCS11ProviderSessionProp = Id("prop:pkcs11-provider-session");
+constexpr auto PKCS11PersistentProp = Id("prop:pkcs11-persistent");
+constexpr auto PKCS11ForceObjectCreationProp = Id("prop:pkcs11-force-object-creation");
+constexpr auto PKCS11LabelProp = Id("prop:pkcs11-label");
+constexpr auto PKCS11IDProp = Id("prop:pkcs11-id");
+constexpr auto PKCS11SubjectProp = Id("prop:pkcs11-subject");
+constexpr auto PKCS11SensitiveProp = Id("prop:pkcs11-sensitive");
+constexpr auto PKCS11PrivateProp = Id("prop:pkcs11-private");
+constexpr auto PKCS11CreatePublicProp = Id("prop:pkcs11-create-public");
+constexpr auto KeyFormatProp = Id("prop:key-format");
+constexpr auto DSAPProp = Id("prop:dsa-p");
+constexpr auto DSAQProp = Id("prop:dsa-q");
+constexpr auto DSAGProp = Id("prop:dsa-g");
+constexpr auto DSAYProp = Id("prop:dsa-y");
+constexpr auto DSAXProp = Id("prop:dsa-x");
+using crypto::prop::DSAQBitsProp;
+constexpr auto DHPProp = Id("prop:dh-p");
+constexpr auto DHGProp = Id("prop:dh-g");
+constexpr auto ECPublicPointProp = Id("prop:ec-public-point");
+constexpr auto ECPrivateValueProp = Id("prop:ec-private-value");
 }  // namespace tokenprop
 
 // Whether a property identifier is the one named.
