@@ -15,7 +15,7 @@ namespace {
 
 // sealed_aes128.der is addressed to token_cert.der; its content key, as
 // openssl pkeyutl -decrypt unwraps it with token_key.pem.
-const TBytes kContentKey = base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F");
+TBytes ContentKey() { return base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F"); }
 
 class MessageDecryptor : public ::testing::Test {
  protected:
@@ -38,7 +38,7 @@ class MessageDecryptor : public ::testing::Test {
 
   TMemoryCertStorage Storage;
   TMessageDecryptor Decryptor;
-  std::optional<TBytes> Key = kContentKey;
+  std::optional<TBytes> Key = ContentKey();
   TBytes Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   TBytes Output;
 };
@@ -196,7 +196,7 @@ TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
   Key.reset();
   EXPECT_EQ(Decrypt(), dsKeyNotUnwrapped);
 
-  Key = kContentKey;
+  Key = ContentKey();
   Storage.Clear();
   EXPECT_EQ(Decrypt(), dsNoRecipient);
   TX509Certificate keyless;

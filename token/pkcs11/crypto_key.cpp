@@ -50,12 +50,12 @@ TBytes ContentOfElement(std::span<const std::uint8_t> der) { return asn1::Decode
 
 TPKCS11CryptoKey::TPKCS11CryptoKey(TPKCS11CryptoProvider& provider)
     : crypto::TCustomCryptoKey(&provider), FTokenProvider(provider) {
-  Reset();
+  TPKCS11CryptoKey::Reset();
 }
 
 TPKCS11CryptoKey::~TPKCS11CryptoKey() {
   try {
-    Reset();
+    TPKCS11CryptoKey::Reset();
   } catch (...) {
   }
 }

@@ -45,7 +45,7 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
 // The same over a key that a provider already holds, such as one unwrapped
 // there; the IV and parameter rules apply to it alike.
 std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid,
-                                                  std::unique_ptr<crypto::TSymmetricKeyMaterial> key,
+                                                  std::unique_ptr<crypto::TSymmetricKeyMaterial> material,
                                                   std::span<const std::uint8_t> parameters,
                                                   crypto::TCustomCryptoProviderManager* manager = nullptr);
 
