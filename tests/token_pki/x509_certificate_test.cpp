@@ -96,10 +96,10 @@ TEST(X509Certificate, ReadsTheKnownExtensions) {
   TX509Certificate certificate = Load(der);
   const TCertificateExtensions& known = certificate.KnownExtensions();
   EXPECT_EQ(known.Included, ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier | ceKeyUsage | ceBasicConstraints);
-  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
-  EXPECT_EQ(known.AuthorityKeyIdentifier, known.SubjectKeyIdentifier);
-  EXPECT_TRUE(known.CertificateAuthority);
-  EXPECT_EQ(known.PathLength, -1);
+  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier.KeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  EXPECT_EQ(known.AuthorityKeyIdentifier.KeyIdentifier, known.SubjectKeyIdentifier.KeyIdentifier);
+  EXPECT_TRUE(known.BasicConstraints.CA);
+  EXPECT_EQ(known.BasicConstraints.PathLenConstraint, -1);
   EXPECT_TRUE(known.KeyUsage.DigitalSignature);
   EXPECT_TRUE(known.KeyUsage.KeyEncipherment);
   EXPECT_FALSE(known.KeyUsage.NonRepudiation);

@@ -104,8 +104,8 @@ bool TCustomCertStorage::IsIssuer(const TX509Certificate& certificate, const TX5
     if (!found) return false;
   }
   if (Options & coCheckKeyIdentifiers) {
-    const TBytes& authority = certificate.KnownExtensions().AuthorityKeyIdentifier;
-    const TBytes& subjectKey = candidate.KnownExtensions().SubjectKeyIdentifier;
+    const TBytes& authority = certificate.KnownExtensions().AuthorityKeyIdentifier.KeyIdentifier;
+    const TBytes& subjectKey = candidate.KnownExtensions().SubjectKeyIdentifier.KeyIdentifier;
     if ((certificate.KnownExtensions().Included & ceAuthorityKeyIdentifier) &&
         (candidate.KnownExtensions().Included & ceSubjectKeyIdentifier) && authority != subjectKey)
       return false;

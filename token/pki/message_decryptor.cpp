@@ -18,7 +18,7 @@ bool CertificateMatches(const TX509Certificate& certificate, const TPKCS7Issuer&
       return asn1::RDNEquals(certificate.IssuerName(), recipient.Issuer) &&
              certificate.SerialNumberEquals(recipient.SerialNumber);
     case TPKCS7Issuer::SubjectKeyIdentifier: {
-      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier;
+      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier.KeyIdentifier;
       return !identifier.empty() && identifier == recipient.KeyIdentifier;
     }
   }

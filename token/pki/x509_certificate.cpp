@@ -336,6 +336,7 @@ void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
 void TX509Certificate::ReadExtensions(const TASN1ConstrainedTag& wrapper) {
   const TASN1ConstrainedTag* list = wrapper.GetCount() == 1 ? ConstructedAt(wrapper, 0, kTagSequence) : nullptr;
   if (!list) Invalid();
+  TExtensionReader reader(FKnown, false);
   for (std::int32_t e = 0; e < list->GetCount(); ++e) {
     const TASN1ConstrainedTag* extension = ConstructedAt(*list, e, kTagSequence);
     const TASN1SimpleTag* oid = extension ? SimpleAt(*extension, 0, kTagOid) : nullptr;
@@ -350,7 +351,7 @@ void TX509Certificate::ReadExtensions(const TASN1ConstrainedTag& wrapper) {
     const TASN1SimpleTag* value = SimpleAt(*extension, valueIndex, kTagOctetString);
     if (!value) Invalid();
     entry.Value = value->GetContent();
-    FKnown.Read(entry.Oid, entry.Critical, entry.Value);
+    reader.ReadExtension(entry.Oid, entry.Critical, entry.Value);
     FExtensions.push_back(std::move(entry));
   }
 }
@@ -464,7 +465,8 @@ bool TX509Certificate::Equals(const TX509Certificate& other) const {
 bool TX509Certificate::IsSelfSigned() const {
   if (!asn1::RDNEquals(FIssuer, FSubject)) return false;
   const std::uint32_t both = ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier;
-  if ((FKnown.Included & both) == both) return FKnown.AuthorityKeyIdentifier == FKnown.SubjectKeyIdentifier;
+  if ((FKnown.Included & both) == both)
+    return FKnown.AuthorityKeyIdentifier.KeyIdentifier == FKnown.SubjectKeyIdentifier.KeyIdentifier;
   return true;
 }
 

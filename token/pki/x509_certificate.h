@@ -151,7 +151,7 @@ class TX509Certificate {
   const std::vector<TExtension>& Extensions() const { return FExtensions; }
   const TCertificateExtensions& KnownExtensions() const { return FKnown; }
   // The DER of the subject key identifier extension alone, empty without one.
-  TBytes EncodeExtensions() const { return WriteSubjectKeyIdentifier(FKnown); }
+  TBytes EncodeExtensions() const { return TExtensionWriter(FKnown).WriteSubjectKeyIdentifier(); }
   TBytes GetHashSHA1() const;
   TBytes GetHashMD5() const;
   // Same DER size, serial, validity, SHA-1 of the DER, issuer and subject.
