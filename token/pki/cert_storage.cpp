@@ -159,6 +159,7 @@ void TMemoryCertStorage::Add(const TX509Certificate& certificate, bool copyPriva
   FModified = true;
   auto copy = std::make_unique<TX509Certificate>();
   certificate.CloneTo(*copy, copyPrivateKey);
+  if (CryptoProviderManager) copy->CryptoProviderManager = CryptoProviderManager;
   FList.push_back(std::move(copy));
 }
 

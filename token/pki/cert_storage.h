@@ -47,6 +47,9 @@ class TCustomCertStorage : public TBaseCertStorage {
 
   std::uint8_t Options = coCheckKeyIdentifiers;
   const TRevocationList* CRL = nullptr;  // not owned
+  // Given to every certificate a memory storage adds, for the cryptos its
+  // checks create; none is the default manager. Not owned.
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
 
   // The certificate at the index, or none outside 0..count-1.
   TX509Certificate* Certificate(int index);

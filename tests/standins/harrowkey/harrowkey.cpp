@@ -672,13 +672,15 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
   } else if (initArgs) {
     auto* args = static_cast<CK_C_INITIALIZE_ARGS*>(initArgs);
     bool callbacks = args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex;
-    if (args->pReserved)
+    const bool partialCallbacks =
+        callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex);
+    const bool cantLock = (callbacks && token.Locking == "os") ||
+                          (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK)));
+    // A reserved pointer is refused first, a locking the profile lacks next.
+    if (args->pReserved || (partialCallbacks && !cantLock))
       rv = CKR_ARGUMENTS_BAD;
-    else if ((callbacks && token.Locking == "os") ||
-             (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK))))
+    else if (cantLock)
       rv = CKR_CANT_LOCK;
-    else if (callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex))
-      rv = CKR_ARGUMENTS_BAD;
   }
   if (rv == CKR_OK) {
     // A token module prints nothing on its host's console (the crypto
