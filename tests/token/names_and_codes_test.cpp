@@ -62,7 +62,7 @@ TEST(AlgorithmCodes, LookUpBothWays) {
 
 // SEQUENCE { SET { C=CN, O=X }, SET { CN=Test User } }
 TBytes SampleName() {
-  const auto attribute = [](const char* oid, TBytes value) {
+  const auto attribute = [](const char* oid, const TBytes& value) {
     return EncodeASN1Sequence({EncodeASN1OID(O(oid)), value});
   };
   return EncodeASN1Sequence({EncodeASN1Set({attribute("2.5.4.6", EncodeASN1PrintableString("CN")),
