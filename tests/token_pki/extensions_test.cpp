@@ -112,8 +112,10 @@ TEST(Extensions, ReadsTheRarerForms) {
 // A certificate's reader is lenient; a strict one refuses what a critical
 // extension cannot be, and unknown extensions are kept whole either way.
 TEST(Extensions, CriticalValuesAreJudgedOnlyByAStrictReader) {
-  const TBytes keyUsage = {0x55, 0x1D, 0x0F}, keyId = {0x55, 0x1D, 0x0E}, unknown = {0x2A, 0x03, 0x04};
+  const TBytes keyUsage = {0x55, 0x1D, 0x0F}, keyId = {0x55, 0x1D, 0x0E}, unknown = {0x2A, 0x03, 0x04},
+               policies = {0x55, 0x1D, 0x20};
   const TBytes notABitString = base::HexToBytes("0401FF"), octets = base::HexToBytes("0402ABCD");
+  const TBytes policyNotASequence = base::HexToBytes("3003020105");
   struct TCase {
     const char* What;
     const TBytes& Oid;
@@ -130,6 +132,9 @@ TEST(Extensions, CriticalValuesAreJudgedOnlyByAStrictReader) {
        "Non-critical extension is marked as critical"},
       {"key identifier marked critical, lenient", keyId, true, false, octets, nullptr},
       {"unknown and critical, strict", unknown, true, true, octets, nullptr},
+      {"a policy that is no SEQUENCE, critical, strict", policies, true, true, policyNotASequence,
+       "Unrecognized critical certificate extension"},
+      {"a policy that is no SEQUENCE, not critical, strict", policies, false, true, policyNotASequence, nullptr},
   };
   for (const TCase& c : cases) {
     TCertificateExtensions extensions;

@@ -75,15 +75,21 @@ const TBytes& BitString(const TASN1ConstrainedTag& root) {
 }
 
 // Each SEQUENCE element of the value's one SEQUENCE, read by the reader; an
-// element that is not a SEQUENCE is malformed.
-template <typename F>
-void ForEachSequence(const TASN1ConstrainedTag& root, F&& read) {
+// element that is not a SEQUENCE goes to the other handler, or is malformed.
+template <typename F, typename G>
+void ForEachSequence(const TASN1ConstrainedTag& root, F&& read, G&& other) {
   const TASN1ConstrainedTag& value = Sequence(root);
   for (std::int32_t e = 0; e < value.GetCount(); ++e) {
-    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
-    if (!entry) Malformed();
-    read(*entry);
+    if (const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence))
+      read(*entry);
+    else
+      other();
   }
+}
+
+template <typename F>
+void ForEachSequence(const TASN1ConstrainedTag& root, F&& read) {
+  ForEachSequence(root, std::forward<F>(read), [] { Malformed(); });
 }
 
 // A SEQUENCE { OID, second } entry: the OID's content, or malformed.
@@ -272,29 +278,27 @@ void TCertificatePoliciesExtension::Clear() { Policies.clear(); }
 TBytes TCertificatePoliciesExtension::GetOID() const { return OidBytes(kOidCertificatePolicies); }
 
 void TCertificatePoliciesExtension::ReadValue(const TASN1ConstrainedTag& root) {
-  const TASN1ConstrainedTag& value = Sequence(root);
-  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
-    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
-    if (!entry) {
-      RaiseIfCritical();
-      continue;
-    }
-    const TASN1SimpleTag* oid = SimpleAt(*entry, 0, kTagOid);
-    if (!oid) continue;
-    TSinglePolicyInformation& policy = Policies.emplace_back();
-    policy.PolicyOid = oid->GetContent();
-    const TASN1ConstrainedTag* qualifiers = ConstructedAt(*entry, 1, kTagSequence);
-    if (!qualifiers) continue;
-    for (std::int32_t q = 0; q < qualifiers->GetCount(); ++q) {
-      const TASN1ConstrainedTag* qualifier = ConstructedAt(*qualifiers, q, kTagSequence);
-      const TASN1SimpleTag* kind = qualifier ? SimpleAt(*qualifier, 0, kTagOid) : nullptr;
-      if (!kind) continue;
-      if (SameOid(kind->GetContent(), kOidQualifierCps)) {
-        if (const TASN1SimpleTag* uri = SimpleAt(*qualifier, 1, kTagIA5String)) policy.CpsUri = Text(*uri);
-      } else if (SameOid(kind->GetContent(), kOidQualifierNotice)) {
-        if (const TASN1ConstrainedTag* notice = ConstructedAt(*qualifier, 1, kTagSequence))
-          ReadUserNotice(*notice, policy.UserNotice);
-      }
+  // An entry that is not a SEQUENCE is skipped, unless the extension is critical.
+  ForEachSequence(
+      root, [&](const TASN1ConstrainedTag& entry) { ReadPolicy(entry); }, [&] { RaiseIfCritical(); });
+}
+
+void TCertificatePoliciesExtension::ReadPolicy(const TASN1ConstrainedTag& entry) {
+  const TASN1SimpleTag* oid = SimpleAt(entry, 0, kTagOid);
+  if (!oid) return;
+  TSinglePolicyInformation& policy = Policies.emplace_back();
+  policy.PolicyOid = oid->GetContent();
+  const TASN1ConstrainedTag* qualifiers = ConstructedAt(entry, 1, kTagSequence);
+  if (!qualifiers) return;
+  for (std::int32_t q = 0; q < qualifiers->GetCount(); ++q) {
+    const TASN1ConstrainedTag* qualifier = ConstructedAt(*qualifiers, q, kTagSequence);
+    const TASN1SimpleTag* kind = qualifier ? SimpleAt(*qualifier, 0, kTagOid) : nullptr;
+    if (!kind) continue;
+    if (SameOid(kind->GetContent(), kOidQualifierCps)) {
+      if (const TASN1SimpleTag* uri = SimpleAt(*qualifier, 1, kTagIA5String)) policy.CpsUri = Text(*uri);
+    } else if (SameOid(kind->GetContent(), kOidQualifierNotice)) {
+      if (const TASN1ConstrainedTag* notice = ConstructedAt(*qualifier, 1, kTagSequence))
+        ReadUserNotice(*notice, policy.UserNotice);
     }
   }
 }
@@ -320,8 +324,7 @@ TBytes TAlternativeNameExtension::GetOID() const {
 }
 
 void TAlternativeNameExtension::SetOID(std::span<const std::uint8_t> oid) {
-  if (SameOid(oid, kOidSubjectAlternativeName) || SameOid(oid, kOidIssuerAlternativeName))
-    TCustomExtension::SetOID(oid);
+  if (SameOid(oid, kOidSubjectAlternativeName) || SameOid(oid, kOidIssuerAlternativeName)) StoreOID(oid);
 }
 
 TBytes TAlternativeNameExtension::GetValue() const { return FValue.empty() ? Encode() : FValue; }
@@ -407,31 +410,30 @@ void TCRLDistributionPointsExtension::Clear() { DistributionPoints.clear(); }
 TBytes TCRLDistributionPointsExtension::GetOID() const { return OidBytes(kOidCrlDistributionPoints); }
 
 void TCRLDistributionPointsExtension::ReadValue(const TASN1ConstrainedTag& root) {
-  const TASN1ConstrainedTag& value = Sequence(root);
-  for (std::int32_t e = 0; e < value.GetCount(); ++e) {
-    const TASN1ConstrainedTag* entry = ConstructedAt(value, e, kTagSequence);
-    if (!entry) continue;
-    TDistributionPoint& point = DistributionPoints.emplace_back();
-    std::int32_t at = 0;
-    if (const TASN1ConstrainedTag* name = ConstructedAt(*entry, at, 0xA0)) {
-      ++at;
-      if (const TASN1ConstrainedTag* full = name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA0) : nullptr) {
-        ReadGeneralNames(*full, point.Name);
-      } else if (const TASN1ConstrainedTag* relative =
-                     name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA1) : nullptr) {
-        // A relative name: one directory name of that single RDN.
-        TASN1ConstrainedTag rdn;
-        TBytes der = asn1::EncodeASN1Sequence({asn1::EncodeASN1Set({JoinedChildren(*relative)})});
-        TGeneralName& directory = point.Name.emplace_back();
-        directory.Kind = TGeneralName::gnDirectoryName;
-        if (LoadSingle(rdn, der)) ReadName(*rdn.GetConstrained(0), der, directory.DirectoryName);
-      }
+  // An entry that is not a SEQUENCE is skipped.
+  ForEachSequence(
+      root, [&](const TASN1ConstrainedTag& entry) { ReadPoint(entry); }, [] {});
+}
+
+void TCRLDistributionPointsExtension::ReadPoint(const TASN1ConstrainedTag& entry) {
+  TDistributionPoint& point = DistributionPoints.emplace_back();
+  std::int32_t at = 0;
+  if (const TASN1ConstrainedTag* name = ConstructedAt(entry, at, 0xA0)) {
+    ++at;
+    if (const TASN1ConstrainedTag* full = name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA0) : nullptr) {
+      ReadGeneralNames(*full, point.Name);
+    } else if (const TASN1ConstrainedTag* relative = name->GetCount() == 1 ? ConstructedAt(*name, 0, 0xA1) : nullptr) {
+      // A relative name: one directory name of that single RDN.
+      TASN1ConstrainedTag rdn;
+      TBytes der = asn1::EncodeASN1Sequence({asn1::EncodeASN1Set({JoinedChildren(*relative)})});
+      TGeneralName& directory = point.Name.emplace_back();
+      directory.Kind = TGeneralName::gnDirectoryName;
+      if (LoadSingle(rdn, der)) ReadName(*rdn.GetConstrained(0), der, directory.DirectoryName);
     }
-    for (; at < entry->GetCount(); ++at) {
-      if (const TASN1SimpleTag* reasons = SimpleAt(*entry, at, 0x81)) point.Reasons = ReasonFlags(*reasons);
-      if (const TASN1ConstrainedTag* issuer = ConstructedAt(*entry, at, 0xA2))
-        ReadGeneralNames(*issuer, point.CrlIssuer);
-    }
+  }
+  for (; at < entry.GetCount(); ++at) {
+    if (const TASN1SimpleTag* reasons = SimpleAt(entry, at, 0x81)) point.Reasons = ReasonFlags(*reasons);
+    if (const TASN1ConstrainedTag* issuer = ConstructedAt(entry, at, 0xA2)) ReadGeneralNames(*issuer, point.CrlIssuer);
   }
 }
 

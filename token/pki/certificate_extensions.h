@@ -50,7 +50,7 @@ class TCustomExtension {
   // Empties the OID and the value; the critical flag stays.
   virtual void Clear();
   virtual TBytes GetOID() const { return FOID; }
-  virtual void SetOID(std::span<const std::uint8_t> oid) { FOID.assign(oid.begin(), oid.end()); }
+  virtual void SetOID(std::span<const std::uint8_t> oid) { StoreOID(oid); }
   // Clears, then keeps the value.
   virtual void SetValue(std::span<const std::uint8_t> value);
   virtual TBytes GetValue() const { return FValue; }
@@ -62,6 +62,7 @@ class TCustomExtension {
   // extension" for a critical extension; a non-critical one stays as far as
   // it was read.
   void RaiseIfCritical() const;
+  void StoreOID(std::span<const std::uint8_t> oid) { FOID.assign(oid.begin(), oid.end()); }
 
   TBytes FOID, FValue;
 };
@@ -157,6 +158,9 @@ class TCertificatePoliciesExtension : public TKnownExtension {
 
  protected:
   void ReadValue(const TASN1ConstrainedTag& root) override;
+
+ private:
+  void ReadPolicy(const TASN1ConstrainedTag& entry);
 };
 
 struct TPolicyMapping {
@@ -265,6 +269,9 @@ class TCRLDistributionPointsExtension : public TKnownExtension {
 
  protected:
   void ReadValue(const TASN1ConstrainedTag& root) override;
+
+ private:
+  void ReadPoint(const TASN1ConstrainedTag& entry);
 };
 
 struct TAccessDescription {
@@ -289,7 +296,7 @@ class TNetscapeCertTypeExtension : public TKnownExtension {
 
   void Clear() override;
   TBytes GetOID() const override;
-  void SetOID(std::span<const std::uint8_t> oid) override { TCustomExtension::SetOID(oid); }
+  void SetOID(std::span<const std::uint8_t> oid) override { StoreOID(oid); }
 
  protected:
   void ReadValue(const TASN1ConstrainedTag& root) override;
@@ -304,7 +311,7 @@ class TNetscapeString : public TKnownExtension {
 
   void Clear() override;
   TBytes GetOID() const override { return FFixedOID; }
-  void SetOID(std::span<const std::uint8_t> oid) override { TCustomExtension::SetOID(oid); }
+  void SetOID(std::span<const std::uint8_t> oid) override { StoreOID(oid); }
   void SetValue(std::span<const std::uint8_t> value) override;
 
  protected:
