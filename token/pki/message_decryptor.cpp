@@ -88,7 +88,7 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     } catch (const std::exception&) {
       key.reset();
     }
-    if (!key && !UnwrapKey) key = DecryptKeyByFactory(certificate, *candidate.Recipient, message);
+    if (!key) key = DecryptKeyByFactory(certificate, *candidate.Recipient, message);
     if (!key) {
       position = candidate.Position + 1;
       if (position < CertStorage->GetCount()) continue;

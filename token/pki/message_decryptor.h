@@ -112,8 +112,8 @@ class TMessageDecryptor : public TMessageProcessor {
   static constexpr std::size_t kChunk = 0x8000;
 
   TBaseCertStorage* CertStorage = nullptr;
-  // Unwraps the content key; when unset, DecryptKeyByAlgorithm does it with
-  // the certificate's key material, then DecryptKeyByFactory.
+  // Unwraps the content key in place of DecryptKeyByAlgorithm; when that
+  // gives nothing, DecryptKeyByFactory is tried.
   TKeyUnwrap UnwrapKey;
   TDecryptionOptions DecryptionOptions;
   TCertIDsEvent OnCertIDs;
