@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "pdf/images/inline_image.h"
+
 namespace pdf::fonts {
 namespace {
 
@@ -104,8 +106,8 @@ bool TPDFType3Rasterizer::DrawGlyph(double x, double y, const std::string& glyph
     } else if (token == "BI") {
       // Inline images in glyph procedures are drawn by the page's interpreter
       // through text showing; here the image data is stepped over.
-      const std::size_t end = content.find("EI", at);
-      at = end == std::string_view::npos ? content.size() : end + 2;
+      images::TPDFInlineImage image;
+      images::SkipInlineImage(content, at, image, nullptr);
     } else if (token == "f") {
       canvas->FillPath();
     } else {
