@@ -18,6 +18,7 @@
 #include "token/pkcs11/ec_curves.h"
 #include "token/pkcs11/module_list.h"
 #include "token/pkcs11/token_properties.h"
+#include "token/pki/message_decryptor.h"
 
 namespace token::pkcs11 {
 namespace {
@@ -165,6 +166,25 @@ TEST_F(TokenProvider, TheRsaFrontEndUnwrapsThroughTheKeysProvider) {
   rsa.SetCryptoType(1);
   size = 256;
   EXPECT_EQ(Message([&] { rsa.Decrypt(wrapped.data(), 256, key.data(), size); }), "Failed to export secret key");
+}
+
+// When the first unwrap path gives no key, the decryptor's second one has the
+// token unwrap the key straight into a content key: still one C_Decrypt.
+TEST_F(TokenProvider, TheDecryptorsSecondPathUnwrapsOnTheToken) {
+  Open();
+  pki::TMessageDecryptor decryptor;
+  decryptor.CertStorage = &Storage;
+  decryptor.UnwrapKey = [](const pki::TX509Certificate&, const pki::TPKCS7Recipient&) { return std::nullopt; };
+  const crypto::TBytes message = test_support::ReadTestData("token_pki/sealed_aes128.der");
+  crypto::TBytes plain(message.size());
+  std::size_t size = plain.size();
+  ASSERT_EQ(decryptor.Decrypt(message, plain.data(), size), pki::dsOk);
+  plain.resize(size);
+  EXPECT_EQ(plain, test_support::ReadTestData("token_pki/plain.txt"));
+  EXPECT_EQ(decryptor.ContentKeyBits(), 128);
+  const std::vector<std::string> calls = Settings.TracedCalls();
+  EXPECT_EQ(Count(calls, "C_DecryptInit"), 1);
+  EXPECT_EQ(Count(calls, "C_Decrypt"), 1);
 }
 
 // The token offers CKM_RSA_PKCS and SHA-256 with RSA: by default the input is

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/test_data.h"
+#include "token/crypto/crypto_provider_manager.h"
 
 namespace token::pki {
 namespace {
@@ -36,8 +37,11 @@ TEST_F(CertStorage, KeepsCopiesInOrder) {
   Leaf.SetKeyLink(TTokenKeyLink{1, 2, true});
   storage.Add(Leaf, false);
   storage.Add(Leaf, true);
+  storage.CryptoProviderManager = &crypto::DefaultCryptoProviderManager();
   storage.Add(Ca, true);
   ASSERT_EQ(storage.GetCount(), 3);
+  EXPECT_EQ(storage.GetCertificate(1).CryptoProviderManager, nullptr);
+  EXPECT_EQ(storage.GetCertificate(2).CryptoProviderManager, &crypto::DefaultCryptoProviderManager());
   EXPECT_FALSE(storage.GetCertificate(0).PrivateKeyExists());
   EXPECT_TRUE(storage.GetCertificate(1).PrivateKeyExists());
   EXPECT_EQ(storage.IndexOf(Leaf), 0);

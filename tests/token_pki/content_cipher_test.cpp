@@ -9,9 +9,9 @@
 namespace token::pki {
 namespace {
 
-const TBytes kAes128Cbc = base::HexToBytes("608648016503040102");
-const TBytes kRc2Cbc = base::HexToBytes("2A864886F70D0302");
-const TBytes kKey = base::HexToBytes("2B7E151628AED2A6ABF7158809CF4F3C");
+TBytes Aes128Cbc() { return base::HexToBytes("608648016503040102"); }
+TBytes Rc2Cbc() { return base::HexToBytes("2A864886F70D0302"); }
+TBytes Key() { return base::HexToBytes("2B7E151628AED2A6ABF7158809CF4F3C"); }
 
 TBytes DecryptAll(TContentCipher& cipher, const TBytes& ciphertext, std::size_t piece) {
   TBytes plain;
@@ -35,7 +35,7 @@ TEST(ContentCipher, TakesTheIvFromTheOctetString) {
   const TBytes iv = base::HexToBytes("000102030405060708090A0B0C0D0E0F");
   for (const TBytes& parameters : {asn1::EncodeASN1Element(kTagOctetString, iv),
                                    asn1::EncodeASN1Sequence({asn1::EncodeASN1Element(kTagOctetString, iv)})}) {
-    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(kAes128Cbc, kKey, parameters);
+    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(Aes128Cbc(), Key(), parameters);
     ASSERT_TRUE(cipher);
     TBytes plain;
     cipher->Update(ciphertext, plain);
@@ -49,10 +49,10 @@ TEST(ContentCipher, RefusesAShortIvAndWrongKeys) {
   const TBytes shortIv = asn1::EncodeASN1Element(kTagOctetString, base::HexToBytes("0001020304050607"));
   // A short IV in a longer parameter set is still short.
   const TBytes shortIvFirst = asn1::EncodeASN1Sequence({shortIv, asn1::EncodeASN1Element(kTagOctetString, TBytes(16))});
-  EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIv), std::exception);
-  EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, shortIvFirst), std::exception);
-  EXPECT_THROW(MakeContentCipher(kAes128Cbc, kKey, {}), std::exception);
-  EXPECT_THROW(MakeContentCipher(kAes128Cbc, TBytes(15), asn1::EncodeASN1Element(kTagOctetString, TBytes(16))),
+  EXPECT_THROW(MakeContentCipher(Aes128Cbc(), Key(), shortIv), std::exception);
+  EXPECT_THROW(MakeContentCipher(Aes128Cbc(), Key(), shortIvFirst), std::exception);
+  EXPECT_THROW(MakeContentCipher(Aes128Cbc(), Key(), {}), std::exception);
+  EXPECT_THROW(MakeContentCipher(Aes128Cbc(), TBytes(15), asn1::EncodeASN1Element(kTagOctetString, TBytes(16))),
                std::exception);
   EXPECT_EQ(MakeContentCipher(base::HexToBytes("2A0304"), TBytes(16), {}), nullptr);  // not a cipher
 }
@@ -75,18 +75,18 @@ TEST(ContentCipher, Rc2VersionMustFitTheKey) {
       {"token/sealed-rc2-128-cbc.bin", "88BCA90E90875A7F0F79C384627BAFB2", "3A"},
   };
   for (const auto& c : cases) {
-    auto cipher = MakeContentCipher(kRc2Cbc, base::HexToBytes(c.Key), parameters(c.Version));
+    auto cipher = MakeContentCipher(Rc2Cbc(), base::HexToBytes(c.Key), parameters(c.Version));
     ASSERT_TRUE(cipher) << c.File;
     EXPECT_EQ(DecryptAll(*cipher, test_support::ReadTestData(c.File), 77), SealedPlaintext()) << c.File;
   }
   // 40 bits announced for a 16-byte key; a bare IV with a key that is not 32 bits.
-  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), parameters("00A0")), std::exception);
-  EXPECT_THROW(MakeContentCipher(kRc2Cbc, TBytes(16), asn1::EncodeASN1Element(kTagOctetString, iv)), std::exception);
-  EXPECT_TRUE(MakeContentCipher(kRc2Cbc, TBytes(4), asn1::EncodeASN1Element(kTagOctetString, iv)));
+  EXPECT_THROW(MakeContentCipher(Rc2Cbc(), TBytes(16), parameters("00A0")), std::exception);
+  EXPECT_THROW(MakeContentCipher(Rc2Cbc(), TBytes(16), asn1::EncodeASN1Element(kTagOctetString, iv)), std::exception);
+  EXPECT_TRUE(MakeContentCipher(Rc2Cbc(), TBytes(4), asn1::EncodeASN1Element(kTagOctetString, iv)));
 }
 
 TEST(ContentCipher, ChecksThePadding) {
-  // Single blocks from openssl enc -aes-128-cbc -nopad with kKey and a zero IV.
+  // Single blocks from openssl enc -aes-128-cbc -nopad with Key() and a zero IV.
   struct TCase {
     const char* Ciphertext;
     const char* Plain;  // nullptr: the padding is refused
@@ -100,7 +100,7 @@ TEST(ContentCipher, ChecksThePadding) {
   };
   const TBytes parameters = asn1::EncodeASN1Element(kTagOctetString, TBytes(16, 0));
   for (const TCase& c : cases) {
-    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(kAes128Cbc, kKey, parameters);
+    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(Aes128Cbc(), Key(), parameters);
     TBytes plain;
     cipher->Update(base::HexToBytes(c.Ciphertext), plain);
     if (c.Plain) {

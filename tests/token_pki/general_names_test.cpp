@@ -28,7 +28,7 @@ const TASN1ConstrainedTag& Parsed(TASN1ConstrainedTag& root, const TBytes& der) 
 // As openssl x509 -ext subjectAltName prints them.
 TEST(GeneralNames, ReadsEveryKindOpenSslWrote) {
   TX509Certificate certificate = LoadPem("token_pki/alt_names.pem");
-  const TGeneralNames& names = certificate.KnownExtensions().SubjectAlternativeNames;
+  const TGeneralNames& names = certificate.KnownExtensions().SubjectAlternativeName.Names;
   ASSERT_EQ(names.size(), 8u);
   EXPECT_EQ(names[0].DnsName, "token.example");
   EXPECT_EQ(names[1].Rfc822Name, "user@example.com");

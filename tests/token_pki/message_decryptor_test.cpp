@@ -7,6 +7,7 @@
 #include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/symmetric_crypto.h"
 #include "token/pki/cert_storage.h"
 
 namespace token::pki {
@@ -14,7 +15,7 @@ namespace {
 
 // sealed_aes128.der is addressed to token_cert.der; its content key, as
 // openssl pkeyutl -decrypt unwraps it with token_key.pem.
-const TBytes kContentKey = base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F");
+TBytes ContentKey() { return base::HexToBytes("56EC1CC810D186C137B1CD30EBD7344F"); }
 
 class MessageDecryptor : public ::testing::Test {
  protected:
@@ -37,7 +38,7 @@ class MessageDecryptor : public ::testing::Test {
 
   TMemoryCertStorage Storage;
   TMessageDecryptor Decryptor;
-  std::optional<TBytes> Key = kContentKey;
+  std::optional<TBytes> Key = ContentKey();
   TBytes Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   TBytes Output;
 };
@@ -50,7 +51,7 @@ TEST_F(MessageDecryptor, ReportsTheMessageItDecrypted) {
     ++idsSeen;
     EXPECT_EQ(recipients.size(), 1u);
   };
-  Decryptor.OnProgress = [&](TMessageDecryptor&, std::int64_t all, std::int64_t current, bool&) {
+  Decryptor.OnProgress = [&](TMessageProcessor&, std::int64_t all, std::int64_t current, bool&) {
     ++progressCalls;
     total = all;
     lastCurrent = current;
@@ -156,8 +157,36 @@ TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
   }
 }
 
+// The second unwrap path: the recipient's RSA crypto unwraps the key straight
+// into a key of the content algorithm, which then opens the content.
+TEST_F(MessageDecryptor, FactoryUnwrapsIntoAContentKey) {
+  TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  TPKCS7Message message;
+  ASSERT_EQ(message.LoadFromBuffer(Message), psOk);
+  const TPKCS7Recipient& recipient = message.EnvelopedData.Recipients.at(0);
+  EXPECT_EQ(Decryptor.DecryptKeyByFactory(certificate, recipient, message), nullptr);  // no private part
+  certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_key.pem"));
+  std::unique_ptr<crypto::TSymmetricKeyMaterial> key = Decryptor.DecryptKeyByFactory(certificate, recipient, message);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->GetBits(), 128);
+  const TPKCS7EncryptedContent& content = message.EnvelopedData.EncryptedContent;
+  std::unique_ptr<TContentCipher> cipher =
+      MakeContentCipher(content.ContentEncryptionAlgorithm, std::move(key), content.ContentEncryptionAlgorithmParams);
+  ASSERT_NE(cipher, nullptr);
+  TBytes plain;
+  cipher->Update(content.GetData(), plain);
+  cipher->Final(plain);
+  EXPECT_EQ(plain, test_support::ReadTestData("token_pki/plain.txt"));
+
+  // A recipient whose algorithm no public-key crypto class takes.
+  TPKCS7Recipient gost = recipient;
+  gost.KeyEncryptionAlgorithm = base::HexToBytes("2A850302021303");
+  EXPECT_EQ(Decryptor.DecryptKeyByFactory(certificate, gost, message), nullptr);
+}
+
 TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
-  Decryptor.OnProgress = [](TMessageDecryptor&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
+  Decryptor.OnProgress = [](TMessageProcessor&, std::int64_t, std::int64_t, bool& cancel) { cancel = true; };
   EXPECT_EQ(Decrypt(), dsContentFailed);
   EXPECT_EQ(Decryptor.UsedCertificateIndex(), -1);
   Decryptor.OnProgress = nullptr;
@@ -167,7 +196,7 @@ TEST_F(MessageDecryptor, FailuresHaveTheirCodes) {
   Key.reset();
   EXPECT_EQ(Decrypt(), dsKeyNotUnwrapped);
 
-  Key = kContentKey;
+  Key = ContentKey();
   Storage.Clear();
   EXPECT_EQ(Decrypt(), dsNoRecipient);
   TX509Certificate keyless;

@@ -10,7 +10,7 @@
 
 namespace {
 
-class TOneCertificate : public token::pki::TCertificateSource {
+class TOneCertificate : public token::pki::TBaseCertStorage {
  public:
   int GetCount() const override { return FLoaded ? 1 : 0; }
   token::pki::TX509Certificate& GetCertificate(int) override { return FCertificate; }

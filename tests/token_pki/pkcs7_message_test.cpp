@@ -113,7 +113,8 @@ TEST(PKCS7Message, ReadsSignedDataWholeAndStreamed) {
   streamed.LoadFromBuffer(Fixture("type_signed_stream.der"));
   EXPECT_EQ(byKey.SignedData.Version, 3);
   EXPECT_EQ(byKey.SignedData.Signers[0].Identifier.Kind, TPKCS7Issuer::SubjectKeyIdentifier);
-  EXPECT_EQ(byKey.SignedData.Signers[0].Identifier.KeyIdentifier, signer.KnownExtensions().SubjectKeyIdentifier);
+  EXPECT_EQ(byKey.SignedData.Signers[0].Identifier.KeyIdentifier,
+            signer.KnownExtensions().SubjectKeyIdentifier.KeyIdentifier);
   EXPECT_EQ(byKey.SignedData.ContentPrefix, base::HexToBytes("A01C041A"));
   EXPECT_TRUE(byKey.SignedData.ContentSuffix.empty());
   EXPECT_EQ(streamed.SignedData.Version, 1);

@@ -7,6 +7,7 @@
 
 #include "base/base64.h"
 #include "base/hex.h"
+#include "crypto/sha1.h"
 #include "tests/support/test_data.h"
 #include "token/pki/x509_certificate.h"
 
@@ -63,6 +64,21 @@ TEST(X509Certificate, ReadsTheFieldsOpenSslReads) {
   EXPECT_FALSE(certificate.PrivateKeyExists());
   EXPECT_EQ(certificate.PublicKeyAlgorithm(), 0);  // rsaEncryption
   EXPECT_EQ(certificate.SignatureAlgorithm(), 8);  // sha256WithRSAEncryption
+  // The to-be-signed part: the inner signature algorithm, and the public key
+  // info whole (openssl x509 -pubkey | openssl pkey -pubin -outform der | sha1sum).
+  const TTBSCertificate& tbs = certificate.Tbs();
+  ASSERT_NE(tbs.Signature, nullptr);
+  EXPECT_EQ(tbs.Signature->OIDBytes, certificate.SignatureAlgorithmOid());
+  EXPECT_EQ(tbs.SubjectPublicKeyInfo.AlgorithmCode(), 0);
+  const auto digest = ::crypto::Sha1(tbs.SubjectPublicKeyInfo.Der);
+  EXPECT_EQ(base::BytesToHex(TBytes(digest.begin(), digest.end())), "45FEC350A20F155077291A9A6BFBCF2AB0C71B10");
+  EXPECT_EQ(tbs.SubjectPublicKeyInfo.PublicKeyBits.at(0), 0);
+  EXPECT_EQ(TBytes(tbs.SubjectPublicKeyInfo.PublicKeyBits.begin() + 1, tbs.SubjectPublicKeyInfo.PublicKeyBits.end()),
+            certificate.PublicKey());
+  certificate.Clear();
+  EXPECT_EQ(certificate.Tbs().SubjectPublicKeyInfo.AlgorithmCode(), 0x7FFF);
+  EXPECT_EQ(certificate.Tbs().Version, 3);
+  certificate.LoadFromBuffer(der);
   // The DER after a size query.
   std::size_t size = 0;
   EXPECT_FALSE(certificate.SaveToBuffer(nullptr, size));
@@ -80,10 +96,10 @@ TEST(X509Certificate, ReadsTheKnownExtensions) {
   TX509Certificate certificate = Load(der);
   const TCertificateExtensions& known = certificate.KnownExtensions();
   EXPECT_EQ(known.Included, ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier | ceKeyUsage | ceBasicConstraints);
-  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
-  EXPECT_EQ(known.AuthorityKeyIdentifier, known.SubjectKeyIdentifier);
-  EXPECT_TRUE(known.CertificateAuthority);
-  EXPECT_EQ(known.PathLength, -1);
+  EXPECT_EQ(base::BytesToHex(known.SubjectKeyIdentifier.KeyIdentifier), "77B90BE0006D0F44C517EEB4D6ED54DA32A93FF5");
+  EXPECT_EQ(known.AuthorityKeyIdentifier.KeyIdentifier, known.SubjectKeyIdentifier.KeyIdentifier);
+  EXPECT_TRUE(known.BasicConstraints.CA);
+  EXPECT_EQ(known.BasicConstraints.PathLenConstraint, -1);
   EXPECT_TRUE(known.KeyUsage.DigitalSignature);
   EXPECT_TRUE(known.KeyUsage.KeyEncipherment);
   EXPECT_FALSE(known.KeyUsage.NonRepudiation);

@@ -24,7 +24,7 @@ namespace prop {
 inline TBytes Make(std::string_view name) { return asn1::BytesOf(name); }
 inline constexpr TConstBytes PKCS11KeyHandleProp = TConstBytes::Text("prop:pkcs11-key-handle");
 inline constexpr TConstBytes PKCS11SessionHandleProp = TConstBytes::Text("prop:pkcs11-session-handle");
-inline constexpr TConstBytes PKCS11PubKeyHandleProp = TConstBytes::Text("prop:pkcs11-public-key-handle");
+inline constexpr TConstBytes PKCS11PublicKeyHandleProp = TConstBytes::Text("prop:pkcs11-public-key-handle");
 inline constexpr TConstBytes RSAModulusProp = TConstBytes::Text("prop:rsa-modulus");
 inline constexpr TConstBytes RSAPublicExponentProp = TConstBytes::Text("prop:rsa-public-exponent");
 inline constexpr TConstBytes RSAPrivateExponentProp = TConstBytes::Text("prop:rsa-private-exponent");

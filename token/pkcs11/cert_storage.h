@@ -200,7 +200,7 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
   void StartWatcher();
   void StopWatcher();
   void Watch(TSlotEventMonitoringThread& thread);
-  void ReportSlot(CK_SLOT_ID slot);
+  void ReportSlot(CK_SLOT_ID identifier);
 
   std::string FDLLName;
   TPKCS11Module* FModule = nullptr;

@@ -40,7 +40,8 @@ TPKCS11CryptoContext::TPKCS11CryptoContext(TPKCS11CryptoProvider& provider, TCon
   FSessionHandle = provider.SessionHandle();
   FClass = ClassOf(algorithm);
   if (params)
-    for (std::int32_t i = 0; i < params->GetCount(); ++i) SetContextProp(params->GetOID(i), params->GetValue(i));
+    for (std::int32_t i = 0; i < params->GetCount(); ++i)
+      TPKCS11CryptoContext::SetContextProp(params->GetOID(i), params->GetValue(i));
   TPKCS11SessionInfo& session = provider.RequireSession(FSessionHandle);
   session.Enter();
   FEntered = true;

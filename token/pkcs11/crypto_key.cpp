@@ -40,7 +40,7 @@ CK_ULONG HandleOf(std::span<const std::uint8_t> value) {
   return static_cast<CK_ULONG>(static_cast<std::uint32_t>(crypto::ReadInteger(value, 0)));
 }
 
-bool BoolProp(const crypto::TPropertyList* params, const TBytes& id, bool fallback) {
+bool BoolProp(const crypto::TPropertyList* params, std::span<const std::uint8_t> id, bool fallback) {
   return crypto::ReadBoolean(crypto::LastPropValue(params, id), fallback);
 }
 
@@ -50,12 +50,12 @@ TBytes ContentOfElement(std::span<const std::uint8_t> der) { return asn1::Decode
 
 TPKCS11CryptoKey::TPKCS11CryptoKey(TPKCS11CryptoProvider& provider)
     : crypto::TCustomCryptoKey(&provider), FTokenProvider(provider) {
-  Reset();
+  TPKCS11CryptoKey::Reset();
 }
 
 TPKCS11CryptoKey::~TPKCS11CryptoKey() {
   try {
-    Reset();
+    TPKCS11CryptoKey::Reset();
   } catch (...) {
   }
 }
@@ -209,7 +209,7 @@ void TPKCS11CryptoKey::RebuildRsaBlob() {
 TBytes TPKCS11CryptoKey::GetKeyProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
   if (SameProp(id, prop::PKCS11KeyHandleProp)) return HandleBytes(FPrivateHandle);
   if (SameProp(id, prop::PKCS11SessionHandleProp)) return HandleBytes(FSessionHandle);
-  if (SameProp(id, prop::PKCS11PubKeyHandleProp)) return HandleBytes(FPublicHandle);
+  if (SameProp(id, prop::PKCS11PublicKeyHandleProp)) return HandleBytes(FPublicHandle);
   if (SameProp(id, tokenprop::KeyFormatProp)) return prop::Make("pkcs#1");
   if (SameProp(id, prop::RSARawKeyProp)) return crypto::BooleanValue(FRaw);
   if (SameProp(id, prop::RSAModulusProp)) return FModulus;
@@ -250,7 +250,7 @@ void TPKCS11CryptoKey::SetKeyProp(std::span<const std::uint8_t> id, std::span<co
   } else if (SameProp(id, prop::PKCS11SessionHandleProp)) {
     FSessionHandle = HandleOf(value);
     if (FSessionHandle && FPrivateHandle) LoadFromToken();
-  } else if (SameProp(id, prop::PKCS11PubKeyHandleProp)) {
+  } else if (SameProp(id, prop::PKCS11PublicKeyHandleProp)) {
     FPublicHandle = HandleOf(value);
     if (FSessionHandle && (FPrivateHandle || FPublicHandle)) LoadFromToken();
   } else if (SameProp(id, prop::RSARawKeyProp)) {
@@ -690,7 +690,7 @@ crypto::TCustomCryptoKey* TPKCS11CryptoKey::Clone(const crypto::TPropertyList* p
   } else {
     copy->SetKeyProp(prop::PKCS11SessionHandleProp, HandleBytes(FSessionHandle));
     copy->SetKeyProp(prop::PKCS11KeyHandleProp, HandleBytes(FPrivateHandle));
-    copy->SetKeyProp(prop::PKCS11PubKeyHandleProp, HandleBytes(FPublicHandle));
+    copy->SetKeyProp(prop::PKCS11PublicKeyHandleProp, HandleBytes(FPublicHandle));
   }
   // A copy never owns the session object of the key it copies.
   copy->FOwnObject = false;

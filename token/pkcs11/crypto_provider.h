@@ -26,7 +26,7 @@ class EPKCS11CryptoProviderError : public crypto::ECryptoProviderError {
 
 class TPKCS11CryptoProviderOptions : public crypto::TCustomCryptoProviderOptions {
  public:
-  TPKCS11CryptoProviderOptions() { Init(); }
+  TPKCS11CryptoProviderOptions() { TPKCS11CryptoProviderOptions::Init(); }
   void Init() override;
   // Copies everything from options of this class, only the base field from others.
   void Assign(const crypto::TCustomCryptoProviderOptions& source) override;

@@ -17,11 +17,11 @@ namespace {
 // section is).
 CK_RV CreateMutexCallback(void** mutex) {
   if (!mutex) return CKR_ARGUMENTS_BAD;
-  *mutex = new std::recursive_mutex;
+  *mutex = std::make_unique<std::recursive_mutex>().release();
   return CKR_OK;
 }
 CK_RV DestroyMutexCallback(void* mutex) {
-  delete static_cast<std::recursive_mutex*>(mutex);
+  std::unique_ptr<std::recursive_mutex> owned(static_cast<std::recursive_mutex*>(mutex));
   return CKR_OK;
 }
 CK_RV LockMutexCallback(void* mutex) {

@@ -104,8 +104,8 @@ bool TCustomCertStorage::IsIssuer(const TX509Certificate& certificate, const TX5
     if (!found) return false;
   }
   if (Options & coCheckKeyIdentifiers) {
-    const TBytes& authority = certificate.KnownExtensions().AuthorityKeyIdentifier;
-    const TBytes& subjectKey = candidate.KnownExtensions().SubjectKeyIdentifier;
+    const TBytes& authority = certificate.KnownExtensions().AuthorityKeyIdentifier.KeyIdentifier;
+    const TBytes& subjectKey = candidate.KnownExtensions().SubjectKeyIdentifier.KeyIdentifier;
     if ((certificate.KnownExtensions().Included & ceAuthorityKeyIdentifier) &&
         (candidate.KnownExtensions().Included & ceSubjectKeyIdentifier) && authority != subjectKey)
       return false;
@@ -159,6 +159,7 @@ void TMemoryCertStorage::Add(const TX509Certificate& certificate, bool copyPriva
   FModified = true;
   auto copy = std::make_unique<TX509Certificate>();
   certificate.CloneTo(*copy, copyPrivateKey);
+  if (CryptoProviderManager) copy->CryptoProviderManager = CryptoProviderManager;
   FList.push_back(std::move(copy));
 }
 

@@ -10,10 +10,11 @@
 
 namespace token::pki {
 
-// The certificates a decryptor looks for recipients among.
-class TCertificateSource {
+// The root of every certificate storage: count and fetch by index, which is
+// all that a decryptor looking for recipients needs.
+class TBaseCertStorage {
  public:
-  virtual ~TCertificateSource() = default;
+  virtual ~TBaseCertStorage() = default;
   virtual int GetCount() const = 0;
   virtual TX509Certificate& GetCertificate(int index) = 0;
 };
@@ -37,7 +38,7 @@ enum TValidityReason : int {
 
 // An ordered collection of certificates: count, fetch, add, remove, find and
 // validate. Reads take the lock shared, changes take it exclusively.
-class TCustomCertStorage : public TCertificateSource {
+class TCustomCertStorage : public TBaseCertStorage {
  public:
   // When matching an issuer, also require the issued certificate's authority
   // key identifier to equal the issuer's subject key identifier where both
@@ -46,6 +47,9 @@ class TCustomCertStorage : public TCertificateSource {
 
   std::uint8_t Options = coCheckKeyIdentifiers;
   const TRevocationList* CRL = nullptr;  // not owned
+  // Given to every certificate a memory storage adds, for the cryptos its
+  // checks create; none is the default manager. Not owned.
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
 
   // The certificate at the index, or none outside 0..count-1.
   TX509Certificate* Certificate(int index);

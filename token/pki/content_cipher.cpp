@@ -154,6 +154,15 @@ class TProviderContentCipher : public TContentCipher {
 std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, const TBytes& key,
                                                   std::span<const std::uint8_t> parameters,
                                                   crypto::TCustomCryptoProviderManager* manager) {
+  auto material = std::make_unique<crypto::TSymmetricKeyMaterial>();
+  material->SetKey(key);
+  return MakeContentCipher(algorithmOid, std::move(material), parameters, manager);
+}
+
+std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid,
+                                                  std::unique_ptr<crypto::TSymmetricKeyMaterial> material,
+                                                  std::span<const std::uint8_t> parameters,
+                                                  crypto::TCustomCryptoProviderManager* manager) {
   const std::int32_t algorithm = asn1::AlgorithmByOID(algorithmOid);
   const std::int32_t mode = algorithm == alg::GOST28147 ? crypto::TSymmetricCrypto::ModeCFB
                             : algorithm == alg::RC4     ? crypto::TSymmetricCrypto::ModeDefault
@@ -167,10 +176,8 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
     return nullptr;  // no provider knows the algorithm
   }
   if (!cipher) return nullptr;
-  if (key.empty()) throw ECipherError("Invalid key length");
-
-  auto material = std::make_unique<crypto::TSymmetricKeyMaterial>();
-  material->SetKey(key);
+  const auto keyLength = static_cast<std::size_t>(std::max(material->GetBits(), 0) / 8);
+  if (keyLength == 0) throw ECipherError("Invalid key length");
   if (algorithm == alg::GOST28147) {
     asn1::TASN1ConstrainedTag root;
     const asn1::TASN1ConstrainedTag* holder = OnlyElement(root, parameters).AsConstrained();
@@ -184,7 +191,7 @@ std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, co
     gost->SetUseKeyMeshing(true);
     material->SetIV(iv->GetContent());
   } else if (algorithm == alg::RC2) {
-    material->SetIV(Rc2Iv(parameters, key.size()));
+    material->SetIV(Rc2Iv(parameters, keyLength));
   } else if (!cipher->GetIsStreamCipher()) {
     material->SetIV(BlockIv(parameters, static_cast<std::size_t>(std::max(cipher->GetBlockSize(), 0))));
   }

@@ -9,7 +9,8 @@
 
 namespace token::crypto {
 class TCustomCryptoProviderManager;
-}
+class TSymmetricKeyMaterial;
+}  // namespace token::crypto
 
 namespace token::pki {
 
@@ -39,6 +40,12 @@ class TContentCipher {
 // OCTET STRING, bare or first in a SEQUENCE, and must hold a block; RC2's
 // version must give the key's length in effective bits.
 std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid, const TBytes& key,
+                                                  std::span<const std::uint8_t> parameters,
+                                                  crypto::TCustomCryptoProviderManager* manager = nullptr);
+// The same over a key that a provider already holds, such as one unwrapped
+// there; the IV and parameter rules apply to it alike.
+std::unique_ptr<TContentCipher> MakeContentCipher(const TBytes& algorithmOid,
+                                                  std::unique_ptr<crypto::TSymmetricKeyMaterial> material,
                                                   std::span<const std::uint8_t> parameters,
                                                   crypto::TCustomCryptoProviderManager* manager = nullptr);
 

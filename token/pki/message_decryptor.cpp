@@ -7,6 +7,7 @@
 #include "token/asn1/algorithm_identifier.h"
 #include "token/crypto/dl_public_key_crypto.h"
 #include "token/crypto/public_key_crypto.h"
+#include "token/crypto/symmetric_crypto.h"
 #include "token/pki/content_cipher.h"
 
 namespace token::pki {
@@ -17,11 +18,38 @@ bool CertificateMatches(const TX509Certificate& certificate, const TPKCS7Issuer&
       return asn1::RDNEquals(certificate.IssuerName(), recipient.Issuer) &&
              certificate.SerialNumberEquals(recipient.SerialNumber);
     case TPKCS7Issuer::SubjectKeyIdentifier: {
-      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier;
+      const TBytes& identifier = certificate.KnownExtensions().SubjectKeyIdentifier.KeyIdentifier;
       return !identifier.empty() && identifier == recipient.KeyIdentifier;
     }
   }
   return false;
+}
+
+void TMessageDecryptor::ReadRecipients(TPKCS7EnvelopedData& enveloped) {
+  FCertIDs.clear();
+  for (const TPKCS7Recipient& recipient : enveloped.Recipients) {
+    TPKCS7FakedIssuer& id = FCertIDs.emplace_back();
+    id.Issuer.Assign(&recipient.RecipientIdentifier.Issuer);
+    id.SerialNumber = recipient.RecipientIdentifier.SerialNumber;
+  }
+  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
+  TMemoryCertStorage& originators = enveloped.OriginatorCertificates;
+  for (int i = 0; i < originators.GetCount(); ++i) FOriginatorCertificates.Add(originators.GetCertificate(i), true);
+  for (std::int32_t i = 0; i < enveloped.OriginatorCRLs.GetCount(); ++i)
+    FOriginatorCrls.Add(enveloped.OriginatorCRLs.GetCRL(i));
+  enveloped.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
+}
+
+TMessageDecryptor::TCandidate TMessageDecryptor::FindCandidate(const TPKCS7EnvelopedData& enveloped,
+                                                               int position) const {
+  for (const TPKCS7Recipient& recipient : enveloped.Recipients) {
+    for (int i = position; i < CertStorage->GetCount(); ++i) {
+      TX509Certificate& certificate = CertStorage->GetCertificate(i);
+      if (certificate.PrivateKeyExists() && CertificateMatches(certificate, recipient.RecipientIdentifier))
+        return {i, &recipient};
+    }
+  }
+  return {};
 }
 
 int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t* output, std::size_t& outSize) {
@@ -41,53 +69,33 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     return dsBufferTooSmall;
   }
   TPKCS7EnvelopedData& enveloped = message.EnvelopedData;
-  FCertIDs.clear();
-  for (const TPKCS7Recipient& recipient : enveloped.Recipients) {
-    TPKCS7FakedIssuer& id = FCertIDs.emplace_back();
-    id.Issuer.Assign(&recipient.RecipientIdentifier.Issuer);
-    id.SerialNumber = recipient.RecipientIdentifier.SerialNumber;
-  }
-  if (OnCertIDs) OnCertIDs(*this, FCertIDs);
-  TMemoryCertStorage& originators = enveloped.OriginatorCertificates;
-  for (int i = 0; i < originators.GetCount(); ++i) FOriginatorCertificates.Add(originators.GetCertificate(i), true);
-  for (std::int32_t i = 0; i < enveloped.OriginatorCRLs.GetCount(); ++i)
-    FOriginatorCrls.Add(enveloped.OriginatorCRLs.GetCRL(i));
-  enveloped.UnprotectedAttributes.CopyTo(&FUnprotectedAttributes);
+  ReadRecipients(enveloped);
   if (!CertStorage) return dsNoRecipient;
 
-  int position = 0;
-  for (;;) {
-    // Recipients first: a later one is looked at only when no certificate
-    // from the position on matches an earlier one.
-    const TPKCS7Recipient* recipient = nullptr;
-    int candidate = -1;
-    for (const TPKCS7Recipient& r : enveloped.Recipients) {
-      for (int i = position; i < CertStorage->GetCount() && candidate < 0; ++i) {
-        TX509Certificate& certificate = CertStorage->GetCertificate(i);
-        if (certificate.PrivateKeyExists() && CertificateMatches(certificate, r.RecipientIdentifier)) candidate = i;
-      }
-      if (candidate >= 0) {
-        recipient = &r;
-        break;
-      }
-    }
-    if (candidate < 0) return dsNoRecipient;
-    std::optional<TBytes> key;
+  for (int position = 0;;) {
+    const TCandidate candidate = FindCandidate(enveloped, position);
+    if (!candidate.Recipient) return dsNoRecipient;
+    const TX509Certificate& certificate = CertStorage->GetCertificate(candidate.Position);
+    std::unique_ptr<crypto::TSymmetricKeyMaterial> key;
     try {
-      const TX509Certificate& certificate = CertStorage->GetCertificate(candidate);
-      key = UnwrapKey ? UnwrapKey(certificate, *recipient) : DecryptKeyByAlgorithm(certificate, *recipient);
+      std::optional<TBytes> bytes = UnwrapKey ? UnwrapKey(certificate, *candidate.Recipient)
+                                              : DecryptKeyByAlgorithm(certificate, *candidate.Recipient);
+      if (bytes) {
+        key = std::make_unique<crypto::TSymmetricKeyMaterial>();
+        key->SetKey(*bytes);
+        std::ranges::fill(*bytes, 0);
+      }
     } catch (const std::exception&) {
       key.reset();
     }
+    if (!key) key = DecryptKeyByFactory(certificate, *candidate.Recipient, message);
     if (!key) {
-      position = candidate + 1;
+      position = candidate.Position + 1;
       if (position < CertStorage->GetCount()) continue;
       return dsKeyNotUnwrapped;
     }
-    bool decrypted = DecryptContent(enveloped.EncryptedContent, *key, output, outSize);
-    std::fill(key->begin(), key->end(), 0);
-    if (!decrypted) return dsContentFailed;
-    FUsedCertificateIndex = candidate;
+    if (!DecryptContent(enveloped.EncryptedContent, std::move(key), output, outSize)) return dsContentFailed;
+    FUsedCertificateIndex = candidate.Position;
     return dsOk;
   }
 }
@@ -171,7 +179,7 @@ std::optional<TBytes> UnwrapWith(crypto::TPublicKeyCrypto& crypto, const TBytes&
 
 }  // namespace
 
-std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
+std::optional<TBytes> TMessageProcessor::DecryptKeyByAlgorithm(const TX509Certificate& certificate,
                                                                const TPKCS7Recipient& recipient) {
   const std::int32_t scheme = asn1::PublicKeyAlgorithmByOID(recipient.KeyEncryptionAlgorithm);
   if (!certificate.KeyMaterial()) return std::nullopt;
@@ -179,7 +187,7 @@ std::optional<TBytes> TMessageDecryptor::DecryptKeyByAlgorithm(const TX509Certif
   return DecryptRSAKey(certificate, recipient);
 }
 
-std::optional<TBytes> TMessageDecryptor::DecryptGostKey(const TX509Certificate& certificate,
+std::optional<TBytes> TMessageProcessor::DecryptGostKey(const TX509Certificate& certificate,
                                                         const TPKCS7Recipient& recipient) {
   std::optional<TGostKeyTransport> transport;
   try {
@@ -198,7 +206,7 @@ std::optional<TBytes> TMessageDecryptor::DecryptGostKey(const TX509Certificate& 
   return UnwrapWith(gost, transport->EncryptedKey);
 }
 
-std::optional<TBytes> TMessageDecryptor::DecryptRSAKey(const TX509Certificate& certificate,
+std::optional<TBytes> TMessageProcessor::DecryptRSAKey(const TX509Certificate& certificate,
                                                        const TPKCS7Recipient& recipient) {
   // The RSA crypto has the provider that holds the key decrypt it (through a
   // clone of the key on that provider), so a token key stays on the token.
@@ -218,13 +226,30 @@ std::optional<TBytes> TMessageDecryptor::DecryptRSAKey(const TX509Certificate& c
   }
 }
 
-bool TMessageDecryptor::DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,
+std::unique_ptr<crypto::TSymmetricKeyMaterial> TMessageProcessor::DecryptKeyByFactory(
+    const TX509Certificate& certificate, const TPKCS7Recipient& recipient, const TPKCS7Message& message) {
+  try {
+    std::unique_ptr<crypto::TPublicKeyCrypto> crypto = crypto::TPublicKeyCryptoFactory(nullptr, CryptoProviderManager)
+                                                           .CreateInstance(recipient.KeyEncryptionAlgorithm);
+    if (!crypto || !certificate.KeyMaterial()) return nullptr;
+    crypto->SetKeyMaterial(certificate.KeyMaterial().get());
+    const TPKCS7EncryptedContent& content = message.EnvelopedData.EncryptedContent;
+    return crypto->DecryptKey(recipient.EncryptedKey, content.ContentEncryptionAlgorithm,
+                              content.ContentEncryptionAlgorithmParams);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+bool TMessageDecryptor::DecryptContent(const TPKCS7EncryptedContent& content,
+                                       std::unique_ptr<crypto::TSymmetricKeyMaterial> key, std::uint8_t* output,
                                        std::size_t& outSize) {
   FContentAlgorithm = asn1::AlgorithmByOID(content.ContentEncryptionAlgorithm);
-  FContentKeyBits = static_cast<std::int32_t>(key.size() * 8);
+  FContentKeyBits = key->GetBits();
   try {
-    std::unique_ptr<TContentCipher> cipher = MakeContentCipher(
-        content.ContentEncryptionAlgorithm, key, content.ContentEncryptionAlgorithmParams, CryptoProviderManager);
+    std::unique_ptr<TContentCipher> cipher =
+        MakeContentCipher(content.ContentEncryptionAlgorithm, std::move(key), content.ContentEncryptionAlgorithmParams,
+                          CryptoProviderManager);
     if (!cipher) return false;
     const std::size_t room = outSize;
     std::size_t written = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -10,6 +11,10 @@
 #include "token/pki/content_cipher.h"
 #include "token/pki/pkcs7_message.h"
 #include "token/pki/x509_certificate.h"
+
+namespace token::crypto {
+class TSymmetricKeyMaterial;
+}
 
 namespace token::pki {
 
@@ -62,27 +67,55 @@ class TDecryptionOptions {
   std::uint32_t FBits = 0;
 };
 
-class TMessageDecryptor;
+class TMessageProcessor;
 // Plaintext bytes so far of the total content; setting cancel stops.
 using TDecryptProgress =
-    std::function<void(TMessageDecryptor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
+    std::function<void(TMessageProcessor& sender, std::int64_t total, std::int64_t current, bool& cancel)>;
+class TMessageDecryptor;
 // The recipients of each message read, before any certificate is looked at.
 using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::vector<TPKCS7FakedIssuer>& recipients)>;
 
+// What every message processor shares: the provider manager its
+// cryptography runs under, the progress event, and the two ways of
+// unwrapping a recipient's content key with a certificate's key.
+class TMessageProcessor {
+ public:
+  // Where public-key cryptos and content ciphers come from; none is the
+  // default manager.
+  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
+  TDecryptProgress OnProgress;
+
+  // RSA PKCS#1 v1.5 or OAEP key transport, on the provider that holds the
+  // key, or GOST R 34.10-2001 key transport (RFC 4490), with the
+  // certificate's key material; nothing for any other algorithm, a malformed
+  // transport structure or a key that does not unwrap. Errors of the GOST
+  // unwrap itself (a MAC that does not match) are raised.
+  std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
+  // The public-key crypto that the factory makes for the recipient's
+  // key-encryption algorithm unwraps the key straight into a key of the
+  // message's content algorithm on the provider that holds the certificate's
+  // key; none when there is no such crypto, the unwrap fails or the result
+  // is not a symmetric key.
+  std::unique_ptr<crypto::TSymmetricKeyMaterial> DecryptKeyByFactory(const TX509Certificate& certificate,
+                                                                     const TPKCS7Recipient& recipient,
+                                                                     const TPKCS7Message& message);
+
+ private:
+  std::optional<TBytes> DecryptRSAKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
+  std::optional<TBytes> DecryptGostKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
+};
+
 // Decrypts enveloped data: finds the first recipient that a certificate with
 // a private key names, has its key unwrapped and decrypts the content.
-class TMessageDecryptor {
+class TMessageDecryptor : public TMessageProcessor {
  public:
   static constexpr std::size_t kChunk = 0x8000;
 
-  TCertificateSource* CertStorage = nullptr;
-  // Unwraps the content key; when unset, DecryptKeyByAlgorithm does it with
-  // the certificate's key material.
+  TBaseCertStorage* CertStorage = nullptr;
+  // Unwraps the content key in place of DecryptKeyByAlgorithm; when that
+  // gives nothing, DecryptKeyByFactory is tried.
   TKeyUnwrap UnwrapKey;
-  // Where content ciphers come from; none is the default manager.
-  crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
   TDecryptionOptions DecryptionOptions;
-  TDecryptProgress OnProgress;
   TCertIDsEvent OnCertIDs;
 
   // With outSize below the input size (0 is the usual query) it answers
@@ -104,18 +137,17 @@ class TMessageDecryptor {
   const TMemoryCRLStorage& OriginatorCRLs() const { return FOriginatorCrls; }
   const asn1::TPKCS7Attributes& UnprotectedAttributes() const { return FUnprotectedAttributes; }
 
-  // RSA PKCS#1 v1.5 or OAEP key transport, on the provider that holds the
-  // key, or GOST R 34.10-2001 key transport (RFC 4490), with the
-  // certificate's key material; nothing for any other algorithm, a malformed
-  // transport structure or a key that does not unwrap. Errors of the GOST
-  // unwrap itself (a MAC that does not match) are raised.
-  std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
-
  private:
-  std::optional<TBytes> DecryptRSAKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
-  std::optional<TBytes> DecryptGostKey(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
-  bool DecryptContent(const TPKCS7EncryptedContent& content, const TBytes& key, std::uint8_t* output,
-                      std::size_t& outSize);
+  // The first certificate from the position on, with a private key, that a
+  // recipient names; recipients in message order come first.
+  struct TCandidate {
+    int Position = -1;
+    const TPKCS7Recipient* Recipient = nullptr;
+  };
+  TCandidate FindCandidate(const TPKCS7EnvelopedData& enveloped, int position) const;
+  void ReadRecipients(TPKCS7EnvelopedData& enveloped);
+  bool DecryptContent(const TPKCS7EncryptedContent& content, std::unique_ptr<crypto::TSymmetricKeyMaterial> key,
+                      std::uint8_t* output, std::size_t& outSize);
 
   int FUsedCertificateIndex = -1;
   std::int32_t FContentAlgorithm = 0xFFFF;

@@ -192,27 +192,17 @@ TX509Certificate& TX509Certificate::operator=(TX509Certificate&&) noexcept = def
 void TX509Certificate::Clear() {
   FDer.clear();
   FTbsOffset = FTbsLength = 0;
-  FVersion = 3;
-  FSerial.clear();
+  FTbs.Reset();
   FSerialPadded = false;
-  FInnerSignatureAlgorithm.clear();
   FIssuer.Clear();
   FSubject.Clear();
   FIssuerFields = {};
   FSubjectFields = {};
-  FNotBefore = FNotAfter = 0;
-  FPublicKeyAlgorithm.clear();
-  FPublicKeyParameters.clear();
-  FPublicKey.clear();
-  FSubjectPublicKeyInfo.clear();
-  FIssuerUniqueId.clear();
-  FSubjectUniqueId.clear();
   FExtensions.clear();
   FKnown.Clear();
   FSignatureAlgorithm.clear();
   FSignatureValue.clear();
   FSignatureIdentifier.reset();
-  FPublicKeyIdentifier.reset();
   FKeyLink.reset();
   FKeyMaterial.reset();
 }
@@ -247,7 +237,7 @@ void TX509Certificate::BuildKeyMaterial() {
       else
         material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
       if (!material) return;
-      material->LoadPublic(FSubjectPublicKeyInfo);
+      material->LoadPublic(FTbs.SubjectPublicKeyInfo.Der);
       FKeyMaterial = std::move(material);
     } catch (const std::exception&) {
     }
@@ -292,26 +282,26 @@ void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
   FTbsLength = static_cast<std::size_t>(tbs.EncodedSize);
   if (tbs.Indefinite || FTbsOffset + FTbsLength > FDer.size()) Invalid();
   std::int32_t i = 0;
-  FVersion = 1;
+  FTbs.Version = 1;
   if (const TASN1ConstrainedTag* version = ConstructedAt(tbs, 0, 0xA0)) {
     if (version->GetCount() == 1 && SimpleAt(*version, 0, kTagInteger)) {
       const TASN1SimpleTag& number = *version->GetSimple(0);
-      FVersion = HadNoContent(number) ? 1 : number.GetContent()[0] + 1;
+      FTbs.Version = HadNoContent(number) ? 1 : number.GetContent()[0] + 1;
       i = 1;
     }
   }
   const TASN1SimpleTag* serial = SimpleAt(tbs, i++, kTagInteger);
   if (!serial) Invalid();
   // The tree reads an INTEGER without content as a zero byte.
-  FSerial = serial->GetContent();
-  FSerialPadded = FSerial[0] >= 0x80;
-  if (FSerialPadded) FSerial.insert(FSerial.begin(), 0);
-  const TASN1ConstrainedTag* inner = ConstructedAt(tbs, i++, kTagSequence);
-  FInnerSignatureAlgorithm = ReadIdentifier(inner)->OIDBytes;
+  TBytes& kept = FTbs.SerialNumber;
+  kept = serial->GetContent();
+  FSerialPadded = kept[0] >= 0x80;
+  if (FSerialPadded) kept.insert(kept.begin(), 0);
+  FTbs.Signature = ReadIdentifier(ConstructedAt(tbs, i++, kTagSequence));
   ReadNameInto(ConstructedAt(tbs, i++, kTagSequence), FDer, FIssuer, FIssuerFields);
   const TASN1ConstrainedTag* validity = ConstructedAt(tbs, i++, kTagSequence);
   if (!validity || validity->GetCount() != 2) Invalid();
-  double* times[] = {&FNotBefore, &FNotAfter};
+  double* times[] = {&FTbs.NotBefore, &FTbs.NotAfter};
   for (std::int32_t k = 0; k < 2; ++k) {
     const TASN1SimpleTag* time = validity->GetSimple(k);
     if (!time || (time->TagByte != kTagUtcTime && time->TagByte != kTagGeneralizedTime)) Invalid();
@@ -320,10 +310,10 @@ void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
   ReadNameInto(ConstructedAt(tbs, i++, kTagSequence), FDer, FSubject, FSubjectFields);
   const TASN1ConstrainedTag* info = ConstructedAt(tbs, i++, kTagSequence);
   if (!info) Invalid();
-  ReadPublicKeyInfo(*info);
+  FTbs.SubjectPublicKeyInfo.Read(*info, FDer);
 
   const std::int32_t count = tbs.GetCount();
-  if (FVersion == 1 && i < count) Invalid();
+  if (FTbs.Version == 1 && i < count) Invalid();
   auto uniqueId = [&](std::uint8_t tag, TBytes& target) {
     if (const TASN1SimpleTag* id = SimpleAt(tbs, i, tag)) {
       target = id->GetContent();
@@ -331,9 +321,9 @@ void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
       ++i;
     }
   };
-  uniqueId(0x81, FIssuerUniqueId);
-  uniqueId(0x82, FSubjectUniqueId);
-  if (FVersion <= 2) {
+  uniqueId(0x81, FTbs.IssuerUniqueID);
+  uniqueId(0x82, FTbs.SubjectUniqueID);
+  if (FTbs.Version <= 2) {
     if (i < count) Invalid();
     return;
   }
@@ -346,6 +336,7 @@ void TX509Certificate::ReadTbs(const TASN1ConstrainedTag& tbs) {
 void TX509Certificate::ReadExtensions(const TASN1ConstrainedTag& wrapper) {
   const TASN1ConstrainedTag* list = wrapper.GetCount() == 1 ? ConstructedAt(wrapper, 0, kTagSequence) : nullptr;
   if (!list) Invalid();
+  TExtensionReader reader(FKnown, false);
   for (std::int32_t e = 0; e < list->GetCount(); ++e) {
     const TASN1ConstrainedTag* extension = ConstructedAt(*list, e, kTagSequence);
     const TASN1SimpleTag* oid = extension ? SimpleAt(*extension, 0, kTagOid) : nullptr;
@@ -360,35 +351,57 @@ void TX509Certificate::ReadExtensions(const TASN1ConstrainedTag& wrapper) {
     const TASN1SimpleTag* value = SimpleAt(*extension, valueIndex, kTagOctetString);
     if (!value) Invalid();
     entry.Value = value->GetContent();
-    FKnown.Read(entry.Oid, entry.Critical, entry.Value);
+    reader.ReadExtension(entry.Oid, entry.Critical, entry.Value);
     FExtensions.push_back(std::move(entry));
   }
 }
 
-void TX509Certificate::ReadPublicKeyInfo(const TASN1ConstrainedTag& info) {
+void TSubjectPublicKeyInfo::Clear() {
+  Algorithm.reset();
+  PublicKeyBits.clear();
+  Der.clear();
+  Parameters.clear();
+}
+
+void TSubjectPublicKeyInfo::Read(const TASN1ConstrainedTag& info, std::span<const std::uint8_t> der) {
+  Clear();
   const TASN1ConstrainedTag* algorithm = info.GetCount() == 2 ? ConstructedAt(info, 0, kTagSequence) : nullptr;
   const TASN1SimpleTag* key = info.GetCount() == 2 ? SimpleAt(info, 1, kTagBitString) : nullptr;
   if (!algorithm || !key) Invalid();
   try {
-    FPublicKeyIdentifier = asn1::TAlgorithmIdentifier::NewFromTag(*algorithm);
+    Algorithm = asn1::TAlgorithmIdentifier::NewFromTag(*algorithm);
   } catch (const asn1::EBaseError&) {
     Invalid();
   }
-  FPublicKeyAlgorithm = FPublicKeyIdentifier->OIDBytes;
-  if (algorithm->GetCount() == 2) FPublicKeyParameters = WholeBytes(FDer, *algorithm->GetField(1));
-  FSubjectPublicKeyInfo = WholeBytes(FDer, info);
-  const TBytes& bits = key->GetContent();
-  if (bits.empty() || bits[0] != 0) Invalid();
-  FPublicKey.assign(bits.begin() + 1, bits.end());
-  if (FPublicKeyIdentifier->AlgorithmCode != kKeyEc) {
+  if (algorithm->GetCount() == 2) Parameters = WholeBytes(der, *algorithm->GetField(1));
+  Der = WholeBytes(der, info);
+  PublicKeyBits = key->GetContent();
+  if (PublicKeyBits.empty() || PublicKeyBits[0] != 0) Invalid();
+  if (Algorithm->AlgorithmCode != kKeyEc) {
     TASN1ConstrainedTag parsed;
-    if (!LoadSingle(parsed, FPublicKey)) Invalid();
+    if (!LoadSingle(parsed, PublicKey())) Invalid();
   }
 }
 
+std::int32_t TSubjectPublicKeyInfo::AlgorithmCode() const { return Algorithm ? Algorithm->AlgorithmCode : 0x7FFF; }
+
+std::span<const std::uint8_t> TSubjectPublicKeyInfo::PublicKey() const {
+  return PublicKeyBits.empty() ? std::span<const std::uint8_t>() : std::span(PublicKeyBits).subspan(1);
+}
+
+void TTBSCertificate::Reset() {
+  Version = 3;
+  SerialNumber.clear();
+  Signature.reset();
+  NotBefore = NotAfter = 0;
+  SubjectPublicKeyInfo.Clear();
+  IssuerUniqueID.clear();
+  SubjectUniqueID.clear();
+}
+
 bool TX509Certificate::IsRsaKey() const {
-  return SameOid(FPublicKeyAlgorithm, kOidRsaEncryption) || SameOid(FPublicKeyAlgorithm, kOidRsaOaep) ||
-         SameOid(FPublicKeyAlgorithm, kOidRsaPss);
+  const TBytes* oid = FTbs.SubjectPublicKeyInfo.Algorithm ? &FTbs.SubjectPublicKeyInfo.Algorithm->OIDBytes : nullptr;
+  return oid && (SameOid(*oid, kOidRsaEncryption) || SameOid(*oid, kOidRsaOaep) || SameOid(*oid, kOidRsaPss));
 }
 
 bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {
@@ -422,11 +435,12 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
 bool TX509Certificate::SerialNumberEquals(std::span<const std::uint8_t> bytes) const {
   TBytes given(bytes.begin(), bytes.end());
   if (FSerialPadded) given.insert(given.begin(), 0);
-  return given == FSerial;
+  return given == FTbs.SerialNumber;
 }
 
 TBytes TX509Certificate::EncodeSerialNumber() const {
-  TBytes value(std::find_if(FSerial.begin(), FSerial.end(), [](std::uint8_t b) { return b != 0; }), FSerial.end());
+  const TBytes& serial = FTbs.SerialNumber;
+  TBytes value(std::find_if(serial.begin(), serial.end(), [](std::uint8_t b) { return b != 0; }), serial.end());
   if (value.empty() || value[0] >= 0x80) value.insert(value.begin(), 0);
   return asn1::EncodeASN1Element(kTagInteger, value);
 }
@@ -442,24 +456,24 @@ TBytes TX509Certificate::GetHashMD5() const {
 }
 
 bool TX509Certificate::Equals(const TX509Certificate& other) const {
-  return FDer.size() == other.FDer.size() && FSerial == other.FSerial && FNotBefore == other.FNotBefore &&
-         FNotAfter == other.FNotAfter && GetHashSHA1() == other.GetHashSHA1() &&
-         asn1::RDNEquals(FIssuer, other.FIssuer) && asn1::RDNEquals(FSubject, other.FSubject);
+  return FDer.size() == other.FDer.size() && FTbs.SerialNumber == other.FTbs.SerialNumber &&
+         FTbs.NotBefore == other.FTbs.NotBefore && FTbs.NotAfter == other.FTbs.NotAfter &&
+         GetHashSHA1() == other.GetHashSHA1() && asn1::RDNEquals(FIssuer, other.FIssuer) &&
+         asn1::RDNEquals(FSubject, other.FSubject);
 }
 
 bool TX509Certificate::IsSelfSigned() const {
   if (!asn1::RDNEquals(FIssuer, FSubject)) return false;
   const std::uint32_t both = ceAuthorityKeyIdentifier | ceSubjectKeyIdentifier;
-  if ((FKnown.Included & both) == both) return FKnown.AuthorityKeyIdentifier == FKnown.SubjectKeyIdentifier;
+  if ((FKnown.Included & both) == both)
+    return FKnown.AuthorityKeyIdentifier.KeyIdentifier == FKnown.SubjectKeyIdentifier.KeyIdentifier;
   return true;
 }
 
 TBytes TX509Certificate::WriteIssuerName() const { return WriteName(FIssuer, "Issuer fields are empty"); }
 TBytes TX509Certificate::WriteSubjectName() const { return WriteName(FSubject, "Subject fields are empty"); }
 
-std::int32_t TX509Certificate::PublicKeyAlgorithm() const {
-  return FPublicKeyIdentifier ? FPublicKeyIdentifier->AlgorithmCode : 0x7FFF;
-}
+std::int32_t TX509Certificate::PublicKeyAlgorithm() const { return FTbs.SubjectPublicKeyInfo.AlgorithmCode(); }
 
 std::int32_t TX509Certificate::SignatureAlgorithm() const {
   return FSignatureIdentifier ? FSignatureIdentifier->AlgorithmCode : 0x7FFF;

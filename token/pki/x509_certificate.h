@@ -37,6 +37,43 @@ struct TTokenKeyLink {
   bool IsPrivate = false;
 };
 
+// A certificate's subject public key as it stood: the algorithm identifier,
+// the BIT STRING's content with its unused-bits byte, and the whole
+// SubjectPublicKeyInfo.
+class TSubjectPublicKeyInfo {
+ public:
+  std::unique_ptr<asn1::TAlgorithmIdentifier> Algorithm;
+  TBytes PublicKeyBits;
+  TBytes Der;
+  // The complete DER of the algorithm's parameters element, empty without one.
+  TBytes Parameters;
+
+  void Clear();
+  // Reads the SEQUENCE { AlgorithmIdentifier, BIT STRING } of a certificate
+  // whose DER is given; raises ECertificateError "Invalid certificate data"
+  // for any fault, also an algorithm the identifiers do not know.
+  void Read(const TASN1ConstrainedTag& info, std::span<const std::uint8_t> der);
+  // The key algorithm code (0 RSA, 4 DSA, 6 DH, 11 RSA-PSS, 12 RSA-OAEP,
+  // 21 EC, 23 and 24 GOST); 0x7FFF without an identifier.
+  std::int32_t AlgorithmCode() const;
+  // The public key: the BIT STRING's content after its unused-bits byte.
+  std::span<const std::uint8_t> PublicKey() const;
+};
+
+// The to-be-signed part's own fields; the names and extensions are the
+// certificate's.
+struct TTBSCertificate {
+  int Version = 3;
+  TBytes SerialNumber;
+  std::unique_ptr<asn1::TAlgorithmIdentifier> Signature;
+  // Days since 1899-12-30 with the time as a fraction.
+  double NotBefore = 0, NotAfter = 0;
+  TSubjectPublicKeyInfo SubjectPublicKeyInfo;
+  TBytes IssuerUniqueID, SubjectUniqueID;
+
+  void Reset();
+};
+
 // One X.509 certificate: its DER and the fields of its to-be-signed part.
 class TX509Certificate {
  public:
@@ -77,10 +114,11 @@ class TX509Certificate {
   bool SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const;
   void SaveToStream(std::ostream& stream) const;
   std::span<const std::uint8_t> TbsBytes() const;
-  int Version() const { return FVersion; }
+  const TTBSCertificate& Tbs() const { return FTbs; }
+  int Version() const { return FTbs.Version; }
   // As kept: with the zero byte put in front of a serial whose first byte is
   // 0x80 or above.
-  const TBytes& GetSerialNumber() const { return FSerial; }
+  const TBytes& GetSerialNumber() const { return FTbs.SerialNumber; }
   // Compares with the INTEGER content as it stood in the DER.
   bool SerialNumberEquals(std::span<const std::uint8_t> bytes) const;
   TBytes EncodeSerialNumber() const;
@@ -92,26 +130,28 @@ class TX509Certificate {
   const TNameFields& IssuerFields() const { return FIssuerFields; }
   const TNameFields& SubjectFields() const { return FSubjectFields; }
   // Days since 1899-12-30 with the time as a fraction.
-  double NotBefore() const { return FNotBefore; }
-  double NotAfter() const { return FNotAfter; }
+  double NotBefore() const { return FTbs.NotBefore; }
+  double NotAfter() const { return FTbs.NotAfter; }
   const TBytes& SignatureAlgorithmOid() const { return FSignatureAlgorithm; }
   const TBytes& SignatureValue() const { return FSignatureValue; }
-  const TBytes& PublicKeyAlgorithmOid() const { return FPublicKeyAlgorithm; }
   // The key algorithm code of the subject public key info (0 RSA, 4 DSA,
   // 6 DH, 11 RSA-PSS, 12 RSA-OAEP, 21 EC, 23 and 24 GOST) and the code of
   // the outer signature algorithm; 0x7FFF when absent.
   std::int32_t PublicKeyAlgorithm() const;
   std::int32_t SignatureAlgorithm() const;
-  const TBytes& PublicKeyParameters() const { return FPublicKeyParameters; }
-  const TBytes& PublicKey() const { return FPublicKey; }
-  const TBytes& SubjectPublicKeyInfo() const { return FSubjectPublicKeyInfo; }
-  const TBytes& IssuerUniqueId() const { return FIssuerUniqueId; }
-  const TBytes& SubjectUniqueId() const { return FSubjectUniqueId; }
+  const TBytes& PublicKeyParameters() const { return FTbs.SubjectPublicKeyInfo.Parameters; }
+  TBytes PublicKey() const {
+    std::span<const std::uint8_t> key = FTbs.SubjectPublicKeyInfo.PublicKey();
+    return TBytes(key.begin(), key.end());
+  }
+  const TBytes& SubjectPublicKeyInfo() const { return FTbs.SubjectPublicKeyInfo.Der; }
+  const TBytes& IssuerUniqueId() const { return FTbs.IssuerUniqueID; }
+  const TBytes& SubjectUniqueId() const { return FTbs.SubjectUniqueID; }
   // Every extension as it stood, and those this library reads, read.
   const std::vector<TExtension>& Extensions() const { return FExtensions; }
   const TCertificateExtensions& KnownExtensions() const { return FKnown; }
   // The DER of the subject key identifier extension alone, empty without one.
-  TBytes EncodeExtensions() const { return WriteSubjectKeyIdentifier(FKnown); }
+  TBytes EncodeExtensions() const { return TExtensionWriter(FKnown).WriteSubjectKeyIdentifier(); }
   TBytes GetHashSHA1() const;
   TBytes GetHashMD5() const;
   // Same DER size, serial, validity, SHA-1 of the DER, issuer and subject.
@@ -144,24 +184,18 @@ class TX509Certificate {
   void Parse();
   void ReadTbs(const TASN1ConstrainedTag& tbs);
   void ReadExtensions(const TASN1ConstrainedTag& wrapper);
-  void ReadPublicKeyInfo(const TASN1ConstrainedTag& info);
   void BuildKeyMaterial();
 
   TBytes FDer;
   std::size_t FTbsOffset = 0, FTbsLength = 0;
-  int FVersion = 3;
-  TBytes FSerial;
+  TTBSCertificate FTbs;
   bool FSerialPadded = false;
-  TBytes FInnerSignatureAlgorithm;
   asn1::TRelativeDistinguishedName FIssuer, FSubject;
   TNameFields FIssuerFields, FSubjectFields;
-  double FNotBefore = 0, FNotAfter = 0;
-  TBytes FPublicKeyAlgorithm, FPublicKeyParameters, FPublicKey, FSubjectPublicKeyInfo;
-  TBytes FIssuerUniqueId, FSubjectUniqueId;
   std::vector<TExtension> FExtensions;
   TCertificateExtensions FKnown;
   TBytes FSignatureAlgorithm, FSignatureValue;
-  std::unique_ptr<asn1::TAlgorithmIdentifier> FSignatureIdentifier, FPublicKeyIdentifier;
+  std::unique_ptr<asn1::TAlgorithmIdentifier> FSignatureIdentifier;
   std::optional<TTokenKeyLink> FKeyLink;
   std::shared_ptr<crypto::TPublicKeyMaterial> FKeyMaterial;
 };

@@ -287,8 +287,8 @@ void MakeObjects(Token& token) {
   std::string certPem = Env("HARROWKEY_CERT");
   std::string keyPem = Env("HARROWKEY_KEY");
   std::optional<CertificateParts> parts =
-      SplitCertificate(PemBody(certPem.empty() ? kBuiltInCertificate : ReadFile(certPem)));
-  std::optional<RsaKey> rsa = SplitKey(PemBody(keyPem.empty() ? kBuiltInKey : ReadFile(keyPem)));
+      SplitCertificate(PemBody(certPem.empty() ? std::string(kBuiltInCertificate) : ReadFile(certPem)));
+  std::optional<RsaKey> rsa = SplitKey(PemBody(keyPem.empty() ? std::string(kBuiltInKey) : ReadFile(keyPem)));
   if (!parts || !rsa) return;
   token.Key = *rsa;
   const Bytes id = Text("harrowkey-1");
@@ -352,10 +352,8 @@ void Trace(Token& token, const char* name, CK_RV rv) {
   std::string detail;
   detail.swap(token.Detail);
   if (token.TracePath.empty()) return;
-  if (FILE* file = std::fopen(token.TracePath.c_str(), "ab")) {
-    std::fprintf(file, "%s rv=0x%lX%s\n", name, static_cast<unsigned long>(rv), detail.c_str());
-    std::fclose(file);
-  }
+  std::ofstream file(token.TracePath, std::ios::binary | std::ios::app);
+  if (file) file << name << " rv=0x" << std::uppercase << std::hex << static_cast<unsigned long>(rv) << detail << '\n';
 }
 
 // The injected answer for this call, if any.
@@ -401,12 +399,24 @@ void ReadSettings(Token& token) {
 
 void Pad(unsigned char* field, std::size_t width, const std::string& text) {
   std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+  std::copy_n(text.begin(), std::min(width, text.size()), field);
 }
 
 Session* FindSession(Token& token, CK_SESSION_HANDLE handle) {
   auto found = token.Sessions.find(handle);
   return found == token.Sessions.end() ? nullptr : &found->second;
+}
+
+// Runs an entry point on one of the token's sessions: the library must be
+// initialised and the handle must name an open session.
+template <typename F>
+CK_RV RunInSession(const char* name, CK_SESSION_HANDLE handle, F&& body) {
+  return Run(name, [&](Token& token) -> CK_RV {
+    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
+    Session* session = FindSession(token, handle);
+    if (!session) return CKR_SESSION_HANDLE_INVALID;
+    return body(token, *session);
+  });
 }
 
 Object* FindObject(Token& token, CK_OBJECT_HANDLE handle) {
@@ -571,12 +581,17 @@ CK_RV RsaVerify(const RsaKey& key, const Bytes& data, const Bytes& signature) {
                                                                                          : CKR_SIGNATURE_INVALID;
 }
 
-std::map<CK_ATTRIBUTE_TYPE, Bytes> ReadTemplate(CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
-  std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
+// Sets each attribute of the template, replacing a value already there.
+void ApplyTemplate(CK_ATTRIBUTE_PTR templ, CK_ULONG count, std::map<CK_ATTRIBUTE_TYPE, Bytes>& attributes) {
   for (CK_ULONG i = 0; i < count; ++i) {
     const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
     attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
   }
+}
+
+std::map<CK_ATTRIBUTE_TYPE, Bytes> ReadTemplate(CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
+  std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
+  ApplyTemplate(templ, count, attributes);
   return attributes;
 }
 
@@ -593,6 +608,51 @@ bool Matches(const Object& object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
       return false;
   }
   return true;
+}
+
+// Starts an operation with an RSA key object of the token: only
+// CKM_RSA_PKCS, private keys only after login, and only what the key's
+// attributes permit.
+CK_RV StartKeyOperation(Token& token, Session& session, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
+                        CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
+                        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false) {
+  if (!mechanism) return CKR_ARGUMENTS_BAD;
+  const CK_MECHANISM_TYPE wanted = hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
+  if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
+  if ((session.*slot).has_value()) return CKR_OPERATION_ACTIVE;
+  Object* object = FindObject(token, key);
+  if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
+  if (object->Class() != keyClass) return CKR_KEY_TYPE_INCONSISTENT;
+  auto allowed = object->Attributes.find(permission);
+  if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
+    return CKR_KEY_FUNCTION_NOT_PERMITTED;
+  session.*slot = key;
+  return CKR_OK;
+}
+
+// The one-part step of an RSA operation that its Init started on the key:
+// a size query answers the modulus length and keeps the operation, and so
+// does a buffer that is too small; a result or any other error ends it.
+template <typename F>
+CK_RV FinishRsaOperation(Token& token, std::optional<CK_OBJECT_HANDLE>& operation, CK_BYTE_PTR out,
+                         CK_ULONG_PTR outLength, F&& compute) {
+  if (!operation) return CKR_OPERATION_NOT_INITIALIZED;
+  if (!outLength) return CKR_ARGUMENTS_BAD;
+  Object* key = FindObject(token, *operation);
+  if (!key) return CKR_KEY_HANDLE_INVALID;
+  const RsaKey rsa = KeyOf(token, *key);
+  if (!out) {
+    *outLength = rsa.N.size();
+    return CKR_OK;
+  }
+  Bytes result;
+  CK_RV rv = compute(rsa, result);
+  if (rv == CKR_OK) {
+    rv = Output(result, out, outLength);
+    if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+  }
+  operation.reset();
+  return rv;
 }
 
 CK_FUNCTION_LIST gFunctions;
@@ -612,14 +672,15 @@ CK_RV C_Initialize(CK_VOID_PTR initArgs) {
   } else if (initArgs) {
     auto* args = static_cast<CK_C_INITIALIZE_ARGS*>(initArgs);
     bool callbacks = args->CreateMutex || args->DestroyMutex || args->LockMutex || args->UnlockMutex;
-    if (args->pReserved)
+    const bool partialCallbacks =
+        callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex);
+    const bool cantLock = (callbacks && token.Locking == "os") ||
+                          (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK)));
+    // A reserved pointer is refused first, a locking the profile lacks next.
+    if (args->pReserved || (partialCallbacks && !cantLock))
       rv = CKR_ARGUMENTS_BAD;
-    else if (callbacks && token.Locking == "os")
+    else if (cantLock)
       rv = CKR_CANT_LOCK;
-    else if (token.Locking == "none" && (callbacks || (args->flags & CKF_OS_LOCKING_OK)))
-      rv = CKR_CANT_LOCK;
-    else if (callbacks && !(args->CreateMutex && args->DestroyMutex && args->LockMutex && args->UnlockMutex))
-      rv = CKR_ARGUMENTS_BAD;
   }
   if (rv == CKR_OK) {
     // A token module prints nothing on its host's console (the crypto
@@ -810,13 +871,10 @@ CK_RV C_CloseAllSessions(CK_SLOT_ID slot) {
 }
 
 CK_RV C_GetSessionInfo(CK_SESSION_HANDLE handle, CK_SESSION_INFO_PTR info) {
-  return Run("C_GetSessionInfo", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    bool rw = session->Flags & CKF_RW_SESSION;
-    info->slotID = session->Slot;
-    info->flags = session->Flags;
+  return RunInSession("C_GetSessionInfo", handle, [&](Token& token, Session& session) -> CK_RV {
+    bool rw = session.Flags & CKF_RW_SESSION;
+    info->slotID = session.Slot;
+    info->flags = session.Flags;
     info->state = token.LoggedIn ? (rw ? CKS_RW_USER_FUNCTIONS : CKS_RO_USER_FUNCTIONS)
                                  : (rw ? CKS_RW_PUBLIC_SESSION : CKS_RO_PUBLIC_SESSION);
     info->ulDeviceError = 0;
@@ -825,9 +883,7 @@ CK_RV C_GetSessionInfo(CK_SESSION_HANDLE handle, CK_SESSION_INFO_PTR info) {
 }
 
 CK_RV C_Login(CK_SESSION_HANDLE handle, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength) {
-  return Run("C_Login", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_Login", handle, [&](Token& token, Session&) -> CK_RV {
     if (user != CKU_USER) return CKR_USER_TYPE_INVALID;
     if (token.LoggedIn) return CKR_USER_ALREADY_LOGGED_IN;
     token.Detail = pin ? " pin=given" : " pin=null";
@@ -850,9 +906,7 @@ CK_RV C_Login(CK_SESSION_HANDLE handle, CK_USER_TYPE user, CK_UTF8CHAR_PTR pin, 
 }
 
 CK_RV C_Logout(CK_SESSION_HANDLE handle) {
-  return Run("C_Logout", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_Logout", handle, [&](Token& token, Session&) -> CK_RV {
     if (!token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
     token.LoggedIn = false;
     return CKR_OK;
@@ -860,18 +914,11 @@ CK_RV C_Logout(CK_SESSION_HANDLE handle) {
 }
 
 CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG count, CK_OBJECT_HANDLE_PTR object) {
-  return Run("C_CreateObject", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes;
-    for (CK_ULONG i = 0; i < count; ++i) {
-      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
-      attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
-    }
+  return RunInSession("C_CreateObject", handle, [&](Token& token, Session& session) -> CK_RV {
+    std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes = ReadTemplate(templ, count);
     if (!attributes.count(CKA_CLASS)) return CKR_TEMPLATE_INCOMPLETE;
     bool onToken = attributes.count(CKA_TOKEN) && !attributes[CKA_TOKEN].empty() && attributes[CKA_TOKEN][0];
-    if (onToken && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
+    if (onToken && !(session.Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
     if (Flag(attributes, CKA_PRIVATE) && !token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
     AddObject(token, std::move(attributes), handle);
     *object = token.Objects.back().Handle;
@@ -881,16 +928,11 @@ CK_RV C_CreateObject(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG 
 
 CK_RV C_CopyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE source, CK_ATTRIBUTE_PTR templ, CK_ULONG count,
                    CK_OBJECT_HANDLE_PTR object) {
-  return Run("C_CopyObject", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_CopyObject", handle, [&](Token& token, Session&) -> CK_RV {
     Object* original = FindObject(token, source);
     if (!original) return CKR_OBJECT_HANDLE_INVALID;
     std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes = original->Attributes;
-    for (CK_ULONG i = 0; i < count; ++i) {
-      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
-      attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
-    }
+    ApplyTemplate(templ, count, attributes);
     AddObject(token, std::move(attributes), handle);
     *object = token.Objects.back().Handle;
     return CKR_OK;
@@ -898,9 +940,7 @@ CK_RV C_CopyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE source, CK_ATTRIBU
 }
 
 CK_RV C_DestroyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) {
-  return Run("C_DestroyObject", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_DestroyObject", handle, [&](Token& token, Session&) -> CK_RV {
     if (!FindObject(token, object)) return CKR_OBJECT_HANDLE_INVALID;
     token.Objects.erase(
         std::remove_if(token.Objects.begin(), token.Objects.end(), [&](const Object& o) { return o.Handle == object; }),
@@ -910,9 +950,7 @@ CK_RV C_DestroyObject(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object) {
 }
 
 CK_RV C_GetObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULONG_PTR size) {
-  return Run("C_GetObjectSize", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_GetObjectSize", handle, [&](Token& token, Session&) -> CK_RV {
     Object* found = FindObject(token, object);
     if (!found) return CKR_OBJECT_HANDLE_INVALID;
     CK_ULONG total = 0;
@@ -923,9 +961,7 @@ CK_RV C_GetObjectSize(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ULON
 }
 
 CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
-  return Run("C_GetAttributeValue", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_GetAttributeValue", handle, [&](Token& token, Session&) -> CK_RV {
     Object* found = FindObject(token, object);
     if (!found) return CKR_OBJECT_HANDLE_INVALID;
     CK_RV rv = CKR_OK;
@@ -953,122 +989,66 @@ CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_
 }
 
 CK_RV C_SetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
-  return Run("C_SetAttributeValue", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_SetAttributeValue", handle, [&](Token& token, Session&) -> CK_RV {
     Object* found = FindObject(token, object);
     if (!found) return CKR_OBJECT_HANDLE_INVALID;
-    for (CK_ULONG i = 0; i < count; ++i) {
-      const auto* value = static_cast<const unsigned char*>(templ[i].pValue);
-      found->Attributes[templ[i].type] = Bytes(value, value + (value ? templ[i].ulValueLen : 0));
-    }
+    ApplyTemplate(templ, count, found->Attributes);
     return CKR_OK;
   });
 }
 
 CK_RV C_FindObjectsInit(CK_SESSION_HANDLE handle, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
-  return Run("C_FindObjectsInit", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (session->Finding) return CKR_OPERATION_ACTIVE;
-    session->Found.clear();
+  return RunInSession("C_FindObjectsInit", handle, [&](Token& token, Session& session) -> CK_RV {
+    if (session.Finding) return CKR_OPERATION_ACTIVE;
+    session.Found.clear();
     for (const Object& object : token.Objects)
       if ((!object.IsPrivate() || token.LoggedIn) && Matches(object, templ, count))
-        session->Found.push_back(object.Handle);
-    session->Finding = true;
+        session.Found.push_back(object.Handle);
+    session.Finding = true;
     return CKR_OK;
   });
 }
 
 CK_RV C_FindObjects(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE_PTR objects, CK_ULONG maxCount, CK_ULONG_PTR count) {
-  return Run("C_FindObjects", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->Finding) return CKR_OPERATION_NOT_INITIALIZED;
-    CK_ULONG n = std::min<CK_ULONG>(maxCount, session->Found.size());
-    std::copy(session->Found.begin(), session->Found.begin() + static_cast<std::ptrdiff_t>(n), objects);
-    session->Found.erase(session->Found.begin(), session->Found.begin() + static_cast<std::ptrdiff_t>(n));
+  return RunInSession("C_FindObjects", handle, [&](Token&, Session& session) -> CK_RV {
+    if (!session.Finding) return CKR_OPERATION_NOT_INITIALIZED;
+    CK_ULONG n = std::min<CK_ULONG>(maxCount, session.Found.size());
+    std::copy(session.Found.begin(), session.Found.begin() + static_cast<std::ptrdiff_t>(n), objects);
+    session.Found.erase(session.Found.begin(), session.Found.begin() + static_cast<std::ptrdiff_t>(n));
     *count = n;
     return CKR_OK;
   });
 }
 
 CK_RV C_FindObjectsFinal(CK_SESSION_HANDLE handle) {
-  return Run("C_FindObjectsFinal", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    session->Finding = false;
-    session->Found.clear();
+  return RunInSession("C_FindObjectsFinal", handle, [&](Token&, Session& session) -> CK_RV {
+    session.Finding = false;
+    session.Found.clear();
     return CKR_OK;
   });
 }
 
-// Starts an operation with an RSA key object of the token: only
-// CKM_RSA_PKCS, private keys only after login, and only what the key's
-// attributes permit.
-static CK_RV StartKeyOperation(Token& token, CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
-                               CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
-                               CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false) {
-  if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-  Session* session = FindSession(token, handle);
-  if (!session) return CKR_SESSION_HANDLE_INVALID;
-  if (!mechanism) return CKR_ARGUMENTS_BAD;
-  const CK_MECHANISM_TYPE wanted = hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
-  if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
-  if ((session->*slot).has_value()) return CKR_OPERATION_ACTIVE;
-  Object* object = FindObject(token, key);
-  if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
-  if (object->Class() != keyClass) return CKR_KEY_TYPE_INCONSISTENT;
-  auto allowed = object->Attributes.find(permission);
-  if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
-    return CKR_KEY_FUNCTION_NOT_PERMITTED;
-  session->*slot = key;
-  return CKR_OK;
-}
-
 CK_RV C_DecryptInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
-  return Run("C_DecryptInit", [&](Token& token) {
-    return StartKeyOperation(token, handle, mechanism, key, CKA_DECRYPT, &Session::DecryptKey);
+  return RunInSession("C_DecryptInit", handle, [&](Token& token, Session& session) {
+    return StartKeyOperation(token, session, mechanism, key, CKA_DECRYPT, &Session::DecryptKey);
   });
 }
 
 CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLength, CK_BYTE_PTR output,
                 CK_ULONG_PTR outputLength) {
-  return Run("C_Decrypt", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->DecryptKey) return CKR_OPERATION_NOT_INITIALIZED;
-    if (!outputLength) return CKR_ARGUMENTS_BAD;
-    // A size query keeps the operation; it answers the longest possible result.
-    Object* key = FindObject(token, *session->DecryptKey);
-    if (!key) return CKR_KEY_HANDLE_INVALID;
-    const RsaKey rsa = KeyOf(token, *key);
-    if (!output) {
-      *outputLength = rsa.N.size();
-      return CKR_OK;
-    }
-    Bytes plain;
-    CK_RV rv = RsaDecrypt(rsa, Bytes(input, input + inputLength), plain);
-    if (rv == CKR_OK) {
-      rv = Output(plain, output, outputLength);
-      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
-    }
-    session->DecryptKey.reset();
-    return rv;
+  return RunInSession("C_Decrypt", handle, [&](Token& token, Session& session) -> CK_RV {
+    return FinishRsaOperation(token, session.DecryptKey, output, outputLength, [&](const RsaKey& rsa, Bytes& plain) {
+      return RsaDecrypt(rsa, Bytes(input, input + inputLength), plain);
+    });
   });
 }
 
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
-  return Run("C_SignInit", [&](Token& token) {
+  return RunInSession("C_SignInit", handle, [&](Token& token, Session& session) {
     const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
     CK_RV rv =
-        StartKeyOperation(token, handle, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY, hashSigning);
+        StartKeyOperation(token, session, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY, hashSigning);
     if (rv == CKR_OK) {
-      Session& session = *FindSession(token, handle);
       session.HashSigning = hashSigning;
       session.SignData.clear();
     }
@@ -1077,122 +1057,71 @@ CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT
 }
 
 CK_RV C_SignUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
-  return Run("C_SignUpdate", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
-    session->SignData.insert(session->SignData.end(), part, part + partLength);
+  return RunInSession("C_SignUpdate", handle, [&](Token&, Session& session) -> CK_RV {
+    if (!session.SignKey || !session.HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    session.SignData.insert(session.SignData.end(), part, part + partLength);
     return CKR_OK;
   });
 }
 
 CK_RV C_SignFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR signature, CK_ULONG_PTR signatureLength) {
-  return Run("C_SignFinal", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->SignKey || !session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
-    if (!signatureLength) return CKR_ARGUMENTS_BAD;
-    Object* key = FindObject(token, *session->SignKey);
-    if (!key) return CKR_KEY_HANDLE_INVALID;
-    const RsaKey rsa = KeyOf(token, *key);
-    if (!signature) {
-      *signatureLength = rsa.N.size();
-      return CKR_OK;
+  return RunInSession("C_SignFinal", handle, [&](Token& token, Session& session) -> CK_RV {
+    if (session.SignKey && !session.HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    CK_RV rv =
+        FinishRsaOperation(token, session.SignKey, signature, signatureLength, [&](const RsaKey& rsa, Bytes& result) {
+          // DigestInfo of SHA-256 (RFC 8017), then the plain PKCS#1 v1.5 block.
+          Bytes info = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                        0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
+          Bytes digest(32);
+          gcry_md_hash_buffer(GCRY_MD_SHA256, digest.data(), session.SignData.data(), session.SignData.size());
+          info.insert(info.end(), digest.begin(), digest.end());
+          return RsaSign(rsa, info, result);
+        });
+    if (!session.SignKey) {
+      session.HashSigning = false;
+      session.SignData.clear();
     }
-    // DigestInfo of SHA-256 (RFC 8017), then the plain PKCS#1 v1.5 block.
-    Bytes info = {0x30, 0x31, 0x30, 0x0D, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
-                  0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
-    Bytes digest(32);
-    gcry_md_hash_buffer(GCRY_MD_SHA256, digest.data(), session->SignData.data(), session->SignData.size());
-    info.insert(info.end(), digest.begin(), digest.end());
-    Bytes result;
-    CK_RV rv = RsaSign(rsa, info, result);
-    if (rv == CKR_OK) {
-      rv = Output(result, signature, signatureLength);
-      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
-    }
-    session->SignKey.reset();
-    session->HashSigning = false;
-    session->SignData.clear();
     return rv;
   });
 }
 
 CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_BYTE_PTR signature,
              CK_ULONG_PTR signatureLength) {
-  return Run("C_Sign", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->SignKey || session->HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
-    if (!signatureLength) return CKR_ARGUMENTS_BAD;
-    Object* key = FindObject(token, *session->SignKey);
-    if (!key) return CKR_KEY_HANDLE_INVALID;
-    const RsaKey rsa = KeyOf(token, *key);
-    if (!signature) {
-      *signatureLength = rsa.N.size();
-      return CKR_OK;
-    }
-    Bytes result;
-    CK_RV rv = RsaSign(rsa, Bytes(data, data + dataLength), result);
-    if (rv == CKR_OK) {
-      rv = Output(result, signature, signatureLength);
-      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
-    }
-    session->SignKey.reset();
-    return rv;
+  return RunInSession("C_Sign", handle, [&](Token& token, Session& session) -> CK_RV {
+    if (session.SignKey && session.HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    return FinishRsaOperation(
+        token, session.SignKey, signature, signatureLength,
+        [&](const RsaKey& rsa, Bytes& result) { return RsaSign(rsa, Bytes(data, data + dataLength), result); });
   });
 }
 
 CK_RV C_EncryptInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
-  return Run("C_EncryptInit", [&](Token& token) {
-    return StartKeyOperation(token, handle, mechanism, key, CKA_ENCRYPT, &Session::EncryptKey, CKO_PUBLIC_KEY);
+  return RunInSession("C_EncryptInit", handle, [&](Token& token, Session& session) {
+    return StartKeyOperation(token, session, mechanism, key, CKA_ENCRYPT, &Session::EncryptKey, CKO_PUBLIC_KEY);
   });
 }
 
 CK_RV C_Encrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLength, CK_BYTE_PTR output,
                 CK_ULONG_PTR outputLength) {
-  return Run("C_Encrypt", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->EncryptKey) return CKR_OPERATION_NOT_INITIALIZED;
-    if (!outputLength) return CKR_ARGUMENTS_BAD;
-    Object* key = FindObject(token, *session->EncryptKey);
-    if (!key) return CKR_KEY_HANDLE_INVALID;
-    const RsaKey rsa = KeyOf(token, *key);
-    if (!output) {
-      *outputLength = rsa.N.size();
-      return CKR_OK;
-    }
-    Bytes cipher;
-    CK_RV rv = RsaEncrypt(rsa, Bytes(input, input + inputLength), cipher);
-    if (rv == CKR_OK) {
-      rv = Output(cipher, output, outputLength);
-      if (rv == CKR_BUFFER_TOO_SMALL) return rv;
-    }
-    session->EncryptKey.reset();
-    return rv;
+  return RunInSession("C_Encrypt", handle, [&](Token& token, Session& session) -> CK_RV {
+    return FinishRsaOperation(token, session.EncryptKey, output, outputLength, [&](const RsaKey& rsa, Bytes& cipher) {
+      return RsaEncrypt(rsa, Bytes(input, input + inputLength), cipher);
+    });
   });
 }
 
 CK_RV C_VerifyInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
-  return Run("C_VerifyInit", [&](Token& token) {
-    return StartKeyOperation(token, handle, mechanism, key, CKA_VERIFY, &Session::VerifyKey, CKO_PUBLIC_KEY);
+  return RunInSession("C_VerifyInit", handle, [&](Token& token, Session& session) {
+    return StartKeyOperation(token, session, mechanism, key, CKA_VERIFY, &Session::VerifyKey, CKO_PUBLIC_KEY);
   });
 }
 
 CK_RV C_Verify(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK_BYTE_PTR signature,
                CK_ULONG signatureLength) {
-  return Run("C_Verify", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->VerifyKey) return CKR_OPERATION_NOT_INITIALIZED;
-    Object* key = FindObject(token, *session->VerifyKey);
-    session->VerifyKey.reset();
+  return RunInSession("C_Verify", handle, [&](Token& token, Session& session) -> CK_RV {
+    if (!session.VerifyKey) return CKR_OPERATION_NOT_INITIALIZED;
+    Object* key = FindObject(token, *session.VerifyKey);
+    session.VerifyKey.reset();
     if (!key) return CKR_KEY_HANDLE_INVALID;
     return RsaVerify(KeyOf(token, *key), Bytes(data, data + dataLength), Bytes(signature, signature + signatureLength));
   });
@@ -1201,15 +1130,12 @@ CK_RV C_Verify(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, 
 CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATTRIBUTE_PTR publicTemplate,
                         CK_ULONG publicCount, CK_ATTRIBUTE_PTR privateTemplate, CK_ULONG privateCount,
                         CK_OBJECT_HANDLE_PTR publicKey, CK_OBJECT_HANDLE_PTR privateKey) {
-  return Run("C_GenerateKeyPair", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_GenerateKeyPair", handle, [&](Token& token, Session& session) -> CK_RV {
     if (!mechanism || !publicKey || !privateKey) return CKR_ARGUMENTS_BAD;
     if (mechanism->mechanism != CKM_RSA_PKCS_KEY_PAIR_GEN) return CKR_MECHANISM_INVALID;
     std::map<CK_ATTRIBUTE_TYPE, Bytes> pub = ReadTemplate(publicTemplate, publicCount);
     std::map<CK_ATTRIBUTE_TYPE, Bytes> priv = ReadTemplate(privateTemplate, privateCount);
-    if ((Flag(pub, CKA_TOKEN) || Flag(priv, CKA_TOKEN)) && !(session->Flags & CKF_RW_SESSION))
+    if ((Flag(pub, CKA_TOKEN) || Flag(priv, CKA_TOKEN)) && !(session.Flags & CKF_RW_SESSION))
       return CKR_SESSION_READ_ONLY;
     if (!token.LoggedIn) return CKR_USER_NOT_LOGGED_IN;
     CK_ULONG bits = 0;
@@ -1259,14 +1185,11 @@ CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK
 
 CK_RV C_GenerateKey(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATTRIBUTE_PTR templ, CK_ULONG count,
                     CK_OBJECT_HANDLE_PTR key) {
-  return Run("C_GenerateKey", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_GenerateKey", handle, [&](Token& token, Session& session) -> CK_RV {
     if (!mechanism || !key) return CKR_ARGUMENTS_BAD;
     if (mechanism->mechanism != CKM_GENERIC_SECRET_KEY_GEN) return CKR_MECHANISM_INVALID;
     std::map<CK_ATTRIBUTE_TYPE, Bytes> attributes = ReadTemplate(templ, count);
-    if (Flag(attributes, CKA_TOKEN) && !(session->Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
+    if (Flag(attributes, CKA_TOKEN) && !(session.Flags & CKF_RW_SESSION)) return CKR_SESSION_READ_ONLY;
     CK_ULONG length = 0;
     if (attributes.count(CKA_VALUE_LEN) && attributes[CKA_VALUE_LEN].size() == sizeof length)
       std::memcpy(&length, attributes[CKA_VALUE_LEN].data(), sizeof length);
@@ -1283,51 +1206,40 @@ CK_RV C_GenerateKey(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_ATT
 }
 
 CK_RV C_DigestInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism) {
-  return Run("C_DigestInit", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_DigestInit", handle, [&](Token&, Session& session) -> CK_RV {
     if (!mechanism || mechanism->mechanism != CKM_SHA256) return CKR_MECHANISM_INVALID;
-    if (session->Digesting) return CKR_OPERATION_ACTIVE;
-    session->Digesting = true;
-    session->DigestData.clear();
+    if (session.Digesting) return CKR_OPERATION_ACTIVE;
+    session.Digesting = true;
+    session.DigestData.clear();
     return CKR_OK;
   });
 }
 
 CK_RV C_DigestUpdate(CK_SESSION_HANDLE handle, CK_BYTE_PTR part, CK_ULONG partLength) {
-  return Run("C_DigestUpdate", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->Digesting) return CKR_OPERATION_NOT_INITIALIZED;
-    session->DigestData.insert(session->DigestData.end(), part, part + partLength);
+  return RunInSession("C_DigestUpdate", handle, [&](Token&, Session& session) -> CK_RV {
+    if (!session.Digesting) return CKR_OPERATION_NOT_INITIALIZED;
+    session.DigestData.insert(session.DigestData.end(), part, part + partLength);
     return CKR_OK;
   });
 }
 
 CK_RV C_DigestFinal(CK_SESSION_HANDLE handle, CK_BYTE_PTR digest, CK_ULONG_PTR digestLength) {
-  return Run("C_DigestFinal", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    Session* session = FindSession(token, handle);
-    if (!session) return CKR_SESSION_HANDLE_INVALID;
-    if (!session->Digesting) return CKR_OPERATION_NOT_INITIALIZED;
+  return RunInSession("C_DigestFinal", handle, [&](Token&, Session& session) -> CK_RV {
+    if (!session.Digesting) return CKR_OPERATION_NOT_INITIALIZED;
     if (!digestLength) return CKR_ARGUMENTS_BAD;
     Bytes result(32);
-    gcry_md_hash_buffer(GCRY_MD_SHA256, result.data(), session->DigestData.data(), session->DigestData.size());
+    gcry_md_hash_buffer(GCRY_MD_SHA256, result.data(), session.DigestData.data(), session.DigestData.size());
     CK_RV rv = Output(result, digest, digestLength);
     if (digest && rv == CKR_OK) {
-      session->Digesting = false;
-      session->DigestData.clear();
+      session.Digesting = false;
+      session.DigestData.clear();
     }
     return rv;
   });
 }
 
 CK_RV C_GenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG length) {
-  return Run("C_GenerateRandom", [&](Token& token) -> CK_RV {
-    if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
-    if (!FindSession(token, handle)) return CKR_SESSION_HANDLE_INVALID;
+  return RunInSession("C_GenerateRandom", handle, [&](Token&, Session&) -> CK_RV {
     gcry_randomize(data, length, GCRY_STRONG_RANDOM);
     return CKR_OK;
   });
