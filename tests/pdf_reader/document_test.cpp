@@ -6,6 +6,7 @@
 #include "base/hex.h"
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
+#include "pdf/reader/raw_analyser.h"
 #include "platform/code_page.h"
 #include "tests/pdf_reader/pdf_builder.h"
 #include "tests/support/test_data.h"
@@ -46,7 +47,10 @@ TEST(QpdfForms, EveryRewrittenFormGivesQpdfsPagesAndContent) {
     std::string file, password, outcome;
     fields >> file >> password >> outcome;
     if (password == "-" || password == "\"\"") password.clear();
-    SCOPED_TRACE(file + " with password '" + password + "'");
+    std::string trace = file;
+    trace += " with password '";
+    trace += password;
+    SCOPED_TRACE(trace + "'");
     TPDFDocument document;
     auto result = document.LoadDocument(Fixture(file), platform::Utf8ToUtf16(password));
     ++checked;
@@ -67,7 +71,7 @@ TEST(QpdfForms, EveryRewrittenFormGivesQpdfsPagesAndContent) {
     EXPECT_EQ(document.GetXMPMetadata().substr(0, 17), "<?xpacket begin?>");
     EXPECT_EQ(document.IsLinearized(), file == "linear.pdf");
   }
-  EXPECT_GE(checked, 37);
+  EXPECT_GE(checked, 40);
 }
 
 TEST(QpdfForms, PasswordsAreTellApart) {
@@ -135,7 +139,7 @@ struct TDamage {
 std::vector<TDamage> DamagedFiles() {
   const std::vector<std::string> texts = {"BT (one) Tj ET", "BT (two) Tj ET"};
   std::vector<TDamage> cases;
-  auto add = [&](const char* name, TPdfBuilder builder, bool rebuilt) {
+  auto add = [&](const char* name, const TPdfBuilder& builder, bool rebuilt) {
     cases.push_back({name, builder.Build(), rebuilt});
   };
   TPdfBuilder plain = TPdfBuilder::WithPages(texts);
@@ -316,6 +320,33 @@ TEST(DamagedFiles, AnObjectStreamInsideItselfReadsAsNull) {
   ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
   EXPECT_EQ(document.LookupObject(4, 0)->Kind(), TPDFKind::Null);
   EXPECT_EQ(document.LookupObject(5, 0)->Kind(), TPDFKind::Null);
+}
+
+TEST(Repair, FindsEveryHeaderAndTheLastTrailer) {
+  const std::string file =
+      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+      "3\r\n0 obj << /Type /Page /Parent 2 0 R /Contents 5 0 R >> endobj\n"
+      "5 0 obj << /Length 3 >>\nstream\nold\nendstream endobj\n"
+      "trailer << /Size 1 >>\n"
+      "5 0 obj << /Length 3 >>\nstream\nnew\nendstream endobj\n"
+      "trailer\n<< /Size 6 /Root 1 0 R /Info << /Title (t) >> >>\n%%EOF\n";
+  TPDFRawAnalyser analyser;
+  analyser.Analyse(file);
+  // "endobj" is no header; the broken line between 3 and its generation is.
+  ASSERT_EQ(analyser.GetCount(), 5);
+  const int numbers[] = {1, 2, 3, 5, 5};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(analyser.GetObjectNumber(i), numbers[i]) << i;
+  EXPECT_EQ(file.substr(static_cast<std::size_t>(analyser.GetLocation(2)), 3), "3\r\n");
+  EXPECT_EQ(analyser.GetObjectNumber(5), -1);
+  EXPECT_EQ(analyser.TrailerText(), "<< /Size 6 /Root 1 0 R /Info << /Title (t) >>");
+
+  // The cut trailer still parses whole; of the two copies of 5, the later one counts.
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_TRUE(document.IsRebuilt());
+  EXPECT_EQ(document.GetInfo()->GetString("Title"), "t");
+  EXPECT_EQ(PageContent(document, 1), "new");
 }
 
 TEST(DamagedFiles, MissingPageObjectsBecomeDefaultPages) {
