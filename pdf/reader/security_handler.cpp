@@ -100,8 +100,8 @@ std::vector<std::string> ModernPasswordForms(std::u16string_view password) {
 int TPDFEncryptionState::KeyBytes() const {
   if (Cipher == TCipher::AES128) return 16;
   if (Cipher == TCipher::AES256) return 32;
-  if (KeyBits <= 40) return 5;
-  if (KeyBits < 128) return KeyBits / 8;
+  if (KeyBits == 40) return 5;
+  if (KeyBits > 40 && KeyBits < 128) return KeyBits / 8;
   return 16;
 }
 
@@ -169,7 +169,7 @@ void TPDFDocument::AnalyseEncryption() {
     state.KeyMode = TKeyMode::AES128;
   else if (state.Cipher == TCipher::AES256)
     state.KeyMode = TKeyMode::AES256;
-  else if (state.KeyBits <= 40)
+  else if (state.KeyBits == 40)
     state.KeyMode = TKeyMode::RC4With40Bits;
   else if (state.KeyBits == 128)
     state.KeyMode = TKeyMode::RC4With128Bits;

@@ -102,6 +102,11 @@ TEST(Encryption, MissingLengthIsFortyBitsAndMissingIdIsEmpty) {
   }
   TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), u"wrong"), TPDFDocument::kNoPassword);
+  // A key length outside 40 to 127 bits, 0 here, means a 16-byte key.
+  std::string zeroLength = Fixture("r3.pdf");
+  zeroLength.replace(zeroLength.find("/Length 128 "), 12, "/Length 0   ");
+  ASSERT_EQ(document.LoadDocument(zeroLength, u"user"), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.Encryption().KeyBytes(), 16);
 }
 
 TEST(QpdfForms, IncrementalUpdateShowsTheNewestContent) {
