@@ -181,6 +181,11 @@ std::vector<TDamage> DamagedFiles() {
   TPdfBuilder prevLoop = plain;
   prevLoop.Trailer = "/Root 1 0 R /Prev 0";
   add("/Prev pointing nowhere useful", prevLoop, true);
+  std::string selfPrev = plain.Build();
+  std::size_t startxref = selfPrev.rfind("startxref\n") + 10;
+  std::string ownOffset = selfPrev.substr(startxref, selfPrev.find('\n', startxref) - startxref);
+  selfPrev.insert(selfPrev.find("<<", selfPrev.rfind("trailer")) + 2, " /Prev " + ownOffset);
+  cases.push_back({"/Prev naming its own section", selfPrev, true});
   std::string emptySubsection = plain.Build();
   emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
   cases.push_back({"empty subsection before the entries", emptySubsection, false});
