@@ -260,6 +260,20 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
   }
 }
 
+TEST(DamagedFiles, ObjectNumbersFarApartCostNoMoreThanTheirEntries) {
+  // 32767 one-entry subsections, each 65536 numbers after the last: about
+  // 1 MB of table that must not ask for memory by the numbers it names.
+  std::string file = TPdfBuilder::WithPages({"BT (one) Tj ET"}).Build();
+  std::string spread;
+  for (int k = 1; k < 32768; ++k) spread += std::to_string(k * 65536) + " 1\n0000000009 00000 n \n";
+  file.insert(file.rfind("trailer"), spread);
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_FALSE(document.IsRebuilt());
+  EXPECT_EQ(PageContent(document, 1).substr(0, 14), "BT (one) Tj ET");
+  EXPECT_EQ(document.LookupObject(65536, 0)->Kind(), TPDFKind::Null);
+}
+
 TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {
   TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
   builder.WriteTable = false;
