@@ -155,6 +155,9 @@ class TPDFDocument {
   std::optional<std::string> CheckOwner(std::string_view password);
   std::optional<std::string> CheckUserModern(std::string_view password);
   std::optional<std::string> CheckOwnerModern(std::string_view password);
+  // The file key that the password opens as user or owner password.
+  std::optional<std::string> UserFileKey(std::u16string_view password);
+  std::optional<std::string> OwnerFileKey(std::u16string_view password);
   std::string FirstId();
   void DecryptTree(TPDFObject* object, const std::string& key, int depth);
   std::string DecryptBytes(const std::string& key, std::string_view data);

@@ -40,24 +40,37 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
 
 TPDFPageTree::~TPDFPageTree() { FWriter.OnFlush = nullptr; }
 
-int TPDFPageTree::CountLeaves(TPDFDictionary* node, int depth, std::vector<TPDFDictionary*>& path, int limit) {
-  if (depth >= kMaxTreeDepth || std::find(path.begin(), path.end(), node) != path.end()) return 0;
+// State of one count of the tree's pages. A /Pages node listed under
+// several parents is counted once and its sum reused, so that a file of a
+// few shared nodes cannot make the count take exponential time.
+struct TPDFPageTree::TLeafCount {
+  std::vector<TPDFDictionary*> Path;
+  std::unordered_map<TPDFDictionary*, std::int64_t> Known;
+  // Every /Kids slot of every node: no file holds more pages than that.
+  std::int64_t Slots = 0;
+};
+
+std::int64_t TPDFPageTree::CountLeaves(TPDFDictionary* node, int depth, TLeafCount& state) {
+  if (depth >= kMaxTreeDepth || std::find(state.Path.begin(), state.Path.end(), node) != state.Path.end()) return 0;
+  if (auto known = state.Known.find(node); known != state.Known.end()) return known->second;
   auto* kids = node->Get<TPDFArray>("Kids");
   if (!kids) return 0;
-  path.push_back(node);
-  int count = 0;
-  for (int i = 0; i < kids->GetCount() && count < limit; ++i) {
+  state.Slots += kids->GetCount();
+  state.Path.push_back(node);
+  constexpr std::int64_t kSaturated = std::numeric_limits<int>::max();
+  std::int64_t count = 0;
+  for (int i = 0; i < kids->GetCount(); ++i) {
     if (!As<TPDFIndRef>(kids->GetItem(i))) continue;
     auto* kid = As<TPDFDictionary>(kids->GetResolvedItem(i));
-    if (!kid) {
-      ++count;  // a missing page, replaced when it is looked up
-    } else if (IsPagesNode(*kid)) {
-      count += CountLeaves(kid, depth + 1, path, limit - count);
-    } else if (kid->GetTypeName() == "Page") {
+    // A missing page counts: it is replaced when it is looked up.
+    if (kid && IsPagesNode(*kid))
+      count += CountLeaves(kid, depth + 1, state);
+    else if (!kid || kid->GetTypeName() == "Page")
       ++count;
-    }
+    count = std::min(count, kSaturated);
   }
-  path.pop_back();
+  state.Path.pop_back();
+  state.Known[node] = count;
   return count;
 }
 
@@ -69,8 +82,9 @@ int TPDFPageTree::GetTotalPages() {
   if (value <= 0) return 0;
   // /Count is only believed as far as the tree holds pages.
   if (FLeafCount < 0) {
-    std::vector<TPDFDictionary*> path;
-    FLeafCount = CountLeaves(FRoot, 0, path, std::numeric_limits<int>::max());
+    TLeafCount state;
+    std::int64_t leaves = CountLeaves(FRoot, 0, state);
+    FLeafCount = static_cast<int>(std::min(leaves, state.Slots));
   }
   return static_cast<int>(std::min<std::int64_t>(value, FLeafCount));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,7 +69,8 @@ class TPDFPageTree {
  private:
   TPDFDictionary* Walk(TPDFDictionary* parent, TPDFArray* kids, int index, int& running, int depth);
   TPDFDictionary* ReplaceMissingPage(TPDFDictionary* parent, TPDFArray* kids, int slot);
-  int CountLeaves(TPDFDictionary* node, int depth, std::vector<TPDFDictionary*>& path, int limit);
+  struct TLeafCount;
+  std::int64_t CountLeaves(TPDFDictionary* node, int depth, TLeafCount& state);
   TPDFStream* NewMarkedStream();
   TPDFObject* ReferenceTo(TPDFObject& object);
   void PrepareContents(TPDFDictionary& page);

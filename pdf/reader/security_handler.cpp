@@ -1,6 +1,7 @@
 // The standard security handler: password checks, the file key and the
 // decryption of objects on first use.
 #include <algorithm>
+#include <vector>
 
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/document.h"
@@ -84,13 +85,23 @@ std::string ModernHash(int revision, std::string_view password, std::string_view
   return k.substr(0, 32);
 }
 
+// The byte forms a password is tried in for revisions 5 and 6: the system
+// code page first, then UTF-8, which the standard prescribes for these
+// revisions and which their writers use for passwords beyond ASCII.
+std::vector<std::string> ModernPasswordForms(std::u16string_view password) {
+  std::vector<std::string> forms{platform::Utf16ToAnsi(password).substr(0, kModernPasswordLimit)};
+  std::string utf8 = platform::Utf16ToUtf8(password).substr(0, kModernPasswordLimit);
+  if (utf8 != forms.front()) forms.push_back(std::move(utf8));
+  return forms;
+}
+
 }  // namespace
 
 int TPDFEncryptionState::KeyBytes() const {
   if (Cipher == TCipher::AES128) return 16;
   if (Cipher == TCipher::AES256) return 32;
-  if (KeyBits <= 40) return 5;
-  if (KeyBits < 128) return KeyBits / 8;
+  if (KeyBits == 40) return 5;
+  if (KeyBits > 40 && KeyBits < 128) return KeyBits / 8;
   return 16;
 }
 
@@ -158,7 +169,7 @@ void TPDFDocument::AnalyseEncryption() {
     state.KeyMode = TKeyMode::AES128;
   else if (state.Cipher == TCipher::AES256)
     state.KeyMode = TKeyMode::AES256;
-  else if (state.KeyBits <= 40)
+  else if (state.KeyBits == 40)
     state.KeyMode = TKeyMode::RC4With40Bits;
   else if (state.KeyBits == 128)
     state.KeyMode = TKeyMode::RC4With128Bits;
@@ -251,18 +262,28 @@ std::optional<std::string> TPDFDocument::CheckOwnerModern(std::string_view passw
   return fileKey;
 }
 
+std::optional<std::string> TPDFDocument::UserFileKey(std::u16string_view password) {
+  if (FEncryption.R < 5) return CheckUser(platform::Utf16ToAnsi(password));
+  for (const std::string& form : ModernPasswordForms(password))
+    if (auto key = CheckUserModern(form)) return key;
+  return std::nullopt;
+}
+
+std::optional<std::string> TPDFDocument::OwnerFileKey(std::u16string_view password) {
+  if (FEncryption.R < 5) return CheckOwner(platform::Utf16ToAnsi(password));
+  for (const std::string& form : ModernPasswordForms(password))
+    if (auto key = CheckOwnerModern(form)) return key;
+  return std::nullopt;
+}
+
 bool TPDFDocument::CheckUserPassword(std::u16string_view password) {
   if (EncryptionKind() != 1) return EncryptionKind() == 0 && password.empty();
-  std::string bytes = platform::Utf16ToAnsi(password);
-  if (FEncryption.R >= 5) return CheckUserModern(std::string_view(bytes).substr(0, kModernPasswordLimit)).has_value();
-  return CheckUser(bytes).has_value();
+  return UserFileKey(password).has_value();
 }
 
 bool TPDFDocument::CheckOwnerPassword(std::u16string_view password) {
   if (EncryptionKind() != 1) return EncryptionKind() == 0 && password.empty();
-  std::string bytes = platform::Utf16ToAnsi(password);
-  if (FEncryption.R >= 5) return CheckOwnerModern(std::string_view(bytes).substr(0, kModernPasswordLimit)).has_value();
-  return CheckOwner(bytes).has_value();
+  return OwnerFileKey(password).has_value();
 }
 
 bool TPDFDocument::TryPassword(std::u16string_view password) {
@@ -271,14 +292,11 @@ bool TPDFDocument::TryPassword(std::u16string_view password) {
   state.Password.clear();
   state.FileKey.clear();
   if (EncryptionKind() != 1) return false;
-  const std::string bytes = platform::Utf16ToAnsi(password);
-  const bool modern = state.R >= 5;
-  std::string_view limited = modern ? std::string_view(bytes).substr(0, kModernPasswordLimit) : std::string_view(bytes);
-  std::optional<std::string> key = modern ? CheckUserModern(limited) : CheckUser(limited);
+  std::optional<std::string> key = UserFileKey(password);
   if (key) {
     state.UserAccepted = true;
   } else {
-    key = modern ? CheckOwnerModern(limited) : CheckOwner(limited);
+    key = OwnerFileKey(password);
     if (key) state.OwnerAccepted = true;
   }
   if (!key) return false;

@@ -187,16 +187,11 @@ std::uint16_t TPDFWordPairList::Lookup(std::uint16_t key) {
 }
 
 bool TPDFSortedUniqueIntegerList::Add(std::uint32_t value) {
-  std::size_t block = value >> 16;
-  if (block >= FBlocks.size()) FBlocks.resize(block + 1);
-  if (!FBlocks[block]) {
-    FBlocks[block] = std::make_unique<std::array<bool, 65536>>();
-    FBlocks[block]->fill(true);
-  }
-  bool& unseen = (*FBlocks[block])[value & 0xFFFF];
-  bool first = unseen;
-  unseen = false;
-  return first;
+  std::bitset<256>& seen = FBlocks[value >> 8];
+  const std::size_t flag = value & 0xFF;
+  if (seen.test(flag)) return false;
+  seen.set(flag);
+  return true;
 }
 
 }  // namespace pdf::reader

@@ -1,9 +1,9 @@
 #pragma once
-#include <array>
+#include <bitset>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pdf::reader {
@@ -83,7 +83,7 @@ class TPDFWordPairList {
   bool FFound = false;
 };
 
-// Remembers which 32-bit values were seen, in blocks of 65536 flags.
+// Remembers which 32-bit values were seen, in constant time per value.
 class TPDFSortedUniqueIntegerList {
  public:
   // True the first time a value is added.
@@ -91,7 +91,10 @@ class TPDFSortedUniqueIntegerList {
   void Clear() { FBlocks.clear(); }
 
  private:
-  std::vector<std::unique_ptr<std::array<bool, 65536>>> FBlocks;
+  // Blocks of 256 flags keyed by the value's upper 24 bits, made on first
+  // use: memory follows the values seen, however far apart a file's object
+  // numbers lie.
+  std::unordered_map<std::uint32_t, std::bitset<256>> FBlocks;
 };
 
 }  // namespace pdf::reader

@@ -26,7 +26,7 @@ int CompareTextNoCase(std::string_view a, std::string_view b);
 std::u16string UTF8ToWideText(std::string_view bytes);
 // A text string for a PDF file: PDFDocEncoding when every character has a
 // code there (and not forced), else FE FF and big-endian UTF-16.
-std::string EncodePDFTextString(std::u16string_view text, bool forceUnicode);
+std::string EncodePDFTextString(std::u16string_view input, bool forceUnicode);
 // Texts that a host hands over with a two-character length prefix
 // (E7xx F8xx) are cut to that length; others pass unchanged.
 std::u16string UnwrapLengthPrefixedText(std::u16string_view text);

@@ -132,7 +132,7 @@ class TTokenizer {
     if (FAt < FText.size() && IsDigit(FText[FAt])) {
       std::string_view second = ReadNumberToken();
       Skip();
-      if (FAt < FText.size() && FText[FAt] == 'R' && second.find('.') == std::string_view::npos) {
+      if (FAt < FText.size() && FText[FAt] == 'R') {
         double generation = TokenValue(second);
         if (FitsInt(value) && FitsInt(generation)) {
           ++FAt;

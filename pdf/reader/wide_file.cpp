@@ -31,8 +31,7 @@ TPDFWideFileStream::TPDFWideFileStream(std::u16string_view fileName, unsigned mo
   } else {
     unsigned access = mode & kAccessMask;
     unsigned share = mode & kShareMask;
-    if (access == 3 || share > kLargestShare || (mode & ~(kAccessMask | kShareMask)) != 0)
-      throw EPDFFileCreateError("Error");
+    if (access == 3 || share > kLargestShare) throw EPDFFileCreateError("Error");
     // Sharing is the operating system's business; the access is ours.
     FCanRead = access == 0 || access == 2;
     FCanWrite = access == 1 || access == 2;

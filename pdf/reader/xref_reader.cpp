@@ -239,7 +239,7 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadXRefStream(std::int64_t p, std::int
     stream->SetDictionary(dictionary);
     stream->SetRawData(std::move(data));
     const std::string decoded = stream->GetDecodedData();
-    const std::size_t rowWidth = static_cast<std::size_t>(widths[0] + widths[1] + widths[2]);
+    const int rowWidth = widths[0] + widths[1] + widths[2];
     std::size_t at = 0;
     auto field = [&](int width) {
       std::uint32_t value = 0;

@@ -6,6 +6,7 @@
 #include "base/hex.h"
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
+#include "pdf/reader/raw_analyser.h"
 #include "platform/code_page.h"
 #include "tests/pdf_reader/pdf_builder.h"
 #include "tests/support/test_data.h"
@@ -46,7 +47,10 @@ TEST(QpdfForms, EveryRewrittenFormGivesQpdfsPagesAndContent) {
     std::string file, password, outcome;
     fields >> file >> password >> outcome;
     if (password == "-" || password == "\"\"") password.clear();
-    SCOPED_TRACE(file + " with password '" + password + "'");
+    std::string trace = file;
+    trace += " with password '";
+    trace += password;
+    SCOPED_TRACE(trace + "'");
     TPDFDocument document;
     auto result = document.LoadDocument(Fixture(file), platform::Utf8ToUtf16(password));
     ++checked;
@@ -67,7 +71,7 @@ TEST(QpdfForms, EveryRewrittenFormGivesQpdfsPagesAndContent) {
     EXPECT_EQ(document.GetXMPMetadata().substr(0, 17), "<?xpacket begin?>");
     EXPECT_EQ(document.IsLinearized(), file == "linear.pdf");
   }
-  EXPECT_GE(checked, 37);
+  EXPECT_GE(checked, 40);
 }
 
 TEST(QpdfForms, PasswordsAreTellApart) {
@@ -98,6 +102,11 @@ TEST(Encryption, MissingLengthIsFortyBitsAndMissingIdIsEmpty) {
   }
   TPDFDocument document;
   EXPECT_EQ(document.LoadDocument(Fixture("rc4-40-no-length-no-id.pdf"), u"wrong"), TPDFDocument::kNoPassword);
+  // A key length outside 40 to 127 bits, 0 here, means a 16-byte key.
+  std::string zeroLength = Fixture("r3.pdf");
+  zeroLength.replace(zeroLength.find("/Length 128 "), 12, "/Length 0   ");
+  ASSERT_EQ(document.LoadDocument(zeroLength, u"user"), TPDFDocument::kLoaded);
+  EXPECT_EQ(document.Encryption().KeyBytes(), 16);
 }
 
 TEST(QpdfForms, IncrementalUpdateShowsTheNewestContent) {
@@ -135,7 +144,7 @@ struct TDamage {
 std::vector<TDamage> DamagedFiles() {
   const std::vector<std::string> texts = {"BT (one) Tj ET", "BT (two) Tj ET"};
   std::vector<TDamage> cases;
-  auto add = [&](const char* name, TPdfBuilder builder, bool rebuilt) {
+  auto add = [&](const char* name, const TPdfBuilder& builder, bool rebuilt) {
     cases.push_back({name, builder.Build(), rebuilt});
   };
   TPdfBuilder plain = TPdfBuilder::WithPages(texts);
@@ -172,6 +181,11 @@ std::vector<TDamage> DamagedFiles() {
   TPdfBuilder prevLoop = plain;
   prevLoop.Trailer = "/Root 1 0 R /Prev 0";
   add("/Prev pointing nowhere useful", prevLoop, true);
+  std::string selfPrev = plain.Build();
+  std::size_t startxref = selfPrev.rfind("startxref\n") + 10;
+  std::string ownOffset = selfPrev.substr(startxref, selfPrev.find('\n', startxref) - startxref);
+  selfPrev.insert(selfPrev.find("<<", selfPrev.rfind("trailer")) + 2, " /Prev " + ownOffset);
+  cases.push_back({"/Prev naming its own section", selfPrev, true});
   std::string emptySubsection = plain.Build();
   emptySubsection.replace(emptySubsection.find("xref\n0 "), 7, "xref\n0 0\n0 ");
   cases.push_back({"empty subsection before the entries", emptySubsection, false});
@@ -246,6 +260,20 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
   }
 }
 
+TEST(DamagedFiles, ObjectNumbersFarApartCostNoMoreThanTheirEntries) {
+  // 32767 one-entry subsections, each 65536 numbers after the last: about
+  // 1 MB of table that must not ask for memory by the numbers it names.
+  std::string file = TPdfBuilder::WithPages({"BT (one) Tj ET"}).Build();
+  std::string spread;
+  for (int k = 1; k < 32768; ++k) spread += std::to_string(k * 65536) + " 1\n0000000009 00000 n \n";
+  file.insert(file.rfind("trailer"), spread);
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_FALSE(document.IsRebuilt());
+  EXPECT_EQ(PageContent(document, 1).substr(0, 14), "BT (one) Tj ET");
+  EXPECT_EQ(document.LookupObject(65536, 0)->Kind(), TPDFKind::Null);
+}
+
 TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {
   TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
   builder.WriteTable = false;
@@ -316,6 +344,33 @@ TEST(DamagedFiles, AnObjectStreamInsideItselfReadsAsNull) {
   ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
   EXPECT_EQ(document.LookupObject(4, 0)->Kind(), TPDFKind::Null);
   EXPECT_EQ(document.LookupObject(5, 0)->Kind(), TPDFKind::Null);
+}
+
+TEST(Repair, FindsEveryHeaderAndTheLastTrailer) {
+  const std::string file =
+      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+      "3\r\n0 obj << /Type /Page /Parent 2 0 R /Contents 5 0 R >> endobj\n"
+      "5 0 obj << /Length 3 >>\nstream\nold\nendstream endobj\n"
+      "trailer << /Size 1 >>\n"
+      "5 0 obj << /Length 3 >>\nstream\nnew\nendstream endobj\n"
+      "trailer\n<< /Size 6 /Root 1 0 R /Info << /Title (t) >> >>\n%%EOF\n";
+  TPDFRawAnalyser analyser;
+  analyser.Analyse(file);
+  // "endobj" is no header; the broken line between 3 and its generation is.
+  ASSERT_EQ(analyser.GetCount(), 5);
+  const int numbers[] = {1, 2, 3, 5, 5};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(analyser.GetObjectNumber(i), numbers[i]) << i;
+  EXPECT_EQ(file.substr(static_cast<std::size_t>(analyser.GetLocation(2)), 3), "3\r\n");
+  EXPECT_EQ(analyser.GetObjectNumber(5), -1);
+  EXPECT_EQ(analyser.TrailerText(), "<< /Size 6 /Root 1 0 R /Info << /Title (t) >>");
+
+  // The cut trailer still parses whole; of the two copies of 5, the later one counts.
+  TPDFDocument document;
+  ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
+  EXPECT_TRUE(document.IsRebuilt());
+  EXPECT_EQ(document.GetInfo()->GetString("Title"), "t");
+  EXPECT_EQ(PageContent(document, 1), "new");
 }
 
 TEST(DamagedFiles, MissingPageObjectsBecomeDefaultPages) {

@@ -96,6 +96,8 @@ TEST(WideFiles, CreateReadTruncateAndRefuseBadModes) {
   TPDFWideFileStream reader(name, TPDFWideFileStream::kOpenReadShared);
   EXPECT_EQ(reader.ReadAll(), "0123");
   EXPECT_EQ(reader.Write("x", 1), 0u);
+  // Bits outside the access and sharing fields are not part of the mode.
+  EXPECT_EQ(TPDFWideFileStream(name, 0x20 | 0x0C | 0x100).ReadAll(), "0123");
   EXPECT_THROW(TPDFWideFileStream(name, 3), EPDFFileCreateError);
   EXPECT_THROW(TPDFWideFileStream(name, 0x50), EPDFFileCreateError);
   EXPECT_THROW(TPDFWideFileStream(name + u"x", 0), EPDFFileCreateError);

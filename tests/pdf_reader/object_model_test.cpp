@@ -18,6 +18,7 @@ TEST(Tokenizer, ReadsEachKindAsWritten) {
       {"1 0 obj", "1"},
       {"-1 0 R", "-1 0 R"},
       {"1.5 0 R", "1.5"},
+      {"7 0.9 R", "7 0 R"},
       {"+5", "5"},
       {"+.5", "0.5"},
       {"-.5", "-0.5"},
@@ -169,6 +170,7 @@ TEST(Walks, ContainersHoldingThemselvesStayBounded) {
 TEST(Release, ManyReleasesStayCheap) {
   TPDFStructure structure;
   std::vector<TPDFObject*> objects;
+  objects.reserve(200000);
   for (int i = 0; i < 200000; ++i) objects.push_back(structure.NewNumeric(i));
   for (auto* object : objects) structure.ReleaseObject(object);
   EXPECT_EQ(structure.ObjectCount(), 0u);

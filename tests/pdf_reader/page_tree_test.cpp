@@ -95,6 +95,28 @@ TEST(PageTreeWalk, FindsPagesThroughSubtreesAndSkipsByCount) {
   EXPECT_EQ(tree.FindPage(0), nullptr);
 }
 
+TEST(PageTreeWalk, SharedNodesAreCountedOnceAndBoundedByTheKidsPresent) {
+  // Forty /Pages nodes, each listing the next one twice: 2^40 paths to the
+  // one page, but only 80 /Kids slots in the file.
+  TPdfBuilder builder;
+  builder.Objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+  constexpr int kLevels = 40;
+  for (int node = 2; node < 2 + kLevels; ++node) {
+    std::string kid = std::to_string(node + 1) + " 0 R ";
+    std::string body = "<< /Type /Pages /Count 2000000000 /Kids [";
+    body += kid;
+    body += kid;
+    builder.Objects[node] = body + "] >>";
+  }
+  builder.Objects[2 + kLevels] = "<< /Type /Page >>";
+  TPDFDocument document;
+  Load(document, builder);
+  TPDFPageTree& tree = document.PageTree();
+  EXPECT_EQ(tree.GetTotalPages(), 2 * kLevels);
+  EXPECT_EQ(tree.FindPage(1), tree.FindPage(2));
+  EXPECT_NE(tree.FindPage(1), nullptr);
+}
+
 TEST(PageTreeWalk, ResourcesAreInheritedFromAnyAncestor) {
   TPdfBuilder builder;
   builder.Objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";

@@ -101,6 +101,8 @@ def main():
         "r5.pdf": ["--encrypt", "user", "owner", "256", "--force-R5", "--", "source.pdf"],
         "r6.pdf": ["--encrypt", "user", "owner", "256", "--", "--object-streams=generate", "source.pdf"],
         "r6-empty.pdf": ["--encrypt", "", "owner", "256", "--", "source.pdf"],
+        # A password beyond ASCII, which these revisions store as UTF-8.
+        "r6-cjk.pdf": ["--encrypt", "\u5bc6\u7801", "owner", "256", "--", "source.pdf"],
     }
     for name, arguments in variants.items():
         result = qpdf("--static-id", *arguments, name)
@@ -109,7 +111,9 @@ def main():
     lines = []
     for name in ["source.pdf", "updated.pdf", *variants]:
         passwords = [None]
-        if name.startswith("r"):
+        if name == "r6-cjk.pdf":
+            passwords = ["\u5bc6\u7801", "owner", "wrong"]
+        elif name.startswith("r"):
             passwords = ["", "user", "owner", "wrong"]
         for password in passwords:
             contents = pages_of(name, password)
