@@ -570,10 +570,11 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
   for (std::string_view topBytes : lastFont) {
     const TDict top = ParseDict(topBytes);
     FCIDKeyed = top.contains(kOp12 + 30);
-    double matrix;
+    FFontMatrix = {};
     if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
-      matrix = it->second[0];
+      const double matrix = it->second[0];
       FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
+      FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
     }
     if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
     double charStringsOffset;
@@ -643,12 +644,20 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
     readPrivate(top, FLocalSubrs);
     if (FCIDKeyed) {
       FFDSubrs.clear();
+      FFDMatrices.clear();
       double fdArray, fdSelect;
       if (DictNumber(top, kOp12 + 36, fdArray)) {
         auto f = at(fdArray);
         for (std::string_view fontDict : ReadIndex(f)) {
+          const TDict fd = ParseDict(fontDict);
           FFDSubrs.emplace_back();
-          readPrivate(ParseDict(fontDict), FFDSubrs.back());
+          readPrivate(fd, FFDSubrs.back());
+          // A Font DICT's matrix (0.001 when it has none) applies before the
+          // Top DICT's, whose usual 0.001 then counts as the identity.
+          TPDFMatrix fdMatrix;
+          if (auto it = fd.find(kOp12 + 7); it != fd.end())
+            if (const auto m = ThousandthsMatrix(it->second)) fdMatrix = *m;
+          FFDMatrices.push_back(MultiplyMatrix(fdMatrix, FFontMatrix));
         }
       }
       FFDSelect.assign(glyphs, 0);

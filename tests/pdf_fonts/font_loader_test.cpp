@@ -138,6 +138,14 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
   fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Arial,Bold")}}));
   EXPECT_EQ(fonts.CurrentFont()->Ascent, 718);
   EXPECT_EQ(fonts.CurrentFont()->Widths['A'], 722);  // Helvetica-Bold
+  // .notdef through /Differences takes the glyph, not the base encoding's advance.
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("Times-Roman")},
+                       {"Encoding", Dict({{"Differences", Array({N(32), Name(".notdef"), N(65), Name("zzz")})}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[32], ".notdef");
+  EXPECT_EQ(fonts.CurrentFont()->Widths[32], 250);  // Times-Roman's space
+  EXPECT_EQ(fonts.CurrentFont()->Widths[65], 750);  // a glyph the font lacks
+  EXPECT_EQ(fonts.CurrentFont()->Widths[0], 750);   // no glyph in the base encoding either
   fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Symbol")}}));
   EXPECT_EQ(fonts.CurrentFont()->GlyphNames['a'], "U+03B1");
   EXPECT_EQ(fonts.CurrentFont()->Widths['a'], 631);
@@ -216,6 +224,36 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   symbolic.Rasterizer->DrawGlyph(0, 0, "CID:65", {}, &canvas);
   EXPECT_GT(canvas.Segments, 0);
   EXPECT_EQ(reads, 3);
+}
+
+// ZapfDingbats without a program draws with the built-in dingbats font; a
+// /Differences that names the dingbats themselves moves both their glyphs
+// and their widths to the new codes.
+TEST(FontCollection, DingbatNamesThroughDifferences) {
+  TObjects objects;
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("ZapfDingbats")},
+                       {"Encoding", Dict({{"Differences", Array({N(1), Name("a109"), Name("a112")})}})}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  EXPECT_EQ(font.Widths[1], 626);   // a109, at 171 in the font's own encoding
+  EXPECT_EQ(font.Widths[2], 776);   // a112, at 168
+  EXPECT_EQ(font.Widths[33], 974);  // a1 stays at its own code
+  EXPECT_EQ(font.Widths[171], 626);
+  auto* dingbats = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(dingbats, nullptr);
+  EXPECT_GT(dingbats->ChooseGlyph(font.GlyphNames[1]), 0);
+  EXPECT_EQ(dingbats->ChooseGlyph("a109"), dingbats->ChooseGlyph(font.GlyphNames[171]));
+  EXPECT_NE(dingbats->ChooseGlyph("a109"), dingbats->ChooseGlyph("a112"));
+  TCountingCanvas canvas;
+  EXPECT_TRUE(font.Rasterizer->DrawGlyph(0, 0, "a109", {}, &canvas));
+  EXPECT_GT(canvas.Segments, 0);
+  // Other TrueType fonts do not read dingbat names.
+  TPDFTrueTypeRasterizer2 other;
+  const std::string ttf = Fixture("dejavu-subset.ttf");
+  other.LoadFontData({reinterpret_cast<const std::uint8_t*>(ttf.data()), ttf.size()});
+  EXPECT_EQ(other.ChooseGlyph("a109"), 0);
 }
 
 TEST(FontCollection, Type3ProceduresAndFontMatrix) {
