@@ -8,6 +8,7 @@
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "pdf/fonts/type3_rasterizer.h"
+#include "pdf/paint/graphic.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::fonts {
@@ -277,6 +278,41 @@ TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   EXPECT_EQ(canvas.Segments, 2);  // "re" is not drawn
   EXPECT_EQ(canvas.Fills, 2);
   EXPECT_FALSE(type3->DrawGlyph(0, 0, "none", {}, &canvas));
+}
+
+// A glyph procedure's inline image goes to the canvas through the glyph's
+// matrix, from the image decoded on the first draw.
+TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
+  class TImageCanvas : public TCountingCanvas {
+   public:
+    std::vector<std::vector<double>> Corners;
+    std::vector<std::vector<std::uint8_t>> Pictures;
+    void DrawGraphic(const pdf::paint::TGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
+                     double y3) override {
+      Corners.push_back({x1, y1, x2, y2, x3, y3});
+      Pictures.push_back(graphic.SaveToBytes());
+    }
+  };
+  TObjects objects;
+  objects.Objects[21] = O::MakeStream({},
+                                      "10 0 0 0 10 10 d1 q 8 0 0 4 1 2 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\xF0 EI Q"
+                                      " 0 0 m 5 0 l 5 5 l h f");
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type3")},
+                       {"FontMatrix", Array({N(0.1), N(0), N(0), N(0.1), N(0), N(0)})},
+                       {"CharProcs", Dict({{"img", Ref(21)}})}}));
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.CurrentFont()->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  TImageCanvas canvas;
+  for (double x : {0.0, 100.0}) EXPECT_TRUE(type3->DrawGlyph(x, 0, "img", {1, 0, 0, -1, 0, 50}, &canvas));
+  ASSERT_EQ(canvas.Corners.size(), 2u);
+  // The unit square through cm (8 wide, 4 high at 1, 2) and the flipping text matrix.
+  EXPECT_EQ(canvas.Corners[0], (std::vector<double>{1, 44, 9, 44, 1, 48}));
+  EXPECT_EQ(canvas.Corners[1], (std::vector<double>{101, 44, 109, 44, 101, 48}));
+  EXPECT_FALSE(canvas.Pictures[0].empty());
+  EXPECT_EQ(canvas.Pictures[0], canvas.Pictures[1]);
+  EXPECT_EQ(canvas.Fills, 2);  // the path after the image still draws
 }
 
 // The invoice fonts: non-embedded STSong-Light with UniGB-UCS2-H and SimSun
