@@ -991,6 +991,7 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
             double dx = 0, dy = 0;
             for (int k = 0; k < 5; ++k) dx += arg(2 * k), dy += arg(2 * k + 1);
             std::vector<double> v;
+            v.reserve(13);
             for (int k = 0; k < 10; ++k) v.push_back(arg(k));
             if (std::fabs(dx) > std::fabs(dy))
               v.push_back(arg(10)), v.push_back(-dy);

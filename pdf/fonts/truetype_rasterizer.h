@@ -30,7 +30,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // Codes whose glyph name the post table knows take that glyph's width.
   void ApplyInstalledWidths(const TGlyphNames& names, TWidths& widths) const;
   // The glyph index that a glyph text selects (0 when nothing matches).
-  int ChooseGlyph(const std::string& glyph) const;
+  int ChooseGlyph(const std::string& text) const;
 
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;

@@ -85,8 +85,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
     int AccentDepth = 0;
   };
   int FindCharString(const std::string& glyph) const;
-  void DecodeCharString(std::string_view charstring, TGlyphCommands& out, int depth, std::vector<double>& stack);
-  void DecodeType2(std::string_view charstring, TType2State& state, int depth);
+  void DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack);
+  void DecodeType2(std::string_view cs, TType2State& s, int depth);
   bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
   void ReadCFFFont(std::span<const std::uint8_t> cff);
   void BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const;
