@@ -500,6 +500,22 @@ bool DictNumber(const TDict& dict, int op, double& value) {
   return true;
 }
 
+// The glyph matrix, in thousandths, of a CID-keyed font's Font DICT under
+// the Top DICT's matrix `top` (also in thousandths). Producers split the two
+// in two ways: a Font DICT of unit scale that the Top DICT's scale (usually
+// 0.001) completes, or a Font DICT that holds the glyph scale itself (0.001,
+// 1/2048, ...) under a Top DICT of the default scale or of unit scale. In
+// the second case only the Top DICT's shape and offset apply, not its scale.
+TPDFMatrix FontDictMatrix(const std::vector<double>& values, const TPDFMatrix& top) {
+  const std::optional<TPDFMatrix> own = ThousandthsMatrix(values);
+  if (!own) return top;
+  const TPDFMatrix raw{values[0], values[1], values[2], values[3], values[4], values[5]};
+  if (std::sqrt(std::fabs(raw.a * raw.d - raw.b * raw.c)) >= 0.1) return MultiplyMatrix(raw, top);
+  const double scale = std::sqrt(std::fabs(top.a * top.d - top.b * top.c));
+  if (!(scale > 0) || !std::isfinite(scale)) return *own;
+  return MultiplyMatrix(*own, {top.a / scale, top.b / scale, top.c / scale, top.d / scale, top.e, top.f});
+}
+
 int Bias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
 }  // namespace
@@ -652,12 +668,9 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
           const TDict fd = ParseDict(fontDict);
           FFDSubrs.emplace_back();
           readPrivate(fd, FFDSubrs.back());
-          // A Font DICT's matrix (0.001 when it has none) applies before the
-          // Top DICT's, whose usual 0.001 then counts as the identity.
-          TPDFMatrix fdMatrix;
-          if (auto it = fd.find(kOp12 + 7); it != fd.end())
-            if (const auto m = ThousandthsMatrix(it->second)) fdMatrix = *m;
-          FFDMatrices.push_back(MultiplyMatrix(fdMatrix, FFontMatrix));
+          const auto matrix = fd.find(kOp12 + 7);
+          FFDMatrices.push_back(FontDictMatrix(
+              matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
         }
       }
       FFDSelect.assign(glyphs, 0);

@@ -173,18 +173,18 @@ TEST(Type1Decoder, OutlinesGoThroughTheWholeFontMatrix) {
   }
 }
 
-// A Font DICT's own FontMatrix sizes the glyphs of that Font DICT only.
-TEST(CFFDecoder, FontDictMatrixAppliesToItsGlyphs) {
-  auto bytes = test_support::ReadTestData("pdf_fonts/cid-keyed.cff");
-  // The Font DICT INDEX ends the file: two DICTs of 11 bytes, offsets of 4 bytes.
+// The cid-keyed fixture with a /FontMatrix (DICT operand bytes) added to its
+// first Font DICT. The Font DICT INDEX ends the file: two DICTs of 11 bytes
+// with offsets of 4 bytes.
+std::vector<std::uint8_t> WithFontDictMatrix(std::vector<std::uint8_t> bytes, std::vector<std::uint8_t> matrix) {
   const std::size_t at = bytes.size() - 37;
-  ASSERT_EQ(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + 3),
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + 3),
             (std::vector<std::uint8_t>{0, 2, 4}));
   std::vector<std::uint8_t> first(bytes.begin() + at + 15, bytes.begin() + at + 26);
   const std::vector<std::uint8_t> second(bytes.begin() + at + 26, bytes.end());
-  // /FontMatrix [0.002 0 0 0.002 0 0]
-  for (std::uint8_t b : {0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B, 0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B, 0x0C, 0x07})
-    first.push_back(b);
+  first.insert(first.end(), matrix.begin(), matrix.end());
+  first.push_back(0x0C);
+  first.push_back(0x07);
   bytes.resize(at);
   const std::uint32_t offsets[] = {1, static_cast<std::uint32_t>(1 + first.size()),
                                    static_cast<std::uint32_t>(1 + first.size() + second.size())};
@@ -193,15 +193,39 @@ TEST(CFFDecoder, FontDictMatrixAppliesToItsGlyphs) {
     for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(o >> shift));
   bytes.insert(bytes.end(), first.begin(), first.end());
   bytes.insert(bytes.end(), second.begin(), second.end());
+  return bytes;
+}
 
-  TPDFType1Decoder font;
-  ASSERT_TRUE(font.LoadCFF(bytes));
-  TPointCanvas canvas;
-  EXPECT_TRUE(font.DrawGlyph(5, 0, "GID:34", {}, &canvas));  // Font DICT 0: twice the size
-  EXPECT_EQ(canvas.Points, (std::vector<std::pair<double, double>>{{25, 40}, {225, 40}, {225, 240}, {25, 240}}));
-  canvas.Points.clear();
-  EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // Font DICT 1 keeps the Top DICT's
-  EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50}));
+// A Font DICT's FontMatrix sizes the glyphs of that Font DICT only: one that
+// holds the glyph scale replaces the Top DICT's default 0.001, one of unit
+// scale is completed by it.
+TEST(CFFDecoder, FontDictMatrixAppliesToItsGlyphs) {
+  const auto fixture = test_support::ReadTestData("pdf_fonts/cid-keyed.cff");
+  struct TCase {
+    const char* Matrix;
+    std::vector<std::uint8_t> Operands;
+    double Size;
+  } cases[] = {
+      {"[0.002 0 0 0.002 0 0]", {0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B, 0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B}, 2},
+      {"[0.0005 0 0 0.0005 0 0]",
+       {0x1E, 0x0A, 0x00, 0x05, 0xFF, 0x8B, 0x8B, 0x1E, 0x0A, 0x00, 0x05, 0xFF, 0x8B, 0x8B},
+       0.5},
+      {"[1 0 0 1 0 0]", {0x8C, 0x8B, 0x8B, 0x8C, 0x8B, 0x8B}, 1},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder font;
+    ASSERT_TRUE(font.LoadCFF(WithFontDictMatrix(fixture, c.Operands))) << c.Matrix;
+    TPointCanvas canvas;
+    EXPECT_TRUE(font.DrawGlyph(5, 0, "GID:34", {}, &canvas)) << c.Matrix;  // Font DICT 0
+    const double k = c.Size;
+    EXPECT_EQ(canvas.Points,
+              (std::vector<std::pair<double, double>>{
+                  {5 + 10 * k, 20 * k}, {5 + 110 * k, 20 * k}, {5 + 110 * k, 120 * k}, {5 + 10 * k, 120 * k}}))
+        << c.Matrix;
+    canvas.Points.clear();
+    EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // Font DICT 1 has no matrix of its own
+    EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50})) << c.Matrix;
+  }
 }
 
 // A CID-keyed CFF whose glyphs call local subroutines of their own Font
