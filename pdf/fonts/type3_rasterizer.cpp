@@ -124,18 +124,21 @@ bool TPDFType3Rasterizer::DrawGlyph(double x, double y, const std::string& glyph
       const double f = number(), e = number(), d = number(), c = number(), b = number(), a = number();
       m = MultiplyMatrix({a, b, c, d, e, f}, m);
     } else if (token == "BI") {
+      // Keyed by the image's place too: a glyph may hold several images,
+      // and each must lead past itself.
       TCanvasSink sink(*canvas);
-      if (auto cached = FImages.find(glyph); cached != FImages.end()) {
+      const std::pair<std::string, std::size_t> key{glyph, at};
+      if (auto cached = FImages.find(key); cached != FImages.end()) {
         cached->second.Decoder->DrawImage(sink, m, FillColor);
         at = cached->second.End;
         continue;
       }
       images::TPDFInlineImage image;
-      if (images::ParseInlineImage(content, at, image, nullptr)) {
+      if (images::ParseInlineImage(content, at, image, nullptr) && at > key.second) {
         auto decoder = std::make_unique<images::TPDFImageDecoder>();
         decoder->LoadInlineImage(image);
         decoder->DrawImage(sink, m, FillColor);
-        FImages[glyph] = {std::move(decoder), at};
+        FImages[key] = {std::move(decoder), at};
       }
     } else if (token == "f") {
       canvas->FillPath();

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,13 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   TFontObjectPtr FFont;
   TPDFMatrix FFontMatrix;
   std::map<std::string, std::string> FProcedures;
-  // The inline image of each glyph that drew one, decoded once, with the
-  // position in the procedure after it.
+  // The inline images that glyphs drew, decoded once, by glyph name and
+  // position in the procedure, with the position after each image.
   struct TGlyphImage {
     std::unique_ptr<images::TPDFImageDecoder> Decoder;
     std::size_t End = 0;
   };
-  std::map<std::string, TGlyphImage> FImages;
+  std::map<std::pair<std::string, std::size_t>, TGlyphImage> FImages;
 };
 
 }  // namespace pdf::fonts

@@ -280,8 +280,9 @@ TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   EXPECT_FALSE(type3->DrawGlyph(0, 0, "none", {}, &canvas));
 }
 
-// A glyph procedure's inline image goes to the canvas through the glyph's
-// matrix, from the image decoded on the first draw.
+// A glyph procedure's inline images go to the canvas through the glyph's
+// matrix, each decoded on the first draw; a second image in one procedure
+// neither hides the first nor sends the reading back to it.
 TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
   class TImageCanvas : public TCountingCanvas {
    public:
@@ -294,9 +295,10 @@ TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
     }
   };
   TObjects objects;
-  objects.Objects[21] = O::MakeStream({},
-                                      "10 0 0 0 10 10 d1 q 8 0 0 4 1 2 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x10\xF0 EI Q"
-                                      " 0 0 m 5 0 l 5 5 l h f");
+  objects.Objects[21] =
+      O::MakeStream({}, std::string("10 0 0 0 10 10 d1 q 8 0 0 4 1 2 cm BI /W 2 /H 1 /BPC 8 /CS /G ID "
+                                    "\x10\xF0 EI Q q 2 0 0 2 20 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID "
+                                    "\x80 EI Q 0 0 m 5 0 l 5 5 l h f"));
   TPDFFontCollection fonts(&objects, nullptr);
   fonts.LoadFontPrograms = true;
   fonts.LoadFont(Dict({{"Subtype", Name("Type3")},
@@ -306,13 +308,18 @@ TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
   ASSERT_NE(type3, nullptr);
   TImageCanvas canvas;
   for (double x : {0.0, 100.0}) EXPECT_TRUE(type3->DrawGlyph(x, 0, "img", {1, 0, 0, -1, 0, 50}, &canvas));
-  ASSERT_EQ(canvas.Corners.size(), 2u);
-  // The unit square through cm (8 wide, 4 high at 1, 2) and the flipping text matrix.
-  EXPECT_EQ(canvas.Corners[0], (std::vector<double>{1, 44, 9, 44, 1, 48}));
-  EXPECT_EQ(canvas.Corners[1], (std::vector<double>{101, 44, 109, 44, 101, 48}));
+  // The unit squares through cm and the flipping text matrix; this small
+  // interpreter knows no q and Q, so the second cm adds to the first.
+  EXPECT_EQ(canvas.Corners, (std::vector<std::vector<double>>{{1, 44, 9, 44, 1, 48},
+                                                              {161, 40, 177, 40, 161, 48},
+                                                              {101, 44, 109, 44, 101, 48},
+                                                              {261, 40, 277, 40, 261, 48}}));
+  ASSERT_EQ(canvas.Pictures.size(), 4u);
   EXPECT_FALSE(canvas.Pictures[0].empty());
-  EXPECT_EQ(canvas.Pictures[0], canvas.Pictures[1]);
-  EXPECT_EQ(canvas.Fills, 2);  // the path after the image still draws
+  EXPECT_NE(canvas.Pictures[0], canvas.Pictures[1]);
+  EXPECT_EQ(canvas.Pictures[0], canvas.Pictures[2]);
+  EXPECT_EQ(canvas.Pictures[1], canvas.Pictures[3]);
+  EXPECT_EQ(canvas.Fills, 2);  // the path after the images still draws
 }
 
 // The invoice fonts: non-embedded STSong-Light with UniGB-UCS2-H and SimSun
