@@ -15,6 +15,19 @@ std::optional<std::vector<std::string>> LoadStatusWords(const std::filesystem::p
   return words;
 }
 
+namespace {
+
+// Names that Windows opens as a device in any folder and with any extension.
+bool IsDeviceName(std::string_view stem) {
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+    if (base::SameTextIgnoringCase(stem, device)) return true;
+  if (stem.size() != 4 || stem[3] < '1' || stem[3] > '9') return false;
+  return base::SameTextIgnoringCase(stem.substr(0, 3), "COM") || base::SameTextIgnoringCase(stem.substr(0, 3), "LPT");
+}
+
+}  // namespace
+
 std::string SafeFileName(std::string_view name) {
   std::string safe;
   for (char c : name) {
@@ -26,6 +39,7 @@ std::string SafeFileName(std::string_view name) {
   // A name of dots alone would name the folder or its parent.
   if (std::all_of(safe.begin(), safe.end(), [](char c) { return c == '.'; }))
     std::replace(safe.begin(), safe.end(), '.', '_');
+  if (IsDeviceName(std::string_view(safe).substr(0, safe.find('.')))) safe.insert(0, "_");
   return safe;
 }
 

@@ -16,7 +16,8 @@ inline constexpr const char* kComportFile = "comport.ini";
 std::optional<std::vector<std::string>> LoadStatusWords(const std::filesystem::path& file);
 
 // Characters that can't stand in a file name (separators, control and
-// reserved characters) replaced by '_'. The name is made of card data.
+// reserved characters) replaced by '_', and a device name such as CON or
+// LPT1 given a leading '_'. The name is made of card data.
 std::string SafeFileName(std::string_view name);
 
 }  // namespace card_client

@@ -202,9 +202,9 @@ bool TRyCardOperator::SendCommands(const std::vector<std::string>& commands, std
 }
 
 void TRyCardOperator::SendUpdate3F01() {
-  if (!SendCommands(FLists.Update3F01, "3F01", "update3F01Data")) return;
+  const bool sent = SendCommands(FLists.Update3F01, "3F01", "update3F01Data");
   FSetup.Log->WriteLog("update3F02Data  Start...");
-  update3F02Data();
+  if (sent) update3F02Data();
 }
 
 void TRyCardOperator::SendUpdate3F02() {

@@ -1,8 +1,6 @@
 #include "card_client/common_services.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include <stdexcept>
 
 #include "card_common/data_processor.h"
 #include "card_common/text_log.h"
@@ -42,21 +40,8 @@ class TCommonPackager : public TCardPackager {
 
 }  // namespace
 
-std::string TodaysLogName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char name[64];
-  std::snprintf(name, sizeof name, "cardopt%04d%02d%02d.log", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return name;
-}
-
 std::unique_ptr<TCardLog> MakeCardLog(const std::filesystem::path& hostFolder) {
-  return std::make_unique<TCommonLog>(TodaysLogName(), hostFolder);
+  return std::make_unique<TCommonLog>(card_common::DailyLogName(), hostFolder);
 }
 
 std::unique_ptr<TCardPackager> MakeCardPackager() { return std::make_unique<TCommonPackager>(); }

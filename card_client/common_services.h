@@ -13,7 +13,5 @@ namespace card_client {
 std::unique_ptr<TCardLog> MakeCardLog(const std::filesystem::path& hostFolder);
 // The shared card-data package processor.
 std::unique_ptr<TCardPackager> MakeCardPackager();
-// The log file's name for today.
-std::string TodaysLogName();
 
 }  // namespace card_client

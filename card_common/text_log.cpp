@@ -53,6 +53,13 @@ std::string LogTimeStamp() {
   return text;
 }
 
+std::string DailyLogName() {
+  const std::tm local = LocalTime();
+  char name[96];
+  std::snprintf(name, sizeof name, "cardopt%04d%02d%02d.log", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return name;
+}
+
 void TLog::Append(const std::string& text) {
   std::ofstream file(FPath, std::ios::binary | std::ios::app);
   if (!file) return;

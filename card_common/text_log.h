@@ -42,5 +42,8 @@ class TLog {
 
 // "[yyyy-mm-dd hh:mm:ss:zzz]" of the local time.
 std::string LogTimeStamp();
+// "cardopt" + today's local date as yyyymmdd + ".log": the log file that both
+// clients name when their object is created.
+std::string DailyLogName();
 
 }  // namespace card_common

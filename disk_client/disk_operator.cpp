@@ -1,10 +1,7 @@
 #include "disk_client/disk_operator.h"
 
-#include <ctime>
-
 #include "base/error.h"
 #include "base/hex.h"
-#include "card_common/local_time.h"
 #include "disk_client/disk_image.h"
 #include "disk_client/disk_settings.h"
 
@@ -53,17 +50,10 @@ std::uint32_t DetailCount(const std::string& reply) {
 
 }  // namespace
 
-std::string DailyLogName() {
-  const std::tm local = card_common::LocalTime();
-  char date[16];
-  std::strftime(date, sizeof date, "%Y%m%d", &local);
-  return std::string("cardopt") + date + ".log";
-}
-
 TRyDiskOperator::TRyDiskOperator(std::unique_ptr<IDiskSystem> system, const std::filesystem::path& hostFolder)
     : FClient(std::move(system)),
       FProcessor(FClient.System()),
-      FLog(DailyLogName(), hostFolder),
+      FLog(card_common::DailyLogName(), hostFolder),
       FAccessValue(ReadAccessValue(hostFolder / "comport.ini")),
       FCardDataFolder(hostFolder / "cardData") {
   card_common::ForceFolder(FCardDataFolder);

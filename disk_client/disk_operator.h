@@ -63,7 +63,4 @@ class TRyDiskOperator {
   std::filesystem::path FOutputPath;
 };
 
-// "cardopt" + today's date as yyyymmdd + ".log", the log both clients share.
-std::string DailyLogName();
-
 }  // namespace disk_client

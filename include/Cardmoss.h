@@ -29,7 +29,9 @@
  *   The card operator and the two update command lists are created when the
  *   library is loaded and live until freeObjects; the next workflow export,
  *   setFormHandle or isCardConnected creates them again. Unloading the
- *   library frees nothing.
+ *   library closes the card and frees them too, but ends no SCR400.exe.
+ *   Each startUpdateCard empties the command lists first, so an update
+ *   sends only its own package's commands.
  */
 #ifndef CARDMOSS_H
 #define CARDMOSS_H

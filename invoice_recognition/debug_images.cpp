@@ -3,46 +3,46 @@
 #include <system_error>
 
 #include "invoice_recognition/image/image_file.h"
-#include "platform/module.h"
+#include "invoice_recognition/module_folder.h"
 
 namespace invoice_recognition {
 namespace {
 
-void Remove(const std::filesystem::path& path) {
+void Remove(const std::optional<std::filesystem::path>& path) {
   std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  if (path) std::filesystem::remove(*path, ignored);
 }
 
-void SaveCrop(const MImage& binary, const Box& r, const std::filesystem::path& path) {
+void SaveCrop(const MImage& binary, const Box& r, const std::optional<std::filesystem::path>& path) {
   MImage crop;
-  if (Crop(binary, crop, r.left, r.top, r.right, r.bottom) && !crop.Empty()) SaveToFile(crop, path);
+  if (path && Crop(binary, crop, r.left, r.top, r.right, r.bottom) && !crop.Empty()) SaveToFile(crop, *path);
 }
 
 }  // namespace
 
-std::filesystem::path GetModuleFolder() {
-  static const int anchor = 0;
-  return platform::ModulePathOf(&anchor).parent_path();
-}
-
 void SaveDebugImages(const MImage& binary, const std::filesystem::path& folder) {
   if (folder.empty()) return;
-  Remove(folder / "temp2.tif");
+  Remove(FolderFile(folder, "temp2.tif"));
   MImage gray;
   if (!ExpandBits(binary, gray)) return;
-  Remove(folder / "temp1.tif");
-  SaveWithGdiplus(gray, folder / "temp1.tif");
-  Remove(folder / "aaa.bmp");
-  SaveToFile(gray, folder / "aaa.bmp");
+  const auto tiff = FolderFile(folder, "temp1.tif");
+  Remove(tiff);
+  if (tiff) SaveWithGdiplus(gray, *tiff);
+  const auto bitmap = FolderFile(folder, "aaa.bmp");
+  Remove(bitmap);
+  if (bitmap) SaveToFile(gray, *bitmap);
 }
 
 void SaveFieldImages(const InvoiceTemplate& invoice, const MImage& binary, const std::filesystem::path& folder) {
   if (folder.empty()) return;
   for (std::size_t i = 0; i < invoice.cipherLines.size(); ++i)
-    SaveCrop(binary, invoice.cipherLines[i], folder / ("aaa0" + std::to_string(i) + ".bmp"));
+    SaveCrop(binary, invoice.cipherLines[i], FolderFile(folder, "aaa0" + std::to_string(i) + ".bmp"));
   for (std::size_t i = 1; i < invoice.fields.size(); ++i) {
     const OcrField& field = invoice.fields[i];
-    if (!field.bitmapName.empty()) SaveCrop(binary, field.innerRect, folder / std::filesystem::path(field.bitmapName));
+    if (field.bitmapName.empty()) continue;
+    // The names are plain ASCII ("aaa1.bmp" ...).
+    const std::string name(field.bitmapName.begin(), field.bitmapName.end());
+    SaveCrop(binary, field.innerRect, FolderFile(folder, name));
   }
 }
 

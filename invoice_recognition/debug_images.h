@@ -10,7 +10,4 @@ namespace invoice_recognition {
 void SaveDebugImages(const MImage& binary, const std::filesystem::path& folder);
 void SaveFieldImages(const InvoiceTemplate& invoice, const MImage& binary, const std::filesystem::path& folder);
 
-// The library's own folder (the host program's when it is linked in).
-std::filesystem::path GetModuleFolder();
-
 }  // namespace invoice_recognition

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "include/Scanwort.h"
-#include "invoice_recognition/debug_images.h"
 #include "invoice_recognition/image/image_file.h"
+#include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/recognizer.h"
 #include "platform/code_page.h"
 #include "platform/export_guard.h"

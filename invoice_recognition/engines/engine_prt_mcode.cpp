@@ -52,11 +52,7 @@ void CEnginePrtMCode::Read(MImage& gray, const Box& box, CharResult& record, TRe
     record.bottom = box.bottom;
   }
   if (!FOpen) return;
-  ReadInto(gray, box, record, record.scores);
-}
-
-void CEnginePrtMCode::ReadInto(MImage& gray, const Box& box, CharResult& record, void* aux) {
-  if (!Recognize(gray, box, record.code, aux)) {
+  if (!Recognize(gray, box, record.code, record.scores)) {
     record.code[0] = kFailedCode;
     record.scores[0] = kFailedScore;
   }

@@ -30,8 +30,6 @@ class CEnginePrtMCode {
   // leaves the failure code.
   enum class TReadMode { WithBox, WithoutBox };
   void Read(MImage& gray, const Box& box, CharResult& record, TReadMode mode);
-  // Reads into an existing record; the second output goes to aux.
-  void ReadInto(MImage& gray, const Box& box, CharResult& record, void* aux);
 
  private:
   platform::TModule FModule;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "invoice_recognition/engines/char_result.h"
+#include "invoice_recognition/module_folder.h"
 #include "platform/file.h"
 
 namespace invoice_recognition {
@@ -38,8 +39,8 @@ bool CGrayCoreEngine::Init(const std::filesystem::path& dictionaryFolder, std::s
     message = "获取接口指针失败!";
     return false;
   }
-  auto dictionary =
-      dictionaryFolder.empty() ? std::nullopt : platform::ReadFileBytes(dictionaryFolder / "Vossberg.lib");
+  const auto dictionaryFile = FolderFile(dictionaryFolder, "Vossberg.lib");
+  auto dictionary = dictionaryFile ? platform::ReadFileBytes(*dictionaryFile) : std::nullopt;
   if (!dictionary) {
     message = "打开字典文件失败!";
     return false;

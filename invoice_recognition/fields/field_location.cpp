@@ -44,10 +44,8 @@ void Tighten(const IntegralImage& integral, Box& r, int h) {
                                : integral.Count(std::max(0, r.left), std::max(0, j), std::min(w5 - 1, r.right),
                                                 std::min(h5 - 1, j + h));
     if (bestJ < 0 || n > best) {
-      if (bestJ < 0 || n > best) {
-        best = n;
-        bestJ = j;
-      }
+      best = n;
+      bestJ = j;
     }
   }
   if (best > 0) {

@@ -72,10 +72,12 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
       }
     }
   std::array<Box, 4> lines{};
-  int carry = originY;
+  // Each band moves to the best of the rows around its place in the model; a
+  // band that finds no ink keeps the row the band before it won.
+  int bestTop = originY;
   for (int band = 0; band < kLines; ++band) {
-    const int nominal = std::max(carry, originY + band * kBandPitch);
-    int bestTop = nominal, bestN = 0;
+    const int nominal = originY + band * kBandPitch;
+    int bestN = 0;
     for (int t = std::max(0, nominal - 4); t < std::min(h5 - 1, nominal + 4); ++t) {
       const int n = bandCount(originX, t);
       if (n > bestN) {
@@ -83,7 +85,6 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
         bestTop = t;
       }
     }
-    carry = bestTop + kBandPitch;
     lines[static_cast<std::size_t>(band)] =
         Box{std::max(0, originX), std::clamp(bestTop, 0, h5 - 1), std::min(w5 - 1, originX + w),
             std::clamp(bestTop + kBandHeight, 0, h5 - 1)};

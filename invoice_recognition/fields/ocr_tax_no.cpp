@@ -28,10 +28,11 @@ void ReadTaxId(TNodeContext& context, OcrField& field, const std::vector<Box>& b
     record.right = b.right;
     record.bottom = b.bottom;
     if (recogniser.IsOpen()) {
-      // The second output is discarded, so the confidence stays the gray engine's.
+      // The second output is discarded and a failure marks only the code, so
+      // the confidence stays the gray engine's.
       std::uint16_t discarded[11] = {};
       std::fill(std::begin(record.code), std::end(record.code), std::uint16_t{0});
-      recogniser.ReadInto(context.gray, b, record, discarded);
+      if (!recogniser.Recognize(context.gray, b, record.code, discarded)) record.code[0] = kFailedCode;
     }
     field.chars.push_back(record);
   }

@@ -9,7 +9,8 @@ namespace invoice_recognition {
 enum class TBinarizeMethod { Niblack = 3, BlockContrast = 6, Otsu = 7, Gatos = 8 };
 
 // The page threshold: sets black bits in an all-white 1-bit image of the
-// gray image's size. 0, or -1 for an empty size.
+// gray image's size. 0, -1 for an empty size, -2 when its working memory
+// can't be had (the page then stays white).
 int ThresholdPage(const MImage& gray, MImage& binary);
 
 // A 1-bit image of the gray source's size by one of the four methods (a

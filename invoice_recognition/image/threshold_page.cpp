@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "invoice_recognition/image/binarize.h"
@@ -85,19 +87,28 @@ int ThresholdPage(const MImage& gray, MImage& binary) {
   }
   const int large = 2 * a - 1;
   const int small = 2 * b;
-  TWindowSums outer(gray, a - 1, a - 1, a - 1, a - 1);
-  TWindowSums inner(gray, b - 1, b, b - 1, b);
+  std::optional<TWindowSums> outer, inner;
+  try {
+    outer.emplace(gray, a - 1, a - 1, a - 1, a - 1);
+    inner.emplace(gray, b - 1, b, b - 1, b);
+    outer->MoveTo(0);
+    inner->MoveTo(0);
+  } catch (const std::bad_alloc&) {
+    return -2;  // nothing marked yet: the page stays white
+  }
   for (int r = 0; r < h; ++r) {
-    outer.MoveTo(r);
-    inner.MoveTo(r);
+    if (r > 0) {
+      outer->MoveTo(r);
+      inner->MoveTo(r);
+    }
     const std::uint8_t* above = gray.Row(Mirror(r - 1, h));
     const std::uint8_t* row = gray.Row(r);
     const std::uint8_t* below = gray.Row(Mirror(r + 1, h));
     for (int c = 0; c < w; ++c) {
       const int p = row[c];
-      const int m1 = static_cast<int>(outer.Sum(c) / static_cast<unsigned>(large * large));
+      const int m1 = static_cast<int>(outer->Sum(c) / static_cast<unsigned>(large * large));
       if (p >= m1 - 15) continue;
-      const int m2 = static_cast<int>(inner.Sum(c) / static_cast<unsigned>(small * small)) - 7;
+      const int m2 = static_cast<int>(inner->Sum(c) / static_cast<unsigned>(small * small)) - 7;
       if (p >= m2) continue;
       const int l = Mirror(c - 1, w);
       const int rr = Mirror(c + 1, w);

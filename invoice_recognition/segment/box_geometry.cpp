@@ -109,9 +109,12 @@ std::optional<int> FirstInk(int from, int to, int step, int& previous, Count cou
   return std::nullopt;
 }
 
-// The last line, walking from `from` towards `to`, that ends a run of at
-// least `third` nearly blank columns, and the blank count then; cut -1 when
-// there is none. Runs shorter than third are forgotten.
+// The first line, walking from `from` towards `to`, that ends a run of at
+// least `third` nearly blank columns, and that run's length; cut -1 when
+// there is none. Runs shorter than third are forgotten. The walk ends at the
+// first wide gap: going on would let the blank count of one gap carry into
+// the next and move the cut past the character itself, so that a box with a
+// speck beyond a second gap shrank onto the speck.
 struct TGapEnd {
   int cut = -1;
   int blank = 0;
@@ -126,10 +129,11 @@ TGapEnd WideGapEnd(int from, int to, int step, int third, Count count) {
       inBlank = true;
     } else if (inBlank) {
       inBlank = false;
-      if (gap.blank < third)
-        gap.blank = 0;
-      else
+      if (gap.blank >= third) {
         gap.cut = at;
+        return gap;
+      }
+      gap.blank = 0;
     }
   }
   return gap;
@@ -154,8 +158,10 @@ void RefineOne(const MImage& binary, Box& box) {
   if (left.cut >= 0 && left.cut - box.left - left.blank < third) box.left = left.cut;
   int previousColumn = 0;
   if (const auto x = FirstInk(box.left, r0, 1, previousColumn, column)) box.left = std::max(0, *x - 1);
-  const TGapEnd right = WideGapEnd(r0, box.left, -1, third, column);
-  if (right.cut >= 0 && r0 - right.blank - right.cut < third) box.right = right.cut;
+  // The right side measures its third against the box as the left side left it.
+  const int rightThird = (r0 - box.left) / 3;
+  const TGapEnd right = WideGapEnd(r0, box.left, -1, rightThird, column);
+  if (right.cut >= 0 && r0 - right.blank - right.cut < rightThird) box.right = right.cut;
   previousColumn = 0;
   if (const auto x = FirstInk(box.right, box.left, -1, previousColumn, column)) box.right = std::min(width - 1, *x + 1);
 }

@@ -10,7 +10,10 @@
 namespace invoice_recognition {
 namespace {
 
+// The final fit uses at most 40 slots; the count search tries models of up
+// to 190 and no larger.
 constexpr int kMaxSlots = 40;
+constexpr int kMaxModelSlots = 190;
 constexpr double kNoScore = -10000;
 
 struct TSlotModel {
@@ -248,8 +251,10 @@ void MergeFragments(const std::vector<Box>& fragments, std::vector<Box>& boxes, 
   for (const Box& f : fragments)
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       Box& b = boxes[i];
-      const int o = OverlapX(f, b);
-      const int v = OverlapY(f, b);
+      // Overlaps measured from the box further left (or higher) to the other
+      // one; negative for a gap.
+      const int o = f.left <= b.left ? f.right - b.left : b.right - f.left;
+      const int v = f.top <= b.top ? f.bottom - b.top : b.bottom - f.top;
       if (!(std::abs(o) <= 6 || std::abs(v) <= 12)) continue;
       if (o > 0) {
         const int distance = std::min(std::abs(b.bottom - f.top), std::abs(f.bottom - b.top));
@@ -281,14 +286,13 @@ bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::
   SortBoxesByLeft(components);
   const int n = static_cast<int>(components.size());
   auto score = [&](int count) {
-    const auto fit =
-        FitSlots(components, BuildSlotModel(std::min(count, kMaxSlots), w, g), w, h, g, line, binary.Height());
+    const auto fit = FitSlots(components, BuildSlotModel(count, w, g), w, h, g, line, binary.Height());
     return fit ? fit->score : 0.0;
   };
   int chosen = -1;
   if (allowed.empty()) {
     double best = kNoScore;
-    for (int i = std::max(3, n - 10); i <= n + 4; ++i) {
+    for (int i = std::max(3, n - 10); i <= std::min(n + 4, kMaxModelSlots); ++i) {
       const double s = score(i);
       if (s >= best) {
         best = s;
@@ -300,6 +304,7 @@ bool SegmentByCountSearch(const MImage& binary, int w, int h, int g, const std::
   } else {
     double best = kNoScore;
     for (int length : allowed) {
+      if (length <= 0 || length > kMaxModelSlots) continue;
       const int penalty = length * w * h / 4;  // whole pixels
       const double s = score(length) - static_cast<double>(penalty);
       if (s >= best) {

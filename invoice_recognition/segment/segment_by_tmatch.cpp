@@ -33,10 +33,13 @@ TComponents LabelRuns(const MImage& binary, const Box& line, std::size_t capacit
     while (list[static_cast<std::size_t>(l)].merged) l = list[static_cast<std::size_t>(l)].parent;
     return l;
   };
-  for (int y = line.top; y < line.bottom; ++y) {
+  // Labelling stops once the list is full; what was found is still cleaned up.
+  const std::size_t limit = std::min(capacity, static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()));
+  bool full = limit == 0;
+  for (int y = line.top; y < line.bottom && !full; ++y) {
     std::fill(next.begin(), next.end(), -1);
     int x = left;
-    while (x < right) {
+    while (x < right && !full) {
       const bool black = binary.Black(x, y);
       const int start = x;
       while (x < right && binary.Black(x, y) == black) ++x;
@@ -65,11 +68,9 @@ TComponents LabelRuns(const MImage& binary, const Box& line, std::size_t capacit
         }
       }
       if (receiver < 0) {
-        if (list.size() >= capacity ||
-            list.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
-          return list;
         receiver = static_cast<int>(list.size());
         list.push_back(SegComponent{start, y, x - 1, y, static_cast<std::int16_t>(receiver), 0, 1});
+        full = list.size() >= limit;
       }
       for (int c = start; c < x; ++c) next[static_cast<std::size_t>(c - left)] = receiver;
     }

@@ -134,7 +134,7 @@ bool TPDFType3Rasterizer::DrawGlyph(double x, double y, const std::string& glyph
         continue;
       }
       images::TPDFInlineImage image;
-      if (images::ParseInlineImage(content, at, image, nullptr) && at > key.second) {
+      if (images::SkipInlineImage(content, at, image, nullptr) && at > key.second) {
         auto decoder = std::make_unique<images::TPDFImageDecoder>();
         decoder->LoadInlineImage(image);
         decoder->DrawImage(sink, m, FillColor);

@@ -1,6 +1,7 @@
 #include "pdf/images/image_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "pdf/images/run_length.h"
 #include "pdf/images/jbig2_decoder.h"
 #include "pdf/images/jpeg2000_bitmap.h"
+#include "pdf/images/resolve.h"
 #include "pdf/paint/color_space.h"
 #include "pdf/paint/png_writer.h"
 #include "pdf/reader/filters.h"
@@ -34,19 +36,13 @@ namespace {
 
 constexpr int kMaxColorSpaceDepth = 8;
 
-const TPDFObject* ResolveObject(const TPDFObject* object) {
-  for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
-    object = reader::Resolved(const_cast<TPDFObject*>(object));
-  return object != nullptr && object->Kind() == reader::TPDFKind::IndRef ? nullptr : object;
-}
-
 std::string NameOf(const TPDFObject* object) {
-  const auto* name = reader::As<TPDFName>(const_cast<TPDFObject*>(ResolveObject(object)));
+  const auto* name = reader::As<TPDFName>(const_cast<TPDFObject*>(ResolveChain(object)));
   return name != nullptr ? name->GetValue() : std::string();
 }
 
 double NumberOf(const TPDFObject* object, double fallback) {
-  const auto* number = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(ResolveObject(object)));
+  const auto* number = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(ResolveChain(object)));
   return number != nullptr ? number->GetValue() : fallback;
 }
 
@@ -75,7 +71,7 @@ int ParameterInt(const TPDFDictionary* parameters, std::string_view name, int fa
 bool ParameterBool(const TPDFDictionary* parameters, std::string_view name) {
   if (parameters == nullptr) return false;
   const auto* value =
-      reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(ResolveObject(parameters->GetValue(name))));
+      reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(ResolveChain(parameters->GetValue(name))));
   return value != nullptr && value->GetValue();
 }
 
@@ -111,6 +107,36 @@ inline int RawSample(const std::uint8_t* row, std::size_t index, int bits) {
   }
 }
 
+// Per component, a sample scaled to 0..255 mapped through the Decode array
+// into the component's range 0..1, as a byte. Empty when the array is
+// absent, too short for the components or the default one.
+using TDecodeTable = std::array<std::uint8_t, 256>;
+std::vector<TDecodeTable> DecodeTables(const std::vector<double>& decode, std::size_t components) {
+  if (decode.size() < 2 * components) return {};
+  bool identity = true;
+  for (std::size_t c = 0; c < components; ++c) identity = identity && decode[2 * c] == 0 && decode[2 * c + 1] == 1;
+  if (identity) return {};
+  std::vector<TDecodeTable> tables(components);
+  for (std::size_t c = 0; c < components; ++c) {
+    const double low = decode[2 * c], high = decode[2 * c + 1];
+    for (int v = 0; v < 256; ++v)
+      tables[c][v] = static_cast<std::uint8_t>(paint::UnitToByte(std::clamp(low + v * (high - low) / 255, 0.0, 1.0)));
+  }
+  return tables;
+}
+
+// For an indexed image, each raw index (up to 8 bits) mapped through the
+// first Decode pair, which ranges over the indices; empty for the default.
+std::vector<int> IndexDecodeTable(const std::vector<double>& decode, int bits) {
+  if (decode.size() < 2 || bits > 8) return {};
+  const int top = (1 << bits) - 1;
+  if (decode[0] == 0 && decode[1] == top) return {};
+  std::vector<int> table(static_cast<std::size_t>(top) + 1);
+  for (int v = 0; v <= top; ++v)
+    table[v] = static_cast<int>(std::clamp(std::round(decode[0] + v * (decode[1] - decode[0]) / top), 0.0, 255.0));
+  return table;
+}
+
 void PutColor(std::uint8_t* pixel, paint::TColor color) {
   pixel[0] = static_cast<std::uint8_t>(paint::BlueOf(color));
   pixel[1] = static_cast<std::uint8_t>(paint::GreenOf(color));
@@ -123,6 +149,78 @@ void PutRgb(std::uint8_t* pixel, const paint::TPDFRGBValue& rgb) {
   pixel[2] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.r));
 }
 
+// How the samples of one colour space become pixels. The space is chosen
+// once: no text is compared inside the pixel loop.
+struct TSampleConverter {
+  enum class TKind : std::uint8_t { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
+
+  TSampleConverter(int bits, std::size_t components, const paint::TPDFColorManager& manager,
+                   paint::TPDFSimpleColorManager& labManager)
+      : Bits(bits), Components(components), Tints(components), Manager(manager), LabManager(labManager) {}
+
+  // One row of samples into 24-bit pixels (blue first).
+  void ConvertRow(const std::uint8_t* row, std::uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x, out += 3) {
+      const std::size_t first = static_cast<std::size_t>(x) * Components;
+      switch (Kind) {
+        case TKind::Gray:
+          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
+          break;
+        case TKind::Rgb:
+          out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
+          out[1] = static_cast<std::uint8_t>(Decoded(row, first + 1, 1));
+          out[0] = static_cast<std::uint8_t>(Decoded(row, first + 2, 2));
+          break;
+        case TKind::Cmyk:
+          PutRgb(out, Manager.CMYKToRGB({Decoded(row, first, 0) / 255.0, Decoded(row, first + 1, 1) / 255.0,
+                                         Decoded(row, first + 2, 2) / 255.0, Decoded(row, first + 3, 3) / 255.0}));
+          break;
+        case TKind::Indexed: {
+          int index = Bits == 16 ? Sample(row, first, Bits) : RawSample(row, first, Bits);
+          if (!IndexDecode.empty()) index = IndexDecode[static_cast<std::size_t>(index)];
+          PutColor(out, Table[static_cast<std::size_t>(std::min(index, 255))]);
+          break;
+        }
+        case TKind::Separation:
+          PutColor(out, Table[static_cast<std::size_t>(Decoded(row, first, 0))]);
+          break;
+        case TKind::DeviceN:
+          for (std::size_t c = 0; c < Components; ++c) Tints[c] = Decoded(row, first + c, c) / 255.0;
+          PutColor(out, DeviceN->SetTints(Tints));
+          break;
+        case TKind::Lab: {
+          constexpr int kMaxSample = 255;
+          const paint::TPDFLabValue value{Sample(row, first, Bits) * 100.0 / 255.0,
+                                          Lab->DecodeA(Sample(row, first + 1, Bits), kMaxSample),
+                                          Lab->DecodeB(Sample(row, first + 2, Bits), kMaxSample)};
+          PutColor(out, Lab->ToColor(value, LabManager));
+          break;
+        }
+        case TKind::Unknown:
+          break;
+      }
+    }
+  }
+
+  // A sample scaled to 0..255, through the Decode array when there is one.
+  int Decoded(const std::uint8_t* row, std::size_t sample, std::size_t component) const {
+    const int v = Sample(row, sample, Bits);
+    return Decode.empty() ? v : Decode[component][static_cast<std::size_t>(v)];
+  }
+
+  TKind Kind = TKind::Unknown;
+  int Bits;
+  std::size_t Components;
+  std::vector<paint::TColor> Table;
+  std::unique_ptr<paint::TPDFDeviceNColorSpace> DeviceN;
+  std::unique_ptr<paint::TPDFLabColorSpace> Lab;
+  std::vector<TDecodeTable> Decode;
+  std::vector<int> IndexDecode;
+  std::vector<double> Tints;
+  const paint::TPDFColorManager& Manager;
+  paint::TPDFSimpleColorManager& LabManager;
+};
+
 }  // namespace
 
 // The entries of an image dictionary, with inline abbreviations expanded.
@@ -132,7 +230,7 @@ struct TPDFImageDecoder::TImageDictionary {
   const TPDFObject* Get(std::string_view full, std::string_view abbreviation) const {
     const TPDFObject* value = Dictionary->GetValue(full);
     if (value == nullptr && Inline && !abbreviation.empty()) value = Dictionary->GetValue(abbreviation);
-    return ResolveObject(value);
+    return ResolveChain(value);
   }
 };
 
@@ -193,7 +291,10 @@ void TPDFImageDecoder::ReadImageDictionary(const TImageDictionary& image, std::s
       FMaskKind = TMaskKind::Stencil;
     }
   }
-  if (static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) > kMaxPixels) {
+  // A one-bit mask of another image is averaged down once decoded.
+  const bool bilevelMask = FIsMask && FBitsPerComponent == 1 && FColorSpace == "DeviceGray";
+  if (static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) >
+      (bilevelMask ? kMaxBilevelMaskPixels : kMaxPixels)) {
     FAllocFailed = true;
     return;
   }
@@ -208,7 +309,7 @@ bool TPDFImageDecoder::DecodeInverted() const {
 
 void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
   if (depth > kMaxColorSpaceDepth || object == nullptr) return;
-  object = ResolveObject(object);
+  object = ResolveChain(object);
   if (object == nullptr) return;
   if (object->Kind() == reader::TPDFKind::Name) {
     FColorSpace = ExpandColorName(NameOf(object));
@@ -229,11 +330,11 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     ReadColorSpace(array->GetItem(1), depth + 1);
     FBaseColorSpace = FColorSpace;
     if (FBaseColorSpace == "Indexed") FBaseColorSpace.clear();  // an Indexed base can't be Indexed
-    const TPDFObject* hival = ResolveObject(array->GetItem(2));
+    const TPDFObject* hival = ResolveChain(array->GetItem(2));
     FHiVal = reader::As<TPDFNumeric>(const_cast<TPDFObject*>(hival)) != nullptr
                  ? static_cast<int>(std::lround(NumberOf(hival, -1)))
                  : -1;
-    const TPDFObject* lookup = ResolveObject(array->GetItem(3));
+    const TPDFObject* lookup = ResolveChain(array->GetItem(3));
     if (const auto* text = reader::As<reader::TPDFString>(const_cast<TPDFObject*>(lookup))) {
       FLookup = text->GetValue();
     } else if (const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(lookup))) {
@@ -241,7 +342,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     }
     FColorSpace = "Indexed";
   } else if (family == "ICCBased" && array->GetCount() >= 2) {
-    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(array->GetItem(1))));
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveChain(array->GetItem(1))));
     if (stream != nullptr) {
       std::string profile = stream->GetDecodedData();
       FICCProfile.assign(profile.begin(), profile.end());
@@ -260,7 +361,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
     FColorSpace = "Separation";
   } else if (family == "DeviceN") {
     FColorSpace = "DeviceN";
-    if (const auto* names = reader::As<TPDFArray>(const_cast<TPDFObject*>(ResolveObject(array->GetItem(1)))))
+    if (const auto* names = reader::As<TPDFArray>(const_cast<TPDFObject*>(ResolveChain(array->GetItem(1)))))
       FDeviceNCount = names->GetCount();
   }
   if (FColorSpace == "Lab" || FColorSpace == "Separation" || FColorSpace == "DeviceN") FColorSpaceArray = array;
@@ -269,7 +370,7 @@ void TPDFImageDecoder::ReadColorSpace(const TPDFObject* object, int depth) {
 void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
   if (FMaskKind != TMaskKind::None) return;
   auto decodeChild = [&](const TPDFObject* value) -> std::unique_ptr<TPDFImageDecoder> {
-    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(value)));
+    const auto* stream = reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveChain(value)));
     if (stream == nullptr) return nullptr;
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
@@ -292,15 +393,43 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     }
     if ((child = decodeChild(mask))) FMaskKind = TMaskKind::MaskImage;
   }
-  if (!child) return;
-  // the coverage is the child's gray, at the child's own size
-  const paint::TPixelImage pixels = child->ComposeForDrawing(0).Pixels;
-  FMaskWidth = pixels.Width();
-  FMaskHeight = pixels.Height();
-  FMaskBitmap.resize(static_cast<std::size_t>(FMaskWidth) * FMaskHeight);
-  for (int y = 0; y < FMaskHeight; ++y) {
-    const std::uint8_t* row = pixels.Row(y);
-    for (int x = 0; x < FMaskWidth; ++x) FMaskBitmap[static_cast<std::size_t>(y) * FMaskWidth + x] = row[x * 3 + 1];
+  if (child) TakeMaskCoverage(*child);
+}
+
+void TPDFImageDecoder::TakeMaskCoverage(const TPDFImageDecoder& mask) {
+  // The coverage is the mask's gray (white opaque), averaged over blocks of
+  // step x step pixels when the mask is finer than the limit.
+  const bool bilevel = !mask.FBilevel.empty();
+  const int width = bilevel ? mask.FWidth : mask.FPixels.Width();
+  const int height = bilevel ? mask.FHeight : mask.FPixels.Height();
+  if (width <= 0 || height <= 0) return;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  int step = 1;
+  while (pixels > kMaxMaskPixels * static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(step)) ++step;
+  FMaskWidth = (width + step - 1) / step;
+  FMaskHeight = (height + step - 1) / step;
+  FMaskBitmap.assign(static_cast<std::size_t>(FMaskWidth) * FMaskHeight, 0);
+  const std::size_t bilevelRow = (static_cast<std::size_t>(width) + 7) / 8;
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(FMaskWidth));
+  for (int band = 0; band < FMaskHeight; ++band) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int top = band * step, bottom = std::min(height, top + step);
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* row =
+          bilevel ? mask.FBilevel.data() + static_cast<std::size_t>(y) * bilevelRow : mask.FPixels.Row(y);
+      for (int cell = 0, x = 0; cell < FMaskWidth; ++cell) {
+        std::uint32_t sum = 0;
+        for (const int end = std::min(width, x + step); x < end; ++x)
+          sum += bilevel ? (row[x >> 3] >> (7 - (x & 7)) & 1) * 255u : row[x * 3 + 1];
+        sums[static_cast<std::size_t>(cell)] += sum;
+      }
+    }
+    std::uint8_t* out = FMaskBitmap.data() + static_cast<std::size_t>(band) * FMaskWidth;
+    for (int x = 0; x < FMaskWidth; ++x) {
+      const int left = x * step, right = std::min(width, left + step);
+      const auto count = static_cast<std::uint32_t>(std::max(1, (right - left) * (bottom - top)));
+      out[x] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x)] + count / 2) / count);
+    }
   }
 }
 
@@ -320,7 +449,7 @@ void TPDFImageDecoder::DecodeFilterChain(const TImageDictionary& image, std::str
         parmList != nullptr
             ? (static_cast<int>(i) < parmList->GetCount() ? parmList->GetItem(static_cast<int>(i)) : nullptr)
             : (i == 0 ? parms : nullptr);
-    parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(ResolveObject(entry))));
+    parameters.push_back(reader::As<TPDFDictionary>(const_cast<TPDFObject*>(ResolveChain(entry))));
   }
   std::string final;
   const TPDFDictionary* finalParameters = nullptr;
@@ -348,7 +477,9 @@ void TPDFImageDecoder::DecodeFilterChain(const TImageDictionary& image, std::str
     } else if (name == "RunLengthDecode") {
       data = RunLengthDecodeText(data);
     } else if (name == "ASCIIHexDecode") {
-      data = reader::HexStringToBytes("<" + data + ">");
+      data.insert(data.begin(), '<');
+      data += '>';
+      data = reader::HexStringToBytes(data);
     } else if (name == "ASCII85Decode") {
       data = reader::ASCII85DecodeText(data);
     } else if (name == "DCTDecode" || name == "CCITTFaxDecode" || name == "JBIG2Decode" || name == "JPXDecode") {
@@ -390,10 +521,9 @@ void TPDFImageDecoder::EncodeDecoded() {
 
 void TPDFImageDecoder::EncodeStencil() {
   // A one-bit PNG, set where the mask paints: its palette is recoloured in
-  // the fill colour at each draw.
+  // the fill colour at each draw. The bits stay for fills with a pattern.
   FEncoded = EncodeBilevelPng(FBilevel, FWidth, FHeight, {0, 0, 0}, {255, 255, 255});
   FEncodedKind = TEncodedKind::Png;
-  if (!FKeepBitmap) FBilevel = {};
 }
 
 std::size_t TPDFImageDecoder::Components() const {
@@ -433,93 +563,50 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     FAllocFailed = true;
     return;
   }
+  TSampleConverter converter(bits, components, *FManager, *FOwnManager);
   // 256-entry tables for indexed and separation spaces
-  std::vector<paint::TColor> table;
   if (space == "Indexed") {
-    table = IndexedTable();
+    converter.Table = IndexedTable();
   } else if (space == "Separation" && FColorSpaceArray != nullptr) {
     paint::TPDFSeparationColorSpace separation(*FOwnManager);
     separation.LoadFromArray(*FColorSpaceArray);
-    for (int i = 0; i < 256; ++i) table.push_back(separation.SetTint(i / 255.0));
+    for (int i = 0; i < 256; ++i) converter.Table.push_back(separation.SetTint(i / 255.0));
   }
-  std::unique_ptr<paint::TPDFDeviceNColorSpace> deviceN;
   if (space == "DeviceN" && FColorSpaceArray != nullptr) {
-    deviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
-    deviceN->LoadFromArray(*FColorSpaceArray);
+    converter.DeviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
+    converter.DeviceN->LoadFromArray(*FColorSpaceArray);
   }
-  std::unique_ptr<paint::TPDFLabColorSpace> lab;
   if (space == "Lab" && FColorSpaceArray != nullptr) {
-    lab = std::make_unique<paint::TPDFLabColorSpace>();
-    lab->LoadFromArray(*FColorSpaceArray);
+    converter.Lab = std::make_unique<paint::TPDFLabColorSpace>();
+    converter.Lab->LoadFromArray(*FColorSpaceArray);
   }
-  // The space is chosen once: no text is compared inside the pixel loop.
-  enum class TSpace { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
-  TSpace kind = space == "DeviceGray"                     ? TSpace::Gray
-                : space == "DeviceRGB"                    ? TSpace::Rgb
-                : space == "DeviceCMYK"                   ? TSpace::Cmyk
-                : space == "Indexed"                      ? TSpace::Indexed
-                : space == "Separation" && !table.empty() ? TSpace::Separation
-                : deviceN                                 ? TSpace::DeviceN
-                : lab                                     ? TSpace::Lab
-                                                          : TSpace::Unknown;
-  if (kind == TSpace::Unknown) {
-    // an unsupported space leaves a black image of the right size
-    if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
-    return;
-  }
-  std::vector<double> tints(components);
-  try {
-    for (int y = 0; y < FHeight; ++y) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes;
-      std::uint8_t* out = FPixels.Row(y);
-      for (int x = 0; x < FWidth; ++x, out += 3) {
-        std::size_t first = static_cast<std::size_t>(x) * components;
-        switch (kind) {
-          case TSpace::Gray: {
-            int v = Sample(row, first, bits);
-            if (inverted) v = 255 - v;
-            out[0] = out[1] = out[2] = static_cast<std::uint8_t>(v);
-            break;
-          }
-          case TSpace::Rgb:
-            out[2] = static_cast<std::uint8_t>(Sample(row, first, bits));
-            out[1] = static_cast<std::uint8_t>(Sample(row, first + 1, bits));
-            out[0] = static_cast<std::uint8_t>(Sample(row, first + 2, bits));
-            break;
-          case TSpace::Cmyk: {
-            paint::TPDFCMYKValue cmyk{Sample(row, first, bits) / 255.0, Sample(row, first + 1, bits) / 255.0,
-                                      Sample(row, first + 2, bits) / 255.0, Sample(row, first + 3, bits) / 255.0};
-            PutRgb(out, FManager->CMYKToRGB(cmyk));
-            break;
-          }
-          case TSpace::Indexed: {
-            int index = bits == 16 ? Sample(row, first, bits) : RawSample(row, first, bits);
-            PutColor(out, table[static_cast<std::size_t>(std::min(index, 255))]);
-            break;
-          }
-          case TSpace::Separation:
-            PutColor(out, table[static_cast<std::size_t>(Sample(row, first, bits))]);
-            break;
-          case TSpace::DeviceN:
-            for (std::size_t c = 0; c < components; ++c) tints[c] = Sample(row, first + c, bits) / 255.0;
-            PutColor(out, deviceN->SetTints(tints));
-            break;
-          case TSpace::Lab: {
-            int maxSample = 255;
-            paint::TPDFLabValue value{Sample(row, first, bits) * 100.0 / 255.0,
-                                      lab->DecodeA(Sample(row, first + 1, bits), maxSample),
-                                      lab->DecodeB(Sample(row, first + 2, bits), maxSample)};
-            PutColor(out, lab->ToColor(value, *FOwnManager));
-            break;
-          }
-          case TSpace::Unknown:
-            break;
-        }
-      }
+  using TKind = TSampleConverter::TKind;
+  converter.Kind = space == "DeviceGray"                               ? TKind::Gray
+                   : space == "DeviceRGB"                              ? TKind::Rgb
+                   : space == "DeviceCMYK"                             ? TKind::Cmyk
+                   : space == "Indexed"                                ? TKind::Indexed
+                   : space == "Separation" && !converter.Table.empty() ? TKind::Separation
+                   : converter.DeviceN                                 ? TKind::DeviceN
+                   : converter.Lab                                     ? TKind::Lab
+                                                                       : TKind::Unknown;
+  // an unsupported space leaves a black image of the right size
+  if (converter.Kind != TKind::Unknown) {
+    // Lab samples are read against the space's own ranges, and indices map
+    // through a table of their own.
+    if (converter.Kind == TKind::Indexed) {
+      converter.IndexDecode = IndexDecodeTable(FDecode, bits);
+    } else if (converter.Kind != TKind::Lab) {
+      converter.Decode = DecodeTables(FDecode, converter.Components);
     }
-    ConvertToSpace(true);
-  } catch (const std::exception&) {
-    // what was decoded so far stays and can be drawn
+    try {
+      for (int y = 0; y < FHeight; ++y)
+        converter.ConvertRow(
+            reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes, FPixels.Row(y),
+            FWidth);
+      ConvertToSpace(true);
+    } catch (const std::exception&) {
+      // what was decoded so far stays and can be drawn
+    }
   }
   if (FMaskKind == TMaskKind::ColorKey) ApplyColorKey(data);
 }
@@ -644,10 +731,19 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   if (jpeg.Empty()) return;
   FPixels = jpeg.Bitmap();
   FDecoded = true;
-  if (FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0 && (FIsMask || FColorSpace == "DeviceGray")) {
+  // The JPEG's samples go through Decode as raw samples do; a CMYK JPEG's
+  // Decode chose its inversion above.
+  const bool rgb = FColorSpace == "DeviceRGB" && !FIsMask;
+  const bool oneComponent =
+      FIsMask || FColorSpace == "DeviceGray" || FColorSpace == "Separation" || FColorSpace == "DeviceN";
+  const std::vector<TDecodeTable> decode = rgb            ? DecodeTables(FDecode, 3)
+                                           : oneComponent ? DecodeTables(FDecode, 1)
+                                                          : std::vector<TDecodeTable>{};
+  if (!decode.empty()) {
     for (int y = 0; y < FPixels.Height(); ++y) {
-      std::uint8_t* row = FPixels.Row(y);
-      for (int x = 0; x < FPixels.Width() * 3; ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
+      std::uint8_t* pixel = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x, pixel += 3)
+        for (int channel = 0; channel < 3; ++channel) pixel[channel] = decode[rgb ? 2 - channel : 0][pixel[channel]];
     }
   }
   ConvertToSpace(false);
@@ -688,7 +784,7 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   std::string globals;
   if (parameters != nullptr) {
     if (const auto* stream =
-            reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveObject(parameters->GetValue("JBIG2Globals")))))
+            reader::As<TPDFStream>(const_cast<TPDFObject*>(ResolveChain(parameters->GetValue("JBIG2Globals")))))
       globals = stream->GetDecodedData();
   }
   TPDFJBIG2Decoder decoder;
@@ -717,9 +813,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   bool align = ParameterBool(parameters, "EncodedByteAlign");
   bool blackIs1 = ParameterBool(parameters, "BlackIs1");
   int columns = ParameterInt(parameters, "Columns", 1728);
-  int rows = ParameterInt(parameters, "Rows", FHeight);
   if (columns <= 0 || columns > (1 << 20) || FHeight <= 0) return false;
-  if (rows <= 0 || rows > FHeight) rows = FHeight;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
   const bool stencil = FMaskKind == TMaskKind::Stencil;
   // The TIFF wrapping of the data as it came, for callers that keep it and

@@ -78,7 +78,7 @@ class TPDFImageDecoder {
   void LoadImageObject(const reader::TPDFStream& stream);
   // An inline image as ParseInlineImage read it; a colour-space object that
   // the caller found for it in the resources replaces its colour-space text.
-  void LoadInlineImage(const TPDFInlineImage& image);
+  void LoadInlineImage(const TPDFInlineImage& record);
 
   // Draws the image into the unit square mapped by the matrix, a stencil mask
   // in the fill colour. The encoded stream is made on the first draw and kept.
@@ -113,8 +113,14 @@ class TPDFImageDecoder {
   // mask: where it paints).
   const std::vector<std::uint8_t>& Bilevel() const { return FBilevel; }
 
-  // Decode limits: images larger than this many pixels are refused.
+  // Decode limits: images larger than this many pixels are refused, except
+  // one-bit masks of other images (kept one bit a pixel, then averaged down)
+  // up to the second limit.
   static constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 27;
+  static constexpr std::uint64_t kMaxBilevelMaskPixels = std::uint64_t{1} << 29;
+  // A mask finer than this is averaged down to it: a mask finer than any
+  // page shows would otherwise be drawn through a 24-bit copy of its size.
+  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t{1} << 21;
 
  private:
   struct TImageDictionary;
@@ -124,12 +130,13 @@ class TPDFImageDecoder {
   void MakeEncodedForDrawing(paint::TColor fillColor);
   void ReadColorSpace(const reader::TPDFObject* object, int depth);
   void DecodeFilterChain(const TImageDictionary& image, std::string data);
-  void DecodeSamples(const std::string& data);
+  void DecodeSamples(const std::string& input);
   void DecodeDCT(std::string data);
   void DecodeJPX(const std::string& data);
   bool DecodeJBIG2(const std::string& data, const reader::TPDFDictionary* parameters);
   bool DecodeCCITT(const std::string& data, const reader::TPDFDictionary* parameters);
   void LoadMasks(const TImageDictionary& image);
+  void TakeMaskCoverage(const TPDFImageDecoder& mask);
   void ApplyColorKey(const std::string& data);
   std::vector<paint::TColor> IndexedTable();
   void ConvertToSpace(bool fromSamples);

@@ -1,11 +1,11 @@
 #include "pdf/images/inline_image.h"
 
-#include "pdf/images/run_length.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
+#include "pdf/images/resolve.h"
+#include "pdf/images/run_length.h"
 #include "pdf/reader/filters.h"
 #include "pdf/reader/number_text.h"
 #include "pdf/reader/object.h"
@@ -30,12 +30,6 @@ constexpr std::size_t kTextAfterEnd = 10;
 bool IsWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 bool EndsToken(char c) { return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
-
-TPDFObject* Resolve(TPDFObject* object) {
-  for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
-    object = reader::Resolved(object);
-  return object;
-}
 
 std::string NextInlineToken(std::string_view text, std::size_t& at) {
   while (at < text.size() && IsWhite(text[at])) ++at;
@@ -112,9 +106,9 @@ int ComponentsOf(const std::string& family, TPDFArray* array) {
   if (family == "DeviceRGB" || family == "CalRGB" || family == "Lab") return 3;
   if (family == "DeviceCMYK" || family == "CalCMYK") return 4;
   if (family == "DeviceN" && array != nullptr && array->GetCount() > 1)
-    if (auto* names = As<TPDFArray>(Resolve(array->GetItem(1)))) return names->GetCount();
+    if (auto* names = As<TPDFArray>(ResolveChain(array->GetItem(1)))) return names->GetCount();
   if (family == "ICCBased" && array != nullptr && array->GetCount() > 1)
-    if (auto* profile = As<reader::TPDFStream>(Resolve(array->GetItem(1))))
+    if (auto* profile = As<reader::TPDFStream>(ResolveChain(array->GetItem(1))))
       return static_cast<int>(profile->Dictionary().GetInteger("N", 0));
   return 1;
 }
@@ -122,26 +116,26 @@ int ComponentsOf(const std::string& family, TPDFArray* array) {
 // A colour space named by an inline image: a device family, or one that the
 // resources define; "Indexed" fills `indexed`.
 std::string ResolveInlineColorSpace(const std::string& name, const TPDFDictionary* resources, TIndexedSpace& indexed) {
-  const std::string bare = name.substr(1);
+  std::string bare = name.substr(1);
   for (std::string_view device : {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed"})
     if (bare == device) return bare;
   if (resources == nullptr) return {};
   std::string result = "DeviceRGB";
-  auto* spaces = As<TPDFDictionary>(Resolve(const_cast<TPDFDictionary*>(resources)->GetValue("ColorSpace")));
-  TPDFObject* entry = spaces != nullptr ? Resolve(spaces->GetValue(bare)) : nullptr;
+  auto* spaces = As<TPDFDictionary>(ResolveChain(const_cast<TPDFDictionary*>(resources)->GetValue("ColorSpace")));
+  TPDFObject* entry = spaces != nullptr ? ResolveChain(spaces->GetValue(bare)) : nullptr;
   TPDFArray* array = As<TPDFArray>(entry);
   if (auto* named = As<TPDFName>(entry)) {
     // a resource that is itself a family name
     result = named->GetValue();
   } else if (array != nullptr && array->GetCount() > 1) {
-    if (auto* family = As<TPDFName>(Resolve(array->GetItem(0)))) result = family->GetValue();
+    if (auto* family = As<TPDFName>(ResolveChain(array->GetItem(0)))) result = family->GetValue();
   }
   indexed.Components = ComponentsOf(result, array);
   if (result == "Indexed" && array != nullptr) {
-    if (auto* base = As<TPDFName>(Resolve(array->GetItem(1)))) indexed.Base = base->GetValue();
-    if (auto* hival = As<TPDFNumeric>(Resolve(array->GetItem(2))))
+    if (auto* base = As<TPDFName>(ResolveChain(array->GetItem(1)))) indexed.Base = base->GetValue();
+    if (auto* hival = As<TPDFNumeric>(ResolveChain(array->GetItem(2))))
       indexed.HiVal = static_cast<int>(std::clamp(hival->GetValue(), -1.0, 255.0));
-    TPDFObject* lookup = Resolve(array->GetItem(3));
+    TPDFObject* lookup = ResolveChain(array->GetItem(3));
     if (auto* string = As<reader::TPDFString>(lookup)) {
       indexed.Lookup = string->GetValue();
     } else if (auto* stream = As<reader::TPDFStream>(lookup)) {
@@ -320,6 +314,17 @@ bool ParseInlineImage(std::string_view text, std::size_t& position, TPDFInlineIm
     image.ColorSpace = "[ /Indexed /" + indexed.Base + " " + std::to_string(indexed.HiVal) + " " +
                        writer.NewString(indexed.Lookup)->ToText() + " ]";
   }
+  return true;
+}
+
+bool SkipInlineImage(std::string_view text, std::size_t& position, TPDFInlineImage& image,
+                     const TPDFDictionary* resources) {
+  if (!ParseInlineImage(text, position, image, resources)) {
+    // without an end the rest of the content is image data
+    position = text.size();
+    return false;
+  }
+  if (text.compare(position, 2, "EI") == 0) position += 2;
   return true;
 }
 

@@ -45,6 +45,12 @@ struct TPDFInlineImage {
 bool ParseInlineImage(std::string_view text, std::size_t& position, TPDFInlineImage& image,
                       const reader::TPDFDictionary* resources);
 
+// Steps over an inline image whose BI stands just before `position`: reads
+// it as ParseInlineImage does and leaves the position just after its EI, or
+// at the end of the text (false) when its end is not found.
+bool SkipInlineImage(std::string_view text, std::size_t& position, TPDFInlineImage& image,
+                     const reader::TPDFDictionary* resources);
+
 // Whether an "EI" whose "I" stands just before `at` ends inline image data:
 // white space at `at`, then ten characters of text (or the end of the text).
 bool IsInlineImageEnd(std::string_view text, std::size_t at);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "base/error.h"
 #include "pdf/images/fax_codes.h"
@@ -73,8 +74,8 @@ class TJBIG2Bitmap {
     std::int64_t toX = std::min<std::int64_t>(source.FWidth, FWidth - x);
     for (std::int64_t sy = fromY; sy < toY; ++sy) {
       const std::uint8_t* s = source.Row(static_cast<int>(sy));
-      std::uint8_t* d = Row(static_cast<int>(sy + y)) + x;
-      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx] = static_cast<std::uint8_t>(combine(d[sx], s[sx]));
+      std::uint8_t* d = Row(static_cast<int>(sy + y));
+      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx + x] = static_cast<std::uint8_t>(combine(d[sx + x], s[sx]));
     }
   }
 
@@ -104,6 +105,12 @@ class TJBIG2BitmapFactory {
   std::vector<std::unique_ptr<TJBIG2Bitmap>> FBitmaps;
   std::uint64_t FUsed = 0;
 };
+
+// A decoded value that the segment's syntax requires; out of band is an error.
+std::int64_t Need(std::optional<std::int32_t> value, const char* what) {
+  if (!value) throw EJBIG2Error(std::string("JBIG2 ") + what + " value out of band");
+  return *value;
+}
 
 int CeilLog2(std::uint64_t n) {
   int bits = 0;
@@ -138,49 +145,71 @@ void PrepareStats(TArithmeticDecoderStats& stats, std::size_t size, const TArith
 }
 
 // The generic region decoding procedure (T.88 6.2.5), arithmetic form.
+// Where a generic template's context takes its pixels (T.88 6.2.5.3): the
+// last decoded pixels of the row, windows over the two rows above that run
+// `Ahead` pixels right of x, and the adaptive pixels, each at its bit.
+struct TGenericTemplate {
+  int RowBits;
+  int AboveAhead, AboveBits, AboveShift;
+  int SecondAhead, SecondBits, SecondShift;
+  int AtCount;
+  int AtShift[4];
+};
+
+constexpr TGenericTemplate kGenericTemplates[4] = {
+    {4, 2, 5, 5, 1, 3, 12, 4, {4, 10, 11, 15}},
+    {3, 2, 5, 4, 2, 4, 9, 1, {3, 0, 0, 0}},
+    {2, 1, 4, 3, 1, 3, 7, 1, {2, 0, 0, 0}},
+    {4, 1, 5, 5, 0, 0, 0, 1, {4, 0, 0, 0}},
+};
+
+// The generic region decoding procedure, arithmetic form. The context is
+// carried from pixel to pixel: each row window takes one new pixel a step.
 void DecodeGenericArith(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithmeticDecoderStats& stats,
                         int gbTemplate, bool tpgdon, const TAt& at, const TJBIG2Bitmap* skip) {
   static constexpr std::uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+  const TGenericTemplate& shape = kGenericTemplates[gbTemplate & 3];
   const int width = bitmap.Width();
   const int height = bitmap.Height();
+  // a row's pixel, 0 left or right of the row and for rows above the bitmap
+  auto pixel = [width](const std::uint8_t* row, int x) -> std::uint32_t {
+    return row != nullptr && x >= 0 && x < width ? row[x] : 0;
+  };
+  auto window = [&](const std::uint8_t* row, int ahead) {
+    std::uint32_t bits = 0;
+    for (int x = 0; x < ahead; ++x) bits = bits << 1 | pixel(row, x);
+    return bits;
+  };
+  const std::uint32_t rowMask = (1u << shape.RowBits) - 1;
+  const std::uint32_t aboveMask = (1u << shape.AboveBits) - 1;
+  const std::uint32_t secondMask = (1u << shape.SecondBits) - 1;
   bool ltp = false;
   for (int y = 0; y < height; ++y) {
     if (tpgdon) {
-      ltp ^= decoder.Decode(stats, kSltp[gbTemplate]) != 0;
+      ltp ^= decoder.Decode(stats, kSltp[gbTemplate & 3]) != 0;
       if (ltp) {
         if (y > 0 && width > 0) std::memcpy(bitmap.Row(y), bitmap.Row(y - 1), static_cast<std::size_t>(width));
         continue;
       }
     }
-    auto g = [&](int x, int yy) { return static_cast<std::uint32_t>(bitmap.Get(x, yy)); };
+    std::uint8_t* row = bitmap.Row(y);
+    const std::uint8_t* above = y >= 1 ? bitmap.Row(y - 1) : nullptr;
+    const std::uint8_t* second = y >= 2 ? bitmap.Row(y - 2) : nullptr;
+    std::uint32_t current = 0;
+    std::uint32_t aboveBits = window(above, shape.AboveAhead);
+    std::uint32_t secondBits = window(second, shape.SecondAhead);
     for (int x = 0; x < width; ++x) {
-      if (skip != nullptr && skip->Get(x, y)) continue;
-      std::uint32_t cx;
-      switch (gbTemplate) {
-        case 0:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
-               g(x + 2, y - 1) << 5 | g(x + 1, y - 1) << 6 | g(x, y - 1) << 7 | g(x - 1, y - 1) << 8 |
-               g(x - 2, y - 1) << 9 | g(x + at.X[1], y + at.Y[1]) << 10 | g(x + at.X[2], y + at.Y[2]) << 11 |
-               g(x + 1, y - 2) << 12 | g(x, y - 2) << 13 | g(x - 1, y - 2) << 14 | g(x + at.X[3], y + at.Y[3]) << 15;
-          break;
-        case 1:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x + at.X[0], y + at.Y[0]) << 3 |
-               g(x + 2, y - 1) << 4 | g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 |
-               g(x - 2, y - 1) << 8 | g(x + 2, y - 2) << 9 | g(x + 1, y - 2) << 10 | g(x, y - 2) << 11 |
-               g(x - 1, y - 2) << 12;
-          break;
-        case 2:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x + at.X[0], y + at.Y[0]) << 2 | g(x + 1, y - 1) << 3 |
-               g(x, y - 1) << 4 | g(x - 1, y - 1) << 5 | g(x - 2, y - 1) << 6 | g(x + 1, y - 2) << 7 |
-               g(x, y - 2) << 8 | g(x - 1, y - 2) << 9;
-          break;
-        default:
-          cx = g(x - 1, y) | g(x - 2, y) << 1 | g(x - 3, y) << 2 | g(x - 4, y) << 3 | g(x + at.X[0], y + at.Y[0]) << 4 |
-               g(x + 1, y - 1) << 5 | g(x, y - 1) << 6 | g(x - 1, y - 1) << 7 | g(x - 2, y - 1) << 8 |
-               g(x - 3, y - 1) << 9;
-          break;
+      aboveBits = (aboveBits << 1 | pixel(above, x + shape.AboveAhead)) & aboveMask;
+      secondBits = (secondBits << 1 | pixel(second, x + shape.SecondAhead)) & secondMask;
+      std::uint32_t value = 0;
+      if (skip == nullptr || !skip->Get(x, y)) {
+        std::uint32_t cx = current | aboveBits << shape.AboveShift | secondBits << shape.SecondShift;
+        for (int i = 0; i < shape.AtCount; ++i)
+          cx |= static_cast<std::uint32_t>(bitmap.Get(x + at.X[i], y + at.Y[i])) << shape.AtShift[i];
+        value = static_cast<std::uint32_t>(decoder.Decode(stats, cx));
+        row[x] = static_cast<std::uint8_t>(value);
       }
-      if (decoder.Decode(stats, cx)) bitmap.Row(y)[x] = 1;
+      current = (current << 1 | value) & rowMask;
     }
   }
 }
@@ -578,10 +607,7 @@ class TJBIG2StreamDecoder {
                   const std::vector<const TJBIG2Bitmap*>& symbols) {
     region.Fill(p.DefaultPixel);
     auto huffman = [&](const THuffmanTable* table) { return table->Decode(reader); };
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 text region value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "text region"); };
     std::int64_t stripT = need(p.Huffman ? huffman(p.Dt) : FArith.DecodeInt(FInts.Iadt)) * -p.Strips;
     std::int64_t firstS = 0;
     std::uint32_t instances = 0;
@@ -714,6 +740,7 @@ class TJBIG2StreamDecoder {
   // T.88 7.4.3.1.7: the symbol ID Huffman table of a text region.
   static THuffmanTable ReadSymbolIdTable(TStreamReader& reader, std::size_t symbolCount) {
     std::vector<THuffmanLine> runLines;
+    runLines.reserve(35);
     for (int i = 0; i < 35; ++i) runLines.push_back({static_cast<int>(reader.Bits(4)), 0, i});
     THuffmanTable runCodes(runLines);
     std::vector<THuffmanLine> lines;
@@ -790,10 +817,7 @@ class TJBIG2StreamDecoder {
       PrepareStats(FRefinementStats, RefinementContexts(rTemplate), saved ? &saved->SavedRefinement : nullptr);
       FInts.Reset(codeLength);
     }
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "symbol dictionary"); };
     std::int64_t classHeight = 0;
     std::uint32_t decoded = 0;
     int emptyClasses = 0;
@@ -821,53 +845,65 @@ class TJBIG2StreamDecoder {
       }
       if (decoded == classFirst && ++emptyClasses > 1024)
         throw EJBIG2Error("JBIG2 symbol dictionary makes no progress");
-      if (huffman && !refAgg) {
-        std::int64_t size = need(bmSize->Decode(reader));
-        reader.AlignToByte();
-        TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
-        if (size == 0) {
-          for (int y = 0; y < collective->Height(); ++y) {
-            for (int x = 0; x < collective->Width(); ++x)
-              collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
-            reader.AlignToByte();
-          }
-        } else {
-          std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
-          DecodeGenericMmr(*collective, data);
-          reader.Seek(reader.Position() + data.size());
-        }
-        std::int64_t x = 0;
-        for (std::int64_t width : widths) {
-          TJBIG2Bitmap* symbol = FFactory.Make(width, classHeight);
-          for (int y = 0; y < symbol->Height() && width > 0; ++y)
-            std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
-          symbols.push_back(symbol);
-          x += width;
-        }
-      }
+      if (huffman && !refAgg)
+        ReadHeightClassCollective(reader, need(bmSize->Decode(reader)), widths, totalWidth, classHeight, symbols);
     }
-    // export flags
-    std::size_t total = symbols.size();
-    std::vector<bool> flags2(total, false);
-    std::size_t index = 0;
-    bool current = false;
-    std::size_t rounds = 0;
-    while (index < total) {
-      std::int64_t run = need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex));
-      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
-        throw EJBIG2Error("JBIG2 export run out of range");
-      for (std::int64_t i = 0; i < run; ++i) flags2[index + static_cast<std::size_t>(i)] = current;
-      index += static_cast<std::size_t>(run);
-      current = !current;
-      if (++rounds > 2 * total + 2) throw EJBIG2Error("JBIG2 export flags make no progress");
-    }
-    for (std::size_t i = 0; i < total && segment.Symbols.size() < exported; ++i)
-      if (flags2[i]) segment.Symbols.push_back(symbols[i]);
+    ExportSymbols(reader, huffman, symbols, exported, segment);
     if (!huffman && ccRetained) {
       segment.SavedGeneric = FGenericStats;
       if (refAgg) segment.SavedRefinement = FRefinementStats;
       segment.HasSaved = true;
     }
+  }
+
+  // T.88 6.5.9: a Huffman-coded height class without refinement is one
+  // bitmap, uncompressed (size 0) or MMR, cut into the class's symbols.
+  void ReadHeightClassCollective(TStreamReader& reader, std::int64_t size, const std::vector<std::int64_t>& widths,
+                                 std::int64_t totalWidth, std::int64_t classHeight,
+                                 std::vector<const TJBIG2Bitmap*>& symbols) {
+    reader.AlignToByte();
+    TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
+    if (size == 0) {
+      for (int y = 0; y < collective->Height(); ++y) {
+        for (int x = 0; x < collective->Width(); ++x) collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
+        reader.AlignToByte();
+      }
+    } else {
+      std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
+      DecodeGenericMmr(*collective, data);
+      reader.Seek(reader.Position() + data.size());
+    }
+    std::int64_t x = 0;
+    for (std::int64_t width : widths) {
+      TJBIG2Bitmap* symbol = FFactory.Make(width, classHeight);
+      for (int y = 0; y < symbol->Height() && width > 0; ++y)
+        std::memcpy(symbol->Row(y), collective->Row(y) + x, static_cast<std::size_t>(width));
+      symbols.push_back(symbol);
+      x += width;
+    }
+  }
+
+  // T.88 6.5.10: runs of export flags over the input and new symbols; the
+  // first `exported` flagged ones become the dictionary's symbols.
+  void ExportSymbols(TStreamReader& reader, bool huffman, const std::vector<const TJBIG2Bitmap*>& symbols,
+                     std::uint32_t exported, TSegment& segment) {
+    const std::size_t total = symbols.size();
+    std::vector<bool> flags(total, false);
+    std::size_t index = 0;
+    bool current = false;
+    std::size_t rounds = 0;
+    while (index < total) {
+      std::int64_t run =
+          Need(huffman ? StandardTable(1).Decode(reader) : FArith.DecodeInt(FInts.Iaex), "symbol dictionary");
+      if (run < 0 || static_cast<std::uint64_t>(run) > total - index)
+        throw EJBIG2Error("JBIG2 export run out of range");
+      for (std::int64_t i = 0; i < run; ++i) flags[index + static_cast<std::size_t>(i)] = current;
+      index += static_cast<std::size_t>(run);
+      current = !current;
+      if (++rounds > 2 * total + 2) throw EJBIG2Error("JBIG2 export flags make no progress");
+    }
+    for (std::size_t i = 0; i < total && segment.Symbols.size() < exported; ++i)
+      if (flags[i]) segment.Symbols.push_back(symbols[i]);
   }
 
   const TJBIG2Bitmap* DecodeSymbol(TStreamReader& reader, bool huffman, bool refAgg, std::int64_t width,
@@ -879,10 +915,7 @@ class TJBIG2StreamDecoder {
       DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
       return symbol;
     }
-    auto need = [](std::optional<std::int32_t> value) {
-      if (!value) throw EJBIG2Error("JBIG2 symbol dictionary value out of band");
-      return static_cast<std::int64_t>(*value);
-    };
+    auto need = [](std::optional<std::int32_t> value) { return Need(value, "symbol dictionary"); };
     std::int64_t count = need(huffman ? aggInst->Decode(reader) : FArith.DecodeInt(FInts.Iaai));
     if (count < 1 || count > kMaxInstances) throw EJBIG2Error("JBIG2 aggregate instance count out of range");
     if (count == 1) {

@@ -46,15 +46,7 @@ std::span<const std::uint8_t> TStreamReader::Rest(std::size_t count) const {
   return FData.subspan(start, std::min(count, FData.size() - start));
 }
 
-namespace {
-
-struct TQe {
-  std::uint16_t Qe;
-  std::uint8_t Nmps, Nlps, Switch;
-};
-
-// T.88 table E.1.
-constexpr TQe kQe[47] = {
+const TQe kQe[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -66,8 +58,6 @@ constexpr TQe kQe[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
-
-}  // namespace
 
 // The register C holds the complemented code value, as in T.88's decoder.
 void TArithmeticDecoder::Start(std::span<const std::uint8_t> data) {

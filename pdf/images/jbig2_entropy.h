@@ -44,6 +44,16 @@ class TStreamReader {
   int FBit = 0;
 };
 
+// One state of the MQ coder: its LPS probability estimate and the states
+// that follow an MPS and an LPS; Switch exchanges the MPS after an LPS.
+struct TQe {
+  std::uint16_t Qe;
+  std::uint8_t Nmps, Nlps, Switch;
+};
+
+// T.88 table E.1.
+extern const TQe kQe[47];
+
 // Context statistics: per context (state index << 1) | MPS.
 using TArithmeticDecoderStats = std::vector<std::uint8_t>;
 

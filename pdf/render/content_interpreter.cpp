@@ -287,14 +287,9 @@ void TPDFRenderer::SkipInlineImage(TInterpretation& c) {
   std::string_view text = c.Tokens->Text();
   std::size_t at = c.Tokens->Position();
   images::TPDFInlineImage image;
-  if (!images::ParseInlineImage(text, at, image, c.Resources)) {
-    // without an end the rest of the content is image data
-    c.Tokens->SetPosition(text.size());
-    return;
-  }
-  if (text.compare(at, 2, "EI") == 0) at += 2;
+  const bool found = images::SkipInlineImage(text, at, image, c.Resources);
   c.Tokens->SetPosition(at);
-  if (XObjects && c.Visible) XObjects->DrawInlineImage(*this, c, image);
+  if (found && XObjects && c.Visible) XObjects->DrawInlineImage(*this, c, image);
 }
 
 void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "pdf/images/gdiplus_image_services.h"
+#include "pdf/images/resolve.h"
 #include "pdf/reader/structure.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/stamps.h"
 
 namespace pdf::render {
 
+using images::ResolveChain;
 using reader::As;
 using reader::TPDFArray;
 using reader::TPDFDictionary;
@@ -22,18 +24,12 @@ using reader::TPDFStream;
 
 namespace {
 
-TPDFObject* Resolve(TPDFObject* object) {
-  for (int i = 0; i < 16 && object != nullptr && object->Kind() == reader::TPDFKind::IndRef; ++i)
-    object = reader::Resolved(object);
-  return object;
-}
-
 // An array of exactly `count` numbers.
 bool Numbers(TPDFObject* object, std::size_t count, double* out) {
-  auto* array = As<TPDFArray>(Resolve(object));
+  auto* array = As<TPDFArray>(ResolveChain(object));
   if (array == nullptr || array->GetCount() != static_cast<int>(count)) return false;
   for (std::size_t i = 0; i < count; ++i) {
-    auto* number = As<TPDFNumeric>(Resolve(array->GetItem(static_cast<int>(i))));
+    auto* number = As<TPDFNumeric>(ResolveChain(array->GetItem(static_cast<int>(i))));
     if (number == nullptr || !std::isfinite(number->GetValue())) return false;
     out[i] = number->GetValue();
   }
@@ -72,19 +68,105 @@ class TPainterSink : public images::TImageSink {
   paint::TPDFPicasso& FPainter;
 };
 
+// A stencil mask painted with a pattern or shading: the rectangles of the
+// mask's runs, rows with the same runs joined into one, clip a fill of the
+// image's parallelogram. False, with nothing drawn, when the mask has more
+// rectangles than a clip path should hold.
+constexpr std::size_t kMaxStencilRectangles = 200000;
+
+bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, const images::TPDFImageDecoder& decoder) {
+  const std::vector<std::uint8_t>& bits = decoder.Bilevel();
+  const int width = decoder.Width(), height = decoder.Height();
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+  if (width <= 0 || height <= 0 || bits.size() < rowBytes * static_cast<std::size_t>(height)) return false;
+  // Run boundaries of one row: where painting starts, where it stops, ...
+  auto runsOf = [&](int y, std::vector<int>& runs) {
+    runs.clear();
+    const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * rowBytes;
+    bool inside = false;
+    for (int x = 0; x <= width; ++x) {
+      const bool paints = x < width && (row[x >> 3] >> (7 - (x & 7)) & 1);
+      if (paints != inside) runs.push_back(x), inside = paints;
+    }
+  };
+  struct TBand {
+    int X0, Y0, X1, Y1;
+  };
+  std::vector<TBand> bands;
+  std::vector<int> runs, below;
+  for (int y = 0; y < height;) {
+    runsOf(y, runs);
+    int bottom = y + 1;
+    for (; bottom < height; ++bottom) {
+      runsOf(bottom, below);
+      if (below != runs) break;
+    }
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) bands.push_back({runs[i], y, runs[i + 1], bottom});
+    if (bands.size() > kMaxStencilRectangles) return false;
+    y = bottom;
+  }
+  if (bands.empty()) return true;  // the mask paints nowhere
+  paint::TPDFPicasso& painter = renderer.Painter();
+  // image row 0 is the top of the unit square
+  auto corner = [&](int x, int y) {
+    return renderer.TransformPoint({static_cast<double>(x) / width, 1 - static_cast<double>(y) / height});
+  };
+  auto rectangle = [&](int x0, int y0, int x1, int y1) {
+    const TPDFPoint points[4] = {corner(x0, y0), corner(x1, y0), corner(x1, y1), corner(x0, y1)};
+    painter.MoveTo(points[0].x, points[0].y);
+    for (int i = 1; i < 4; ++i) painter.LineTo(points[i].x, points[i].y);
+    painter.ClosePath();
+  };
+  renderer.PushGraphicsState(content);
+  painter.NewPath();
+  for (const TBand& band : bands) rectangle(band.X0, band.Y0, band.X1, band.Y1);
+  painter.RequestClip(1);
+  painter.EndPath();
+  painter.NewPath();
+  rectangle(0, 0, width, height);
+  content.PathOpen = true;
+  if (!renderer.FillWithTilesDirectly(content, 1) && !renderer.FillWithinShadingBox(content, 1)) {
+    renderer.PrepareFill(content.State, 1);
+    painter.FillPath();
+  }
+  content.PathOpen = false;
+  renderer.PopGraphicsState(content, false);
+  return true;
+}
+
+// An annotation flagged NoRotate keeps its upright look on a rotated page:
+// the page's rotation is undone about the upper-left corner of its Rect,
+// which stays where the page puts it.
+constexpr int kNoRotate = 16;
+
+TPDFMatrix UndoPageRotation(const TPDFRenderer& renderer, double left, double top) {
+  int rotate = 0;
+  auto* value =
+      renderer.Page != nullptr ? As<TPDFNumeric>(TPDFRenderer::GetInheritedValue(renderer.Page, "Rotate")) : nullptr;
+  if (value != nullptr) rotate = value->GetIntValue();
+  rotate = ((rotate / 90) % 4 * 90 + 360) % 360;
+  // the inverse of the page's turn: 90 degrees clockwise maps (x, y) to
+  // (y, -x), so its inverse maps them to (-y, x)
+  double a = 1, b = 0, c = 0, d = 1;
+  if (rotate == 90) a = 0, b = 1, c = -1, d = 0;
+  if (rotate == 180) a = -1, d = -1;
+  if (rotate == 270) a = 0, b = -1, c = 1, d = 0;
+  return {a, b, c, d, left - (a * left + c * top), top - (b * left + d * top)};
+}
+
 }  // namespace
 
 void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) {
   if (!content.Visible || content.Resources == nullptr) return;
-  auto* xobjects = As<TPDFDictionary>(Resolve(content.Resources->GetValue("XObject")));
+  auto* xobjects = As<TPDFDictionary>(ResolveChain(content.Resources->GetValue("XObject")));
   if (xobjects == nullptr) return;
   TPDFObject* entry = xobjects->GetValue(name);
   auto* reference = As<reader::TPDFIndRef>(entry);
-  auto* stream = As<TPDFStream>(Resolve(entry));
+  auto* stream = As<TPDFStream>(ResolveChain(entry));
   if (stream == nullptr) return;
   TPDFDictionary& dictionary = stream->Dictionary();
   TPDFObject* oc = dictionary.GetValue("OC");
-  if (auto* membership = As<TPDFDictionary>(Resolve(oc))) {
+  if (auto* membership = As<TPDFDictionary>(ResolveChain(oc))) {
     std::string type = membership->GetString("Type");
     if (type == "OCMD" && !renderer.IsOCMDVisible(*membership)) return;
     auto* group = As<reader::TPDFIndRef>(oc);
@@ -131,7 +213,7 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
     }
   }
   renderer.Painter().SetPatternMatrix(renderer.CTM());
-  DrawDecoded(renderer, *decoder, content.State.FillColor);
+  DrawDecoded(renderer, content, *decoder);
 }
 
 void TPDFXObjects::TrimImageCache() {
@@ -144,9 +226,12 @@ void TPDFXObjects::TrimImageCache() {
   }
 }
 
-void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, images::TPDFImageDecoder& decoder, paint::TColor fill) {
+void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, TInterpretation& content, images::TPDFImageDecoder& decoder) {
+  if (decoder.Decoded() && decoder.MaskKind() == images::TMaskKind::Stencil && content.State.FillPattern != nullptr &&
+      FillStencilWithPattern(renderer, content, decoder))
+    return;
   TPainterSink sink(renderer.Painter());
-  decoder.DrawImage(sink, renderer.CTM(), fill);
+  decoder.DrawImage(sink, renderer.CTM(), content.State.FillColor);
 }
 
 void TPDFXObjects::DrawForm(TPDFRenderer& renderer, TInterpretation& content, TPDFStream& form) {
@@ -174,8 +259,8 @@ void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& cont
   if (!content.Visible) return;
   images::TPDFInlineImage record = image;
   if (!record.ColorSpaceName.empty() && content.Resources != nullptr) {
-    if (auto* spaces = As<TPDFDictionary>(Resolve(content.Resources->GetValue("ColorSpace"))))
-      record.ColorSpaceObject = Resolve(spaces->GetValue(record.ColorSpaceName));
+    if (auto* spaces = As<TPDFDictionary>(ResolveChain(content.Resources->GetValue("ColorSpace"))))
+      record.ColorSpaceObject = ResolveChain(spaces->GetValue(record.ColorSpaceName));
   }
   images::TPDFImageDecoder decoder(&renderer.ColorManager(), images::GdiPlusImageServices());
   decoder.LoadInlineImage(record);
@@ -184,25 +269,35 @@ void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& cont
     return;
   }
   renderer.Painter().SetPatternMatrix(renderer.CTM());
-  DrawDecoded(renderer, decoder, content.State.FillColor);
+  DrawDecoded(renderer, content, decoder);
 }
 
 void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
   double rect[4];
   if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
+  const TPDFMatrix saved = renderer.CTM();
+  auto* flags = As<TPDFNumeric>(ResolveChain(annotation.GetValue("F")));
+  if (flags != nullptr && (flags->GetIntValue() & kNoRotate) != 0)
+    renderer.CTM() = paint::Multiply(UndoPageRotation(renderer, std::min(rect[0], rect[2]), std::max(rect[1], rect[3])),
+                                     renderer.CTM());
+  DrawAnnotationInRect(renderer, annotation, rect);
+  renderer.CTM() = saved;
+}
+
+void TPDFXObjects::DrawAnnotationInRect(TPDFRenderer& renderer, TPDFDictionary& annotation, const double rect[4]) {
   double left = std::min(rect[0], rect[2]), right = std::max(rect[0], rect[2]);
   double bottom = std::min(rect[1], rect[3]), top = std::max(rect[1], rect[3]);
   TInterpretation outer;
   outer.Resources = renderer.DefaultResources;
-  if (auto* appearances = As<TPDFDictionary>(Resolve(annotation.GetValue("AP")))) {
-    TPDFObject* normal = Resolve(appearances->GetValue("N"));
+  if (auto* appearances = As<TPDFDictionary>(ResolveChain(annotation.GetValue("AP")))) {
+    TPDFObject* normal = ResolveChain(appearances->GetValue("N"));
     TPDFStream* stream = As<TPDFStream>(normal);
     if (auto* states = As<TPDFDictionary>(normal)) {
       TPDFObject* state = annotation.GetValue("AS");
       if (auto* name = As<TPDFName>(state)) {
-        stream = As<TPDFStream>(Resolve(states->GetValue(name->GetValue())));
+        stream = As<TPDFStream>(ResolveChain(states->GetValue(name->GetValue())));
       } else {
-        stream = As<TPDFStream>(Resolve(state));
+        stream = As<TPDFStream>(ResolveChain(state));
       }
     }
     if (stream == nullptr) return;
@@ -238,7 +333,7 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   std::string subtype = annotation.GetString("Subtype");
   if (subtype == "Stamp") {
     // the built-in appearance, fitted uniformly and centred in the Rect
-    auto* name = As<TPDFName>(Resolve(annotation.GetValue("Name")));
+    auto* name = As<TPDFName>(ResolveChain(annotation.GetValue("Name")));
     std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
     double scale = std::min((right - left) / kStampWidth, (top - bottom) / kStampHeight);
     if (!(scale > 0) || content.empty()) return;
@@ -262,10 +357,10 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   std::vector<float> dashes;
   paint::TColor colour = 0;
   bool noColour = false;
-  if (auto* c = As<TPDFArray>(Resolve(annotation.GetValue("C")))) {
+  if (auto* c = As<TPDFArray>(ResolveChain(annotation.GetValue("C")))) {
     std::vector<double> v;
     for (int i = 0; i < c->GetCount(); ++i) {
-      auto* n = As<TPDFNumeric>(Resolve(c->GetItem(i)));
+      auto* n = As<TPDFNumeric>(ResolveChain(c->GetItem(i)));
       v.push_back(n ? n->GetValue() : 0);
     }
     paint::TPDFSimpleColorManager& manager = renderer.ColorManager();
@@ -281,20 +376,20 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   }
   auto readDashes = [&](TPDFArray* array) {
     for (int i = 0; array && i < array->GetCount(); ++i) {
-      auto* n = As<TPDFNumeric>(Resolve(array->GetItem(i)));
+      auto* n = As<TPDFNumeric>(ResolveChain(array->GetItem(i)));
       dashes.push_back(static_cast<float>(std::lround(n ? n->GetValue() : 0)));
     }
     if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
   };
-  if (auto* style = As<TPDFDictionary>(Resolve(annotation.GetValue("BS")))) {
-    readDashes(As<TPDFArray>(Resolve(style->GetValue("D"))));
-    if (auto* w = As<TPDFNumeric>(Resolve(style->GetValue("W")))) width = w->GetValue();
-  } else if (auto* border = As<TPDFArray>(Resolve(annotation.GetValue("Border")))) {
+  if (auto* style = As<TPDFDictionary>(ResolveChain(annotation.GetValue("BS")))) {
+    readDashes(As<TPDFArray>(ResolveChain(style->GetValue("D"))));
+    if (auto* w = As<TPDFNumeric>(ResolveChain(style->GetValue("W")))) width = w->GetValue();
+  } else if (auto* border = As<TPDFArray>(ResolveChain(annotation.GetValue("Border")))) {
     if (border->GetCount() > 2) {
-      auto* w = As<TPDFNumeric>(Resolve(border->GetItem(2)));
+      auto* w = As<TPDFNumeric>(ResolveChain(border->GetItem(2)));
       width = w ? w->GetValue() : 0;
     }
-    if (border->GetCount() > 3) readDashes(As<TPDFArray>(Resolve(border->GetItem(3))));
+    if (border->GetCount() > 3) readDashes(As<TPDFArray>(ResolveChain(border->GetItem(3))));
   }
   if (noColour) width = 0;
   if (width <= 0) return;

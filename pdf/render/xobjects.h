@@ -38,7 +38,8 @@ class TPDFXObjects : public TXObjectHandler {
 
  private:
   void DrawForm(TPDFRenderer& renderer, TInterpretation& content, reader::TPDFStream& form);
-  void DrawDecoded(TPDFRenderer& renderer, images::TPDFImageDecoder& decoder, paint::TColor fill);
+  void DrawAnnotationInRect(TPDFRenderer& renderer, reader::TPDFDictionary& annotation, const double rect[4]);
+  void DrawDecoded(TPDFRenderer& renderer, TInterpretation& content, images::TPDFImageDecoder& decoder);
   void TrimImageCache();
 
   std::map<std::pair<int, int>, std::unique_ptr<images::TPDFImageDecoder>> FImages;

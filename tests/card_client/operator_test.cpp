@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "card_client/card_config.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "tests/card_client/operator_rig.h"
@@ -151,6 +155,13 @@ TEST(UpdateCard, FailingCommandEndsTheUpdateAndIsNotRetried) {
   EXPECT_EQ(posted.back().Value, 0);
   EXPECT_NE(ErrorTexts(posted)[0].find("update3F01Data  错误代码:6A83"), std::string::npos);
   for (const std::string& command : rig.CardCommands()) EXPECT_NE(command, "00A40000023F02");
+  // The list's trace ends with the hand-over line even when a command failed.
+  const std::vector<std::string>& log = rig.LogLines();
+  const auto sentLine = std::find(log.begin(), log.end(), "FUpdate3F01APDU00D2050C0101");
+  ASSERT_NE(sentLine, log.end());
+  EXPECT_EQ(*std::prev(sentLine), "Update 3F01  cardTransmit ");
+  ASSERT_NE(std::next(sentLine), log.end());
+  EXPECT_EQ(*std::next(sentLine), "update3F02Data  Start...");
 
   // A repeated authentication must not send the remaining lists to a card
   // that is half updated.
@@ -399,6 +410,21 @@ TEST(Connection, IsCardConnectedReadsTheMasterFileOnly) {
   EXPECT_EQ(failing.Operator().isCardConnected("STAND", "x"), -4);
   TOperatorRig noPower("atr 3B6D00\npower fails\n");
   EXPECT_EQ(noPower.Operator().isCardConnected("STAND", "x"), -4);
+}
+
+TEST(CardData, FileNamesNeverNameADevice) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"110101199001011", "110101199001011"},
+      {"CON", "_CON"},
+      {"con.123", "_con.123"},
+      {"Lpt9 .x", "_Lpt9 .x"},
+      {"COM0", "COM0"},
+      {"CONSOLE", "CONSOLE"},
+      {"NUL.", "_NUL."},
+      {"AUX\\1", "AUX_1"},
+      {"..", "__"},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(card_client::SafeFileName(name), safe) << name;
 }
 
 TEST(CardData, FileNameFromCardBytesStaysInTheFolder) {

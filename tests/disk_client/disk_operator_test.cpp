@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "card_common/text_log.h"
 #include "disk_client/disk_settings.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
@@ -26,8 +27,8 @@ class DiskOperator : public ::testing::Test {
 
 TEST_F(DiskOperator, CreatesItsFoldersBesideTheHost) {
   EXPECT_TRUE(std::filesystem::is_directory(Host / "cardData"));
-  EXPECT_TRUE(platform::FileExists(Host.Path() / "logs" / DailyLogName()));
-  EXPECT_EQ(platform::ReadFileText(Host.Path() / "logs" / DailyLogName()), "");
+  EXPECT_TRUE(platform::FileExists(Host.Path() / "logs" / card_common::DailyLogName()));
+  EXPECT_EQ(platform::ReadFileText(Host.Path() / "logs" / card_common::DailyLogName()), "");
 }
 
 TEST_F(DiskOperator, ReadOutGivesTheDiskImageInCommandOrder) {

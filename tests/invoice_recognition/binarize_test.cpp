@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "invoice_recognition/image/binarize.h"
+#include "tests/invoice_recognition/reference_pages.h"
 
 namespace {
 
@@ -84,6 +88,39 @@ TEST(ThresholdPage, NarrowPagesUseTheMeanAndBlackAreasStayWhite) {
   EXPECT_EQ(CountBlack(none, 0, 0, 100, 100), 0);
   MImage empty;
   EXPECT_EQ(ThresholdPage(empty, none), -1);
+}
+
+// Pages binarised at build time by a numpy reference written from the same
+// rules: every pixel agrees, edges and window or block sizes included.
+void ExpectReferencePixels(const std::string& kind, const std::function<int(const MImage&, MImage&)>& binarise) {
+  reference_pages::ForEachCase(kind, [&](const std::string& stem) {
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto expected = reference_pages::Image(stem + "_expected.bmp");
+    ASSERT_TRUE(gray && expected) << stem;
+    MImage binary;
+    EXPECT_EQ(binarise(*gray, binary), 0) << stem;
+    ASSERT_EQ(binary.Width(), gray->Width()) << stem;
+    int wrong = 0;
+    for (int y = 0; y < gray->Height(); ++y)
+      for (int x = 0; x < gray->Width(); ++x) wrong += binary.Black(x, y) != (expected->Row(y)[x] == 0) ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << stem << " " << gray->Width() << "x" << gray->Height();
+  });
+}
+
+TEST(ThresholdPage, AgreesWithTheReferenceOnEveryPixel) {
+  ExpectReferencePixels("threshold", [](const MImage& gray, MImage& binary) {
+    binary.Create(1, gray.Width(), gray.Height());
+    return ThresholdPage(gray, binary);
+  });
+}
+
+TEST(Binarize, EachMethodAgreesWithTheReferenceOnEveryPixel) {
+  for (const auto& kindAndMethod : {std::pair{"niblack", 3}, {"block", 6}, {"otsu", 7}, {"gatos", 8}}) {
+    const int method = kindAndMethod.second;
+    ExpectReferencePixels(kindAndMethod.first, [method](const MImage& gray, MImage& binary) {
+      return Binarize(binary, gray, method) ? 0 : 1;
+    });
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <sstream>
+#include <string>
+
+#include "invoice_recognition/fields/integral_image.h"
 #include "invoice_recognition/segment/box_geometry.h"
 #include "invoice_recognition/segment/components.h"
+#include "invoice_recognition/segment/count_search.h"
 #include "invoice_recognition/segment/segment_by_tmatch.h"
+#include "tests/invoice_recognition/reference_pages.h"
 
 namespace {
 
@@ -50,6 +57,54 @@ TEST(Components, DiagonalTouchJoinsAndAUMergesIntoTheEarlierComponent) {
   EXPECT_EQ(c.pixels, 20 + 16 + 20);
   EXPECT_EQ(c.seedX, 2);
   EXPECT_EQ(c.seedY, 2);
+}
+
+// Random pages labelled at build time by a flood fill: the same components,
+// boxes, pixel counts, seeds and order, inside the region only.
+TEST(Components, AgreeWithAFloodFillOnNoise) {
+  reference_pages::ForEachCase("components", [&](const std::string& stem) {
+    const auto gray = reference_pages::Image(stem + ".bmp");
+    const std::string expected = reference_pages::Text(stem + ".txt");
+    ASSERT_TRUE(gray && !expected.empty()) << stem;
+    const MImage image = reference_pages::Bits(*gray);
+    std::istringstream lines(expected);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    lines >> x0 >> y0 >> x1 >> y1;
+    std::vector<std::array<int, 7>> want;
+    for (std::array<int, 7> row{}; lines >> row[0] >> row[1] >> row[2] >> row[3] >> row[4] >> row[5] >> row[6];)
+      want.push_back(row);
+    CCCNAnalyzer analyzer;
+    EXPECT_EQ(analyzer.Analyze(image, x0, y0, x1, y1), 1);
+    std::vector<std::array<int, 7>> got;
+    for (const Component& c : analyzer.Components())
+      got.push_back({c.left, c.top, c.right, c.bottom, c.pixels, c.seedX, c.seedY});
+    EXPECT_GT(want.size(), 10u) << stem;
+    EXPECT_EQ(got, want) << stem;
+  });
+}
+
+// The fifth-size, smeared picture of text blocks agrees with the reference
+// pixel for pixel, and its prefix sums count it.
+TEST(IntegralImage, SmearedPictureAgreesWithTheReference) {
+  reference_pages::ForEachCase("smeared", [&](const std::string& stem) {
+    const auto page = reference_pages::Image(stem + "_page.bmp");
+    const auto expected = reference_pages::Image(stem + "_expected.bmp");
+    ASSERT_TRUE(page && expected) << stem;
+    const MImage binary = reference_pages::Bits(*page);
+    const IntegralImage integral = BuildIntegralImage(binary);
+    ASSERT_EQ(integral.width, expected->Width()) << stem;
+    ASSERT_EQ(integral.height, expected->Height()) << stem;
+    int wrong = 0, black = 0;
+    for (int y = 0; y < expected->Height(); ++y)
+      for (int x = 0; x < expected->Width(); ++x) {
+        const bool want = expected->Row(y)[x] == 0;
+        wrong += integral.smeared.Black(x, y) != want ? 1 : 0;
+        black += want ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << stem;
+    EXPECT_GT(black, 100) << stem;
+    EXPECT_EQ(integral.Count(-1, -1, integral.width - 1, integral.height - 1), black) << stem;
+  });
 }
 
 TEST(Components, AnalysesOnlyTheRegionAndAppends) {
@@ -110,6 +165,37 @@ TEST(BoxGeometry, RefiningDropsAFragmentBehindAWideGap) {
   EXPECT_GE(outside[0].left, 0);
 }
 
+// Loose boxes around characters with fragments and specks, tightened by the
+// reference: the same edges, and no box shrinks onto a fragment.
+TEST(BoxGeometry, RefiningAgreesWithTheReference) {
+  const auto page = reference_pages::Image("refine_page.bmp");
+  std::istringstream lines(reference_pages::Text("refine_boxes.txt"));
+  ASSERT_TRUE(page) << "the build makes the reference pages";
+  const MImage image = reference_pages::Bits(*page);
+  int count = 0;
+  for (Box box, want;
+       lines >> box.left >> box.top >> box.right >> box.bottom >> want.left >> want.top >> want.right >> want.bottom;) {
+    std::vector<Box> boxes{box};
+    RefineBoxesToInk(image, boxes);
+    EXPECT_EQ(boxes[0], want) << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    ++count;
+  }
+  EXPECT_GT(count, 10);
+}
+
+TEST(CountSearch, FitsAtMostFortySlotsAndNothingOnAnEmptyLine) {
+  MImage line = Blank(900, 60);
+  for (int i = 0; i < 45; ++i) Fill(line, 20 + 18 * i, 20, 32 + 18 * i, 40);
+  std::vector<Box> boxes;
+  ASSERT_TRUE(SegmentByCountSearch(line, 12, 20, 6, {45}, boxes, Box{10, 10, 850, 50}));
+  ASSERT_EQ(boxes.size(), 40u);
+  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_LT(boxes[i - 1].left, boxes[i].left) << i;
+  EXPECT_NEAR(boxes[0].left, 20, 2);
+  std::vector<Box> none;
+  EXPECT_FALSE(SegmentByCountSearch(Blank(300, 60), 12, 20, 6, {15, 17, 18, 20}, none, Box{10, 10, 290, 50}));
+  EXPECT_TRUE(none.empty());
+}
+
 // Five characters 16 wide at a pitch of 24 in a line.
 MImage Line(bool ruled) {
   MImage image = Blank(200, 60);
@@ -145,6 +231,14 @@ TEST(SegmentByTMatch, FailsWithoutAnchorsAndDropsBoxesOnTheBorder) {
   EXPECT_EQ(single.Segment(1, edge, Box{0, 0, 60, 40}, SEG::SingleWidthPattern(), 16, 8), 1);
   EXPECT_TRUE(single.boxes.empty());
   EXPECT_EQ(single.charWidth, 16);
+  // Single-pixel specks fill the component list (a quarter of the area)
+  // before labelling stops; none of them is a character.
+  MImage dust = Blank(40, 40);
+  for (int y = 5; y < 25; ++y)
+    for (int x = 5 + (y & 1); x < 25; x += 2) dust.SetBlack(x, y, true);
+  SEG::CSegmentByTMatch dusty;
+  EXPECT_EQ(dusty.Segment(1, dust, Box{5, 5, 25, 25}, SEG::SingleWidthPattern(), 16, 8), 1);
+  EXPECT_TRUE(dusty.boxes.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <regex>
 
@@ -10,9 +11,11 @@
 #include "invoice_recognition/fields/cipher_text_check.h"
 #include "invoice_recognition/fields/invoice_template.h"
 #include "invoice_recognition/fields/result_writer.h"
+#include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/preprocess.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
+#include "tests/invoice_recognition/reference_pages.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -137,6 +140,21 @@ TEST(CipherText, PassesPrintedTextsAndCatchesOneWrongSymbol) {
   EXPECT_FALSE(CheckCipherText(std::string(83, '0')));
 }
 
+// 108-symbol texts with the flag bit set, made by the reference script: the
+// nibble checksum decides, not the byte sum.
+TEST(CipherText, AFlaggedTextGoesByTheNibbleChecksum) {
+  std::istringstream lines(reference_pages::Text("cipher_texts.txt"));
+  int passing = 0, failing = 0;
+  for (std::string verdict, text; lines >> verdict >> text;) {
+    ASSERT_EQ(text.size(), 108u);
+    EXPECT_TRUE(FlagBit(text)) << text;
+    EXPECT_EQ(CheckCipherText(text), verdict == "pass") << verdict << " " << text;
+    (verdict == "pass" ? passing : failing) += 1;
+  }
+  EXPECT_GT(passing, 0);
+  EXPECT_GT(failing, 0);
+}
+
 TEST(CipherLines, TheOutsideCheckerJudgesEachLine) {
   const std::string text = PrintedCipherTexts("status2")[0];
   ASSERT_EQ(text.size(), 112u);
@@ -147,6 +165,17 @@ TEST(CipherLines, TheOutsideCheckerJudgesEachLine) {
   EXPECT_FALSE(CheckCipherLines(text.substr(0, 100), test_support::BinaryFolder()));
   test_support::TTempFolder empty;
   EXPECT_FALSE(CheckCipherLines(text, empty.Path()));
+}
+
+TEST(ModuleFolder, AFolderLeavingNoRoomForTheNameCountsAsMissing) {
+  const std::string name = "Vossberg.lib";
+  // 259 characters with the separator and the name fit; one more does not.
+  const std::filesystem::path fits(std::string(259 - 1 - name.size(), 'f'));
+  const std::filesystem::path tooLong(std::string(259 - name.size(), 'f'));
+  ASSERT_TRUE(FolderFile(fits, name).has_value());
+  EXPECT_EQ(FolderFile(fits, name)->native().size(), 259u);
+  EXPECT_FALSE(FolderFile(tooLong, name).has_value());
+  EXPECT_FALSE(FolderFile({}, name).has_value());
 }
 
 TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {

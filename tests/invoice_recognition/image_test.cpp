@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "invoice_recognition/image/image_file.h"
 #include "invoice_recognition/image/mimage.h"
+#include "invoice_recognition/preprocess.h"
 #include "invoice_recognition/recognizer.h"
+#include "tests/invoice_recognition/reference_pages.h"
 #include "tests/support/test_data.h"
 
 namespace {
@@ -106,6 +111,83 @@ TEST(MImage, DilationGrowsInkInsideTheBoxRowsOnly) {
   EXPECT_TRUE(page.Black(19, 8) && page.Black(21, 9));
   EXPECT_FALSE(page.Black(19, 2));
   EXPECT_EQ(CountBlack(page, 0, 0, 64, 10), 1 + 6);
+}
+
+// Enlargements computed at build time by a numpy reference of the bilinear
+// rule with 11-bit weights: every pixel agrees, both edges included.
+TEST(MImage, EnlargingAgreesWithTheReferenceOnEveryPixel) {
+  reference_pages::ForEachCase("resample", [&](const std::string& stem) {
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto want = reference_pages::Image(stem + "_expected.bmp");
+    const std::string factor = reference_pages::Text(stem + ".txt");
+    ASSERT_TRUE(gray && want && !factor.empty()) << stem;
+    const double f = std::stod(factor);
+    MImage enlarged;
+    ASSERT_TRUE(Resample(*gray, enlarged, f, f)) << stem;
+    ASSERT_EQ(enlarged.Width(), want->Width()) << stem;
+    ASSERT_EQ(enlarged.Height(), want->Height()) << stem;
+    int wrong = 0;
+    for (int y = 0; y < want->Height(); ++y)
+      for (int x = 0; x < want->Width(); ++x) wrong += enlarged.Row(y)[x] != want->Row(y)[x] ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << stem;
+  });
+}
+
+// Shear rotations of 8- and 1-bit pages computed by the reference: every
+// pixel agrees, uncovered ones black at 8 bits and white at 1 bit.
+TEST(MImage, RotationAgreesWithTheReferenceOnEveryPixel) {
+  reference_pages::ForEachCase("rotate", [&](const std::string& stem) {
+    const auto gray = reference_pages::Image(stem + "_gray.bmp");
+    const auto want = reference_pages::Image(stem + "_expected.bmp");
+    std::istringstream settings(reference_pages::Text(stem + ".txt"));
+    int bits = 0;
+    double slope = 0;
+    ASSERT_TRUE(gray && want && settings >> bits >> slope) << stem;
+    MImage image;
+    if (bits == 8)
+      image.CopyFrom(*gray);
+    else
+      image = reference_pages::Bits(*gray);
+    Rotate(image, slope);
+    ASSERT_EQ(image.BitsPerPixel(), bits) << stem;
+    int wrong = 0;
+    for (int y = 0; y < want->Height(); ++y)
+      for (int x = 0; x < want->Width(); ++x) {
+        const int got = bits == 8 ? image.Row(y)[x] : image.Black(x, y) ? 0 : 255;
+        wrong += got != want->Row(y)[x] ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << stem << " slope " << slope;
+  });
+}
+
+// The QR code's search window and its erasure (right edge trimmed, white in
+// the binary page, the paper's level above it in the gray page) as the
+// reference finds and paints them.
+TEST(QrRegion, SearchAndErasureAgreeWithTheReference) {
+  reference_pages::ForEachCase("qr", [&](const std::string& stem) {
+    const auto page = reference_pages::Image(stem + "_page.bmp");
+    const auto paper = reference_pages::Image(stem + "_gray.bmp");
+    const auto pageErased = reference_pages::Image(stem + "_page_erased.bmp");
+    const auto paperErased = reference_pages::Image(stem + "_gray_erased.bmp");
+    std::istringstream found(reference_pages::Text(stem + ".txt"));
+    int wantFound = 0;
+    Box want;
+    ASSERT_TRUE(page && paper && pageErased && paperErased &&
+                found >> wantFound >> want.left >> want.top >> want.right >> want.bottom)
+        << stem;
+    MImage binary = reference_pages::Bits(*page);
+    MImage gray;
+    gray.CopyFrom(*paper);
+    Box region;
+    EXPECT_EQ(FindQrRegion(binary, region), wantFound == 1) << stem;
+    EXPECT_EQ(region, want) << stem;
+    if (wantFound) EraseQrRegion(gray, binary, region);
+    int wrong = 0;
+    for (int y = 0; y < gray.Height(); ++y)
+      for (int x = 0; x < gray.Width(); ++x)
+        wrong += (binary.Black(x, y) != (pageErased->Row(y)[x] == 0) || gray.Row(y)[x] != paperErased->Row(y)[x]);
+    EXPECT_EQ(wrong, 0) << stem;
+  });
 }
 
 TEST(ImageFile, ReadsWhatPillowWrote) {

@@ -322,6 +322,24 @@ TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
   EXPECT_EQ(canvas.Fills, 2);  // the path after the images still draws
 }
 
+// An inline image in a glyph procedure is stepped over by its own keys, also
+// when its samples hold "EI" and operators.
+TEST(FontCollection, Type3SkipsInlineImageData) {
+  TObjects objects;
+  objects.Objects[22] = O::MakeStream({}, "0 0 d0 BI /W 3 /H 2 /CS /G /BPC 8 ID EI f f EI 0 0 m 1 0 l f");
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type3")},
+                       {"CharProcs", Dict({{"img", Ref(22)}})},
+                       {"Encoding", Dict({{"Differences", Array({N(65), Name("img")})}})}}));
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.CurrentFont()->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  TCountingCanvas canvas;
+  EXPECT_TRUE(type3->DrawGlyph(0, 0, "img", {}, &canvas));
+  EXPECT_EQ(canvas.Segments, 1);
+  EXPECT_EQ(canvas.Fills, 1);
+}
+
 // The invoice fonts: non-embedded STSong-Light with UniGB-UCS2-H and SimSun
 // with GBK-EUC-H draw with an installed Chinese font, character by character.
 TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {

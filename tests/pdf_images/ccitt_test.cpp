@@ -32,11 +32,14 @@ TPbm ReadPbm(const std::string& name) {
 // Fax strips written by libtiff's tiffcp (-c g3:1d, g3:1d:fill, g3:2d, g4)
 // from the PBM of the same name.
 TEST(CCITTDecoder, DecodesWhatTiffcpWrote) {
-  for (std::string image : {"w13", "checker", "long", "noise"}) {
+  for (const std::string image : {"w13", "checker", "long", "noise"}) {
     TPbm expected = ReadPbm("pdf_images/fax/" + image + ".pbm");
-    for (std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g4"}) {
-      SCOPED_TRACE(image + "_" + kind);
-      std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/" + image + "_" + kind + ".fax");
+    for (const std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g4"}) {
+      std::string name = image;
+      name += '_';
+      name += kind;
+      SCOPED_TRACE(name);
+      std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/" + name + ".fax");
       TPDFCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
       std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
       if (kind == "g4") {

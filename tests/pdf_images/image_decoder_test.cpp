@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ TEST(ImageDecoder, MatchesPdftoppm) {
       "gray8",       "gray1_decode",      "gray2",          "gray4_flate", "rgb8_flate",     "rgb16",
       "rgb4_ahx_rl", "indexed2_clamped",  "indexed8_gray",  "stencil",     "stencil_decode", "smask",
       "mask_image",  "smask_one_pixel",   "mask_stretched", "separation8", "dct_separation", "color_key",
-      "ccitt_g4",    "ccitt_g4_blackis1", "ccitt_g3_mask",  "jbig2_mmr",   "jbig2_decode",   "jpx_lossless"};
+      "ccitt_g4",    "ccitt_g4_blackis1", "ccitt_g3_mask",  "jbig2_mmr",   "jbig2_decode",   "jpx_lossless",
+      "rgb8_decode", "indexed8_decode",   "dct_rgb_decode"};
   for (const char* name : cases) {
     SCOPED_TRACE(name);
     reader::TPDFStructure structure;
@@ -86,6 +88,41 @@ TEST(ImageDecoder, MatchesPdftoppm) {
     }
     EXPECT_LE(worst, 1);
   }
+}
+
+// Scanners write one-bit soft masks finer than any page shows; one above the
+// limit for colour images is averaged down to the mask limit, not refused.
+TEST(ImageDecoder, AveragesAMaskTooFineToHold) {
+  constexpr int kMaskWidth = 16384, kMaskHeight = 8200;
+  static_assert(std::uint64_t{kMaskWidth} * kMaskHeight > TPDFImageDecoder::kMaxPixels);
+  reader::TPDFStructure structure;
+  reader::TPDFStream* mask = structure.NewStream();
+  mask->SetDictionary(reader::As<reader::TPDFDictionary>(
+      structure.ParseObject("<< /Width 16384 /Height 8200 /ColorSpace /DeviceGray /BitsPerComponent 1 >>")));
+  // opaque in the left quarter only
+  std::string bits(static_cast<std::size_t>(kMaskWidth / 8) * kMaskHeight, '\0');
+  for (int y = 0; y < kMaskHeight; ++y) std::memset(&bits[static_cast<std::size_t>(y) * (kMaskWidth / 8)], 0xFF, 512);
+  mask->SetRawData(bits);
+  reader::TPDFStream* image = structure.NewStream();
+  image->SetDictionary(reader::As<reader::TPDFDictionary>(
+      structure.ParseObject("<< /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")));
+  image->SetRawData(std::string("\xFF\0\0\0\0\xFF", 6));
+  image->Dictionary().SetValue("SMask", mask);
+  TPDFImageDecoder decoder;
+  decoder.SetKeepBitmap(true);
+  decoder.LoadImageObject(*image);
+  ASSERT_TRUE(decoder.Decoded());
+  TComposedImage composed = decoder.ComposeForDrawing(0);
+  const int width = composed.Pixels.Width(), height = composed.Pixels.Height();
+  EXPECT_LE(std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height),
+            TPDFImageDecoder::kMaxMaskPixels);
+  ASSERT_GT(width, kMaskWidth / 16);
+  ASSERT_EQ(composed.Coverage.size(), static_cast<std::size_t>(width) * height);
+  const std::size_t lastRow = static_cast<std::size_t>(height - 1) * width;
+  EXPECT_EQ(composed.Coverage[lastRow], 255);
+  EXPECT_EQ(composed.Coverage[lastRow + width / 4 - 1], 255);
+  EXPECT_EQ(composed.Coverage[lastRow + width / 4 + 1], 0);
+  EXPECT_EQ(composed.Pixels.Row(0)[2], 255);  // the red left pixel, stretched
 }
 
 }  // namespace

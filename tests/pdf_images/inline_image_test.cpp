@@ -76,12 +76,31 @@ TEST(InlineImage, FindsTheEndOfItsData) {
 }
 
 TEST(InlineImage, FailsWithoutIdOrEnd) {
-  for (std::string text : {"/W 1 /H 1 /CS /G /BPC 8"s, "/W 1 /H 1 /CS /G /BPC 8 ID \x01\x02\x03"s,
-                           "/F /LZW ID \x80"
-                           "EI\x80\x81"s}) {
+  for (const std::string& text : {"/W 1 /H 1 /CS /G /BPC 8"s, "/W 1 /H 1 /CS /G /BPC 8 ID \x01\x02\x03"s,
+                                  "/F /LZW ID \x80"
+                                  "EI\x80\x81"s}) {
     std::size_t position = 0;
     TPDFInlineImage image;
     EXPECT_FALSE(ParseInlineImage(text, position, image, nullptr)) << text;
+  }
+}
+
+// Callers that step over images land just after EI, or at the end of the
+// content when the image has no end.
+TEST(InlineImage, SkipLeavesThePositionAfterEI) {
+  const struct {
+    std::string Text, Rest;
+    bool Found;
+  } cases[] = {{"/W 2 /H 2 /CS /G /BPC 8 ID EI\n\nEI Q"s, " Q", true},
+               {"/W 1 /H 1 /F /DCT ID \xFF\xD8\xFF\xD9 EI Q"s, " Q", true},
+               {"/F /LZW ID \x80"
+                "EI\x80\x81"s,
+                "", false}};
+  for (const auto& c : cases) {
+    std::size_t position = 0;
+    TPDFInlineImage image;
+    EXPECT_EQ(SkipInlineImage(c.Text, position, image, nullptr), c.Found) << c.Text;
+    EXPECT_EQ(c.Text.substr(position), c.Rest) << c.Text;
   }
 }
 

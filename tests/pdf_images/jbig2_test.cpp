@@ -186,6 +186,184 @@ TEST(JBIG2Decoder, MalformedDataFailsCleanly) {
 
 // Every standard table is a complete prefix code with the documented number
 // of lines, so no bit pattern falls between its codes.
+// The arithmetic decoder's test sequence of the JBIG2 standard (Annex H.2):
+// 256 decisions in one context.
+TEST(JBIG2Arithmetic, DecodesTheStandardsTestSequence) {
+  const std::uint8_t encoded[] = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20,
+                                  0x00, 0x00, 0x41, 0x0D, 0xBB, 0x86, 0xF4, 0x31, 0x7F, 0xFF,
+                                  0x88, 0xFF, 0x37, 0x47, 0x1A, 0xDB, 0x6A, 0xDF, 0xFF, 0xAC};
+  const std::uint8_t decoded[] = {0x00, 0x02, 0x00, 0x51, 0x00, 0x00, 0x00, 0xC0, 0x03, 0x52, 0x87,
+                                  0x2A, 0xAA, 0xAA, 0xAA, 0xAA, 0x82, 0xC0, 0x20, 0x00, 0xFC, 0xD7,
+                                  0x9E, 0xF6, 0xBF, 0x7F, 0xED, 0x90, 0x4F, 0x46, 0xA3, 0xBF};
+  jbig2::TArithmeticDecoder decoder;
+  decoder.Start(encoded);
+  jbig2::TArithmeticDecoderStats stats(1, 0);
+  for (std::uint8_t expected : decoded) {
+    int byte = 0;
+    for (int bit = 0; bit < 8; ++bit) byte = byte << 1 | decoder.Decode(stats, 0);
+    EXPECT_EQ(byte, expected);
+  }
+}
+
+// The MQ encoder of T.88 Annex E, for data the arithmetic decoder must read.
+class TMqEncoder {
+ public:
+  void Encode(std::vector<std::uint8_t>& stats, std::uint32_t context, int bit) {
+    std::uint8_t& entry = stats[context];
+    const jbig2::TQe& state = jbig2::kQe[entry >> 1];
+    const int mps = entry & 1;
+    FA -= state.Qe;
+    if (bit == mps) {
+      if ((FA & 0x8000) != 0) {
+        FC += state.Qe;
+        return;
+      }
+      if (FA < state.Qe) {
+        FA = state.Qe;
+      } else {
+        FC += state.Qe;
+      }
+      entry = static_cast<std::uint8_t>(state.Nmps << 1 | mps);
+    } else {
+      if (FA < state.Qe) {
+        FC += state.Qe;
+      } else {
+        FA = state.Qe;
+      }
+      entry = static_cast<std::uint8_t>(state.Nlps << 1 | (state.Switch ? 1 - mps : mps));
+    }
+    do {
+      FA <<= 1;
+      FC <<= 1;
+      if (--FCT == 0) ByteOut();
+    } while ((FA & 0x8000) == 0);
+  }
+  TBytes Flush() {
+    const std::uint32_t top = FC + FA;
+    FC |= 0xFFFF;
+    if (FC >= top) FC -= 0x8000;
+    FC <<= FCT;
+    ByteOut();
+    FC <<= FCT;
+    ByteOut();
+    if (FB != 0xFF) Emit();
+    FOut.push_back(0xFF);
+    FOut.push_back(0xAC);
+    return FOut;
+  }
+
+ private:
+  void Emit() {
+    if (FStarted) FOut.push_back(static_cast<std::uint8_t>(FB));
+    FStarted = true;
+  }
+  void ByteOut() {
+    if (FB != 0xFF && FC >= 0x8000000) {
+      if (++FB == 0xFF) FC &= 0x7FFFFFF;
+    }
+    if (FB == 0xFF) {
+      Emit();
+      FB = FC >> 20;
+      FC &= 0xFFFFF;
+      FCT = 7;
+    } else {
+      Emit();
+      FB = FC >> 19;
+      FC &= 0x7FFFF;
+      FCT = 8;
+    }
+  }
+  std::uint32_t FA = 0x8000, FC = 0, FB = 0;
+  int FCT = 12;
+  bool FStarted = false;
+  TBytes FOut;
+};
+
+// The generic templates' contexts as T.88 figures 3 to 6 draw them, with the
+// nominal adaptive pixels.
+std::uint32_t GenericContext(const TPicture& p, int t, int x, int y) {
+  auto g = [&](int dx, int dy) { return static_cast<std::uint32_t>(p.At(x + dx, y + dy)); };
+  switch (t) {
+    case 0:
+      return g(-1, 0) | g(-2, 0) << 1 | g(-3, 0) << 2 | g(-4, 0) << 3 | g(3, -1) << 4 | g(2, -1) << 5 | g(1, -1) << 6 |
+             g(0, -1) << 7 | g(-1, -1) << 8 | g(-2, -1) << 9 | g(-3, -1) << 10 | g(2, -2) << 11 | g(1, -2) << 12 |
+             g(0, -2) << 13 | g(-1, -2) << 14 | g(-2, -2) << 15;
+    case 1:
+      return g(-1, 0) | g(-2, 0) << 1 | g(-3, 0) << 2 | g(3, -1) << 3 | g(2, -1) << 4 | g(1, -1) << 5 | g(0, -1) << 6 |
+             g(-1, -1) << 7 | g(-2, -1) << 8 | g(2, -2) << 9 | g(1, -2) << 10 | g(0, -2) << 11 | g(-1, -2) << 12;
+    case 2:
+      return g(-1, 0) | g(-2, 0) << 1 | g(2, -1) << 2 | g(1, -1) << 3 | g(0, -1) << 4 | g(-1, -1) << 5 |
+             g(-2, -1) << 6 | g(1, -2) << 7 | g(0, -2) << 8 | g(-1, -2) << 9;
+    default:
+      return g(-1, 0) | g(-2, 0) << 1 | g(-3, 0) << 2 | g(-4, 0) << 3 | g(2, -1) << 4 | g(1, -1) << 5 | g(0, -1) << 6 |
+             g(-1, -1) << 7 | g(-2, -1) << 8 | g(-3, -1) << 9;
+  }
+}
+
+// A page of one immediate generic region, arithmetic-coded from `picture`
+// with template t, typical prediction when asked.
+TBytes ArithmeticRegion(const TPicture& picture, int t, bool tpgdon) {
+  static constexpr std::uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+  static constexpr std::int8_t kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+  TMqEncoder encoder;
+  std::vector<std::uint8_t> stats(65536, 0);
+  bool ltp = false;
+  for (int y = 0; y < picture.Height; ++y) {
+    if (tpgdon) {
+      bool same = true;
+      for (int x = 0; x < picture.Width; ++x) same = same && picture.At(x, y) == picture.At(x, y - 1);
+      encoder.Encode(stats, kSltp[t], same != ltp);
+      ltp = same;
+      if (ltp) continue;
+    }
+    for (int x = 0; x < picture.Width; ++x) encoder.Encode(stats, GenericContext(picture, t, x, y), picture.At(x, y));
+  }
+  TBytes region;
+  for (std::uint32_t v :
+       {static_cast<std::uint32_t>(picture.Width), static_cast<std::uint32_t>(picture.Height), 0u, 0u})
+    Put32(region, v);
+  region.push_back(0);  // OR
+  region.push_back(static_cast<std::uint8_t>(t << 1 | (tpgdon ? 8 : 0)));
+  for (int i = 0; i < (t == 0 ? 8 : 2); ++i) region.push_back(static_cast<std::uint8_t>(kNominal[t][i]));
+  TBytes data = encoder.Flush();
+  region.insert(region.end(), data.begin(), data.end());
+  return Concat({PageInfo(static_cast<std::uint32_t>(picture.Width), static_cast<std::uint32_t>(picture.Height)),
+                 Segment(1, 38, region)});
+}
+
+// The encoder first reproduces the standard's test sequence; then regions it
+// codes with each template, with and without typical prediction, decode to
+// the picture they came from.
+TEST(JBIG2Arithmetic, GenericRegionsOfEachTemplate) {
+  const std::uint8_t decisions[] = {0x00, 0x02, 0x00, 0x51, 0x00, 0x00, 0x00, 0xC0, 0x03, 0x52, 0x87,
+                                    0x2A, 0xAA, 0xAA, 0xAA, 0xAA, 0x82, 0xC0, 0x20, 0x00, 0xFC, 0xD7,
+                                    0x9E, 0xF6, 0xBF, 0x7F, 0xED, 0x90, 0x4F, 0x46, 0xA3, 0xBF};
+  TMqEncoder sequence;
+  std::vector<std::uint8_t> one(1, 0);
+  for (std::uint8_t byte : decisions)
+    for (int bit = 7; bit >= 0; --bit) sequence.Encode(one, 0, byte >> bit & 1);
+  const TBytes expected = {0x84, 0xC7, 0x3B, 0xFC, 0xE1, 0xA1, 0x43, 0x04, 0x02, 0x20, 0x00, 0x00, 0x41, 0x0D, 0xBB,
+                           0x86, 0xF4, 0x31, 0x7F, 0xFF, 0x88, 0xFF, 0x37, 0x47, 0x1A, 0xDB, 0x6A, 0xDF, 0xFF, 0xAC};
+  EXPECT_EQ(sequence.Flush(), expected);
+
+  // an empty first row, then rows of a pattern with every fourth row repeated
+  TPicture picture{37, 23, {}};
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      const int source = y % 4 == 3 ? y - 1 : y;
+      picture.Pixels.push_back(source == 0 ? 0 : (x * x + 3 * source) % 7 < 3 ? 1 : 0);
+    }
+  for (int t = 0; t < 4; ++t)
+    for (bool tpgdon : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "template " << t << (tpgdon ? " TPGDON" : ""));
+      TPDFJBIG2Decoder decoder;
+      ASSERT_TRUE(decoder.Decode(ArithmeticRegion(picture, t, tpgdon)));
+      ASSERT_EQ(decoder.Width(), picture.Width);
+      ASSERT_EQ(decoder.Height(), picture.Height);
+      EXPECT_EQ(decoder.Pixels(), picture.Pixels);
+    }
+}
+
 TEST(JBIG2Huffman, StandardTablesAreCompletePrefixCodes) {
   const std::size_t lines[15] = {4, 7, 9, 6, 8, 14, 15, 21, 22, 21, 13, 13, 13, 5, 13};
   for (int n = 1; n <= 15; ++n) {

@@ -137,6 +137,24 @@ TEST(XObjects, StencilMaskDrawnTwiceShowsEachFillColour) {
   EXPECT_EQ(page.CachedImages, 1u);
 }
 
+// A stencil mask painted with a tiling pattern shows the pattern where the
+// mask paints, and nothing where it doesn't.
+TEST(XObjects, StencilMaskPaintsWithAPattern) {
+  std::pair<std::string, std::string> pattern = {
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >> >>",
+      "1 0 0 rg 0 0 5 10 re f"};
+  std::pair<std::string, std::string> mask = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                                              std::string("\x40", 1)};
+  TRendered page = Render("/Pattern cs /P scn q 100 0 0 100 0 0 cm /M Do Q",
+                          "<< /Pattern << /P 4 0 R >> /XObject << /M 5 0 R >> >>", {pattern, mask});
+  ExpectColour(page, 2, 50, 255, 0, 0);
+  ExpectColour(page, 22, 50, 255, 0, 0);
+  ExpectColour(page, 7, 50, 255, 255, 255);
+  ExpectColour(page, 52, 50, 255, 255, 255);
+  ExpectColour(page, 72, 50, 255, 255, 255);
+}
+
 // A 600 dpi A4 bilevel scan renders in this 32-bit process: it stays one
 // bit a pixel until GDI+ draws it.
 TEST(XObjects, PageSizedBilevelScanRenders) {
@@ -284,6 +302,23 @@ TEST(XObjects, AppearanceBoxFillsTheRect) {
   ExpectColour(page, 65, 35, 0, 255, 0);
   ExpectColour(page, 75, 35, 255, 255, 255);
   ExpectColour(page, 25, 45, 255, 255, 255);
+}
+
+// On a page turned by 90 degrees, an annotation flagged NoRotate stays
+// upright on the screen, turned about the upper-left corner of its Rect.
+TEST(XObjects, NoRotateAnnotationStaysUprightOnATurnedPage) {
+  std::pair<std::string, std::string> appearance = {"<< /Type /XObject /Subtype /Form /BBox [0 0 50 20] >>",
+                                                    "0 1 0 rg 0 0 50 20 re f"};
+  for (int flags : {0, 16}) {
+    std::pair<std::string, std::string> annotation = {
+        "<< /Type /Annot /Subtype /Square /F " + std::to_string(flags) + " /Rect [20 20 70 40] /AP << /N 4 0 R >> >>",
+        ""};
+    TRendered page = Render("", "<< >>", {appearance, annotation}, " /Rotate 90 /Annots [5 0 R]");
+    // the screen's (x, y) shows the page's (100 - y, x)
+    const bool upright = flags != 0;
+    ExpectColour(page, 30, 40, upright ? 255 : 0, 255, upright ? 255 : 0);  // page (60, 30)
+    ExpectColour(page, 80, 70, upright ? 0 : 255, 255, upright ? 0 : 255);  // page (30, 80)
+  }
 }
 
 TEST(XObjects, LinkBorders) {

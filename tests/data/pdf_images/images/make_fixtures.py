@@ -4,7 +4,8 @@
 #                by "SMASK" / "MASK" and stored as <name>.mask.dict/.bin)
 #   <name>.bin   the raw stream data
 #   <name>.ppm   what pdftoppm drew over a white page
-import subprocess, zlib, os, struct, random
+# Case names given on the command line make only those cases.
+import subprocess, zlib, os, struct, random, sys
 random.seed(7)
 W, H = 16, 8
 def ramp(n, levels):
@@ -57,6 +58,13 @@ from PIL import Image
 jpeg = io.BytesIO()
 Image.frombytes('L', (W, H), g8).save(jpeg, 'JPEG', quality=95)
 cases['dct_separation'] = ('/ColorSpace ' + spot + ' /BitsPerComponent 8 /Filter /DCTDecode', jpeg.getvalue(), None)
+# Decode arrays on colour samples, on indices and on a colour JPEG
+cases['rgb8_decode'] = ('/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 0.2 0.8]', rgb, None)
+lookup = ''.join('%02X%02X%02X' % (i, (i * 5) % 256, 255 - i) for i in range(256))
+cases['indexed8_decode'] = ('/ColorSpace [/Indexed /DeviceRGB 255 <' + lookup + '>] /BitsPerComponent 8 /Decode [255 0]', g8, None)
+jpeg = io.BytesIO()
+Image.frombytes('RGB', (W, H), rgb).save(jpeg, 'JPEG', quality=95, subsampling=0)
+cases['dct_rgb_decode'] = ('/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 1 0 1 0] /Filter /DCTDecode', jpeg.getvalue(), None)
 cases['color_key'] = ('/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 9]', pack(ramp(W * H, 16), 4, W), None)
 fax = open('../fax/w13_g4.fax', 'rb').read()
 cases['ccitt_g4'] = ('/Width 13 /Height 9 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 13 >>', fax, None)
@@ -126,4 +134,5 @@ def pdf(name, dictionary, data, mask):
         open(name + '.mask.dict', 'w').write('<< /Width %d /Height %d ' % (mw, mh) + mask[0] + ' >>')
         open(name + '.mask.bin', 'wb').write(mask[1])
 for name, (d, data, mask) in cases.items():
-    pdf(name, d, data, mask)
+    if len(sys.argv) < 2 or name in sys.argv[1:]:
+        pdf(name, d, data, mask)
