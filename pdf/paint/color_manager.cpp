@@ -15,8 +15,8 @@ int UnitToByte(double v) { return base::RoundHalfEvenInt(ClampUnit(v) * 255); }
 
 TColor GrayToColor(double gray) { return static_cast<TColor>(UnitToByte(gray)) * 0x010101u; }
 
-TPDFRGBValue TPDFSimpleColorManager::CMYKToRGB(const TPDFCMYKValue& v) const {
-  const double C = v.c, M = v.m, Y = v.y, K = v.k;
+TPDFRGBValue TPDFSimpleColorManager::CMYKToRGB(const TPDFCMYKValue& cmyk) const {
+  const double C = cmyk.c, M = cmyk.m, Y = cmyk.y, K = cmyk.k;
   TPDFRGBValue out;
   out.r = 1 - C - 0.0745 * M - 0.8627 * K + 0.2549 * C * M + 0.8627 * C * K + 0.0784 * M * K - 0.0275 * Y * K +
           0.0039 * M * Y - 0.2588 * C * M * K + 0.0275 * C * Y * K + 0.0275 * C * M * Y + 0.0157 * M * Y * K -

@@ -43,7 +43,9 @@ TBindingState GdiPlusBinding(const std::wstring& libraryName) {
   GState = TBindingState::Complete;
 #define GDIPLUS_EXPORT(name, result, params) \
   if (!Bind(Api.name, #name)) GState = TBindingState::ExportMissing;
+#define GDIPLUS_EXTRA(name, result, params) Bind(Api.name, #name);
 #include "pdf/paint/gdiplus_exports.inc"
+#undef GDIPLUS_EXTRA
 #undef GDIPLUS_EXPORT
   return GState;
 }

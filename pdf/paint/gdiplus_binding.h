@@ -73,11 +73,17 @@ constexpr int SmoothingModeNone = 3, SmoothingModeAntiAlias = 4;
 constexpr int InterpolationModeBicubic = 4, InterpolationModeNearestNeighbor = 5;
 constexpr int PixelOffsetModeHalf = 4;
 
-// One pointer per export. Every export of the list must be present for the
-// binding to count as complete, also those the painter does not call.
+// One pointer per export. Every required export must be present for the
+// binding to count as complete, also those the painter does not call; an
+// extra one that is missing stays empty.
+// A return type and a parameter list can't be put in parentheses.
 struct TFunctions {
-#define GDIPLUS_EXPORT(name, result, params) result(WINAPI* name) params = nullptr;
+#define GDIPLUS_EXPORT(name, result, params) \
+  result(WINAPI* name) params = nullptr;  // NOLINT(bugprone-macro-parentheses)
+#define GDIPLUS_EXTRA(name, result, params) \
+  result(WINAPI* name) params = nullptr;  // NOLINT(bugprone-macro-parentheses)
 #include "pdf/paint/gdiplus_exports.inc"
+#undef GDIPLUS_EXTRA
 #undef GDIPLUS_EXPORT
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -345,13 +346,14 @@ std::vector<std::uint8_t> TPDFJPEGImage::SaveToBytes() const {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(FSource->Width()) * 3);
     TEncodeResult result;
     bool ok = EncodeWithLibjpeg(FSource->View(), Quality, Density, FGrayscale, row.data(), result);
-    if (ok && result.Buffer) {
-      FData->Bytes.assign(result.Buffer, result.Buffer + result.Size);
+    // libjpeg's memory destination allocates with malloc.
+    const std::unique_ptr<unsigned char, decltype(&std::free)> buffer(result.Buffer, &std::free);
+    if (ok && buffer) {
+      FData->Bytes.assign(buffer.get(), buffer.get() + result.Size);
       FData->Width = FSource->Width();
       FData->Height = FSource->Height();
       FData->Grayscale = FGrayscale;
     }
-    std::free(result.Buffer);
   }
   return FData->Bytes;
 }

@@ -77,6 +77,48 @@ void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<ARGB>& colors
   positions.push_back(1);
 }
 
+TDashPattern DashesFromPhase(std::span<const float> dashes, double phase) {
+  // A pattern of odd length repeats once, so that dashes and gaps alternate.
+  TDashPattern out;
+  out.Lengths.assign(dashes.begin(), dashes.end());
+  if (out.Lengths.size() % 2 == 1) out.Lengths.insert(out.Lengths.end(), dashes.begin(), dashes.end());
+  const std::vector<REAL>& pattern = out.Lengths;
+  double period = 0;
+  for (REAL length : pattern) period += length;
+  if (!(period > 0) || !std::isfinite(period) || !std::isfinite(phase)) return out;
+  double offset = std::fmod(phase, period);
+  if (offset < 0) offset += period;
+  std::size_t k = 0;
+  double start = 0;
+  while (k + 1 < pattern.size() && start + pattern[k] <= offset) start += pattern[k++];
+  const double into = offset - start;
+  // Starting inside a gap needs the offset: no pattern of positive lengths
+  // starts with part of a gap.
+  if (k % 2 == 1 || (k == 0 && into <= 0)) {
+    out.Offset = static_cast<REAL>(offset);
+    return out;
+  }
+  // GDI+ takes no lengths that are not positive; this one stands for none.
+  constexpr REAL kNone = 0.01f;
+  std::vector<REAL> rotated{std::max(static_cast<REAL>(pattern[k] - into), kNone)};
+  for (std::size_t i = k + 1; i < pattern.size(); ++i) rotated.push_back(pattern[i]);
+  for (std::size_t i = 0; i < k; ++i) rotated.push_back(pattern[i]);
+  if (into > 0) {
+    // The dash's first part ends the pattern, and a gap of nothing joins it
+    // to the rest when the pattern repeats.
+    rotated.push_back(static_cast<REAL>(into));
+    rotated.push_back(kNone);
+  }
+  // The stand-ins for nothing come off the longest length, so that the
+  // period, and with it every later dash, stays where it was.
+  double total = 0;
+  for (REAL length : rotated) total += length;
+  REAL& longest = *std::max_element(rotated.begin(), rotated.end());
+  longest = std::max(static_cast<REAL>(longest - (total - period)), kNone);
+  out.Lengths = std::move(rotated);
+  return out;
+}
+
 namespace {
 
 int RoundInt(double v) {
@@ -297,7 +339,7 @@ void TPDFPicasso::PaintGdi(bool fill, bool stroke) {
 
 GpPen* TPDFPicasso::CreatePen() const {
   GpPen* pen = nullptr;
-  if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None) {
+  if (FStrokePattern && FStrokePattern->Kind != TPatternKind::None && Api.GdipCreatePen2) {
     // The pen keeps its own copy of the brush.
     GpBrush* brush = CreatePatternBrush(*FStrokePattern, FStrokeAlpha);
     if (!brush) return nullptr;
@@ -308,8 +350,9 @@ GpPen* TPDFPicasso::CreatePen() const {
     return nullptr;
   }
   if (!FDash.empty()) {
-    Api.GdipSetPenDashArray(pen, FDash.data(), static_cast<INT>(FDash.size()));
-    Api.GdipSetPenDashOffset(pen, Single(FDashPhase));
+    TDashPattern dashes = DashesFromPhase(FDash, FDashPhase);
+    Api.GdipSetPenDashArray(pen, dashes.Lengths.data(), static_cast<INT>(dashes.Lengths.size()));
+    if (dashes.Offset != 0) Api.GdipSetPenDashOffset(pen, dashes.Offset);
   }
   // PDF numbers its joins and caps differently from GDI+.
   static constexpr int kJoins[3] = {LineJoinMiter, LineJoinRound, LineJoinBevel};
@@ -368,7 +411,7 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern, double alph
     if (Api.GdipCreateMatrix2(Single(p.a), Single(p.b), Single(p.c), Single(p.d), Single(e), Single(f), &matrix) ==
         Ok) {
       Api.GdipSetTextureTransform(brush, matrix);
-      Api.GdipDeleteMatrix(matrix);
+      if (Api.GdipDeleteMatrix) Api.GdipDeleteMatrix(matrix);
     }
     if (pattern.CellScale != 1)
       Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScale), MatrixOrderPrepend);
@@ -506,7 +549,7 @@ void TPDFPicasso::FillClipArea() {
 bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const {
   if (FMode != TPainterMode::GdiPlus || !FPath) return false;
   GpRectF path{}, clip{};
-  if (Api.GdipGetPathWorldBounds(FPath, &path, nullptr, nullptr) != Ok) return false;
+  if (!Api.GdipGetPathWorldBounds || Api.GdipGetPathWorldBounds(FPath, &path, nullptr, nullptr) != Ok) return false;
   if (Api.GdipGetVisibleClipBounds(FGraphics, &clip) != Ok) return false;
   x0 = std::max(path.X, clip.X), y0 = std::max(path.Y, clip.Y);
   x1 = std::min(path.X + path.Width, clip.X + clip.Width), y1 = std::min(path.Y + path.Height, clip.Y + clip.Height);

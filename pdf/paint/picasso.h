@@ -28,6 +28,16 @@ enum class TPainterMode : std::uint8_t { Detached = 0, Gdi = 1, GdiPlus = 2 };
 void SimplifyRamp(const std::vector<TRampColor>& ramp, std::vector<gdiplus::ARGB>& colors,
                   std::vector<gdiplus::REAL>& positions);
 
+// A dash pattern (lengths in line widths) as it runs from its phase on. Not
+// every GDI+ honours a pen's dash offset (Wine's ignores it), so a phase
+// inside a dash starts the pattern there instead; only a phase inside a gap
+// is left to the offset.
+struct TDashPattern {
+  std::vector<gdiplus::REAL> Lengths;
+  gdiplus::REAL Offset = 0;
+};
+TDashPattern DashesFromPhase(std::span<const float> dashes, double phase);
+
 class TPDFPicasso : public TPDFGenericCanvas {
  public:
   TPDFPicasso() = default;

@@ -5,6 +5,7 @@
 
 #include "base/depth_guard.h"
 #include "base/rounding.h"
+#include "pdf/paint/function_loader.h"
 #include "pdf/reader/number_text.h"
 #include "pdf/reader/syntax.h"
 #include "pdf/render/render_error.h"
@@ -175,6 +176,23 @@ bool FindOperator(std::string_view token, TOp& op) {
 
 int RoundOperand(double v) { return std::isfinite(v) ? base::RoundHalfEvenInt(std::clamp(v, -1e9, 1e9)) : 0; }
 
+// An annotation flagged NoRotate keeps its upright look on a rotated page:
+// its appearance turns back about the upper-left corner of its /Rect, which
+// stays where the page put it.
+TPDFMatrix NoRotateMatrix(const TPDFDictionary& annotation, int rotation) {
+  double rect[4];
+  if (rotation == 0 || !paint::ReadExactNumbers(annotation.GetValue("Rect"), rect, 4)) return paint::kIdentityMatrix;
+  const double x = std::min(rect[0], rect[2]), y = std::max(rect[1], rect[3]);
+  // The inverse of the page rotation's linear part.
+  TPDFMatrix back = rotation == 90    ? TPDFMatrix{0, 1, -1, 0, 0, 0}
+                    : rotation == 180 ? TPDFMatrix{-1, 0, 0, -1, 0, 0}
+                                      : TPDFMatrix{0, -1, 1, 0, 0, 0};
+  TPDFMatrix m{1, 0, 0, 1, -x, -y};
+  paint::MultiplyMatrix(m, m, back);
+  paint::MultiplyMatrix(m, m, {1, 0, 0, 1, x, y});
+  return m;
+}
+
 TPDFMatrix PopMatrix(TOperandStack& operands) {
   double f = operands.PopNumber(), e = operands.PopNumber(), d = operands.PopNumber(), c = operands.PopNumber(),
          b = operands.PopNumber(), a = operands.PopNumber();
@@ -258,6 +276,7 @@ void TPDFRenderer::DrawAnnotations(TPDFDictionary& page) {
     int flags = flagValue ? flagValue->GetIntValue() : 0;
     FCTM = FBaseMatrix;
     if (flags & (2 | 32)) continue;  // Hidden, NoView
+    if (flags & 16) FCTM = paint::Multiply(NoRotateMatrix(*annotation, FRotation), FBaseMatrix);
     try {
       XObjects->DrawAnnotation(*this, *annotation);
     } catch (const std::exception& error) {

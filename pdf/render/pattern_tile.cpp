@@ -74,8 +74,12 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool then
   {
     // Tiles drawn inside a tile paint with the texture again.
     base::TDepthGuard tiling(FDirectTileDepth, 1);
-    for (double j = j0; j <= j1; ++j)
-      for (double i = i0; i <= i1; ++i) {
+    // Whole-number counters: far from the origin a double step of one
+    // would not move a double counter.
+    const auto columns = static_cast<int>(i1 - i0), rows = static_cast<int>(j1 - j0);
+    for (int row = 0; row <= rows; ++row)
+      for (int column = 0; column <= columns; ++column) {
+        const double i = i0 + column, j = j0 + row;
         PushGraphicsState(c);
         FCTM = paint::Multiply({1, 0, 0, 1, i * xs, j * ys}, toDevice);
         ClipToUserBox(pattern->BBox);

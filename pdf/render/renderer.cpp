@@ -86,6 +86,7 @@ void TPDFRenderer::RenderPage() {
   if (auto* r = As<TPDFNumeric>(GetInheritedValue(Page, "Rotate"))) rotate = r->GetIntValue();
   rotate = (rotate / 90) % 4 * 90;
   if (rotate < 0) rotate += 360;
+  FRotation = rotate;
   FCTM = paint::kIdentityMatrix;
   if (rotate == 90 || rotate == 270) std::swap(w, h);
 
@@ -375,14 +376,19 @@ void TPDFRenderer::PrepareStroke(const TPDFGraphicsState& s) {
     FPainter->SetDash({}, 0);
   } else {
     const double lw = s.LineWidth;
+    // Round and projecting caps make every dash half a line width longer at
+    // each end. GDI+ caps the inner dash ends within their lengths, or not
+    // at all, so those dashes are drawn about one width longer, each gap one
+    // width shorter, and the pattern starts half a width earlier. Butt caps
+    // keep the lengths as they are.
+    const double extension = lw > 0 && (s.LineCap == 1 || s.LineCap == 2) ? 0.99 * lw : 0;
     std::vector<float> dashes(s.DashArray.size());
-    double phase = s.DashPhase;
+    double phase = s.DashPhase + extension / 2;
     for (std::size_t i = 0; i < dashes.size(); ++i) {
       double d = s.DashArray[i];
-      // The lengths are in line widths; caps extend dashes by about one
-      // width, so dashes shrink and gaps grow to match. GDI+ refuses
-      // lengths that are not positive, which would draw the line solid.
-      double v = lw > 0 ? (i % 2 == 0 ? (d + 0.99 * lw) / lw : (d - 0.99 * lw) / lw) : d;
+      // The lengths are in line widths. GDI+ refuses lengths that are not
+      // positive, which would draw the line solid.
+      double v = lw > 0 ? (i % 2 == 0 ? d + extension : d - extension) / lw : d;
       dashes[i] = static_cast<float>(std::isfinite(v) ? std::clamp(v, 0.01, 1e6) : 1.0);
     }
     if (lw > 0) phase /= lw;

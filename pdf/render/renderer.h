@@ -163,6 +163,7 @@ class TPDFRenderer {
   TPDFGraphicsState FHandOver;
   bool FHandOverSet = false;
   int FNesting = 0;
+  int FRotation = 0;  // the page's /Rotate, 0, 90, 180 or 270
   paint::TPainterMode FPainterMode = paint::TPainterMode::Detached;
   // Colour spaces and patterns met on this page, keyed by the object they
   // were read from.

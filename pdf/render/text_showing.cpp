@@ -120,13 +120,12 @@ void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, st
   if (bits & kFill) renderer.PrepareFill(state, 1);
   if (bits & kClip) painter.RequestClip(1);
   if (mode == 3) return;  // invisible: the outlines stay in the current path
-  if (!content.Visible) {
-    painter.EndPath();
-  } else if ((bits & (kFill | kStroke)) == (kFill | kStroke)) {
+  const int paint = content.Visible ? bits & (kFill | kStroke) : 0;
+  if (paint == (kFill | kStroke)) {
     painter.FillAndStrokePath();
-  } else if (bits & kFill) {
+  } else if (paint == kFill) {
     painter.FillPath();
-  } else if (bits & kStroke) {
+  } else if (paint == kStroke) {
     painter.StrokePath();
   } else {
     painter.EndPath();

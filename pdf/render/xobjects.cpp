@@ -134,26 +134,6 @@ bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, co
   return true;
 }
 
-// An annotation flagged NoRotate keeps its upright look on a rotated page:
-// the page's rotation is undone about the upper-left corner of its Rect,
-// which stays where the page puts it.
-constexpr int kNoRotate = 16;
-
-TPDFMatrix UndoPageRotation(const TPDFRenderer& renderer, double left, double top) {
-  int rotate = 0;
-  auto* value =
-      renderer.Page != nullptr ? As<TPDFNumeric>(TPDFRenderer::GetInheritedValue(renderer.Page, "Rotate")) : nullptr;
-  if (value != nullptr) rotate = value->GetIntValue();
-  rotate = ((rotate / 90) % 4 * 90 + 360) % 360;
-  // the inverse of the page's turn: 90 degrees clockwise maps (x, y) to
-  // (y, -x), so its inverse maps them to (-y, x)
-  double a = 1, b = 0, c = 0, d = 1;
-  if (rotate == 90) a = 0, b = 1, c = -1, d = 0;
-  if (rotate == 180) a = -1, d = -1;
-  if (rotate == 270) a = 0, b = -1, c = 1, d = 0;
-  return {a, b, c, d, left - (a * left + c * top), top - (b * left + d * top)};
-}
-
 }  // namespace
 
 void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) {
@@ -275,13 +255,7 @@ void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& cont
 void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
   double rect[4];
   if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
-  const TPDFMatrix saved = renderer.CTM();
-  auto* flags = As<TPDFNumeric>(ResolveChain(annotation.GetValue("F")));
-  if (flags != nullptr && (flags->GetIntValue() & kNoRotate) != 0)
-    renderer.CTM() = paint::Multiply(UndoPageRotation(renderer, std::min(rect[0], rect[2]), std::max(rect[1], rect[3])),
-                                     renderer.CTM());
   DrawAnnotationInRect(renderer, annotation, rect);
-  renderer.CTM() = saved;
 }
 
 void TPDFXObjects::DrawAnnotationInRect(TPDFRenderer& renderer, TPDFDictionary& annotation, const double rect[4]) {

@@ -18,6 +18,7 @@
 #include "pdf/paint/memory_stream.h"
 #include "pdf/render/standard_extensions.h"
 #include "pdf/render/toolkit.h"
+#include "tests/support/ran_to_end.h"
 
 namespace {
 
@@ -117,5 +118,9 @@ int main() {
   }
   // A crash shows as the child's exit code, not as a dialogue that waits.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  return Run(argv[1], argc > 2 ? _wtoi(argv[2]) : 60, argc > 3 ? _wtoi(argv[3]) : 72, argc > 4 ? _wtoi(argv[4]) : 4);
+  test_support::TRanToEnd end;
+  const int result =
+      Run(argv[1], argc > 2 ? _wtoi(argv[2]) : 60, argc > 3 ? _wtoi(argv[3]) : 72, argc > 4 ? _wtoi(argv[4]) : 4);
+  end.Reached();
+  return result;
 }

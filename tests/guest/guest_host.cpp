@@ -22,6 +22,7 @@
 #include "platform/code_page.h"
 #include "tests/guest/dll_uses.h"
 #include "tests/guest/process_figures.h"
+#include "tests/support/ran_to_end.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ bool Grows(const guest::TProcessFigures& settled, const guest::TProcessFigures& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  test_support::TRanToEnd end;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 100;
   std::vector<const TLibraryUse*> libraries;
   for (const TLibraryUse& library : kLibraries) {
@@ -177,5 +179,6 @@ int main(int argc, char** argv) {
   }
   if (rounds > kSettled) ok = Grows(settled, last, rounds - kSettled) && ok;
   std::printf("%s\n", ok ? "every round passed" : "FAILED");
+  end.Reached();
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -43,10 +44,8 @@ TPpm ReadPnm(FILE* file) {
 
 TPpm StoredDjpeg(const std::filesystem::path& file) {
   TPpm ppm;
-  if (FILE* f = std::fopen(file.string().c_str(), "rb")) {
-    ppm = ReadPnm(f);
-    std::fclose(f);
-  }
+  std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(file.string().c_str(), "rb"), &std::fclose);
+  if (f) ppm = ReadPnm(f.get());
   return ppm;
 }
 

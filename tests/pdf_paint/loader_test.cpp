@@ -144,12 +144,14 @@ TEST(PatternLoader, UnsupportedShadingsPaintNothing) {
   TObjectBook book;
   TPDFSimpleColorManager manager;
   const std::string f = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >>";
-  for (std::string text : {
-           "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 0 1 1 1] /Function " + f + " >>",
-           "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 1] /Function " + f + " >>",
-           "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function [" + f + " " + f + " " + f + "] >>",
-           std::string("<< /Type /Pattern >>"),
-       }) {
+  const std::string three = "[" + f + " " + f + " " + f + "]";
+  const std::string texts[] = {
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 0 1 1 1] /Function " + f + " >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 1] /Function " + f + " >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 1] /Function " + three + " >>",
+      "<< /Type /Pattern >>",
+  };
+  for (const std::string& text : texts) {
     TPDFPattern pattern;
     LoadPattern(pattern, book.ParseAs<reader::TPDFDictionary>(text), manager);
     EXPECT_EQ(pattern.Kind, TPatternKind::None) << text;

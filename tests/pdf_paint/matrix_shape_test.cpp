@@ -30,7 +30,7 @@ class TRecordingCanvas : public TPDFGenericCanvas {
   void DrawGraphic(const TGraphic&, double, double, double, double, double, double) override {}
 
  private:
-  void Add(const char* name, std::vector<double> values) {
+  void Add(const char* name, const std::vector<double>& values) {
     std::ostringstream text;
     text << name;
     for (double v : values) text << ' ' << v;

@@ -27,7 +27,7 @@ constexpr TColor kBlue = 0xFF0000;
 struct TPage {
   TBitmap Bitmap;
   TPDFPicasso Painter;
-  explicit TPage(TGDIPlusSettings settings = {}, int w = 40, int h = 40) : Bitmap(w, h) {
+  explicit TPage(const TGDIPlusSettings& settings = {}, int w = 40, int h = 40) : Bitmap(w, h) {
     Bitmap.Fill(kWhite);
     Painter.AttachCanvasGDIPlus(Bitmap.Canvas(), settings);
   }
@@ -218,12 +218,14 @@ TEST(AxialRamp, LongRampsShrinkWithoutChangingTheirColours) {
   std::vector<ARGB> colors;
   std::vector<REAL> positions;
   std::vector<TRampColor> straight;
+  straight.reserve(5120);
   for (int i = 0; i < 5120; ++i) straight.push_back({i / 5119.0, 0, 1 - i / 5119.0});
   SimplifyRamp(straight, colors, positions);
   EXPECT_EQ(colors, (std::vector<ARGB>{0xFF0000FF, 0xFFFF0000}));
   EXPECT_EQ(positions, (std::vector<REAL>{0, 1}));
 
   std::vector<TRampColor> wave;  // red rises and falls twice
+  wave.reserve(5120);
   for (int i = 0; i < 5120; ++i) wave.push_back({0.5 + 0.5 * std::sin(i * 4 * 3.14159265 / 5119), 0.2, 0.2});
   SimplifyRamp(wave, colors, positions);
   ASSERT_LE(colors.size(), 256u);
@@ -347,6 +349,40 @@ TEST_F(Painter, FallsBackToGdiWhenAnExportIsMissing) {
   // The binding stays incomplete until it is freed: the next painter falls back too.
   TPage next;
   EXPECT_EQ(next.Painter.Mode(), TPainterMode::Gdi);
+}
+
+TEST(DashPattern, StartsAtItsPhaseWithoutTheOffset) {
+  struct TCase {
+    std::vector<float> Dashes;
+    double Phase;
+    std::vector<REAL> Lengths;
+    REAL Offset;
+  } cases[] = {
+      {{2, 1}, 0, {2, 1}, 0},
+      // Inside a dash: its rest, the gap, its first part and a gap of
+      // nothing, which comes off the longest length.
+      {{2, 1}, 0.5, {1.49f, 1, 0.5f, 0.01f}, 0},
+      {{2, 1}, 3.5, {1.49f, 1, 0.5f, 0.01f}, 0},
+      {{1, 2, 3, 4}, 4, {2, 3.99f, 1, 2, 1, 0.01f}, 0},
+      {{3}, 1, {2, 2.99f, 1, 0.01f}, 0},  // an odd pattern repeats once
+      // Inside a gap only the offset can say it.
+      {{2, 1}, 2.5, {2, 1}, 2.5f},
+      {{2, 1}, -0.5, {2, 1}, 2.5f},
+  };
+  for (const TCase& c : cases) {
+    TDashPattern got = DashesFromPhase(c.Dashes, c.Phase);
+    EXPECT_THAT(got.Lengths, testing::Pointwise(testing::FloatNear(1e-5f), c.Lengths)) << c.Phase;
+    EXPECT_NEAR(got.Offset, c.Offset, 1e-5) << c.Phase;
+  }
+}
+
+TEST_F(Painter, OnlyTheRequiredExportsDecideCompleteness) {
+  // The stand-in has every required export and none of the extras.
+  EXPECT_EQ(gdiplus::GdiPlusBinding((test_support::BinaryFolder() / "required_gdiplus.dll").wstring()),
+            gdiplus::TBindingState::Complete);
+  EXPECT_NE(Api.GdipSetPenTransform, nullptr);
+  EXPECT_EQ(Api.GdipCreatePen2, nullptr);
+  EXPECT_EQ(Api.GdipDeleteMatrix, nullptr);
 }
 
 TEST_F(Painter, MissingLibraryRetriesBesideTheModuleOnly) {

@@ -50,6 +50,31 @@ class TSquareAnnotations : public TXObjectHandler {
   }
 };
 
+// Draws a bar 20 units wide and 5 high below the upper-left corner of each
+// annotation's /Rect, through the CTM that the annotation pass sets.
+class TBarAnnotations : public TXObjectHandler {
+ public:
+  void DrawXObject(TPDFRenderer&, TInterpretation&, std::string_view) override {}
+  void DrawInlineImage(TPDFRenderer&, TInterpretation&, const images::TPDFInlineImage&) override {}
+  void DrawAnnotation(TPDFRenderer& renderer, reader::TPDFDictionary& annotation) override {
+    auto* rect = annotation.Get<reader::TPDFArray>("Rect");
+    auto number = [&](int i) { return reader::As<reader::TPDFNumeric>(rect->GetItem(i))->GetValue(); };
+    const double x = number(0), y = number(3);
+    paint::TPDFPicasso& p = renderer.Painter();
+    p.SetFillColor(0x0000FF);
+    p.SetFillAlpha(1);
+    p.NewPath();
+    TPDFPoint start = renderer.TransformPoint({x, y});
+    p.MoveTo(start.x, start.y);
+    for (TPDFPoint corner : {TPDFPoint{x + 20, y}, TPDFPoint{x + 20, y - 5}, TPDFPoint{x, y - 5}}) {
+      TPDFPoint d = renderer.TransformPoint(corner);
+      p.LineTo(d.x, d.y);
+    }
+    p.ClosePath();
+    p.FillPath();
+  }
+};
+
 // Records what the interpreter hands to text showing, with the state then.
 class TRecordingText : public TTextHandler {
  public:
@@ -104,10 +129,11 @@ struct TPageCase {
   std::vector<TProbe> Probes;
 };
 
-const std::string kTint = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
-const std::string kAxial =
-    "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
-    "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+std::string Tint() { return "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>"; }
+std::string Axial() {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+         "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+}
 
 TEST(Renderer, SmallPagesPaintAsTheyShould) {
   constexpr TColor white = 0xFFFFFF, red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
@@ -117,11 +143,17 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       {"fill", "1 0 0 rg 10 10 30 30 re f", "<< >>", {{20, 20, red}, {60, 60, white}}},
       {"even-odd fill", "0 0 1 rg 10 10 80 80 re 30 30 40 40 re f*", "<< >>", {{20, 20, blue}, {50, 50, white}}},
       {"rule", "0 0 1 RG 6 w 10 50 m 90 50 l S", "<< >>", {{50, 50, blue}, {50, 60, white}}},
-      // Dashes are lengthened and gaps shortened by 0.99 line widths: 8 on, 2 off.
+      // Butt caps keep the lengths: 10 to 16 on, 16 to 20 off.
       {"dashes",
        "0 0 1 RG 2 w [6 4] 0 d 10 50 m 90 50 l S",
        "<< >>",
-       {{14, 50, blue}, {19, 50, white}, {24, 50, blue}}},
+       {{14, 50, blue}, {17, 50, white}, {19, 50, white}, {24, 50, blue}}},
+      // Round caps stretch each dash by half a width at both ends: 8 to 24
+      // on, 24 to 32 off, 32 to 48 on.
+      {"round-capped dashes",
+       "0 0 1 RG 4 w 1 J [12 12] 0 d 10 50 m 90 50 l S",
+       "<< >>",
+       {{20, 50, blue}, {25, 50, white}, {30, 50, white}, {33, 50, blue}}},
       {"dashes from the graphics state",
        "0 0 1 RG 2 w /Dash gs 10 50 m 90 50 l S",
        "<< /ExtGState << /Dash << /D [[6 4] 0] >> >> >>",
@@ -141,7 +173,7 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
       {"cmyk", "0 0 0 1 k 10 10 80 80 re f", "<< >>", {{50, 50, cmykBlack}}},
       {"separation",
        "/Spot cs 1 sc 10 10 80 80 re f",
-       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>",
+       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + Tint() + "] >> >>",
        {{50, 50, blue}}},
       // L*a*b* (50, 20, −30) is sRGB (122, 110, 168) by the published formulas.
       {"lab",
@@ -160,19 +192,19 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        {{50, 50, green}}},
       {"escaped resource name",
        "/Sp#6ft cs 1 sc 10 10 80 80 re f",
-       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + kTint + "] >> >>",
+       "<< /ColorSpace << /Spot [/Separation /S /DeviceRGB " + Tint() + "] >> >>",
        {{50, 50, blue}}},
       {"gradient",
        "/Sh sh",
-       "<< /Shading << /Sh " + kAxial + " >> >>",
+       "<< /Shading << /Sh " + Axial() + " >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 50, 0x80007F, 12}}},
       {"gradient under the fill alpha",
        "/Half gs /Sh sh",
-       "<< /ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh " + kAxial + " >> >>",
+       "<< /ExtGState << /Half << /ca 0.5 >> >> /Shading << /Sh " + Axial() + " >> >>",
        {{2, 50, 0x8080FF, 14}, {98, 50, 0xFF8080, 14}}},
       {"pattern space stays the page's under cm",
        "q 1 0 0 1 50 0 cm /Pattern cs /P scn 0 0 50 100 re f Q",
-       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + Axial() + " >> >> >>",
        {{52, 50, 0x80007F, 14}, {98, 50, blue, 12}}},
       {"gradient extended at one end only",
        "/Sh sh",
@@ -186,16 +218,16 @@ TEST(Renderer, SmallPagesPaintAsTheyShould) {
        {{2, 50, red, 12}, {75, 50, white}}},
       {"sh keeps the fill colour",
        "0 1 0 rg q 0 0 50 100 re W n /Sh sh Q 60 10 30 30 re f",
-       "<< /Shading << /Sh " + kAxial + " >> >>",
+       "<< /Shading << /Sh " + Axial() + " >> >>",
        {{70, 20, green}}},
       {"missing shading paints nothing", "0 0 100 100 re W n /Nothing sh", "<< >>", {{50, 50, white}}},
       {"gradient pattern fill",
        "/Pattern cs /P scn 0 0 100 100 re f",
-       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + Axial() + " >> >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}}},
       {"gradient pattern stroke",
        "/Pattern CS /P SCN 20 w 0 50 m 100 50 l S",
-       "<< /Pattern << /P << /PatternType 2 /Shading " + kAxial + " >> >> >>",
+       "<< /Pattern << /P << /PatternType 2 /Shading " + Axial() + " >> >> >>",
        {{2, 50, red, 12}, {98, 50, blue, 12}, {50, 70, white}}},
       {"marked content stays balanced",
        "/Tag <</MCID 0 /Lang (en)>> BDC EMC 1 0 0 rg 10 10 80 80 re f",
@@ -255,22 +287,31 @@ TEST(Renderer, PlainGdiModeStillPaintsPaths) {
   EXPECT_EQ(r.At(50, 80), 0xFF0000u);
 }
 
-TEST(Renderer, TilingPatternsRepeatTheirCell) {
+// A page filled with a pattern whose 20 × 20 cell holds a red 10 × 10 square.
+TOnePage RedSquarePattern(const std::string& matrix = "") {
   TOnePage page;
   int cell = page.AddStream(
       "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] "
-      "/XStep 20 /YStep 20 /Resources << >> >>",
+      "/XStep 20 /YStep 20 " +
+          matrix + " /Resources << >> >>",
       "1 0 0 rg 0 0 10 10 re f");
   page.Resources = "<< /Pattern << /P " + std::to_string(cell) + " 0 R >> >>";
   page.Content = "/Pattern cs /P scn 0 0 100 100 re f";
-  TRendered r = Render(page.Build());
-  // Every 20 × 20 cell holds one red 10 × 10 square: a quarter of the page.
+  return page;
+}
+
+TEST(Renderer, TilingPatternsRepeatTheirCell) {
+  TRendered r = Render(RedSquarePattern().Build());
+  // Every cell holds one square: a quarter of the page.
   int red = 0;
   for (TColor c : r.Pixels) red += c == 0x0000FFu;
   EXPECT_NEAR(red, 2500, 150);
   EXPECT_EQ(r.At(5, 5), r.At(25, 45));  // one period apart
   EXPECT_EQ(r.At(15, 5), r.At(35, 25));
   EXPECT_NE(r.At(5, 5), r.At(15, 5));
+  // Far from the origin a step of one no longer moves a double: the tiles
+  // are still counted to their end.
+  EXPECT_EQ(Render(RedSquarePattern("/Matrix [1 0 0 1 1000000000000000000 0]").Build()).Width, 100);
 }
 
 // Few tiles are drawn one by one, also under a stroke: the cell's empty
@@ -336,6 +377,22 @@ TEST(Renderer, AnnotationsDrawWithoutThePageClipUnlessHidden) {
   TRendered r = Render(failing.Build(), 72, &annotations);
   EXPECT_EQ(annotations.Drawn, 0);
   EXPECT_NE(r.Error, "");
+}
+
+TEST(Renderer, NoRotateAnnotationsStayUprightOnRotatedPages) {
+  // On this page user (x, y) lands on pixel (y, x); the /Rect's upper-left
+  // corner (50, 60) is pixel (60, 50) either way.
+  for (auto [flags, upright] : {std::pair{"4", false}, {"20", true}}) {
+    TOnePage page;
+    int annotation = page.Add(std::string("<< /Type /Annot /Subtype /Text /Rect [50 40 70 60] /F ") + flags + " >>");
+    page.PageEntries = "/MediaBox [0 0 200 100] /Rotate 90 /Annots [" + std::to_string(annotation) + " 0 R]";
+    TBarAnnotations annotations;
+    TRendered r = Render(page.Build(), 72, &annotations);
+    ASSERT_EQ(r.Width, 100);
+    auto pixel = [&](int x, int y) { return r.Pixels[static_cast<std::size_t>(y) * r.Width + x]; };
+    EXPECT_EQ(pixel(75, 52), upright ? 0x0000FFu : 0xFFFFFFu) << flags;  // the bar runs right
+    EXPECT_EQ(pixel(57, 65), upright ? 0xFFFFFFu : 0x0000FFu) << flags;  // the bar runs down
+  }
 }
 
 TEST(Renderer, FailingContentKeepsWhatWasDrawn) {

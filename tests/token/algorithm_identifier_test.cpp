@@ -32,10 +32,8 @@ std::string LoadError(const TBytes& der) {
   return "loaded";
 }
 
-const TBytes Null = GetEncodedNull();
-
 TEST(AlgorithmIdentifier, MakesTheClassItsOidSelects) {
-  const auto rsa = Load(EncodeASN1Sequence({O("1.2.840.113549.1.1.11"), Null}));
+  const auto rsa = Load(EncodeASN1Sequence({O("1.2.840.113549.1.1.11"), GetEncodedNull()}));
   EXPECT_NE(dynamic_cast<TRSAAlgorithmIdentifier*>(rsa.get()), nullptr);
   EXPECT_EQ(rsa->AlgorithmCode, 8);
   EXPECT_EQ(rsa->GetSignatureHashAlgorithm(), alg::SHA256);
@@ -59,7 +57,7 @@ TEST(AlgorithmIdentifier, PssParameters) {
   TRSAPSSAlgorithmIdentifier pss;
   pss.SaltLength = 32;
   pss.DigestAlgorithm = pss.MaskDigestAlgorithm = alg::SHA256;
-  const TBytes sha256 = EncodeASN1Sequence({O("2.16.840.1.101.3.4.2.1"), Null});
+  const TBytes sha256 = EncodeASN1Sequence({O("2.16.840.1.101.3.4.2.1"), GetEncodedNull()});
   const TBytes expected =
       EncodeASN1Sequence({EncodeASN1Element(0xA0, sha256),
                           EncodeASN1Element(0xA1, EncodeASN1Sequence({O("1.2.840.113549.1.1.8"), sha256})),
@@ -70,7 +68,9 @@ TEST(AlgorithmIdentifier, PssParameters) {
   EXPECT_EQ(back.SaltLength, 32);
   EXPECT_EQ(back.MaskDigestAlgorithm, alg::SHA256);
 
-  const auto wrap = [](TBytes parameters) { return EncodeASN1Sequence({O("1.2.840.113549.1.1.10"), parameters}); };
+  const auto wrap = [](const TBytes& parameters) {
+    return EncodeASN1Sequence({O("1.2.840.113549.1.1.10"), parameters});
+  };
   EXPECT_EQ(LoadError(wrap(EncodeASN1Sequence({EncodeASN1Element(0xA3, EncodeASN1Unsigned(2))}))),
             "Unsupported algorithm parameters");
   EXPECT_EQ(LoadError(wrap(
@@ -128,7 +128,7 @@ TEST(EcAlgorithmIdentifier, NamedAndSpecifiedCurves) {
        EncodeASN1Sequence({EncodeASN1Unsigned(1), EncodeASN1Sequence({O("1.2.840.10045.1.1"), EncodeASN1Element(2, p)}),
                            EncodeASN1Sequence({EncodeASN1OctetString(Unhex("01")), EncodeASN1OctetString(Unhex("02"))}),
                            EncodeASN1OctetString(Unhex("04aabb")), EncodeASN1IntegerBytes(Unhex("ff01")),
-                           EncodeASN1Unsigned(1), EncodeASN1Sequence({O("1.3.14.3.2.26"), Null})})});
+                           EncodeASN1Unsigned(1), EncodeASN1Sequence({O("1.3.14.3.2.26"), GetEncodedNull()})})});
   EXPECT_EQ(Hex(saved), Hex(expected));
 
   TECAlgorithmIdentifier fresh;

@@ -20,11 +20,10 @@ namespace {
 
 using test_support::Hex;
 using test_support::Unhex;
+using testing::Ragged;
 using testing::RunCipher;
 using testing::TCipherRun;
 namespace alg = asn1::alg;
-
-const std::vector<std::size_t> Ragged = {1, 15, 3, 17, 5, 32, 7};
 
 struct TTriple {
   TBytes Key, Plain, Cipher;
@@ -150,7 +149,7 @@ TEST(BlockCipher, CamelliaMatchesPublishedVectors) {
     const TCipherRun run{alg::Camellia, mode::CBC, record.Bytes("KEY"), record.Bytes("IV")};
     const bool encrypt = record.Section != "DECRYPT";
     const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
-    EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged)), Hex(record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT")))
+    EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged())), Hex(record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT")))
         << record.Text("COUNT");
     ++chained;
   }
@@ -172,8 +171,8 @@ TEST(BlockCipher, SeedMatchesRfc4269AndCfbVectors) {
   for (const auto& record : test_support::ReadVectorFile("ciphers/SEED/seed-cfb.txt")) {
     const TCipherRun run{alg::SEED, mode::CFB, record.Bytes("KEY"), record.Bytes("IV")};
     const TBytes plain = record.Bytes("PLAINTEXT"), cipher = record.Bytes("CIPHERTEXT");
-    EXPECT_EQ(Hex(*RunCipher(run, true, plain, Ragged)), Hex(cipher)) << record.Text("COUNT");
-    EXPECT_EQ(Hex(*RunCipher(run, false, cipher, Ragged)), Hex(plain)) << record.Text("COUNT");
+    EXPECT_EQ(Hex(*RunCipher(run, true, plain, Ragged())), Hex(cipher)) << record.Text("COUNT");
+    EXPECT_EQ(Hex(*RunCipher(run, false, cipher, Ragged())), Hex(plain)) << record.Text("COUNT");
     ++checked;
   }
   EXPECT_GT(checked, 4);
@@ -203,8 +202,8 @@ TEST(BlockCipher, EveryModeSplitEqualsOneCall) {
       }
       const std::string what = std::to_string(c.Code) + " mode " + std::to_string(providerMode);
       const TBytes whole = *RunCipher(run, true, message);
-      EXPECT_EQ(Hex(*RunCipher(run, true, message, Ragged)), Hex(whole)) << what;
-      EXPECT_EQ(*RunCipher(run, false, whole, Ragged), message) << what;
+      EXPECT_EQ(Hex(*RunCipher(run, true, message, Ragged())), Hex(whole)) << what;
+      EXPECT_EQ(*RunCipher(run, false, whole, Ragged()), message) << what;
       EXPECT_NE(TBytes(whole.begin(), whole.begin() + 16), TBytes(message.begin(), message.begin() + 16)) << what;
     }
 }
@@ -246,7 +245,9 @@ TEST(BlockCipher, FactoryAndKeyChecks) {
 // and a subclass that registers its own classes answers for those alone.
 TEST(BlockCipher, FactoriesMakeTheClassesTheyRegistered) {
   struct TStreamOnlyFactory : TBuiltInSymmetricCryptoFactory {
-    TStreamOnlyFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) { RegisterDefaultClasses(); }
+    TStreamOnlyFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) {
+      TStreamOnlyFactory::RegisterDefaultClasses();
+    }
     void RegisterDefaultClasses() override {
       RegisterClass(TSymmetricCryptoClass::Of<TBuiltInRC4SymmetricCrypto>(true));
     }

@@ -12,6 +12,7 @@ namespace {
 
 using test_support::Hex;
 using test_support::Unhex;
+using testing::Ragged;
 using testing::RunCipher;
 using testing::TCipherRun;
 namespace alg = asn1::alg;
@@ -21,7 +22,6 @@ std::int32_t AesCode(std::size_t keyBytes) {
 }
 
 // Pieces that cut messages at positions that move through the block.
-const std::vector<std::size_t> Ragged = {1, 15, 3, 17, 5, 32, 7};
 
 // The NIST files for one mode: both directions, whole and in ragged pieces.
 void CheckNistMode(const std::string& folder, const std::string& prefix, std::int32_t providerMode,
@@ -29,7 +29,8 @@ void CheckNistMode(const std::string& folder, const std::string& prefix, std::in
   int checked = 0;
   for (const char* set : sets)
     for (const char* bits : {"128", "192", "256"}) {
-      const std::string file = "ciphers/AES/" + folder + "/" + prefix + set + bits + ".rsp";
+      const std::string file =
+          std::string("ciphers/AES/").append(folder).append("/").append(prefix).append(set).append(bits).append(".rsp");
       for (const auto& record : test_support::ReadVectorFile(file)) {
         const TBytes key = record.Bytes("KEY");
         const TCipherRun run{AesCode(key.size()), providerMode, key, record.Has("IV") ? record.Bytes("IV") : TBytes{}};
@@ -37,7 +38,8 @@ void CheckNistMode(const std::string& folder, const std::string& prefix, std::in
         const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
         const std::string expected = record.Text(encrypt ? "CIPHERTEXT" : "PLAINTEXT");
         EXPECT_EQ(Hex(*RunCipher(run, encrypt, input)), expected) << file << " " << record.Text("COUNT");
-        EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged)), expected) << file << " split " << record.Text("COUNT");
+        EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged())), expected)
+            << file << " split " << record.Text("COUNT");
         ++checked;
       }
     }
@@ -64,14 +66,14 @@ TEST(BuiltInCipher, GcmMatchesNistVectors) {
       AddProp(run.Params, prop::AEADTagSizeProp, IntegerValue(static_cast<std::int32_t>(tag.size())));
       const TBytes ciphertext = record.Bytes("CT");
       if (encrypt) {
-        EXPECT_EQ(Hex(*RunCipher(run, true, record.Bytes("PT"), Ragged, record.Bytes("AAD"))),
+        EXPECT_EQ(Hex(*RunCipher(run, true, record.Bytes("PT"), Ragged(), record.Bytes("AAD"))),
                   Hex(ciphertext) + Hex(tag))
             << file << " " << record.Text("Count");
         continue;
       }
       TBytes sealed = ciphertext;
       sealed.insert(sealed.end(), tag.begin(), tag.end());
-      const auto opened = RunCipher(run, false, sealed, Ragged, record.Bytes("AAD"));
+      const auto opened = RunCipher(run, false, sealed, Ragged(), record.Bytes("AAD"));
       if (record.Has("FAIL")) {
         EXPECT_FALSE(opened.has_value()) << file << " " << record.Text("Count");
         ++refused;
@@ -100,9 +102,9 @@ TEST(BuiltInCipher, CcmMatchesNistVectors) {
         AddProp(run.Params, prop::CCMASizeProp, IntegerValue(static_cast<std::int32_t>(associated.size())));
         AddProp(run.Params, prop::CCMPayloadSizeProp, IntegerValue(static_cast<std::int32_t>(payload.size())));
         const TBytes sealed = record.Bytes("CT");
-        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged, associated)), Hex(sealed))
+        EXPECT_EQ(Hex(*RunCipher(run, true, payload, Ragged(), associated)), Hex(sealed))
             << file << " " << record.Text("Count");
-        const auto opened = RunCipher(run, false, sealed, Ragged, associated);
+        const auto opened = RunCipher(run, false, sealed, Ragged(), associated);
         ASSERT_TRUE(opened.has_value()) << file;
         EXPECT_EQ(*opened, payload) << file;
         TBytes forged = sealed;
@@ -234,7 +236,7 @@ TEST(BuiltInCipher, Cast128MatchesPublishedModeVectors) {
       const bool encrypt = record.Section != "DECRYPT";
       const TBytes input = record.Bytes(encrypt ? "PLAINTEXT" : "CIPHERTEXT");
       const TBytes output = record.Bytes(encrypt ? "CIPHERTEXT" : "PLAINTEXT");
-      EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged)), Hex(output)) << f.File << " " << record.Text("COUNT");
+      EXPECT_EQ(Hex(*RunCipher(run, encrypt, input, Ragged())), Hex(output)) << f.File << " " << record.Text("COUNT");
       EXPECT_EQ(Hex(*RunCipher(run, !encrypt, output, {3, 8})), Hex(input)) << f.File << " " << record.Text("COUNT");
       ++checked;
     }
@@ -283,7 +285,7 @@ TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {
   // SP 800-38A F.5.1, first two blocks.
   const TCipherRun ctr{alg::AES128, mode::CTR, key, Unhex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")};
   const TBytes plain = Unhex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
-  EXPECT_EQ(Hex(*RunCipher(ctr, true, plain, Ragged)),
+  EXPECT_EQ(Hex(*RunCipher(ctr, true, plain, Ragged())),
             "874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff");
   // A counter ending in FF carries into the byte before it; with the
   // little-endian flag the first byte counts first.

@@ -5,6 +5,11 @@
 
 namespace token::crypto::testing {
 
+const std::vector<std::size_t>& Ragged() {
+  static const std::vector<std::size_t> pieces = {1, 15, 3, 17, 5, 32, 7};
+  return pieces;
+}
+
 std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TBytes& data,
                                 const std::vector<std::size_t>& pieces, const TBytes& associated) {
   auto& provider = run.Provider ? *run.Provider : TBuiltInCryptoProvider::Instance();

@@ -24,6 +24,9 @@ struct TCipherRun {
 // Runs a whole message through the built-in provider, fed in pieces whose
 // lengths follow `pieces` in turn (none: one update). A wrong tag comes back
 // as nullopt.
+// Piece lengths that cut blocks at many places.
+const std::vector<std::size_t>& Ragged();
+
 std::optional<TBytes> RunCipher(const TCipherRun& run, bool encrypt, const TBytes& data,
                                 const std::vector<std::size_t>& pieces = {}, const TBytes& associated = {});
 

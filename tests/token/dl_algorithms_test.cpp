@@ -28,13 +28,13 @@ using namespace test;
 struct TSignatureCase {
   const char* Name;
   std::int32_t KeyAlgorithm, Algorithm;
-  TBytes HashOid;
+  asn1::TConstBytes HashOid;
 };
 
-const TSignatureCase SignatureCases[] = {
+constexpr TSignatureCase SignatureCases[] = {
     {"dsa1024", alg::DSA, alg::DSA, {}},
-    {"ec-p256", alg::EC, alg::ECDSA, asn1::OidFromText("2.16.840.1.101.3.4.2.1")},
-    {"ec-p384", alg::EC, alg::ECDSA, asn1::OidFromText("2.16.840.1.101.3.4.2.2")},
+    {"ec-p256", alg::EC, alg::ECDSA, asn1::TConstBytes::Oid("2.16.840.1.101.3.4.2.1")},
+    {"ec-p384", alg::EC, alg::ECDSA, asn1::TConstBytes::Oid("2.16.840.1.101.3.4.2.2")},
     {"gost2001", alg::GOST3410_2001, alg::GOST3410_2001, {}},
     {"gost94", alg::GOST3410_94, alg::GOST3410_94, {}},
 };

@@ -15,8 +15,8 @@ TBytes Counting(std::size_t size, std::uint8_t step) {
   return bytes;
 }
 
-const TBytes Key = Counting(32, 11);
-const TBytes Vector = Counting(8, 29);
+TBytes Key() { return Counting(32, 11); }
+TBytes Vector() { return Counting(8, 29); }
 
 // Feeds the input in pieces of the given lengths, in turn, and collects the
 // output.
@@ -40,7 +40,7 @@ TBytes Fed(TGOST& gost, bool encrypt, const TBytes& input, std::initializer_list
 
 TEST(BufferedGost, EcbHoldsPartialBlocksUntilTheyComplete) {
   TGOST gost;
-  gost.LoadKey(Key);
+  gost.LoadKey(Key());
   const TBytes data = Counting(16, 7);
   TBytes output;
   std::size_t count = 99;
@@ -48,19 +48,19 @@ TEST(BufferedGost, EcbHoldsPartialBlocksUntilTheyComplete) {
   EXPECT_EQ(count, 0u);
   gost.EncryptUpdate(std::span(data).subspan(5), output, 0, count);
   EXPECT_EQ(count, 16u);
-  EXPECT_EQ(Hex(output), Hex(GOST28147EncryptECB(Key, data)));
+  EXPECT_EQ(Hex(output), Hex(GOST28147EncryptECB(Key(), data)));
   // One call over a length that is not whole blocks returns the whole blocks.
-  EXPECT_EQ(Hex(gost.EncryptBytes(Counting(21, 7))), Hex(GOST28147EncryptECB(Key, Counting(16, 7))));
+  EXPECT_EQ(Hex(gost.EncryptBytes(Counting(21, 7))), Hex(GOST28147EncryptECB(Key(), Counting(16, 7))));
   EXPECT_EQ(gost.DecryptBytes(output), data);
 }
 
 TEST(BufferedGost, CfbInPiecesEqualsOneCall) {
   TGOST gost;
-  gost.LoadKey(Key);
-  gost.SetIV(Vector);
+  gost.LoadKey(Key());
+  gost.SetIV(Vector());
   gost.SetMode(TGOST::ModeCFB);
   const TBytes data = Counting(64, 13);
-  const TBytes expected = GOST28147EncryptCFB(Vector, Key, data);
+  const TBytes expected = GOST28147EncryptCFB(Vector(), Key(), data);
   EXPECT_EQ(Hex(gost.EncryptBytes(data)), Hex(expected));
   EXPECT_EQ(Hex(Fed(gost, true, data, {1, 7, 3, 9, 16})), Hex(expected));
   EXPECT_EQ(Fed(gost, false, expected, {5, 11, 2}), data);
@@ -68,33 +68,33 @@ TEST(BufferedGost, CfbInPiecesEqualsOneCall) {
 
 TEST(BufferedGost, MacAbsorbsPiecesAndPadsTheLastBlock) {
   TGOST gost;
-  gost.LoadKey(Key);
-  gost.SetIV(Vector);
+  gost.LoadKey(Key());
+  gost.SetIV(Vector());
   gost.Reset();
   const TBytes data = Counting(20, 5);
   GOST28147MACUpdate(gost, std::span(data).first(3));
   GOST28147MACUpdate(gost, std::span(data).subspan(3, 10));
   GOST28147MACUpdate(gost, std::span(data).subspan(13));
-  EXPECT_EQ(Hex(GOST28147MACFinal(gost, 32)), Hex(GOST28147MAC(Vector, Key, data)));
+  EXPECT_EQ(Hex(GOST28147MACFinal(gost, 32)), Hex(GOST28147MAC(Vector(), Key(), data)));
 }
 
 TEST(BufferedGost, SBoxSetsStayLoaded) {
   const auto cryptoProA = *BuiltInSBoxes(asn1::OidFromText("1.2.643.2.2.31.1"));
   const TBytes block = Counting(8, 3);
   TGOST fresh, explicitA(cryptoProA);
-  fresh.LoadKey(Key);
-  explicitA.LoadKey(Key);
+  fresh.LoadKey(Key());
+  explicitA.LoadKey(Key());
   EXPECT_EQ(Hex(fresh.EncryptBytes(block)), Hex(explicitA.EncryptBytes(block)));
   // A set whose K7 starts with two equal entries is still the set in force
   // after a reset.
   TGostSBoxes odd = cryptoProA;
   odd[6][1] = odd[6][0];
   TGOST loaded(odd);
-  loaded.LoadKey(Key);
+  loaded.LoadKey(Key());
   loaded.Reset();
   TGOSTBase reference;
   reference.LoadSubstitutionBlock(odd);
-  reference.LoadKey(Key);
+  reference.LoadKey(Key());
   TBytes expected = block;
   reference.EncryptBlock(expected.data());
   EXPECT_EQ(Hex(loaded.EncryptBytes(block)), Hex(expected));

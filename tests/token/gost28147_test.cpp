@@ -14,7 +14,7 @@ namespace {
 using test_support::Hex;
 using test_support::Unhex;
 
-const TBytes Key = Unhex("0123456789abcdef0123456789abcdeffedcba9876543210fedcba9876543210");
+TBytes Key() { return Unhex("0123456789abcdef0123456789abcdeffedcba9876543210fedcba9876543210"); }
 
 TBytes Pattern(std::size_t size, int step, int offset) {
   TBytes bytes(size);
@@ -29,7 +29,7 @@ TBytes DecryptGost(const TBytes& sealed, std::size_t piece) {
   auto* gost = dynamic_cast<TGOST28147SymmetricCrypto*>(crypto.get());
   if (!gost) throw std::runtime_error("no GOST front end");
   TSymmetricKeyMaterial material;
-  material.SetKey(Key);
+  material.SetKey(Key());
   gost->SetParamSet(asn1::oid::Gost28147_CryptoProA);
   gost->SetUseKeyMeshing(true);
   material.SetIV(Unhex("1122334455667788"));
@@ -57,18 +57,18 @@ TEST(Gost28147, OpensWhatOpenSslSealedWithKeyMeshing) {
   for (std::size_t piece : {1, 5, 7, 1000, 1031}) EXPECT_EQ(DecryptGost(sealed, piece), plain) << piece;
 }
 
-TEST(Gost28147, MacMatchesOpenSsl) { EXPECT_EQ(Hex(GOST28147MAC(TBytes(8), Key, Pattern(100, 3, 1))), "f7c563e1"); }
+TEST(Gost28147, MacMatchesOpenSsl) { EXPECT_EQ(Hex(GOST28147MAC(TBytes(8), Key(), Pattern(100, 3, 1))), "f7c563e1"); }
 
 // Blocks at offsets inside larger buffers equal the one-call ECB of the
 // same bytes; a block that would run past either buffer is refused whole.
 TEST(Gost28147, BlocksAtOffsetsMatchOneCallEcb) {
   TGOSTBase cipher;
   cipher.LoadSubstitutionBlock(*BuiltInSBoxes(asn1::OidFromText("1.2.643.2.2.31.1")));
-  cipher.LoadKey(Key);
+  cipher.LoadKey(Key());
   const TBytes input = Pattern(19, 7, 3);
   TBytes output(12, 0xEE);
   cipher.EncryptBlockAt(input, 5, output, 3);
-  const TBytes expected = GOST28147EncryptECB(Key, std::span(input).subspan(5, 8));
+  const TBytes expected = GOST28147EncryptECB(Key(), std::span(input).subspan(5, 8));
   EXPECT_EQ(TBytes(output.begin() + 3, output.begin() + 11), expected);
   EXPECT_EQ(output[2], 0xEE);
   EXPECT_EQ(output[11], 0xEE);
@@ -107,8 +107,8 @@ TEST(Gost28147, SubstitutionTextsAndParameterSets) {
   // A fresh cipher runs with CryptoPro A, the same as loading it.
   TGOSTBase fresh, loaded;
   loaded.LoadSubstitutionBlock(*a);
-  fresh.LoadKey(Key);
-  loaded.LoadKey(Key);
+  fresh.LoadKey(Key());
+  loaded.LoadKey(Key());
   std::uint8_t one[8] = {1, 2, 3, 4, 5, 6, 7, 8}, two[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   fresh.EncryptBlock(one);
   loaded.EncryptBlock(two);

@@ -4,6 +4,8 @@
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"
+#include "token/crypto/crypto_codes.h"
+#include "token/crypto/crypto_provider_manager.h"
 #include "token/crypto/crypto_errors.h"
 
 namespace token::crypto {
@@ -73,6 +75,7 @@ TEST(Provider, AnswersForWhatItRuns) {
   std::int32_t value = provider.RandomNumber(10);
   EXPECT_GT(value, -10);
   EXPECT_LT(value, 10);
+  EXPECT_EQ(provider.RandomNumber(-1), 0);
   // A caller's seed adds to the system's bytes; it never makes them repeat.
   TBuiltInCryptoProvider seeded;
   seeded.RandomInit(TBytes(16, 7), nullptr);
@@ -87,6 +90,43 @@ TEST(Provider, AnswersForWhatItRuns) {
   EXPECT_EQ(held, other);
   seeded.ReleaseKey(held);
   EXPECT_EQ(held, nullptr);
+}
+
+TEST(Provider, FreesWhatItStillHoldsKeysFirst) {
+  std::vector<const void*> freed;
+  const void* keyMade = nullptr;
+  const void* contextMade = nullptr;
+  {
+    TBuiltInCryptoProvider provider;
+    TCustomCryptoKey* key = provider.CreateKey(alg::AES128, 0, nullptr);
+    key->SetValue(TBytes(16, 1));
+    key->SetIV(TBytes(16, 2));
+    contextMade = provider.EncryptInit(alg::AES128, mode::CBC, key, nullptr, {});
+    keyMade = key;
+    provider.OnDestroyObject = [&](TCustomCryptoProvider&, const void* object) { freed.push_back(object); };
+  }
+  EXPECT_EQ(freed, (std::vector<const void*>{keyMade, contextMade}));
+}
+
+// A provider class of its own, to see SetAsDefaultClass register it.
+class TOtherProvider : public TBuiltInCryptoProvider {
+ public:
+  static TOtherProvider& Instance() {
+    static TOtherProvider instance;
+    return instance;
+  }
+};
+
+TEST(Provider, ClassBecomesTheDefaultOfTheDefaultManager) {
+  auto& manager = DefaultCryptoProviderManager();
+  SetAsDefaultClass<TOtherProvider>();
+  EXPECT_EQ(manager.GetDefaultCryptoProvider(), &TOtherProvider::Instance());
+  TBuiltInExtendedCryptoProvider::SetAsDefault();
+  EXPECT_EQ(manager.GetDefaultCryptoProvider(), &TBuiltInExtendedCryptoProvider::Instance());
+  // A default that is already of the class stays: the extended provider is
+  // a built-in provider too.
+  TBuiltInCryptoProvider::SetAsDefault();
+  EXPECT_EQ(manager.GetDefaultCryptoProvider(), &TBuiltInExtendedCryptoProvider::Instance());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(AlgorithmCodes, LookUpBothWays) {
 
 // SEQUENCE { SET { C=CN, O=X }, SET { CN=Test User } }
 TBytes SampleName() {
-  const auto attribute = [](const char* oid, TBytes value) {
+  const auto attribute = [](const char* oid, const TBytes& value) {
     return EncodeASN1Sequence({EncodeASN1OID(O(oid)), value});
   };
   return EncodeASN1Sequence({EncodeASN1Set({attribute("2.5.4.6", EncodeASN1PrintableString("CN")),
@@ -114,6 +114,9 @@ TEST(DistinguishedName, BuildsPropertyLists) {
   TRelativeDistinguishedName unknown;
   unknown.Add(O("2.5.4.97"), BytesOf("VATCN-1"), 0x0C);
   EXPECT_EQ(unknown.GetDisplayText(), "/2.5.4.97=VATCN-1");
+  unknown.AssignTo(&list);
+  EXPECT_EQ(list.GetDisplayText(), "/2.5.4.97=VATCN-1");
+  EXPECT_THROW(unknown.AssignTo(nullptr), EConvertError);
 }
 
 TEST(DistinguishedName, EqualityMatchesEachEntryOnce) {

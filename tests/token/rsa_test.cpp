@@ -21,7 +21,7 @@ using test_support::ReadTestData;
 using test_support::Unhex;
 namespace alg = asn1::alg;
 
-const TBytes ContentKey = Unhex("2b7e151628aed2a6abf7158809cf4f3c");
+TBytes ContentKey() { return Unhex("2b7e151628aed2a6abf7158809cf4f3c"); }
 
 std::unique_ptr<TRSAKeyMaterial> SecretKey(const char* file) {
   auto material = std::make_unique<TRSAKeyMaterial>();
@@ -58,7 +58,7 @@ TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
   std::int32_t size = 0;
   pkcs1.Decrypt(wrapped.data(), 128, nullptr, size);
   EXPECT_EQ(size, 128);
-  EXPECT_EQ(DecryptWith(pkcs1, wrapped), ContentKey);
+  EXPECT_EQ(DecryptWith(pkcs1, wrapped), ContentKey());
   TBytes tooLong(129);
   size = 0;
   EXPECT_THROW(pkcs1.Decrypt(tooLong.data(), 129, nullptr, size), EPublicKeyCryptoError);
@@ -67,17 +67,17 @@ TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
   EXPECT_EQ(large->StoreFormat, 1);
   TRSAPublicKeyCrypto oaep(asn1::oid::RsaesOaep, nullptr, nullptr);
   oaep.SetKeyMaterial(large.get());
-  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha1.bin")), ContentKey);
+  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha1.bin")), ContentKey());
   // SHA-256 with a label, taken from the message's algorithm identifier.
   asn1::TRSAOAEPAlgorithmIdentifier parameters;
   parameters.DigestAlgorithm = parameters.MaskDigestAlgorithm = alg::SHA256;
   parameters.LabelValue = Unhex("0102");
   oaep.LoadAlgorithmParameters(parameters);
-  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), ContentKey);
+  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), ContentKey());
   parameters.LabelValue = Unhex("0103");
   oaep.LoadAlgorithmParameters(parameters);
   EXPECT_THROW(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), EBaseError);
-  EXPECT_THROW(oaep.Verify(ContentKey, ContentKey), EPublicKeyCryptoError);
+  EXPECT_THROW(oaep.Verify(ContentKey(), ContentKey()), EPublicKeyCryptoError);
 }
 
 TEST(Rsa, UnwrapsAContentKeyOnTheProviderThatHoldsTheKey) {
@@ -88,7 +88,7 @@ TEST(Rsa, UnwrapsAContentKeyOnTheProviderThatHoldsTheKey) {
   const TBytes parameters = Unhex("0410000102030405060708090a0b0c0d0e0f");
   auto contentKey = crypto.DecryptKey(ReadTestData("token/cek-rsa1024-pkcs1.bin"), asn1::oid::Aes128Cbc, parameters);
   ASSERT_NE(contentKey, nullptr);
-  EXPECT_EQ(contentKey->FKey->GetValue(), ContentKey);
+  EXPECT_EQ(contentKey->FKey->GetValue(), ContentKey());
   EXPECT_EQ(contentKey->FKey->GetIV(), Unhex("000102030405060708090a0b0c0d0e0f"));
   TSymmetricCrypto aes(asn1::oid::Aes128Cbc, TSymmetricCrypto::ModeCBC);
   aes.SetKeyMaterial(contentKey.get());
@@ -178,10 +178,10 @@ TEST(Rsa, FrontEndSignsAndEncrypts) {
   TSteps<TRSAPublicKeyCrypto> oaep(asn1::OidFromText("1.2.840.113549.1.1.7"), nullptr, nullptr);
   oaep.SetKeyMaterial(&publicKey);
   EXPECT_EQ(ErrorText([&] { oaep.SignDetached(message); }), "Unsupported operation");
-  const TBytes sealed = oaep.Encrypt(ContentKey);
+  const TBytes sealed = oaep.Encrypt(ContentKey());
   EXPECT_EQ(sealed.size(), 256u);
   oaep.SetKeyMaterial(secret.get());
-  EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey);
+  EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey());
 }
 
 TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {

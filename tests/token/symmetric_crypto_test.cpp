@@ -161,6 +161,12 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   size = 60;
   gcm.Decrypt(associated, sealed.data(), 76, opened.data(), size);
   EXPECT_EQ(size, -1);
+  // Input shorter than its tag fails, also as a size query.
+  for (std::int32_t room : {0, 60}) {
+    size = room;
+    gcm.Decrypt(associated, sealed.data(), 10, room ? opened.data() : nullptr, size);
+    EXPECT_EQ(size, -1) << room;
+  }
 
   // SP 800-38C example 1 through CCM.
   TSymmetricKeyMaterial ccmKey;
@@ -174,6 +180,32 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   size = 8;
   ccm.Encrypt(Unhex("0001020304050607"), payload.data(), 4, out.data(), size);
   EXPECT_EQ(Hex(out), "7162015b4dac255d");
+}
+
+TEST(SymmetricCrypto, SetDefaultsForgetsEarlierSettings) {
+  // The published RC4 vector: key "Key", plaintext "Plaintext".
+  TSymmetricKeyMaterial material;
+  material.SetKey(TBytes{'K', 'e', 'y'});
+  TRC4SymmetricCrypto rc4;
+  rc4.SetKeyMaterial(&material);
+  rc4.SkipKeystreamBytes = 256;
+  rc4.SetDefaults();
+  const TBytes plain{'P', 'l', 'a', 'i', 'n', 't', 'e', 'x', 't'};
+  TBytes sealed(9);
+  std::int32_t size = 9;
+  rc4.Encrypt(plain.data(), 9, sealed.data(), size);
+  EXPECT_EQ(Hex(sealed), "bbf316e8d940af0ad3");
+
+  TSymmetricKeyMaterial gostKey;
+  gostKey.SetKey(TBytes(32, 7));
+  gostKey.SetIV(TBytes(8, 1));
+  TGOST28147SymmetricCrypto gost(TSymmetricCrypto::ModeCFB);
+  gost.SetKeyMaterial(&gostKey);
+  const std::string shortSBoxes = "0123";
+  gost.SetSubstitutionBlock(TBytes(shortSBoxes.begin(), shortSBoxes.end()));
+  EXPECT_THROW(gost.InitializeEncryption(), EBuiltInCryptoProviderError);
+  gost.SetDefaults();
+  EXPECT_NO_THROW(gost.InitializeEncryption());
 }
 
 TEST(SymmetricCrypto, FactoryAndKeyBlobs) {

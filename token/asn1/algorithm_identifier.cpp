@@ -235,7 +235,7 @@ std::unique_ptr<TAlgorithmIdentifier> TAlgorithmIdentifier::NewFromTag(const TAS
 
 // ---- RSA ------------------------------------------------------------------
 
-TRSAAlgorithmIdentifier::TRSAAlgorithmIdentifier() { SetAlgorithmOID(oid::RsaEncryption); }
+TRSAAlgorithmIdentifier::TRSAAlgorithmIdentifier() { TRSAAlgorithmIdentifier::SetAlgorithmOID(oid::RsaEncryption); }
 
 bool TRSAAlgorithmIdentifier::IsAlgorithmSupported(std::span<const std::uint8_t> oid) const {
   return IsOneOf(oid, {"1.2.840.113549.1.1.1", "2.5.8.1.1", "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.4",
@@ -536,7 +536,7 @@ void TDHAlgorithmIdentifier::Assign(const TAlgorithmIdentifier* source) {
 // ---- ECDSA ----------------------------------------------------------------
 
 TECDSAAlgorithmIdentifier::TECDSAAlgorithmIdentifier() {
-  SetAlgorithmOID(oid::EcdsaWithSha1);
+  TECDSAAlgorithmIdentifier::SetAlgorithmOID(oid::EcdsaWithSha1);
   DigestAlgorithm = alg::SHA1;
 }
 

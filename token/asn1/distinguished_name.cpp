@@ -117,6 +117,11 @@ void TRelativeDistinguishedName::Assign(const TRelativeDistinguishedName* source
   if (source != this) FEntries = source->FEntries;
 }
 
+void TRelativeDistinguishedName::AssignTo(TRelativeDistinguishedName* destination) const {
+  if (!destination) throw EConvertError("Can not assign TRelativeDistinguishedName to nil");
+  destination->Assign(this);
+}
+
 bool RDNEquals(const TRelativeDistinguishedName& name1, const TRelativeDistinguishedName& name2) {
   if (name1.GetCount() != name2.GetCount()) return false;
   std::vector<bool> used(static_cast<std::size_t>(name2.GetCount()), false);

@@ -53,6 +53,8 @@ class TRelativeDistinguishedName {
   // Raises EConvertError "Can not assign nil to TRelativeDistinguishedName"
   // without a source.
   void Assign(const TRelativeDistinguishedName* source);
+  // The destination's Assign with this name; no destination raises.
+  void AssignTo(TRelativeDistinguishedName* destination) const;
   const std::vector<TEntry>& Entries() const { return FEntries; }
 
  private:

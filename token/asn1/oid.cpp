@@ -1,42 +1,13 @@
 #include "token/asn1/oid.h"
 
-#include <charconv>
-
 #include "base/hex.h"
 #include "token/asn1/base_error.h"
 
 namespace token::asn1 {
-namespace {
-
-void AppendArc(TBytes& out, std::uint64_t arc) {
-  std::uint8_t groups[10];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(arc & 0x7F);
-    arc >>= 7;
-  } while (arc);
-  while (n--) out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
-}
-
-}  // namespace
-
 TBytes OidFromText(std::string_view dotted) {
-  std::vector<std::uint64_t> arcs;
-  const char* at = dotted.data();
-  const char* end = at + dotted.size();
-  while (at < end) {
-    std::uint64_t arc = 0;
-    const auto [next, error] = std::from_chars(at, end, arc);
-    if (error != std::errc() || next == at || arc > 0xFFFFFFFFull) throw EConvertError("Invalid OID text");
-    arcs.push_back(arc);
-    at = next;
-    if (at < end && *at++ != '.') throw EConvertError("Invalid OID text");
-    if (at == end && dotted.back() == '.') throw EConvertError("Invalid OID text");
-  }
-  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] > 39)) throw EConvertError("Invalid OID text");
   TBytes out;
-  AppendArc(out, arcs[0] * 40 + arcs[1]);
-  for (std::size_t i = 2; i < arcs.size(); ++i) AppendArc(out, arcs[i]);
+  if (!detail::EncodeOidText(dotted, [&out](std::uint8_t b) { out.push_back(b); }))
+    throw EConvertError("Invalid OID text");
   return out;
 }
 

@@ -524,7 +524,7 @@ void CamelliaCrypt(std::uint32_t block[4], const TCamelliaSchedule& s, bool long
       d2 = FLInverse(d2, s.KE[static_cast<std::size_t>(round / 3 - 1)]);
     }
     d2 ^= CamelliaRound(d1, s.K[static_cast<std::size_t>(round)]);
-    d1 ^= CamelliaRound(d2, s.K[static_cast<std::size_t>(round + 1)]);
+    d1 ^= CamelliaRound(d2, s.K[static_cast<std::size_t>(round) + 1]);
   }
   d2 ^= s.KW[2];
   d1 ^= s.KW[3];

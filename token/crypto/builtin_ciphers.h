@@ -213,7 +213,7 @@ struct TSymmetricCryptoClass {
 // that lists a code makes its ciphers.
 class TBuiltInSymmetricCryptoFactory {
  public:
-  TBuiltInSymmetricCryptoFactory() { RegisterDefaultClasses(); }
+  TBuiltInSymmetricCryptoFactory() { TBuiltInSymmetricCryptoFactory::RegisterDefaultClasses(); }
   virtual ~TBuiltInSymmetricCryptoFactory() = default;
   void RegisterClass(const TSymmetricCryptoClass& cipherClass) { FClasses.push_back(cipherClass); }
   std::unique_ptr<TBuiltInSymmetricCrypto> CreateInstance(std::int32_t code, std::int32_t mode) const;
@@ -239,7 +239,9 @@ class TBuiltInSymmetricCryptoFactory {
 // The built-in classes and then IDEA.
 class TBuiltInExtendedSymmetricCryptoFactory : public TBuiltInSymmetricCryptoFactory {
  public:
-  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) { RegisterDefaultClasses(); }
+  TBuiltInExtendedSymmetricCryptoFactory() : TBuiltInSymmetricCryptoFactory(TNoClasses{}) {
+    TBuiltInExtendedSymmetricCryptoFactory::RegisterDefaultClasses();
+  }
 
  protected:
   void RegisterDefaultClasses() override;

@@ -96,7 +96,7 @@ TBytes TDLSignatureOperation::Encrypt(std::span<const std::uint8_t>) const { Fai
 TBytes TDLSignatureOperation::Decrypt(std::span<const std::uint8_t>) const { Failed("Unsupported operation"); }
 
 TBytes TDLSignatureOperation::SignedValue(std::span<const std::uint8_t> input) const {
-  const TBytes digest = InputIsHash ? TBytes(input.begin(), input.end()) : Digest(HashAlgorithm, input);
+  TBytes digest = InputIsHash ? TBytes(input.begin(), input.end()) : Digest(HashAlgorithm, input);
   // GOST reads the digest as a little-endian number and reduces it modulo
   // the order; DSA and ECDSA take its leftmost bits. ElGamal signs the
   // digest whole, as a number below p.

@@ -66,7 +66,7 @@ class TKeyAgreementOperation : public TPublicKeyOperation {
 
   std::int32_t ResultSize() const override;
   TBytes Encrypt(std::span<const std::uint8_t> input) const override;
-  TBytes Decrypt(std::span<const std::uint8_t> input) const override;
+  TBytes Decrypt(std::span<const std::uint8_t> peer) const override;
   TBytes Sign(std::span<const std::uint8_t> input) const override;
   std::int32_t Verify(std::span<const std::uint8_t> input) const override;
 

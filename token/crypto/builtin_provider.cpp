@@ -9,6 +9,7 @@
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/crypto_provider_manager.h"
 
 namespace token::crypto {
 namespace {
@@ -339,7 +340,9 @@ std::int64_t TBuiltInCryptoContext::EstimateOutputSize(std::int64_t inputSize) c
 
 TBuiltInCryptoProvider::TBuiltInCryptoProvider() = default;
 
-TBuiltInCryptoProvider::~TBuiltInCryptoProvider() {
+TBuiltInCryptoProvider::~TBuiltInCryptoProvider() { Deinit(); }
+
+void TBuiltInCryptoProvider::Deinit() noexcept {
   platform::TWriteLock lock(FObjectLock);
   for (auto& key : FKeys) {
     if (OnDestroyObject) OnDestroyObject(*this, key.get());
@@ -349,6 +352,8 @@ TBuiltInCryptoProvider::~TBuiltInCryptoProvider() {
     if (OnDestroyObject) OnDestroyObject(*this, context.get());
     context.reset();
   }
+  FKeys.clear();
+  FContexts.clear();
 }
 
 TBuiltInCryptoProvider& TBuiltInCryptoProvider::Instance() {
@@ -360,6 +365,9 @@ TBuiltInExtendedCryptoProvider& TBuiltInExtendedCryptoProvider::Instance() {
   static TBuiltInExtendedCryptoProvider instance;
   return instance;
 }
+
+void TBuiltInCryptoProvider::SetAsDefault() { SetAsDefaultClass<TBuiltInCryptoProvider>(); }
+void TBuiltInExtendedCryptoProvider::SetAsDefault() { SetAsDefaultClass<TBuiltInExtendedCryptoProvider>(); }
 
 std::unique_ptr<TBuiltInSymmetricCryptoFactory> TBuiltInCryptoProvider::CreateSymmetricFactory() const {
   return std::make_unique<TBuiltInSymmetricCryptoFactory>();
@@ -829,7 +837,9 @@ std::int32_t TBuiltInCryptoProvider::RandomNumber(std::int32_t maximum) {
   RandomGenerate(bytes, 4);
   const auto value = static_cast<std::int32_t>((std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
                                                (std::uint32_t{bytes[2]} << 8) | bytes[3]);
-  return maximum == 0 ? value : value % maximum;
+  if (maximum == 0) return value;
+  // Every remainder by -1 is 0, and the smallest value by -1 would overflow.
+  return maximum == -1 ? 0 : value % maximum;
 }
 
 }  // namespace token::crypto

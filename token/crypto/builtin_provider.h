@@ -78,6 +78,11 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
   ~TBuiltInCryptoProvider() override;
 
   static TBuiltInCryptoProvider& Instance();
+  // Makes this class the default provider of the default manager.
+  static void SetAsDefault();
+  // Frees every key and then every context still held, each after
+  // OnDestroyObject. Run by the destructor.
+  void Deinit() noexcept;
   virtual std::unique_ptr<TBuiltInSymmetricCryptoFactory> CreateSymmetricFactory() const;
   // Takes a key made for this provider into its key list.
   TCustomCryptoKey* AdoptKey(std::unique_ptr<TCustomCryptoKey> key);
@@ -183,6 +188,7 @@ class TBuiltInCryptoProvider : public TBaseCryptoProvider {
 class TBuiltInExtendedCryptoProvider : public TBuiltInCryptoProvider {
  public:
   static TBuiltInExtendedCryptoProvider& Instance();
+  static void SetAsDefault();
   std::unique_ptr<TBuiltInSymmetricCryptoFactory> CreateSymmetricFactory() const override;
 };
 

@@ -507,14 +507,55 @@ TBuiltInSymmetricCrypto::TBlock TBuiltInSymmetricCrypto::LengthBlock(std::int64_
   return lengths;
 }
 
-void TBuiltInSymmetricCrypto::FinalizeGcmEncryption(std::uint8_t* output, std::int32_t& size) {
-  const auto tag = static_cast<std::size_t>(TagSize);
-  const std::size_t needed = tag + (FAssociatedPhase ? 0 : FPending.size());
+bool TBuiltInSymmetricCrypto::AnswerAeadSizeQuery(const std::uint8_t* output, std::int32_t& size,
+                                                  std::size_t needed) const {
   if (!output || size == 0) {
     size = needed ? static_cast<std::int32_t>(needed) : 1;
-    return;
+    return true;
   }
   if (static_cast<std::size_t>(size) < needed) BufferTooSmall();
+  return false;
+}
+
+// With an output given, the tag is checked also when there is no payload.
+bool TBuiltInSymmetricCrypto::AnswerAeadDecryptionSizeQuery(const std::uint8_t* output, std::int32_t& size,
+                                                            std::int64_t plain) const {
+  if (output && !(size == 0 && plain > 0)) return false;
+  size = plain > 0 ? static_cast<std::int32_t>(plain) : 1;
+  return true;
+}
+
+TBuiltInSymmetricCrypto::TBlock TBuiltInSymmetricCrypto::AuthenticationTag() {
+  TBlock tag = FFirstCounter;
+  EncryptBlock(tag.data());
+  XorInto(tag.data(), FMac.data(), AeadBlock);
+  return tag;
+}
+
+void TBuiltInSymmetricCrypto::WriteTag(std::uint8_t* output, std::size_t written, std::int32_t& size) {
+  const auto tag = static_cast<std::size_t>(TagSize);
+  const TBlock full = AuthenticationTag();
+  std::memcpy(output + written, full.data(), tag);
+  size = static_cast<std::int32_t>(written + tag);
+  FState = TState::Idle;
+}
+
+void TBuiltInSymmetricCrypto::DeliverWhenTagMatches(const TBytes& plainText, std::size_t length, const TBytes& received,
+                                                    std::uint8_t* output, std::int32_t& size) {
+  const TBlock expected = AuthenticationTag();
+  FPending.clear();
+  FState = TState::Idle;
+  if (!SameTag(expected.data(), received.data(), received.size())) {
+    size = -1;
+    return;
+  }
+  if (length) std::memcpy(output, plainText.data(), length);
+  size = static_cast<std::int32_t>(length);
+}
+
+void TBuiltInSymmetricCrypto::FinalizeGcmEncryption(std::uint8_t* output, std::int32_t& size) {
+  const auto tag = static_cast<std::size_t>(TagSize);
+  if (AnswerAeadSizeQuery(output, size, tag + (FAssociatedPhase ? 0 : FPending.size()))) return;
   std::size_t written = 0;
   if (!FPending.empty()) {
     TBlock block{};
@@ -533,22 +574,13 @@ void TBuiltInSymmetricCrypto::FinalizeGcmEncryption(std::uint8_t* output, std::i
   }
   const TBlock lengths = LengthBlock(FPayloadCount);
   GhashBlock(lengths.data());
-  TBlock mask = FFirstCounter;
-  EncryptBlock(mask.data());
-  XorInto(mask.data(), FMac.data(), AeadBlock);
-  std::memcpy(output + written, mask.data(), tag);
-  size = static_cast<std::int32_t>(written + tag);
-  FState = TState::Idle;
+  WriteTag(output, written, size);
 }
 
 void TBuiltInSymmetricCrypto::FinalizeGcmDecryption(std::uint8_t* output, std::int32_t& size) {
   const auto tag = static_cast<std::int64_t>(TagSize);
   const std::int64_t plain = static_cast<std::int64_t>(FPending.size()) - tag;
-  // With an output given, the tag is checked also when there is no payload.
-  if (!output || (size == 0 && plain > 0)) {
-    size = plain > 0 ? static_cast<std::int32_t>(plain) : 1;
-    return;
-  }
+  if (AnswerAeadDecryptionSizeQuery(output, size, plain)) return;
   if (plain < 0) {
     size = -1;
     return;
@@ -565,17 +597,7 @@ void TBuiltInSymmetricCrypto::FinalizeGcmDecryption(std::uint8_t* output, std::i
   FAssociatedPhase = phase;
   const TBlock lengths = LengthBlock(FPayloadCount - tag);
   GhashBlock(lengths.data());
-  TBlock expected = FFirstCounter;
-  EncryptBlock(expected.data());
-  XorInto(expected.data(), FMac.data(), AeadBlock);
-  FPending.clear();
-  FState = TState::Idle;
-  if (!SameTag(expected.data(), received.data(), received.size())) {
-    size = -1;
-    return;
-  }
-  if (m) std::memcpy(output, plainText.data(), m);
-  size = static_cast<std::int32_t>(m);
+  DeliverWhenTagMatches(plainText, m, received, output, size);
 }
 
 // ---- CCM ------------------------------------------------------------------
@@ -621,12 +643,7 @@ void TBuiltInSymmetricCrypto::FinalizeCcmEncryption(std::uint8_t* output, std::i
   if (FAssociatedCount != DeclaredAssociatedSize || FPayloadCount != DeclaredPayloadSize)
     throw EBuiltInCryptoProviderError("Invalid input block size");
   const auto tag = static_cast<std::size_t>(TagSize);
-  const std::size_t needed = tag + (FAssociatedPhase ? 0 : FPending.size());
-  if (!output || size == 0) {
-    size = needed ? static_cast<std::int32_t>(needed) : 1;
-    return;
-  }
-  if (static_cast<std::size_t>(size) < needed) BufferTooSmall();
+  if (AnswerAeadSizeQuery(output, size, tag + (FAssociatedPhase ? 0 : FPending.size()))) return;
   std::size_t written = 0;
   if (!FPending.empty()) {
     TBlock block{}, result{};
@@ -638,21 +655,13 @@ void TBuiltInSymmetricCrypto::FinalizeCcmEncryption(std::uint8_t* output, std::i
     }
     FPending.clear();
   }
-  TBlock mask = FFirstCounter;
-  EncryptBlock(mask.data());
-  XorInto(mask.data(), FMac.data(), AeadBlock);
-  std::memcpy(output + written, mask.data(), tag);
-  size = static_cast<std::int32_t>(written + tag);
-  FState = TState::Idle;
+  WriteTag(output, written, size);
 }
 
 void TBuiltInSymmetricCrypto::FinalizeCcmDecryption(std::uint8_t* output, std::int32_t& size) {
   const auto tag = static_cast<std::int64_t>(TagSize);
   const std::int64_t plain = static_cast<std::int64_t>(FPending.size()) - tag;
-  if (!output || (size == 0 && plain > 0)) {
-    size = plain > 0 ? static_cast<std::int32_t>(plain) : 1;
-    return;
-  }
+  if (AnswerAeadDecryptionSizeQuery(output, size, plain)) return;
   if (plain < 0 || FAssociatedCount != DeclaredAssociatedSize || FPayloadCount != DeclaredPayloadSize + tag) {
     size = -1;
     return;
@@ -675,17 +684,7 @@ void TBuiltInSymmetricCrypto::FinalizeCcmDecryption(std::uint8_t* output, std::i
     EncryptBlock(FMac.data());
   }
   FAssociatedPhase = phase;
-  TBlock expected = FFirstCounter;
-  EncryptBlock(expected.data());
-  XorInto(expected.data(), FMac.data(), AeadBlock);
-  FPending.clear();
-  FState = TState::Idle;
-  if (!SameTag(expected.data(), received.data(), received.size())) {
-    size = -1;
-    return;
-  }
-  if (m) std::memcpy(output, plainText.data(), m);
-  size = static_cast<std::int32_t>(m);
+  DeliverWhenTagMatches(plainText, m, received, output, size);
 }
 
 }  // namespace token::crypto

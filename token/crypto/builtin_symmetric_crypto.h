@@ -94,6 +94,15 @@ class TBuiltInSymmetricCrypto {
   void FinalizeGcmDecryption(std::uint8_t* output, std::int32_t& size);
   void FinalizeCcmDecryption(std::uint8_t* output, std::int32_t& size);
   TBlock LengthBlock(std::int64_t payloadBytes) const;
+  // The shared steps of the GCM and CCM finals: the size answer (true when
+  // the call was only a size query), the tag from the MAC, and the delivery
+  // of the plaintext only when the received tag equals it.
+  bool AnswerAeadSizeQuery(const std::uint8_t* output, std::int32_t& size, std::size_t needed) const;
+  bool AnswerAeadDecryptionSizeQuery(const std::uint8_t* output, std::int32_t& size, std::int64_t plain) const;
+  TBlock AuthenticationTag();
+  void WriteTag(std::uint8_t* output, std::size_t written, std::int32_t& size);
+  void DeliverWhenTagMatches(const TBytes& plainText, std::size_t length, const TBytes& received, std::uint8_t* output,
+                             std::int32_t& size);
 
   std::int32_t FMode = 0;
   TState FState = TState::Idle;

@@ -71,7 +71,7 @@ using TSubkeyRows = std::uint8_t[4][5];
 void FourSubkeys(const TKeyBytes& b, const TSubkeyRows& rows, std::uint32_t* out) {
   for (int i = 0; i < 4; ++i) {
     const std::uint8_t* r = rows[i];
-    out[i] = S5[b[r[0]]] ^ S6[b[r[1]]] ^ S7[b[r[2]]] ^ S8[b[r[3]]] ^ SBoxes[static_cast<std::size_t>(4 + i)][b[r[4]]];
+    out[i] = S5[b[r[0]]] ^ S6[b[r[1]]] ^ S7[b[r[2]]] ^ S8[b[r[3]]] ^ SBoxes[4 + static_cast<std::size_t>(i)][b[r[4]]];
   }
 }
 

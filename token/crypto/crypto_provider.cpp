@@ -33,7 +33,11 @@ bool TCustomCryptoKey::Equals(const TCustomCryptoKey&, bool, const TPropertyList
   throw ECryptoProviderError("Unsupported operation");
 }
 
-TCustomCryptoProvider::TCustomCryptoProvider() : FOptions(std::make_unique<TCustomCryptoProviderOptions>()) {}
+TCustomCryptoProvider::TCustomCryptoProvider() : FOptions(CreateOptions()) {}
+
+std::unique_ptr<TCustomCryptoProviderOptions> TCustomCryptoProvider::CreateOptions() {
+  return std::make_unique<TCustomCryptoProviderOptions>();
+}
 
 TCustomCryptoProvider::TCustomCryptoProvider(const TCustomCryptoProviderOptions& options) : TCustomCryptoProvider() {
   FOptions->Assign(options);

@@ -13,7 +13,7 @@ class TCustomCryptoProviderManager;
 
 class TCustomCryptoProviderOptions {
  public:
-  TCustomCryptoProviderOptions() { Init(); }
+  TCustomCryptoProviderOptions() { TCustomCryptoProviderOptions::Init(); }
   virtual ~TCustomCryptoProviderOptions() = default;
   virtual void Init() { MaxPublicKeySize = 8192; }
   virtual void Assign(const TCustomCryptoProviderOptions& source) { MaxPublicKeySize = source.MaxPublicKeySize; }
@@ -44,6 +44,11 @@ class TCustomCryptoProvider {
   bool Enabled = true;
   TCustomCryptoProviderOptions& Options() { return *FOptions; }
   const TCustomCryptoProviderOptions& Options() const { return *FOptions; }
+
+  // The options object a provider of this class starts with (MaxPublicKeySize
+  // 8192). A subclass with options of its own hides it and passes its own to
+  // SetOptions.
+  static std::unique_ptr<TCustomCryptoProviderOptions> CreateOptions();
 
   // Raises "Failed to instantiate the type" unless a subclass can copy itself.
   virtual std::unique_ptr<TCustomCryptoProvider> Clone() const;

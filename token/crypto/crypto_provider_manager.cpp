@@ -144,4 +144,6 @@ void SetDefaultCryptoProviderType(const TCryptoProviderClass& providerClass) {
   DefaultCryptoProviderManager().SetDefaultCryptoProviderType(providerClass);
 }
 
+void SetAsDefaultClass(const TCryptoProviderClass& providerClass) { SetDefaultCryptoProviderType(providerClass); }
+
 }  // namespace token::crypto

@@ -79,8 +79,8 @@ class TCustomCryptoProviderManager {
 // first and is the default. Created on first use.
 class TBuiltInCryptoProviderManager : public TCustomCryptoProviderManager {
  public:
-  TBuiltInCryptoProviderManager() { InitializeProviders(); }
-  ~TBuiltInCryptoProviderManager() override { FinalizeProviders(); }
+  TBuiltInCryptoProviderManager() { TBuiltInCryptoProviderManager::InitializeProviders(); }
+  ~TBuiltInCryptoProviderManager() override { TBuiltInCryptoProviderManager::FinalizeProviders(); }
 
  protected:
   void InitializeProviders() override;
@@ -88,5 +88,13 @@ class TBuiltInCryptoProviderManager : public TCustomCryptoProviderManager {
 
 TCustomCryptoProviderManager& DefaultCryptoProviderManager();
 void SetDefaultCryptoProviderType(const TCryptoProviderClass& providerClass);
+
+// Makes a provider class the default of the default manager; each concrete
+// provider's SetAsDefault runs it with its own class.
+void SetAsDefaultClass(const TCryptoProviderClass& providerClass);
+template <typename TProvider>
+void SetAsDefaultClass() {
+  SetAsDefaultClass(TCryptoProviderClass::Of<TProvider>());
+}
 
 }  // namespace token::crypto

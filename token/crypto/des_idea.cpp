@@ -88,7 +88,7 @@ void IDEACrypt(std::uint32_t& l, std::uint32_t& r, const TIDEASchedule& k) {
   std::uint16_t x[4];
   for (int i = 0; i < 4; ++i) x[i] = static_cast<std::uint16_t>((block[2 * i] << 8) | block[2 * i + 1]);
   for (int round = 0; round < 8; ++round) {
-    const std::uint16_t* z = &k[static_cast<std::size_t>(6 * round)];
+    const std::uint16_t* z = &k[6 * static_cast<std::size_t>(round)];
     const std::uint16_t a = IDEAMul(x[0], z[0]);
     const auto b = static_cast<std::uint16_t>(x[1] + z[1]);
     const auto c = static_cast<std::uint16_t>(x[2] + z[2]);

@@ -51,8 +51,8 @@ using TIDEASchedule = std::array<std::uint16_t, 52>;
 void IDEAExpandKey(std::span<const std::uint8_t, 16> key, TIDEASchedule& schedule);
 // Encryption subkeys to decryption subkeys: multiplicative inverses modulo
 // 65537 and additive inverses, in reverse round order.
-void IDEAInvertKey(const TIDEASchedule& encryption, TIDEASchedule& decryption);
+void IDEAInvertKey(const TIDEASchedule& z, TIDEASchedule& decryption);
 // Encrypts or decrypts according to the subkeys.
-void IDEACrypt(std::uint32_t& l, std::uint32_t& r, const TIDEASchedule& schedule);
+void IDEACrypt(std::uint32_t& l, std::uint32_t& r, const TIDEASchedule& k);
 
 }  // namespace token::crypto

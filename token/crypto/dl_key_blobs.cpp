@@ -17,10 +17,10 @@ using asn1::TASN1ConstrainedTag;
 using asn1::TASN1SimpleTag;
 namespace alg = asn1::alg;
 
-const TBytes DhKeyAgreement = asn1::OidFromText("1.2.840.113549.1.3.1");
+constexpr asn1::TConstBytes DhKeyAgreement = asn1::TConstBytes::Oid("1.2.840.113549.1.3.1");
 // ElGamal has no identifier in the algorithm tables; its blobs carry the
 // OIW one, with the parameters SEQUENCE { p, g }.
-const TBytes ElGamalOid = asn1::OidFromText("1.3.14.7.2.1.1");
+constexpr asn1::TConstBytes ElGamalOid = asn1::TConstBytes::Oid("1.3.14.7.2.1.1");
 
 // GOST coordinates and private keys are 32 bytes for the 256-bit curves.
 constexpr std::size_t GostCoordinateSize = 32;
@@ -50,7 +50,7 @@ bool ReadInteger(const TASN1ConstrainedTag* parent, std::int32_t index, TBytes& 
   return !out.empty();
 }
 
-const TBytes& AlgorithmOid(std::int32_t algorithm) {
+const asn1::TConstBytes& AlgorithmOid(std::int32_t algorithm) {
   switch (algorithm) {
     case alg::DSA:
       return asn1::oid::Dsa;

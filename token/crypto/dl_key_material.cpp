@@ -30,10 +30,8 @@ TDLKeyMaterial::TDLKeyMaterial(std::int32_t algorithm, TCustomCryptoProviderMana
   FKey = FProvider->CreateKey(algorithm, 0, nullptr);
 }
 
-TDLKeyMaterial::~TDLKeyMaterial() {
-  FStopRequested = true;
-  if (FWorker.joinable()) FWorker.join();
-}
+// The worker goes first: it asks a running generation to stop and waits.
+TDLKeyMaterial::~TDLKeyMaterial() { FWorker.reset(); }
 
 void TDLKeyMaterial::Writable() const {
   if (FBusy) throw EPublicKeyCryptoError("Async operation pending");
@@ -48,27 +46,29 @@ void TDLKeyMaterial::GenerateDSA(std::int32_t bits, std::int32_t qBits) {
   if (!FBusy) GenerateKey(bits, qBits);
 }
 
-void TDLKeyMaterial::GenerateKey(std::int32_t bits, std::int32_t qBits, bool onWorker) {
+void TDLKeyMaterial::GenerateKey(std::int32_t bits, std::int32_t qBits, const TPublicKeyMaterialWorkingThread* worker) {
   TPropertyList params;
   if (qBits) AddProp(params, prop::DSAQBitsProp, IntegerValue(qBits));
-  // On the worker, the generation stops when the material is going away.
   TProgressFunc progress;
-  if (onWorker) progress = [this](std::int64_t, std::int64_t) { return !FStopRequested; };
+  if (worker) progress = [worker](std::int64_t, std::int64_t) { return !worker->Terminated(); };
   FKey->Generate(bits, &params, progress);
 }
 
 bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits, std::int32_t qBits) {
   if (qBits && FAlgorithm != alg::DSA) throw EPublicKeyCryptoError("Unsupported operation");
   if (FBusy.exchange(true)) return false;
-  // A finished worker has nothing left to do but end.
-  if (FWorker.joinable()) FWorker.join();
-  {
-    std::lock_guard lock(FStateLock);
-    FWorkFinished = FWorkSucceeded = false;
-    FWorkError.clear();
-  }
   try {
-    FWorker = std::thread([this, bits, qBits] { RunBackgroundWork(bits, qBits); });
+    // A finished worker has nothing left to do but end.
+    FWorker.reset();
+    {
+      std::lock_guard lock(FStateLock);
+      FWorkFinished = FWorkSucceeded = false;
+      FWorkError.clear();
+    }
+    FWorker = std::make_unique<TPublicKeyMaterialWorkingThread>(bits, qBits);
+    const TPublicKeyMaterialWorkingThread* worker = FWorker.get();
+    FWorker->Start([this, worker](std::int32_t b, std::int32_t q) { GenerateKey(b, q, worker); },
+                   [this](const TPublicKeyMaterialWorkingThread& done) { CompleteBackgroundWork(done); });
   } catch (...) {
     FBusy = false;
     throw;
@@ -76,25 +76,16 @@ bool TDLKeyMaterial::GenerateInBackground(std::int32_t bits, std::int32_t qBits)
   return true;
 }
 
-void TDLKeyMaterial::RunBackgroundWork(std::int32_t bits, std::int32_t qBits) {
-  bool succeeded = false;
-  std::string error;
-  try {
-    GenerateKey(bits, qBits, true);
-    succeeded = true;
-  } catch (const std::exception& failure) {
-    error = failure.what();
-  } catch (...) {
-    error = "Key generation failed";
-  }
+// On the worker thread, after the generation.
+void TDLKeyMaterial::CompleteBackgroundWork(const TPublicKeyMaterialWorkingThread& worker) {
   {
     std::lock_guard lock(FStateLock);
-    FWorkSucceeded = succeeded;
-    FWorkError = error;
+    FWorkSucceeded = worker.Succeeded;
+    FWorkError = worker.Error;
   }
   // Nothing may escape a thread; a failing handler changes no outcome.
   try {
-    if (OnBackgroundWorkDone) OnBackgroundWorkDone(*this, succeeded);
+    if (OnBackgroundWorkDone) OnBackgroundWorkDone(*this, worker.Succeeded);
   } catch (...) {
   }
   // Together, so that whoever sees the work done can start the next.

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "token/crypto/public_key_material.h"
+#include "token/crypto/public_key_material_working_thread.h"
 
 namespace token::crypto {
 
@@ -58,20 +58,19 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   TDoneEvent OnBackgroundWorkDone;
 
  private:
-  void GenerateKey(std::int32_t bits, std::int32_t qBits = 0, bool onWorker = false);
-  void RunBackgroundWork(std::int32_t bits, std::int32_t qBits);
+  // With a worker, the generation stops once the worker is told to end.
+  void GenerateKey(std::int32_t bits, std::int32_t qBits = 0, const TPublicKeyMaterialWorkingThread* worker = nullptr);
+  void CompleteBackgroundWork(const TPublicKeyMaterialWorkingThread& worker);
   void Writable() const;
 
   std::int32_t FAlgorithm;
   std::atomic<bool> FBusy = false;
-  // Set when the material goes away while a worker runs: the worker's
-  // generation is asked to stop.
-  std::atomic<bool> FStopRequested = false;
   mutable std::mutex FStateLock;
   bool FWorkFinished = false;
   bool FWorkSucceeded = false;
   std::string FWorkError;
-  std::thread FWorker;
+  // The last worker; kept until the next one starts or the material goes.
+  std::unique_ptr<TPublicKeyMaterialWorkingThread> FWorker;
 };
 
 }  // namespace token::crypto

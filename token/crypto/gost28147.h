@@ -27,7 +27,7 @@ std::optional<TGostSBoxes> BuiltInSBoxes(std::span<const std::uint8_t> oid);
 class TGOSTBase {
  public:
   TGOSTBase();
-  void LoadSubstitutionBlock(const TGostSBoxes& sboxes);
+  void LoadSubstitutionBlock(const TGostSBoxes& k);
   // The first 32 bytes, zero-padded when shorter, as K1..K8 little-endian.
   void LoadKey(std::span<const std::uint8_t> key);
   TBytes Key() const;

@@ -25,8 +25,8 @@ using asn1::TASN1ConstrainedTag;
 using asn1::TASN1SimpleTag;
 namespace alg = asn1::alg;
 
-const TBytes Pbes2 = asn1::OidFromText("1.2.840.113549.1.5.13");
-const TBytes Pbkdf2 = asn1::OidFromText("1.2.840.113549.1.5.12");
+constexpr asn1::TConstBytes Pbes2 = asn1::TConstBytes::Oid("1.2.840.113549.1.5.13");
+constexpr asn1::TConstBytes Pbkdf2 = asn1::TConstBytes::Oid("1.2.840.113549.1.5.12");
 
 constexpr std::size_t SaltSize = 16;
 constexpr std::uint32_t WrittenIterations = 2048;

@@ -50,7 +50,7 @@ constexpr std::pair<std::int32_t, std::int32_t> Versions[] = {{160, 40}, {120, 6
 
 void RC2ExpandKey(std::span<const std::uint8_t> key, TRC2Schedule& schedule) {
   if (key.empty() || key.size() > 128)
-    throw EEncryptionError(FormatMessage("Invalid key size [%d bits]", static_cast<long long>(8 * key.size())));
+    throw EEncryptionError(FormatMessage("Invalid key size [%d bits]", 8 * static_cast<long long>(key.size())));
   const std::size_t t = key.size();
   std::uint8_t l[128] = {};
   std::copy(key.begin(), key.end(), l);

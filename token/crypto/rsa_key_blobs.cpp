@@ -53,7 +53,7 @@ std::optional<std::pair<TBytes, TBytes>> DecodeRSAPublicKey(std::span<const std:
 }
 
 TBytes EncodeRSAPublicKey(std::span<const std::uint8_t> modulus, std::span<const std::uint8_t> exponent, bool raw) {
-  const TBytes pkcs1 =
+  TBytes pkcs1 =
       asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(modulus), asn1::EncodeASN1IntegerBytes(exponent)});
   if (raw) return pkcs1;
   return asn1::EncodeASN1Sequence(

@@ -41,7 +41,7 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 ::crypto::TRc4 RC4Init(std::span<const std::uint8_t> key) {
   if (key.empty() || key.size() > 32)
-    throw EEncryptionError(FormatMessage("Invalid key size [%d bits]", static_cast<long long>(8 * key.size())));
+    throw EEncryptionError(FormatMessage("Invalid key size [%d bits]", 8 * static_cast<long long>(key.size())));
   return ::crypto::TRc4(key);
 }
 

@@ -126,6 +126,11 @@ TSymmetricCrypto::TSymmetricCrypto(TFixedAlgorithm fixed, std::int32_t frontMode
 
 TSymmetricCrypto::~TSymmetricCrypto() { ReleaseContext(); }
 
+void TSymmetricCrypto::SetDefaults() {
+  FPadding = 1;
+  FCtrLittleEndian = false;
+}
+
 void TSymmetricCrypto::ReleaseContext() {
   if (FContext && FContextProvider) FContextProvider->ReleaseCryptoContext(FContext);
   FContext = nullptr;
@@ -371,6 +376,12 @@ void TSymmetricCrypto::Decrypt(std::span<const std::uint8_t> associated, const s
                                std::int32_t inputSize, std::uint8_t* output, std::int32_t& size) {
   if (FMode != ModeGCM && FMode != ModeCCM) throw ESymmetricCryptoError("Invalid cipher mode of operation");
   const std::int32_t needed = inputSize - FTagSize;
+  // Input too short to hold its tag cannot be authentic: it fails as a
+  // wrong tag does, also when only the size was asked.
+  if (needed < 0) {
+    size = -1;
+    return;
+  }
   // With an output given, an empty plaintext is still checked against its tag.
   if (size == 0 && !(output && needed == 0)) {
     size = needed;
@@ -380,7 +391,7 @@ void TSymmetricCrypto::Decrypt(std::span<const std::uint8_t> associated, const s
   const auto associatedSize = static_cast<std::int32_t>(associated.size());
   if (FMode == ModeCCM) {
     SetAssociatedDataSize(associatedSize);
-    SetPayloadSize(std::max(needed, 0));
+    SetPayloadSize(needed);
   }
   InitializeDecryption();
   const std::int64_t total = std::int64_t{associatedSize} + inputSize;
@@ -450,6 +461,11 @@ TRC4SymmetricCrypto::TRC4SymmetricCrypto(TCustomCryptoProvider* provider, TCusto
   SetStreamMode();
 }
 
+void TRC4SymmetricCrypto::SetDefaults() {
+  TSymmetricCrypto::SetDefaults();
+  SkipKeystreamBytes = 0;
+}
+
 void TRC4SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   TSymmetricCrypto::AddInitProperties(list);
   if (SkipKeystreamBytes > 0) AddProp(list, prop::SkipKeystreamBytesProp, IntegerValue(SkipKeystreamBytes));
@@ -467,6 +483,13 @@ TGOST28147SymmetricCrypto::TGOST28147SymmetricCrypto(std::int32_t mode, TCustomC
                                                      TCustomCryptoProviderManager* manager)
     : TSymmetricCrypto(TFixedAlgorithm{alg::GOST28147}, mode, provider, manager) {}
 
+void TGOST28147SymmetricCrypto::SetDefaults() {
+  TSymmetricCrypto::SetDefaults();
+  FParamSet.clear();
+  FSBoxes.clear();
+  FKeyMeshing = false;
+}
+
 void TGOST28147SymmetricCrypto::SetParamSet(std::span<const std::uint8_t> oid) {
   FParamSet.assign(oid.begin(), oid.end());
   if (Context() && !FParamSet.empty()) Context()->SetContextProp(prop::GOST28147ParamSetProp, FParamSet);
@@ -483,7 +506,9 @@ void TGOST28147SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
   AddProp(list, prop::GOST28147KeyMeshingProp, BooleanValue(FKeyMeshing));
 }
 
-void TGOST28147SymmetricCrypto::ConfigureContext() { Context()->SetPadding(GetPadding() == 1 ? 1 : 0); }
+void TGOST28147SymmetricCrypto::ConfigureContext() {
+  if (Context()) Context()->SetPadding(GetPadding() == 1 ? 1 : 0);
+}
 
 // ---- factory ----------------------------------------------------------------
 

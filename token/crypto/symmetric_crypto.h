@@ -76,6 +76,9 @@ class TSymmetricCrypto : public TCustomCrypto {
   void SetPayloadSize(std::int32_t size);
   void SetAssociatedData(bool flag);
   std::int64_t EstimatedOutputSize(std::int64_t size, bool encrypting);
+  // Back to the settings a new object starts with: padding 1 and a
+  // big-endian CTR counter, and a subclass's own settings.
+  virtual void SetDefaults();
 
   virtual void InitializeEncryption();
   virtual void InitializeDecryption();
@@ -147,6 +150,8 @@ class TRC4SymmetricCrypto : public TSymmetricCrypto {
   explicit TRC4SymmetricCrypto(TCustomCryptoProvider* provider = nullptr,
                                TCustomCryptoProviderManager* manager = nullptr);
   std::int32_t SkipKeystreamBytes = 0;
+  // Also no key-stream bytes skipped.
+  void SetDefaults() override;
 
  protected:
   void AddInitProperties(TPropertyList& list) const override;
@@ -173,7 +178,11 @@ class TGOST28147SymmetricCrypto : public TSymmetricCrypto {
                                      TCustomCryptoProviderManager* manager = nullptr);
   void SetParamSet(std::span<const std::uint8_t> oid);
   void SetUseKeyMeshing(bool flag);
+  // The S-boxes as 128 hexadecimal characters, kept for the next
+  // initialisation.
   void SetSubstitutionBlock(std::span<const std::uint8_t> text) { FSBoxes.assign(text.begin(), text.end()); }
+  // Also no parameter set, no S-boxes and no key meshing.
+  void SetDefaults() override;
 
  protected:
   void AddInitProperties(TPropertyList& list) const override;

@@ -557,7 +557,7 @@ int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Ce
       key->SetKeyProp(crypto::prop::RSARawKeyProp, crypto::BooleanValue(true));
       key->ImportPublic(certificate.PublicKey(), &params);
     }
-    for (const crypto::TBytes* id : {&crypto::prop::PKCS11KeyHandleProp, &crypto::prop::PKCS11PubKeyHandleProp}) {
+    for (const crypto::TConstBytes* id : {&crypto::prop::PKCS11KeyHandleProp, &crypto::prop::PKCS11PubKeyHandleProp}) {
       const CK_OBJECT_HANDLE handle =
           static_cast<CK_OBJECT_HANDLE>(static_cast<std::uint32_t>(crypto::ReadInteger(key->GetKeyProp(*id, {}), 0)));
       if (const TPKCS11Object* object = handle ? session.FindObjectByHandle(handle) : nullptr) {
