@@ -500,6 +500,22 @@ bool DictNumber(const TDict& dict, int op, double& value) {
   return true;
 }
 
+// The glyph matrix, in thousandths, of a CID-keyed font's Font DICT under
+// the Top DICT's matrix `top` (also in thousandths). Producers split the two
+// in two ways: a Font DICT of unit scale that the Top DICT's scale (usually
+// 0.001) completes, or a Font DICT that holds the glyph scale itself (0.001,
+// 1/2048, ...) under a Top DICT of the default scale or of unit scale. In
+// the second case only the Top DICT's shape and offset apply, not its scale.
+TPDFMatrix FontDictMatrix(const std::vector<double>& values, const TPDFMatrix& top) {
+  const std::optional<TPDFMatrix> own = ThousandthsMatrix(values);
+  if (!own) return top;
+  const TPDFMatrix raw{values[0], values[1], values[2], values[3], values[4], values[5]};
+  if (std::sqrt(std::fabs(raw.a * raw.d - raw.b * raw.c)) >= 0.1) return MultiplyMatrix(raw, top);
+  const double scale = std::sqrt(std::fabs(top.a * top.d - top.b * top.c));
+  if (!(scale > 0) || !std::isfinite(scale)) return *own;
+  return MultiplyMatrix(*own, {top.a / scale, top.b / scale, top.c / scale, top.d / scale, top.e, top.f});
+}
+
 int Bias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
 }  // namespace
@@ -570,10 +586,11 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
   for (std::string_view topBytes : lastFont) {
     const TDict top = ParseDict(topBytes);
     FCIDKeyed = top.contains(kOp12 + 30);
-    double matrix;
+    FFontMatrix = {};
     if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
-      matrix = it->second[0];
+      const double matrix = it->second[0];
       FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
+      FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
     }
     if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
     double charStringsOffset;
@@ -643,12 +660,17 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
     readPrivate(top, FLocalSubrs);
     if (FCIDKeyed) {
       FFDSubrs.clear();
+      FFDMatrices.clear();
       double fdArray, fdSelect;
       if (DictNumber(top, kOp12 + 36, fdArray)) {
         auto f = at(fdArray);
         for (std::string_view fontDict : ReadIndex(f)) {
+          const TDict fd = ParseDict(fontDict);
           FFDSubrs.emplace_back();
-          readPrivate(ParseDict(fontDict), FFDSubrs.back());
+          readPrivate(fd, FFDSubrs.back());
+          const auto matrix = fd.find(kOp12 + 7);
+          FFDMatrices.push_back(FontDictMatrix(
+              matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
         }
       }
       FFDSelect.assign(glyphs, 0);
@@ -982,6 +1004,7 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
             double dx = 0, dy = 0;
             for (int k = 0; k < 5; ++k) dx += arg(2 * k), dy += arg(2 * k + 1);
             std::vector<double> v;
+            v.reserve(13);
             for (int k = 0; k < 10; ++k) v.push_back(arg(k));
             if (std::fabs(dx) > std::fabs(dy))
               v.push_back(arg(10)), v.push_back(-dy);

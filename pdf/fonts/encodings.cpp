@@ -190,6 +190,27 @@ constexpr std::uint16_t kPDFDocHigh[] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014,
                                          0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
 constexpr std::uint16_t kPDFDocAccents[] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
 
+// The glyph names of the ZapfDingbats font's own encoding, codes 32 to 254
+// (empty where it has none): the names that /Differences use for its glyphs.
+constexpr std::array<const char*, 223> kDingbatNames = {
+    "space", "a1",   "a2",   "a202", "a3",   "a4",   "a5",   "a119", "a118", "a117", "a11",  "a12",  "a13",  "a14",
+    "a15",   "a16",  "a105", "a17",  "a18",  "a19",  "a20",  "a21",  "a22",  "a23",  "a24",  "a25",  "a26",  "a27",
+    "a28",   "a6",   "a7",   "a8",   "a9",   "a10",  "a29",  "a30",  "a31",  "a32",  "a33",  "a34",  "a35",  "a36",
+    "a37",   "a38",  "a39",  "a40",  "a41",  "a42",  "a43",  "a44",  "a45",  "a46",  "a47",  "a48",  "a49",  "a50",
+    "a51",   "a52",  "a53",  "a54",  "a55",  "a56",  "a57",  "a58",  "a59",  "a60",  "a61",  "a62",  "a63",  "a64",
+    "a65",   "a66",  "a67",  "a68",  "a69",  "a70",  "a71",  "a72",  "a73",  "a74",  "a203", "a75",  "a204", "a76",
+    "a77",   "a78",  "a79",  "a81",  "a82",  "a83",  "a84",  "a97",  "a98",  "a99",  "a100", "",     "a89",  "a90",
+    "a93",   "a94",  "a91",  "a92",  "a205", "a85",  "a206", "a86",  "a87",  "a88",  "a95",  "a96",  "",     "",
+    "",      "",     "",     "",     "",     "",     "",     "",     "",     "",     "",     "",     "",     "",
+    "",      "",     "",     "a101", "a102", "a103", "a104", "a106", "a107", "a108", "a112", "a111", "a110", "a109",
+    "a120",  "a121", "a122", "a123", "a124", "a125", "a126", "a127", "a128", "a129", "a130", "a131", "a132", "a133",
+    "a134",  "a135", "a136", "a137", "a138", "a139", "a140", "a141", "a142", "a143", "a144", "a145", "a146", "a147",
+    "a148",  "a149", "a150", "a151", "a152", "a153", "a154", "a155", "a156", "a157", "a158", "a159", "a160", "a161",
+    "a163",  "a164", "a196", "a165", "a192", "a166", "a167", "a168", "a169", "a170", "a171", "a172", "a173", "a162",
+    "a174",  "a175", "a176", "a177", "a178", "a179", "a193", "a180", "a199", "a181", "a200", "a182", "",     "a201",
+    "a183",  "a184", "a197", "a185", "a194", "a198", "a186", "a195", "a187", "a188", "a189", "a190", "a191",
+};
+
 }  // namespace
 
 std::uint16_t GlyphNameToUnicode(std::string_view name) {
@@ -352,7 +373,17 @@ void GetStandardWidths(int k, const TGlyphNames& names, TWidths& widths) {
     }
   } else if (k == kDingbatsFont) {
     for (std::size_t code = 32; code <= 254; ++code) widths[code] = t.Dingbats[code - 32];
+    // A code that /Differences gave a dingbat's own name takes that dingbat's width.
+    for (std::size_t code = 0; code < 256; ++code)
+      if (const int own = DingbatCodeOfName(names[code]); own >= 0) widths[code] = t.Dingbats[own - 32];
   }
+}
+
+int DingbatCodeOfName(std::string_view name) {
+  if (name.empty()) return -1;
+  for (std::size_t i = 0; i < kDingbatNames.size(); ++i)
+    if (name == kDingbatNames[i]) return static_cast<int>(i) + 32;
+  return -1;
 }
 
 std::string LatinGlyphAtCode(int kind, int code) {

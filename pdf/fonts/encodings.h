@@ -48,6 +48,9 @@ std::string LatinGlyphAtCode(int kind, int code);
 std::optional<int> StandardGlyphWidth(int k, std::string_view name);
 int SymbolWidthAtCode(int code);
 int DingbatsWidthAtCode(int code);
+// The code (32 to 254) at which the ZapfDingbats font's own encoding places
+// a glyph name such as "a109"; -1 for any other name.
+int DingbatCodeOfName(std::string_view name);
 // The Symbol font's glyphs: (code, Unicode value).
 std::vector<std::pair<int, std::uint16_t>> SymbolCodes();
 // Standard font k (1-4 Courier, 5-8 Helvetica, 9-12 Times, 13 Symbol, 14 ZapfDingbats).

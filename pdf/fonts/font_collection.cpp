@@ -115,8 +115,9 @@ TCIDWidths TPDFFontCollection::ParseCIDWidths(const TFontObjectPtr& w, int dw,
       const TFontObjectPtr width = a + 2 < count ? resolve(w->Items[a + 2]) : nullptr;
       if (!width || !width->Is(TFontObject::TKind::Number)) break;
       const double last = std::min(next->Number, kMaxCID);
-      for (double cid = c; cid <= last; ++cid)
-        widths.Widths[static_cast<std::uint32_t>(cid)] = static_cast<int>(std::lround(width->Number));
+      const double span = last >= c ? std::floor(last - c) + 1 : 0;
+      for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(span); ++i)
+        widths.Widths[static_cast<std::uint32_t>(c + i)] = static_cast<int>(std::lround(width->Number));
       a += 3;
     } else if (next && next->Is(TFontObject::TKind::Array)) {
       double cid = c;

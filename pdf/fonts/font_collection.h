@@ -97,6 +97,7 @@ class TPDFFontCollection {
   void LoadTrueTypeFamily(TLoad& load);
   void SubstituteCJK(TLoad& load, bool trueTypeTable);
   void SubstituteLastResort(TLoad& load);
+  void KeepBaseWidthsOfNotdef(TLoad& load);
   void FinishUnicode(TPDFFontCollectionData& record, TLoad& load);
 
   TFontObjectResolver* FResolver;

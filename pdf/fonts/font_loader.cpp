@@ -179,7 +179,10 @@ void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, co
     }
     if (!type0) SubstituteLastResort(load);
     if (load.HasDifferences) ApplyDifferences(load.GlyphNames, load.Differences);
-    if (load.StandardIndex > 0) GetStandardWidths(load.StandardIndex, load.GlyphNames, load.Widths);
+    if (load.StandardIndex > 0) {
+      GetStandardWidths(load.StandardIndex, load.GlyphNames, load.Widths);
+      KeepBaseWidthsOfNotdef(load);
+    }
 
     if (!cidFont && !type0) {
       const auto first = NumberOf(resolve(font->Get("FirstChar")));
@@ -284,6 +287,19 @@ void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& lo
   record.UnicodeTexts = texts;
 }
 
+// /Differences that put .notdef at a code of a Latin standard font take the
+// glyph away, not the advance: such a code (typically the space of a text
+// that must not show its spaces) keeps the width of the glyph that the base
+// encoding has there, rather than the width of an unknown glyph.
+void TPDFFontCollection::KeepBaseWidthsOfNotdef(TLoad& load) {
+  if (load.StandardIndex > 12) return;
+  TGlyphNames base;
+  BuildEncodingNames(load.EncodingKind, base);
+  for (std::size_t code = 0; code < 256; ++code)
+    if (load.GlyphNames[code] == ".notdef" && base[code] != ".notdef")
+      if (const auto width = StandardGlyphWidth(load.StandardIndex, base[code])) load.Widths[code] = *width;
+}
+
 void TPDFFontCollection::LoadType1Family(TLoad& load) {
   auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
   if (load.Descriptor) {
@@ -331,6 +347,7 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     load.FontName = "RuskDingbats";
     const std::string data = GetDingbatsFontData();
     truetype->LoadFontData(BytesOf(data));
+    truetype->SetDingbatNames(true);
   } else {
     load.FontName = StandardFontRow(k).Substitute;
     if (!FInstalled) return;

@@ -202,21 +202,21 @@ TInstalledFontRequest SubstituteInstalledFont(const std::string& fontName, int f
   return result;
 }
 
-TCMapCharset ChooseCMapCharset(const std::string& m, const std::string& s) {
-  auto has = [&](std::string_view part) { return m.find(part) != std::string::npos; };
+TCMapCharset ChooseCMapCharset(const std::string& cmapName, const std::string& cidSystemInfo) {
+  auto has = [&](std::string_view part) { return cmapName.find(part) != std::string::npos; };
   if (has("JIS") || has("RKSJ")) return {128, 932};
   constexpr std::string_view kJapanese =
       "*H*V*78-H*78-V*EUC-H*EUC-V*78-EUC-H*78-EUC-V*Ext-H*Ext-V*NWP-H*NWP-V*Add-H*Add-V*Hankaku*Hiragana*"
       "Katakana*Roman*WP-Symbol*";
-  if (kJapanese.find("*" + m + "*") != std::string_view::npos) return {128, 932};
+  if (kJapanese.find("*" + cmapName + "*") != std::string_view::npos) return {128, 932};
   if (has("GB")) return {134, 936};
   if (has("KSC") || has("UniKS")) return {129, 949};
   if (has("B5") || has("CNS")) return {136, 950};
-  if (m.starts_with("Identity-")) {
-    if (s.starts_with("Adobe-Japan1-")) return {128, 932};
-    if (s.starts_with("Adobe-GB1-")) return {134, 936};
-    if (s.starts_with("Adobe-Korea1-")) return {129, 949};
-    if (s.starts_with("Adobe-CNS1-")) return {136, 950};
+  if (cmapName.starts_with("Identity-")) {
+    if (cidSystemInfo.starts_with("Adobe-Japan1-")) return {128, 932};
+    if (cidSystemInfo.starts_with("Adobe-GB1-")) return {134, 936};
+    if (cidSystemInfo.starts_with("Adobe-Korea1-")) return {129, 949};
+    if (cidSystemInfo.starts_with("Adobe-CNS1-")) return {136, 950};
   }
   return {0, 0};
 }

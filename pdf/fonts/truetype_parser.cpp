@@ -669,8 +669,10 @@ void TPDFTrueTypeParser::DecodeGlyph(std::span<const std::uint8_t> data, TPDFTTg
       component.Argument1 = in.S16();
       component.Argument2 = in.S16();
     } else {
-      component.Argument1 = in.S8();
-      component.Argument2 = in.S8();
+      // Two signed bytes.
+      const int first = in.U8(), second = in.U8();
+      component.Argument1 = first >= 128 ? first - 256 : first;
+      component.Argument2 = second >= 128 ? second - 256 : second;
     }
     if (flags & kHaveScale) {
       component.XScale = component.YScale = F2Dot14(in.U16());

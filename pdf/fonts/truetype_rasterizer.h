@@ -20,13 +20,17 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // the font turns out to be CFF-based, for the CFF reader.
   void LoadSystemFontData(TInstalledFonts& fonts, const TInstalledFontRequest& font);
   void SetSymbolic(int flags) { FSymbolic = ((flags >> 2) & 1) != 0; }
+  // For the built-in dingbats font, whose cmap holds each dingbat under the
+  // StandardEncoding character of its code: the dingbats' own glyph names
+  // ("a1" to "a191") find their glyph through that code.
+  void SetDingbatNames(bool on) { FDingbatNames = on; }
   bool IsCFF() const { return FCFF; }
   const std::vector<std::uint8_t>& CFFBytes() const { return FCFFBytes; }
   const TPDFTrueTypeParser& Parser() const { return FParser; }
   // Codes whose glyph name the post table knows take that glyph's width.
   void ApplyInstalledWidths(const TGlyphNames& names, TWidths& widths) const;
   // The glyph index that a glyph text selects (0 when nothing matches).
-  int ChooseGlyph(const std::string& glyph) const;
+  int ChooseGlyph(const std::string& text) const;
 
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;
@@ -42,6 +46,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 
   TPDFTrueTypeParser FParser;
   bool FSymbolic = false;
+  bool FDingbatNames = false;
   bool FCFF = false;
   std::vector<std::uint8_t> FCFFBytes;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -191,6 +192,7 @@ bool TPDFType1Decoder::ParseClearText() {
       const std::string open = reader.Next();
       const auto values = NumbersUntil(reader, open == "{" ? "}" : "]");
       if (!values.empty() && values[0] != 0) FScale = values[0] * 1000;
+      FFontMatrix = ThousandthsMatrix(values).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
       any = true;
     } else if (token == "/FontBBox") {
       const std::string open = reader.Next();
@@ -565,25 +567,42 @@ void TPDFType1Decoder::BuildShape(const TGlyphCommands& commands, TPDFGenericSha
   }
 }
 
+std::optional<TPDFMatrix> ThousandthsMatrix(const std::vector<double>& values) {
+  if (values.size() != 6) return std::nullopt;
+  const TPDFMatrix m{values[0] * 1000, values[1] * 1000, values[2] * 1000,
+                     values[3] * 1000, values[4] * 1000, values[5] * 1000};
+  const double determinant = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-12 || !std::isfinite(m.e) || !std::isfinite(m.f))
+    return std::nullopt;
+  return m;
+}
+
+TPDFMatrix TPDFType1Decoder::GlyphMatrix() const {
+  if (FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDMatrices.size()) return FFDMatrices[FGlyphFD];
+  return FFontMatrix;
+}
+
 bool TPDFType1Decoder::DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                                  TPDFGenericCanvas* canvas) {
-  TPDFMatrix matrix = textMatrix;
-  if (FScale != 1) matrix = MultiplyMatrix({FScale, 0, 0, FScale, 0, 0}, textMatrix);
-  auto& shape = FShapes[glyph];
+  TCachedGlyph& cached = FShapes[glyph];
   bool found = true;
-  if (!shape) {
-    shape = std::make_unique<TPDFGenericShape>();
+  if (!cached.Shape) {
+    cached.Shape = std::make_unique<TPDFGenericShape>();
     TGlyphCommands commands;
     found = GetGlyphCommands(glyph, commands);
     if (!canvas) {
       FShapes.erase(glyph);
       return found;
     }
-    BuildShape(commands, *shape);
+    cached.Matrix = GlyphMatrix();
+    BuildShape(commands, *cached.Shape);
     found = found && std::any_of(commands.begin(), commands.end(),
                                  [](const TGlyphCommand& c) { return c.Op == TGlyphOp::EndChar; });
   }
-  if (canvas) DrawShape(*canvas, *shape, MultiplyMatrix({1, 0, 0, 1, x, y}, matrix));
+  // The outline goes through the glyph's whole FontMatrix; the offset is in
+  // the units that the caller divided by the scale.
+  const TPDFMatrix placed = MultiplyMatrix({1, 0, 0, 1, x * FScale, y * FScale}, textMatrix);
+  if (canvas) DrawShape(*canvas, *cached.Shape, MultiplyMatrix(cached.Matrix, placed));
   return found;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct TGlyphCommand {
   std::vector<double> Values;
 };
 using TGlyphCommands = std::vector<TGlyphCommand>;
+
+// A program's FontMatrix (six numbers, glyph units to text space) as a map
+// to thousandths of the text size; nullopt when it is not six numbers or
+// does not map the plane onto itself.
+std::optional<TPDFMatrix> ThousandthsMatrix(const std::vector<double>& values);
 
 // The glyph source of PostScript-outline fonts: Type 1 programs (/FontFile,
 // PFB or PFA data) and CFF programs with Type 2 charstrings (/FontFile3 and
@@ -63,6 +69,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;
   double GetFontScale() const override { return FScale; }
+  // The FontMatrix in thousandths of the text size (identity for the usual
+  // 0.001 scale); for a CID-keyed CFF font, that of the glyph's Font DICT.
+  TPDFMatrix GlyphMatrix() const;
 
  private:
   std::string PlainCharString(std::string_view bytes) const;
@@ -76,8 +85,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
     int AccentDepth = 0;
   };
   int FindCharString(const std::string& glyph) const;
-  void DecodeCharString(std::string_view charstring, TGlyphCommands& out, int depth, std::vector<double>& stack);
-  void DecodeType2(std::string_view charstring, TType2State& state, int depth);
+  void DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack);
+  void DecodeType2(std::string_view cs, TType2State& s, int depth);
   bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
   void ReadCFFFont(std::span<const std::uint8_t> cff);
   void BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const;
@@ -95,7 +104,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   TGlyphNames FBuiltInEncoding;
   std::vector<double> FFontBox;
   int FCharStringKind = 1;
-  double FScale = 1.0;
+  double FScale = 1.0;  // x and y offsets of DrawGlyph are in units of 1 / FScale thousandths
+  TPDFMatrix FFontMatrix;
+  std::vector<TPDFMatrix> FFDMatrices;
   bool FCIDKeyed = false;
   int FLenIV = 4;
   int FAccentDepth = 0;
@@ -103,7 +114,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // Flex and othersubr state of the Type 1 charstring being decoded.
   std::vector<double> FOthersubrResults, FFlexPoints;
   bool FFlex = false;
-  std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;
+  struct TCachedGlyph {
+    std::unique_ptr<TPDFGenericShape> Shape;
+    TPDFMatrix Matrix;
+  };
+  std::map<std::string, TCachedGlyph> FShapes;
 };
 
 }  // namespace pdf::fonts

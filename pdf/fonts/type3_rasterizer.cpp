@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "pdf/images/image_decoder.h"
 #include "pdf/images/inline_image.h"
+#include "pdf/paint/graphic.h"
 
 namespace pdf::fonts {
 namespace {
@@ -38,12 +40,30 @@ std::string_view NextToken(std::string_view text, std::size_t& at) {
   return text.substr(start, at - start);
 }
 
+// The canvas as the image decoder's drawing target.
+class TCanvasSink : public images::TImageSink {
+ public:
+  explicit TCanvasSink(TPDFGenericCanvas& canvas) : FCanvas(canvas) {}
+  void DrawImageStream(std::span<const std::uint8_t> encoded, paint::TPDFPoint upperLeft, paint::TPDFPoint upperRight,
+                       paint::TPDFPoint lowerLeft) override {
+    const paint::TEncodedGraphic graphic(std::vector<std::uint8_t>(encoded.begin(), encoded.end()));
+    FCanvas.DrawGraphic(graphic, upperLeft.x, upperLeft.y, upperRight.x, upperRight.y, lowerLeft.x, lowerLeft.y);
+  }
+
+ private:
+  TPDFGenericCanvas& FCanvas;
+};
+
 }  // namespace
+
+TPDFType3Rasterizer::TPDFType3Rasterizer() = default;
+TPDFType3Rasterizer::~TPDFType3Rasterizer() = default;
 
 void TPDFType3Rasterizer::Load(const TFontObjectPtr& font, const TResolve& resolve, const TReadStream& read) {
   FFont = font;
   FFontMatrix = {};
   FProcedures.clear();
+  FImages.clear();
   if (!font) return;
   if (const TFontObjectPtr matrix = resolve(font->Get("FontMatrix"));
       matrix && matrix->Is(TFontObject::TKind::Array) && matrix->Items.size() == 6) {
@@ -104,10 +124,22 @@ bool TPDFType3Rasterizer::DrawGlyph(double x, double y, const std::string& glyph
       const double f = number(), e = number(), d = number(), c = number(), b = number(), a = number();
       m = MultiplyMatrix({a, b, c, d, e, f}, m);
     } else if (token == "BI") {
-      // Inline images in glyph procedures are drawn by the page's interpreter
-      // through text showing; here the image data is stepped over.
+      // Keyed by the image's place too: a glyph may hold several images,
+      // and each must lead past itself.
+      TCanvasSink sink(*canvas);
+      const std::pair<std::string, std::size_t> key{glyph, at};
+      if (auto cached = FImages.find(key); cached != FImages.end()) {
+        cached->second.Decoder->DrawImage(sink, m, FillColor);
+        at = cached->second.End;
+        continue;
+      }
       images::TPDFInlineImage image;
-      images::SkipInlineImage(content, at, image, nullptr);
+      if (images::SkipInlineImage(content, at, image, nullptr) && at > key.second) {
+        auto decoder = std::make_unique<images::TPDFImageDecoder>();
+        decoder->LoadInlineImage(image);
+        decoder->DrawImage(sink, m, FillColor);
+        FImages[key] = {std::move(decoder), at};
+      }
     } else if (token == "f") {
       canvas->FillPath();
     } else {

@@ -8,6 +8,7 @@
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "pdf/fonts/type3_rasterizer.h"
+#include "pdf/paint/graphic.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::fonts {
@@ -138,6 +139,14 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
   fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Arial,Bold")}}));
   EXPECT_EQ(fonts.CurrentFont()->Ascent, 718);
   EXPECT_EQ(fonts.CurrentFont()->Widths['A'], 722);  // Helvetica-Bold
+  // .notdef through /Differences takes the glyph, not the base encoding's advance.
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("Times-Roman")},
+                       {"Encoding", Dict({{"Differences", Array({N(32), Name(".notdef"), N(65), Name("zzz")})}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[32], ".notdef");
+  EXPECT_EQ(fonts.CurrentFont()->Widths[32], 250);  // Times-Roman's space
+  EXPECT_EQ(fonts.CurrentFont()->Widths[65], 750);  // a glyph the font lacks
+  EXPECT_EQ(fonts.CurrentFont()->Widths[0], 750);   // no glyph in the base encoding either
   fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("Symbol")}}));
   EXPECT_EQ(fonts.CurrentFont()->GlyphNames['a'], "U+03B1");
   EXPECT_EQ(fonts.CurrentFont()->Widths['a'], 631);
@@ -218,6 +227,36 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   EXPECT_EQ(reads, 3);
 }
 
+// ZapfDingbats without a program draws with the built-in dingbats font; a
+// /Differences that names the dingbats themselves moves both their glyphs
+// and their widths to the new codes.
+TEST(FontCollection, DingbatNamesThroughDifferences) {
+  TObjects objects;
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("ZapfDingbats")},
+                       {"Encoding", Dict({{"Differences", Array({N(1), Name("a109"), Name("a112")})}})}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  EXPECT_EQ(font.Widths[1], 626);   // a109, at 171 in the font's own encoding
+  EXPECT_EQ(font.Widths[2], 776);   // a112, at 168
+  EXPECT_EQ(font.Widths[33], 974);  // a1 stays at its own code
+  EXPECT_EQ(font.Widths[171], 626);
+  auto* dingbats = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(dingbats, nullptr);
+  EXPECT_GT(dingbats->ChooseGlyph(font.GlyphNames[1]), 0);
+  EXPECT_EQ(dingbats->ChooseGlyph("a109"), dingbats->ChooseGlyph(font.GlyphNames[171]));
+  EXPECT_NE(dingbats->ChooseGlyph("a109"), dingbats->ChooseGlyph("a112"));
+  TCountingCanvas canvas;
+  EXPECT_TRUE(font.Rasterizer->DrawGlyph(0, 0, "a109", {}, &canvas));
+  EXPECT_GT(canvas.Segments, 0);
+  // Other TrueType fonts do not read dingbat names.
+  TPDFTrueTypeRasterizer2 other;
+  const std::string ttf = Fixture("dejavu-subset.ttf");
+  other.LoadFontData({reinterpret_cast<const std::uint8_t*>(ttf.data()), ttf.size()});
+  EXPECT_EQ(other.ChooseGlyph("a109"), 0);
+}
+
 TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   TObjects objects;
   objects.Objects[21] = O::MakeStream({}, "100 0 d0 0 0 m 100 0 l 100 100 l h f 0 0 10 10 re f");
@@ -239,6 +278,48 @@ TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   EXPECT_EQ(canvas.Segments, 2);  // "re" is not drawn
   EXPECT_EQ(canvas.Fills, 2);
   EXPECT_FALSE(type3->DrawGlyph(0, 0, "none", {}, &canvas));
+}
+
+// A glyph procedure's inline images go to the canvas through the glyph's
+// matrix, each decoded on the first draw; a second image in one procedure
+// neither hides the first nor sends the reading back to it.
+TEST(FontCollection, Type3InlineImagesDrawThroughTheGlyphMatrix) {
+  class TImageCanvas : public TCountingCanvas {
+   public:
+    std::vector<std::vector<double>> Corners;
+    std::vector<std::vector<std::uint8_t>> Pictures;
+    void DrawGraphic(const pdf::paint::TGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
+                     double y3) override {
+      Corners.push_back({x1, y1, x2, y2, x3, y3});
+      Pictures.push_back(graphic.SaveToBytes());
+    }
+  };
+  TObjects objects;
+  objects.Objects[21] =
+      O::MakeStream({}, std::string("10 0 0 0 10 10 d1 q 8 0 0 4 1 2 cm BI /W 2 /H 1 /BPC 8 /CS /G ID "
+                                    "\x10\xF0 EI Q q 2 0 0 2 20 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID "
+                                    "\x80 EI Q 0 0 m 5 0 l 5 5 l h f"));
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type3")},
+                       {"FontMatrix", Array({N(0.1), N(0), N(0), N(0.1), N(0), N(0)})},
+                       {"CharProcs", Dict({{"img", Ref(21)}})}}));
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.CurrentFont()->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  TImageCanvas canvas;
+  for (double x : {0.0, 100.0}) EXPECT_TRUE(type3->DrawGlyph(x, 0, "img", {1, 0, 0, -1, 0, 50}, &canvas));
+  // The unit squares through cm and the flipping text matrix; this small
+  // interpreter knows no q and Q, so the second cm adds to the first.
+  EXPECT_EQ(canvas.Corners, (std::vector<std::vector<double>>{{1, 44, 9, 44, 1, 48},
+                                                              {161, 40, 177, 40, 161, 48},
+                                                              {101, 44, 109, 44, 101, 48},
+                                                              {261, 40, 277, 40, 261, 48}}));
+  ASSERT_EQ(canvas.Pictures.size(), 4u);
+  EXPECT_FALSE(canvas.Pictures[0].empty());
+  EXPECT_NE(canvas.Pictures[0], canvas.Pictures[1]);
+  EXPECT_EQ(canvas.Pictures[0], canvas.Pictures[2]);
+  EXPECT_EQ(canvas.Pictures[1], canvas.Pictures[3]);
+  EXPECT_EQ(canvas.Fills, 2);  // the path after the images still draws
 }
 
 // An inline image in a glyph procedure is stepped over by its own keys, also

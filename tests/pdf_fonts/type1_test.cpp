@@ -137,6 +137,97 @@ class TPointCanvas : public paint::TPDFGenericCanvas {
   void DrawGraphic(const paint::TGraphic&, double, double, double, double, double, double) override {}
 };
 
+// The whole FontMatrix shapes the outline; the offset stays in the units
+// that callers divide by GetFontScale.
+TEST(Type1Decoder, OutlinesGoThroughTheWholeFontMatrix) {
+  // hsbw 0 500, rmoveto 0 100, rlineto 100 0
+  const std::string glyph = CharString("\x8B\xF8\x88\x0D\x8B\xEF\x15\xEF\x8B\x05\x0E");
+  const std::string privatePart =
+      "dup /Private 8 dict dup begin /-|{string currentfile exch readstring pop}executeonly def\n"
+      "/|-{noaccess def}executeonly def /lenIV 4 def\n/CharStrings 1 dict dup begin\n" +
+      Entry("/A", glyph) + "end\n";
+  struct TCase {
+    const char* Matrix;
+    double Scale;
+    std::vector<std::pair<double, double>> Points;  // drawn at offset (10, 0)
+  } cases[] = {
+      {"[0.001 0 0 0.001 0 0]", 1, {{10, 100}, {110, 100}}},
+      {"[0.001 0 0.001 0.001 0 0]", 1, {{110, 100}, {210, 100}}},   // slanted
+      {"[0.0005 0 0 0.002 0 0]", 0.5, {{10, 200}, {60, 200}}},      // narrow and tall
+      {"[0.001 0 0 -0.001 0.01 0]", 1, {{20, -100}, {120, -100}}},  // flipped and moved
+  };
+  for (const TCase& c : cases) {
+    const std::string program = std::string("%!PS-AdobeFont-1.0: M\n/FontMatrix ") + c.Matrix +
+                                " readonly def\n/Encoding StandardEncoding def\ncurrentfile eexec\n" +
+                                Encrypt(55665, "abcd" + privatePart);
+    TPDFType1Decoder font;
+    ASSERT_TRUE(font.LoadType1File(Bytes(program))) << c.Matrix;
+    EXPECT_EQ(font.GetFontScale(), c.Scale) << c.Matrix;
+    TPointCanvas canvas;
+    EXPECT_TRUE(font.DrawGlyph(10 / c.Scale, 0, "A", {}, &canvas)) << c.Matrix;
+    ASSERT_EQ(canvas.Points.size(), c.Points.size()) << c.Matrix;
+    for (std::size_t i = 0; i < c.Points.size(); ++i) {
+      EXPECT_NEAR(canvas.Points[i].first, c.Points[i].first, 1e-9) << c.Matrix;
+      EXPECT_NEAR(canvas.Points[i].second, c.Points[i].second, 1e-9) << c.Matrix;
+    }
+  }
+}
+
+// The cid-keyed fixture with a /FontMatrix (DICT operand bytes) added to its
+// first Font DICT. The Font DICT INDEX ends the file: two DICTs of 11 bytes
+// with offsets of 4 bytes.
+std::vector<std::uint8_t> WithFontDictMatrix(std::vector<std::uint8_t> bytes, std::vector<std::uint8_t> matrix) {
+  const std::size_t at = bytes.size() - 37;
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + at + 3),
+            (std::vector<std::uint8_t>{0, 2, 4}));
+  std::vector<std::uint8_t> first(bytes.begin() + at + 15, bytes.begin() + at + 26);
+  const std::vector<std::uint8_t> second(bytes.begin() + at + 26, bytes.end());
+  first.insert(first.end(), matrix.begin(), matrix.end());
+  first.push_back(0x0C);
+  first.push_back(0x07);
+  bytes.resize(at);
+  const std::uint32_t offsets[] = {1, static_cast<std::uint32_t>(1 + first.size()),
+                                   static_cast<std::uint32_t>(1 + first.size() + second.size())};
+  for (std::uint8_t b : {0, 2, 4}) bytes.push_back(b);
+  for (std::uint32_t o : offsets)
+    for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(o >> shift));
+  bytes.insert(bytes.end(), first.begin(), first.end());
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  return bytes;
+}
+
+// A Font DICT's FontMatrix sizes the glyphs of that Font DICT only: one that
+// holds the glyph scale replaces the Top DICT's default 0.001, one of unit
+// scale is completed by it.
+TEST(CFFDecoder, FontDictMatrixAppliesToItsGlyphs) {
+  const auto fixture = test_support::ReadTestData("pdf_fonts/cid-keyed.cff");
+  struct TCase {
+    const char* Matrix;
+    std::vector<std::uint8_t> Operands;
+    double Size;
+  } cases[] = {
+      {"[0.002 0 0 0.002 0 0]", {0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B, 0x1E, 0x0A, 0x00, 0x2F, 0x8B, 0x8B}, 2},
+      {"[0.0005 0 0 0.0005 0 0]",
+       {0x1E, 0x0A, 0x00, 0x05, 0xFF, 0x8B, 0x8B, 0x1E, 0x0A, 0x00, 0x05, 0xFF, 0x8B, 0x8B},
+       0.5},
+      {"[1 0 0 1 0 0]", {0x8C, 0x8B, 0x8B, 0x8C, 0x8B, 0x8B}, 1},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder font;
+    ASSERT_TRUE(font.LoadCFF(WithFontDictMatrix(fixture, c.Operands))) << c.Matrix;
+    TPointCanvas canvas;
+    EXPECT_TRUE(font.DrawGlyph(5, 0, "GID:34", {}, &canvas)) << c.Matrix;  // Font DICT 0
+    const double k = c.Size;
+    EXPECT_EQ(canvas.Points,
+              (std::vector<std::pair<double, double>>{
+                  {5 + 10 * k, 20 * k}, {5 + 110 * k, 20 * k}, {5 + 110 * k, 120 * k}, {5 + 10 * k, 120 * k}}))
+        << c.Matrix;
+    canvas.Points.clear();
+    EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // Font DICT 1 has no matrix of its own
+    EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50})) << c.Matrix;
+  }
+}
+
 // A CID-keyed CFF whose glyphs call local subroutines of their own Font
 // DICT; outlines as fontTools reads them.
 TEST(CFFDecoder, CidKeyedGlyphsByCidAndTheirFontDictsSubroutines) {
