@@ -7,9 +7,9 @@
 
 namespace test_support {
 // CTest hands over Unix paths; under Wine the root of the Unix tree is Z:.
-std::filesystem::path FolderFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
+std::filesystem::path FolderFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || !*value) throw std::runtime_error(std::string(variable) + " is not set; run the tests through ctest");
   std::string text = value;
 #ifdef _WIN32
   if (!text.empty() && text[0] == '/') text = "Z:" + text;

@@ -38,7 +38,7 @@ std::int32_t TSimPcsc::ListReaders(THandle context, char* buffer, std::uint32_t&
     return 0;
   }
   if (length < list.size()) return scard::kInsufficientBuffer;
-  std::memcpy(buffer, list.data(), list.size());
+  std::copy(list.begin(), list.end(), buffer);  // the list ends with its own two zeros
   length = static_cast<std::uint32_t>(list.size());
   return 0;
 }

@@ -41,7 +41,7 @@ bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>&
           hits += ink(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
         }
       }
-      fill[static_cast<std::size_t>(gy * kGrid + gx)] = hits * 100 / (kSamples * kSamples);
+      fill[static_cast<std::size_t>(gy) * kGrid + gx] = hits * 100 / (kSamples * kSamples);
     }
   // A 3 x 3 mean over the grid makes the values less sensitive to stroke width.
   for (int gy = 0; gy < kGrid; ++gy)
@@ -49,8 +49,8 @@ bool ComputeFeatures(int width, int height, const std::function<bool(int, int)>&
       long long sum = 0;
       for (int ny = std::max(0, gy - 1); ny < std::min(kGrid, gy + 2); ++ny)
         for (int nx = std::max(0, gx - 1); nx < std::min(kGrid, gx + 2); ++nx)
-          sum += fill[static_cast<std::size_t>(ny * kGrid + nx)];
-      features[static_cast<std::size_t>(gy * kGrid + gx)] = static_cast<std::int16_t>(sum / 9);
+          sum += fill[static_cast<std::size_t>(ny) * kGrid + nx];
+      features[static_cast<std::size_t>(gy) * kGrid + gx] = static_cast<std::int16_t>(sum / 9);
     }
   // The shape's proportions keep a point and a minus apart after scaling.
   const auto aspect = static_cast<std::int16_t>(w * 100 / (w + h));
