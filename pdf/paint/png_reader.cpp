@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/byte_reader.h"
-#include "base/checked.h"
 #include "pdf/paint/flate.h"
 
 namespace pdf::paint {
@@ -141,11 +140,15 @@ void TPNGReader::Decode() {
   }
   const int components = colorComponents + alphaComponents;
   const std::size_t pixelBytes = std::max<std::size_t>(1, static_cast<std::size_t>(components) * bits / 8);
-  const std::size_t colorRow = (static_cast<std::size_t>(Width) * colorComponents * bits + 7) / 8;
-  const std::size_t alphaRow = static_cast<std::size_t>(Width) * alphaComponents * bits / 8;
-  std::size_t colorSize = base::CheckedMul<std::size_t>(colorRow, Height);
-  std::size_t alphaSize = base::CheckedMul<std::size_t>(alphaRow, Height);
-  if (colorSize > kMaxDecodedBytes || alphaSize > kMaxDecodedBytes) return;
+  // In 64 bits a row of the widest image fits, and so does a row within the
+  // cap times any height: an image too large is left undecoded, not an error.
+  const std::uint64_t colorRow64 = (std::uint64_t{Width} * colorComponents * bits + 7) / 8;
+  const std::uint64_t alphaRow64 = std::uint64_t{Width} * alphaComponents * bits / 8;
+  if (colorRow64 > kMaxDecodedBytes || alphaRow64 > kMaxDecodedBytes) return;
+  if (colorRow64 * Height > kMaxDecodedBytes || alphaRow64 * Height > kMaxDecodedBytes) return;
+  const std::size_t colorRow = static_cast<std::size_t>(colorRow64);
+  const std::size_t alphaRow = static_cast<std::size_t>(alphaRow64);
+  const std::size_t colorSize = colorRow * Height, alphaSize = alphaRow * Height;
   std::vector<std::uint8_t> raw = FlateDecompress(ImageData, kMaxDecodedBytes);
   std::vector<std::uint8_t> color(colorSize, 0), alpha(alphaSize, 0);
 
