@@ -254,10 +254,12 @@ int TPKCS11SessionInfo::AddObject(CK_OBJECT_HANDLE handle) {
 }
 
 void TPKCS11SessionInfo::LoadObjects() {
+  TSessionUse use(*this);
   for (CK_OBJECT_HANDLE handle : CollectHandles()) AddObject(handle);
 }
 
 void TPKCS11SessionInfo::RefreshObjects() {
+  TSessionUse use(*this);
   std::vector<CK_OBJECT_HANDLE> handles = CollectHandles();
   bool same = handles.size() == FObjects.size();
   for (std::size_t i = 0; same && i < handles.size(); ++i) {
