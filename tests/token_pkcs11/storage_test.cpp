@@ -103,6 +103,98 @@ TEST(TokenStorage, OnDemandModeOpensOnlyWhileUsed) {
   EXPECT_EQ(Count(calls, "C_OpenSession"), Count(calls, "C_CloseSession"));
 }
 
+// Writes token objects through the storage's read-write session and opens
+// the session again, so that the storage sees them as entries. The stand-in
+// keeps token objects while its settings stay the same: a test that writes
+// sets a PIN of its own, so that it starts and leaves behind a fresh token.
+TPKCS11SessionInfo& WriteAndReopen(TPKCS11CertStorage& storage,
+                                   const std::vector<std::pair<TObjectKind, TPKCS11AttributeList>>& objects) {
+  TPKCS11SessionInfo& session = storage.OpenSession(0, false);
+  for (const auto& [kind, attributes] : objects) session.CreateObject(kind, true, true, false, &attributes);
+  storage.CloseSession(storage.SessionCount() - 1);
+  return storage.OpenSession(0, false);
+}
+
+TPKCS11AttributeList Attributes(const TBytes& id, const TBytes& subject, const TBytes& value = {}) {
+  TPKCS11AttributeList attributes;
+  attributes.Add(CKA_ID, id);
+  if (!subject.empty()) attributes.Add(CKA_SUBJECT, subject);
+  if (!value.empty()) attributes.Add(CKA_VALUE, value);
+  return attributes;
+}
+
+// An entry whose value does not parse fails only its own fetch and can still
+// be removed, with the key objects of its identifier whatever their
+// algorithm; a certificate fetched before stays the same object.
+TEST(TokenStorage, RemovesAnEntryThatDoesNotParseAndKeepsTheOthersInPlace) {
+  TTokenSettings settings({{"HARROWKEY_PIN", "removal"}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  const TBytes subject = {0x30, 0x03, 0x31, 0x01, 0x01};
+  TPKCS11AttributeList ecKey = Attributes({'b'}, {});
+  ecKey.AddULong(CKA_KEY_TYPE, CKK_EC);
+  TPKCS11SessionInfo& session = WriteAndReopen(
+      storage,
+      {{TObjectKind::X509Certificate, Attributes({'b'}, subject, {1, 2, 3})},
+       {TObjectKind::PublicKey, ecKey},
+       {TObjectKind::X509Certificate, Attributes({'c'}, subject, test_support::ReadTestData("token_cert.der"))}});
+  ASSERT_EQ(storage.GetCount(), 3);
+  EXPECT_THROW(storage.GetCertificate(1), std::exception);
+  pki::TX509Certificate& kept = storage.GetCertificate(2);
+  storage.Remove(1);
+  ASSERT_EQ(storage.GetCount(), 2);
+  EXPECT_EQ(&storage.GetCertificate(1), &kept);
+  EXPECT_EQ(kept.Der(), test_support::ReadTestData("token_cert.der"));
+  session.ClearObjects();
+  session.LoadObjects();
+  ASSERT_EQ(session.ObjectCount(), 3);
+  for (int i = 0; i < session.ObjectCount(); ++i) EXPECT_NE(session.Object(i).Id(), TBytes{'b'}) << i;
+}
+
+// A key object with the certificate's identifier but another subject is its
+// key only with the weakened search.
+TEST(TokenStorage, TheWeakenedKeySearchTakesAnEqualIdentifierAlone) {
+  TTokenSettings settings({{"HARROWKEY_PIN", "weakened"}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  TPKCS11AttributeList key = Attributes({'k'}, {0x30, 0x03, 0x31, 0x01, 0x02});
+  key.AddULong(CKA_KEY_TYPE, CKK_RSA);
+  TPKCS11SessionInfo& session = WriteAndReopen(
+      storage, {{TObjectKind::X509Certificate,
+                 Attributes({'k'}, {0x30, 0x03, 0x31, 0x01, 0x01}, test_support::ReadTestData("token_cert.der"))},
+                {TObjectKind::PublicKey, key}});
+  ASSERT_EQ(storage.GetCount(), 2);
+  const TPKCS11Object* written = session.FindKeyObject(TObjectKind::PublicKey, {}, false, true, {'k'});
+  ASSERT_NE(written, nullptr);
+  const CK_OBJECT_HANDLE handle = written->Handle();
+  storage.GetCertificate(1);
+  EXPECT_EQ(storage.Entry(1).PublicKeyHandle, 0u);
+  storage.PKCS11Options |= pcsoWeakenedKeySearchCriteria;
+  storage.CloseSession(0);
+  storage.OpenSession(0, true);
+  ASSERT_EQ(storage.GetCount(), 2);
+  storage.GetCertificate(1);
+  EXPECT_EQ(storage.Entry(1).PublicKeyHandle, handle);
+}
+
+// The storage listens once on a slot for all its sessions there: closing one
+// leaves the other's login still rebuilding its entries.
+TEST(TokenStorage, ClosingOneOfTwoSessionsOnASlotKeepsTheOtherListening) {
+  TTokenSettings settings;
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  storage.OpenSession(0, true);
+  TPKCS11SessionInfo& second = storage.OpenSession(0, true);
+  ASSERT_EQ(storage.GetCount(), 2);
+  storage.CloseSession(0);
+  ASSERT_EQ(storage.GetCount(), 1);
+  second.Login(CKU_USER, "12345678");
+  EXPECT_TRUE(storage.GetCertificate(0).PrivateKeyExists());
+}
+
 }  // namespace
 }  // namespace token::pkcs11
 
