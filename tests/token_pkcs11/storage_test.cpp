@@ -90,6 +90,11 @@ TEST(TokenStorage, OnDemandModeOpensOnlyWhileUsed) {
   TPKCS11SessionInfo& session = storage.OpenSession(0, true);
   EXPECT_FALSE(storage.Module().Initialised());
   ASSERT_EQ(storage.GetCount(), 1);
+  // Reading the objects opens the session for that long too.
+  session.ClearObjects();
+  session.LoadObjects();
+  EXPECT_EQ(session.ObjectCount(), 2);
+  EXPECT_FALSE(storage.Module().Initialised());
   session.Login(CKU_USER, "12345678");
   EXPECT_FALSE(storage.Module().Initialised());
   EXPECT_TRUE(session.LoggedIn());
@@ -177,6 +182,42 @@ TEST(TokenStorage, TheWeakenedKeySearchTakesAnEqualIdentifierAlone) {
   ASSERT_EQ(storage.GetCount(), 2);
   storage.GetCertificate(1);
   EXPECT_EQ(storage.Entry(1).PublicKeyHandle, handle);
+}
+
+// A key object's own key material lives on the session's provider and reads
+// the key from the token; other objects make none. Closing the storage gives
+// the materials back before their provider goes.
+TEST(TokenStorage, KeyObjectsMakeKeyMaterialOnTheSessionsProvider) {
+  TTokenSettings settings;
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  TPKCS11SessionInfo& session = storage.OpenSession(0, true);
+  session.Login(CKU_USER, "12345678");
+  ASSERT_EQ(session.ObjectCount(), 3);
+  for (int i = 0; i < session.ObjectCount(); ++i) {
+    TPKCS11Object& object = session.Object(i);
+    object.CreateKeyMaterial();
+    if (!IsKeyKind(object.Kind())) {
+      EXPECT_EQ(object.KeyMaterial(), nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(object.KeyMaterial(), nullptr) << i;
+    crypto::TCustomCryptoKey& key = *object.KeyMaterial()->FKey;
+    EXPECT_EQ(key.GetCryptoProvider(), session.CryptoProvider()) << i;
+    EXPECT_EQ(crypto::ReadInteger(key.GetKeyProp(crypto::prop::PKCS11KeyHandleProp, {}), 0),
+              static_cast<std::int32_t>(object.Handle()))
+        << i;
+    EXPECT_EQ(key.GetBits(), 2048) << i;
+    EXPECT_EQ(key.GetIsSecret(), object.Kind() == TObjectKind::PrivateKey) << i;
+  }
+  // The logout reads the objects again; the public key's new wrapper keeps
+  // its material until the session closes.
+  session.Logout();
+  ASSERT_EQ(session.Object(1).Kind(), TObjectKind::PublicKey);
+  session.Object(1).CreateKeyMaterial();
+  ASSERT_NE(session.Object(1).KeyMaterial(), nullptr);
+  storage.Close();
 }
 
 // The storage listens once on a slot for all its sessions there: closing one
