@@ -220,6 +220,57 @@ TEST(TokenStorage, KeyObjectsMakeKeyMaterialOnTheSessionsProvider) {
   storage.Close();
 }
 
+// Add labels the certificate with the issuer's and the subject's common
+// names and identifies it by the DER of its key identifier extension (the
+// identifier as openssl shows it, the critical flag written out as false);
+// with unique identifiers a second copy gets 20 random bytes instead.
+TEST(TokenStorage, AddNamesTheObjectsAfterTheCertificate) {
+  const std::string extension = "30200603551D0E0101000416041477B90BE0006D0F44C517EEB4D6ED54DA32A93FF5";
+  for (bool unique : {true, false}) {
+    TTokenSettings settings({{"HARROWKEY_PIN", unique ? "unique" : "repeated"}});
+    TPKCS11CertStorage storage;
+    if (!unique) storage.PKCS11Options &= ~pcsoUniqueIDs;
+    storage.SetDLLName(ModulePath());
+    storage.Open();
+    TPKCS11SessionInfo& session = storage.OpenSession(0, false);
+    pki::TX509Certificate certificate;
+    certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+    storage.Add(certificate, false);
+    storage.Add(certificate, false);
+    ASSERT_EQ(storage.GetCount(), 3);
+    auto text = [&](CK_OBJECT_HANDLE handle, CK_ATTRIBUTE_TYPE type) {
+      const TBytes value = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), handle, type);
+      return std::string(value.begin(), value.end());
+    };
+    EXPECT_EQ(text(storage.Entry(1).Handle, CKA_LABEL), "\xE6\xB5\x8B\xE8\xAF\x95 | \xE6\xB5\x8B\xE8\xAF\x95");
+    EXPECT_EQ(text(storage.Entry(1).Handle, CKA_ID), extension);
+    const std::string second = text(storage.Entry(2).Handle, CKA_ID);
+    if (unique) {
+      EXPECT_EQ(second.size(), 40u);
+      EXPECT_EQ(second.find_first_not_of("0123456789ABCDEF"), std::string::npos) << second;
+    } else {
+      EXPECT_EQ(second, extension);
+    }
+    // Each copy's public key is written under the copy's identifier.
+    for (int entry : {1, 2}) {
+      ASSERT_NE(storage.Entry(entry).PublicKeyHandle, 0u) << entry;
+      EXPECT_EQ(text(storage.Entry(entry).PublicKeyHandle, CKA_ID), text(storage.Entry(entry).Handle, CKA_ID));
+    }
+  }
+}
+
+// A private key whose type the token will not tell is linked all the same.
+TEST(TokenStorage, AKeyTypeTheTokenHidesLeavesTheKeyLinked) {
+  TTokenSettings settings({{"HARROWKEY_PROFILE", "hiddenkeytype"}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  storage.OpenSession(0, true).Login(CKU_USER, "12345678");
+  EXPECT_TRUE(storage.GetCertificate(0).PrivateKeyExists());
+  EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+  EXPECT_EQ(storage.Entry(0).KeyType, 0);
+}
+
 // The storage listens once on a slot for all its sessions there: closing one
 // leaves the other's login still rebuilding its entries.
 TEST(TokenStorage, ClosingOneOfTwoSessionsOnASlotKeepsTheOtherListening) {
