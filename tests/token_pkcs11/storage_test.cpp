@@ -259,6 +259,31 @@ TEST(TokenStorage, AddNamesTheObjectsAfterTheCertificate) {
   }
 }
 
+// A private key that the storage cannot write to the token is refused before
+// anything is written, rather than left behind while the certificate goes.
+TEST(TokenStorage, AddRefusesAPrivateKeyItCannotWrite) {
+  TTokenSettings settings({{"HARROWKEY_PIN", "refused"}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  storage.OpenSession(0, false);
+  pki::TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_pki/gost_cert.der"));
+  certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_pki/gost_key.pem"));
+  ASSERT_TRUE(certificate.PrivateKeyExists());
+  ASSERT_TRUE(certificate.KeyMaterial()->GetExportable());
+  try {
+    storage.Add(certificate, true);
+    ADD_FAILURE();
+  } catch (const ECertStorageError& error) {
+    EXPECT_STREQ(error.what(), "Unsupported key algorithm");
+  }
+  EXPECT_EQ(storage.GetCount(), 1);
+  EXPECT_EQ(Count(settings.TracedCalls(), "C_CreateObject"), 0);
+  storage.Add(certificate, false);
+  EXPECT_EQ(storage.GetCount(), 2);
+}
+
 // A private key whose type the token will not tell is linked all the same.
 TEST(TokenStorage, AKeyTypeTheTokenHidesLeavesTheKeyLinked) {
   TTokenSettings settings({{"HARROWKEY_PROFILE", "hiddenkeytype"}});

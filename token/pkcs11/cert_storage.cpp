@@ -596,6 +596,11 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
   if (sessionIndex < 0 || sessionIndex >= SessionCount())
     throw ECertStorageError("Index out of bounds", LastSystemError());
   TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(sessionIndex)];
+  const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
+                      certificate.KeyMaterial()->GetExportable();
+  // Only RSA keys are written to the token: a private key of another
+  // algorithm is refused before anything is written, not dropped.
+  if (secret && !certificate.IsRsaKey()) throw ECertStorageError("Unsupported key algorithm");
   TSessionUse use(session);
   const bool keyFirst = ImportOrder == TPKCS11CertImportOrder::csioKeyFirst ||
                         (ImportOrder == TPKCS11CertImportOrder::csioAuto && session.Quirks().KeyFirstImport);
@@ -616,8 +621,6 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
   attributes.Add(CKA_ID, id);
   attributes.Add(CKA_VALUE, certificate.Der());
   auto writeKey = [&] {
-    const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
-                        certificate.KeyMaterial()->GetExportable();
     if (secret)
       WriteKeyPair(session, certificate, exportable, id, label);
     else if (PKCS11Options & pcsoCreatePublicKeyObjects)
