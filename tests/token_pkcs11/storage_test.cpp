@@ -22,11 +22,15 @@ int Count(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
+void OpenOnStandIn(TPKCS11CertStorage& storage) {
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+}
+
 TEST(TokenStorage, LinksTheKeyOnlyAfterLogin) {
   TTokenSettings settings;
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   TPKCS11SessionInfo& session = storage.OpenSession(0, true);
   ASSERT_EQ(storage.GetCount(), 1);
   EXPECT_FALSE(storage.GetCertificate(0).PrivateKeyExists());
@@ -84,8 +88,7 @@ TEST(TokenStorage, OnDemandModeOpensOnlyWhileUsed) {
   TTokenSettings settings;
   TPKCS11CertStorage storage;
   storage.PKCS11Options |= pcsoOnDemandMode;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   EXPECT_FALSE(storage.Module().Initialised());
   TPKCS11SessionInfo& session = storage.OpenSession(0, true);
   EXPECT_FALSE(storage.Module().Initialised());
@@ -134,8 +137,7 @@ TPKCS11AttributeList Attributes(const TBytes& id, const TBytes& subject, const T
 TEST(TokenStorage, RemovesAnEntryThatDoesNotParseAndKeepsTheOthersInPlace) {
   TTokenSettings settings({{"HARROWKEY_PIN", "removal"}});
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   const TBytes subject = {0x30, 0x03, 0x31, 0x01, 0x01};
   TPKCS11AttributeList ecKey = Attributes({'b'}, {});
   ecKey.AddULong(CKA_KEY_TYPE, CKK_EC);
@@ -162,8 +164,7 @@ TEST(TokenStorage, RemovesAnEntryThatDoesNotParseAndKeepsTheOthersInPlace) {
 TEST(TokenStorage, TheWeakenedKeySearchTakesAnEqualIdentifierAlone) {
   TTokenSettings settings({{"HARROWKEY_PIN", "weakened"}});
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   TPKCS11AttributeList key = Attributes({'k'}, {0x30, 0x03, 0x31, 0x01, 0x02});
   key.AddULong(CKA_KEY_TYPE, CKK_RSA);
   TPKCS11SessionInfo& session = WriteAndReopen(
@@ -190,8 +191,7 @@ TEST(TokenStorage, TheWeakenedKeySearchTakesAnEqualIdentifierAlone) {
 TEST(TokenStorage, KeyObjectsMakeKeyMaterialOnTheSessionsProvider) {
   TTokenSettings settings;
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   TPKCS11SessionInfo& session = storage.OpenSession(0, true);
   session.Login(CKU_USER, "12345678");
   ASSERT_EQ(session.ObjectCount(), 3);
@@ -230,8 +230,7 @@ TEST(TokenStorage, AddNamesTheObjectsAfterTheCertificate) {
     TTokenSettings settings({{"HARROWKEY_PIN", unique ? "unique" : "repeated"}});
     TPKCS11CertStorage storage;
     if (!unique) storage.PKCS11Options &= ~pcsoUniqueIDs;
-    storage.SetDLLName(ModulePath());
-    storage.Open();
+    OpenOnStandIn(storage);
     TPKCS11SessionInfo& session = storage.OpenSession(0, false);
     pki::TX509Certificate certificate;
     certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
@@ -264,8 +263,7 @@ TEST(TokenStorage, AddNamesTheObjectsAfterTheCertificate) {
 TEST(TokenStorage, AddRefusesAPrivateKeyItCannotWrite) {
   TTokenSettings settings({{"HARROWKEY_PIN", "refused"}});
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   storage.OpenSession(0, false);
   pki::TX509Certificate certificate;
   certificate.LoadFromBuffer(test_support::ReadTestData("token_pki/gost_cert.der"));
@@ -288,8 +286,7 @@ TEST(TokenStorage, AddRefusesAPrivateKeyItCannotWrite) {
 TEST(TokenStorage, AKeyTypeTheTokenHidesLeavesTheKeyLinked) {
   TTokenSettings settings({{"HARROWKEY_PROFILE", "hiddenkeytype"}});
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   storage.OpenSession(0, true).Login(CKU_USER, "12345678");
   EXPECT_TRUE(storage.GetCertificate(0).PrivateKeyExists());
   EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
@@ -301,8 +298,7 @@ TEST(TokenStorage, AKeyTypeTheTokenHidesLeavesTheKeyLinked) {
 TEST(TokenStorage, ClosingOneOfTwoSessionsOnASlotKeepsTheOtherListening) {
   TTokenSettings settings;
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
+  OpenOnStandIn(storage);
   storage.OpenSession(0, true);
   TPKCS11SessionInfo& second = storage.OpenSession(0, true);
   ASSERT_EQ(storage.GetCount(), 2);
