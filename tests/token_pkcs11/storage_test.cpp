@@ -159,6 +159,26 @@ TEST(TokenStorage, RemovesAnEntryThatDoesNotParseAndKeepsTheOthersInPlace) {
   for (int i = 0; i < session.ObjectCount(); ++i) EXPECT_NE(session.Object(i).Id(), TBytes{'b'}) << i;
 }
 
+// In on-demand mode the login fetches every certificate; one that does not
+// parse fails only its own fetch, not the login. (The session is held open,
+// so that a session object can stand for the faulty certificate.)
+TEST(TokenStorage, AnEntryThatDoesNotParseLeavesTheOnDemandLoginStanding) {
+  TTokenSettings settings;
+  TPKCS11CertStorage storage;
+  storage.PKCS11Options |= pcsoOnDemandMode;
+  OpenOnStandIn(storage);
+  TPKCS11SessionInfo& session = storage.OpenSession(0, true);
+  TSessionUse use(session);
+  const TPKCS11AttributeList bad = Attributes({'b'}, {0x30, 0x00}, {1, 2, 3});
+  session.CreateObject(TObjectKind::X509Certificate, false, true, false, &bad);
+  EXPECT_NO_THROW(session.Login(CKU_USER, "12345678"));
+  EXPECT_TRUE(session.LoggedIn());
+  ASSERT_EQ(storage.GetCount(), 2);
+  EXPECT_TRUE(storage.GetCertificate(0).PrivateKeyExists());
+  EXPECT_THROW(storage.GetCertificate(1), std::exception);
+  session.Logout();
+}
+
 // A key object with the certificate's identifier but another subject is its
 // key only with the weakened search.
 TEST(TokenStorage, TheWeakenedKeySearchTakesAnEqualIdentifierAlone) {

@@ -49,16 +49,14 @@ class TPKCS11CertStorage::TPKCS11ConsumerCertStorage : public TPKCS11Consumer {
     session.ClearObjects();
     session.LoadObjects();
     FStorage.RebuildEntries(session);
-    if (session.OnDemand())
-      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+    if (session.OnDemand()) FStorage.FetchCertificates();
   }
 
   void SessionReopened(TPKCS11SessionInfo& session) override {
     if (FStorage.IndexOfSession(session) < 0) return;
     session.RefreshObjects();
     FStorage.RefreshEntries(session);
-    if (session.OnDemand())
-      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+    if (session.OnDemand()) FStorage.FetchCertificates();
   }
 
   std::array<std::uint8_t, 16> IdentityBytes() const override { return FStorage.FIdentity; }
@@ -304,8 +302,17 @@ void TPKCS11CertStorage::LoadSessionObjects(TPKCS11SessionInfo& session) {
   TSessionUse use(session);
   session.LoadObjects();
   RebuildEntries(session);
-  if (session.OnDemand())
-    for (int i = 0; i < GetCount(); ++i) GetCertificate(i);
+  if (session.OnDemand()) FetchCertificates();
+}
+
+void TPKCS11CertStorage::FetchCertificates() {
+  // A certificate that does not parse fails only its own fetch, later.
+  for (int i = 0; i < GetCount(); ++i) {
+    try {
+      GetCertificate(i);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 int TPKCS11CertStorage::IndexOfSession(const TPKCS11SessionInfo& session) const {
