@@ -302,6 +302,24 @@ TEST(TokenStorage, AddRefusesAPrivateKeyItCannotWrite) {
   EXPECT_EQ(storage.GetCount(), 2);
 }
 
+// The storage's access mode reaches the wrappers: only full access reads the
+// attributes that compatible tokens may lack.
+TEST(TokenStorage, FullAccessReadsTheFullAttributes) {
+  for (TPKCS11TokenAccessMode mode : {TPKCS11TokenAccessMode::tamCompatible, TPKCS11TokenAccessMode::tamFull}) {
+    TTokenSettings settings;
+    TPKCS11CertStorage storage;
+    storage.TokenAccessMode = mode;
+    OpenOnStandIn(storage);
+    TPKCS11SessionInfo& session = storage.OpenSession(0, true);
+    const bool full = mode == TPKCS11TokenAccessMode::tamFull;
+    EXPECT_EQ(session.TokenAccessMode(), mode);
+    EXPECT_EQ(session.Object(0).Compatible(), !full);
+    for (CK_ATTRIBUTE_TYPE type : {CKA_URL, CKA_TRUSTED, CKA_START_DATE})
+      EXPECT_EQ(session.Object(0).ReadsAttribute(type), full) << type;
+    EXPECT_TRUE(session.Object(0).ReadsAttribute(CKA_SUBJECT));
+  }
+}
+
 // A private key whose type the token will not tell is linked all the same.
 TEST(TokenStorage, AKeyTypeTheTokenHidesLeavesTheKeyLinked) {
   TTokenSettings settings({{"HARROWKEY_PROFILE", "hiddenkeytype"}});
