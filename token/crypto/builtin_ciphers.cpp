@@ -283,6 +283,11 @@ const TCipherClassTable& TBuiltInCAST128SymmetricCrypto::Table() {
   return table;
 }
 
+void TBuiltInCAST128SymmetricCrypto::ExpandKeyForEncryption() {
+  const TBytes value = Key()->GetValue();
+  CAST128ExpandKey(std::span<const std::uint8_t, 16>(value.data(), 16), FSchedule);
+}
+
 void TBuiltInCAST128SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
   OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Encrypt(l, r, FSchedule); });
 }

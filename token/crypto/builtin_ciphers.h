@@ -147,7 +147,7 @@ class TBuiltInCAST128SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInCAS
  protected:
   void EncryptBlock(std::uint8_t* block) override;
   void DecryptBlock(std::uint8_t* block) override;
-  void ExpandKeyForEncryption() override { CAST128ExpandKey(Key()->GetValue(), FSchedule); }
+  void ExpandKeyForEncryption() override;
 
  private:
   TCAST128Schedule FSchedule{};
