@@ -273,6 +273,9 @@ TEST(BuiltInCipher, Rc2MatchesRfc2268) {
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 32))->EffectiveBits, 32);
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 300))->EffectiveBits, 300);
   EXPECT_FALSE(RC2ReadParameters(Unhex("3006020107040101")).has_value());
+  // A vector followed by a broken element (a primitive of indefinite
+  // length) is malformed DER.
+  EXPECT_FALSE(RC2ReadParameters(Unhex("300a04020102300404800000")).has_value());
 }
 
 TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {

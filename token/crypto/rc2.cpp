@@ -103,7 +103,7 @@ void RC2Decrypt(std::uint32_t& left, std::uint32_t& right, const TRC2Schedule& k
 
 std::optional<TRC2Parameters> RC2ReadParameters(std::span<const std::uint8_t> der) {
   asn1::TASN1ConstrainedTag root;
-  if (!root.LoadFromBuffer(der) || root.GetCount() != 1) return std::nullopt;
+  if (!root.LoadFromBuffer(der) || root.GetCount() != 1 || !root.IsComplete()) return std::nullopt;
   const asn1::TASN1ConstrainedTag* sequence = root.GetConstrained(0);
   if (!sequence || sequence->TagByte != 0x30 || sequence->GetCount() < 1) return std::nullopt;
   TRC2Parameters parameters;
