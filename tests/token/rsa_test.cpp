@@ -307,6 +307,10 @@ TEST(Rsa, OpensKeysOpenSslSealedWithAPassphrase) {
     EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
     TRSAKeyMaterial none;
     EXPECT_EQ(ErrorText([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+    // As a public key, text under the legacy PEM headers is only bad PEM.
+    if (std::string(c.File).starts_with("token/rsa1024-")) {
+      EXPECT_EQ(ErrorText([&] { none.LoadPublic(ReadTestData(c.File)); }), "Invalid PEM data") << c.File;
+    }
   }
   // A scheme the library doesn't read (PKCS#12's PBE) is no PKCS#8 to it:
   // the key's own import refuses the bytes, whatever the passphrase.

@@ -246,7 +246,13 @@ void TRSAKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
   KeyFormat = StoreFormat = 0;
   PEMOutput = false;
   if (IsPEM(bytes)) {
-    const auto der = DecodePEM(bytes, Passphrase);
+    // A public key is never sealed: a passphrase that doesn't open the
+    // text is one more fault of the PEM data.
+    std::optional<TBytes> der;
+    try {
+      der = DecodePEM(bytes, Passphrase);
+    } catch (const EPublicKeyCryptoError&) {
+    }
     if (!der) throw EPublicKeyCryptoError("Invalid PEM data");
     FKey->ImportPublic(*der, nullptr);
     return;
