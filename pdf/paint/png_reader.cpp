@@ -53,6 +53,22 @@ void PutSample(std::uint8_t* row, std::size_t index, int bits, unsigned value) {
   }
 }
 
+// Undoes a row's filter in place, against the row above (zeros for the first).
+void Unfilter(std::vector<std::uint8_t>& current, const std::vector<std::uint8_t>& previous, int filter,
+              std::size_t pixelBytes) {
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
+    int up = previous[i];
+    int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
+    int add = filter == 1   ? left
+              : filter == 2 ? up
+              : filter == 3 ? (left + up) / 2
+              : filter == 4 ? Paeth(left, up, upLeft)
+                            : 0;
+    current[i] = static_cast<std::uint8_t>(current[i] + add);
+  }
+}
+
 }  // namespace
 
 void TPNGReader::Read(std::span<const std::uint8_t> png) {
@@ -169,17 +185,7 @@ void TPNGReader::Decode() {
         std::memcpy(current.data(), raw.data() + at, n);
         at += n;
       }
-      for (std::size_t i = 0; i < rowBytes; ++i) {
-        int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
-        int up = previous[i];
-        int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-        int add = filter == 1   ? left
-                  : filter == 2 ? up
-                  : filter == 3 ? (left + up) / 2
-                  : filter == 4 ? Paeth(left, up, upLeft)
-                                : 0;
-        current[i] = static_cast<std::uint8_t>(current[i] + add);
-      }
+      Unfilter(current, previous, filter, pixelBytes);
       for (std::size_t i = 0; i < passWidth; ++i) {
         std::size_t x = pass.Column + i * pass.ColumnStep;
         for (int c = 0; c < colorComponents; ++c)
