@@ -815,7 +815,6 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   int columns = ParameterInt(parameters, "Columns", 1728);
   if (columns <= 0 || columns > (1 << 20) || FHeight <= 0) return false;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  const bool stencil = FMaskKind == TMaskKind::Stencil;
   // The TIFF wrapping of the data as it came, for callers that keep it and
   // for the system's imaging library when our decoder refuses the data.
   auto wrapAsTiff = [&] {
@@ -825,8 +824,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     tiff.Width = columns;
     tiff.Height = FHeight;
     tiff.XResolution = tiff.YResolution = 0;
-    const bool decodeInverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
-    tiff.Invert = (blackIs1 != decodeInverted) != stencil;
+    tiff.Invert = blackIs1 != DecodeInverted();
     tiff.Data = tiff.Kind == TPDFTIFFMaker::Group4 && align ? TPDFTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
                                                             : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     return tiff.Save();

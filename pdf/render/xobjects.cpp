@@ -342,7 +342,6 @@ void DrawLinkBorder(TPDFRenderer& renderer, TInterpretation& outer, TPDFDictiona
       auto* n = As<TPDFNumeric>(ResolveChain(array->GetItem(i)));
       dashes.push_back(static_cast<float>(std::lround(n ? n->GetValue() : 0)));
     }
-    if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
   };
   if (auto* style = As<TPDFDictionary>(ResolveChain(annotation.GetValue("BS")))) {
     readDashes(As<TPDFArray>(ResolveChain(style->GetValue("D"))));
