@@ -139,5 +139,4 @@ void DecodeRefinement(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithm
   }
 }
 
-
 }  // namespace pdf::images::jbig2
