@@ -21,7 +21,7 @@ using reader::TPDFNumeric;
 using reader::TPDFObject;
 using reader::TPDFStream;
 
-// The operators of content streams, in the order they are listed in.
+// The content-stream operators that the interpreter acts on.
 enum class TContentOperator : std::uint8_t {
   q,
   Q,
