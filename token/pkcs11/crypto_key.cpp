@@ -1,10 +1,12 @@
 #include "token/pkcs11/crypto_key.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/rsa_key_blobs.h"
@@ -45,6 +47,31 @@ bool BoolProp(const crypto::TPropertyList* params, std::span<const std::uint8_t>
 }
 
 TBytes ContentOfElement(std::span<const std::uint8_t> der) { return asn1::DecodeASN1Primitive(der).Content; }
+
+// DSA domain parameters for a key pair the token generates: a p of the given
+// size and a q of 160 bits, from a throwaway key made in software.
+crypto::TDLKeyValues GenerateDSADomain(std::int32_t bits) {
+  crypto::TBuiltInCryptoProvider& software = crypto::TBuiltInCryptoProvider::Instance();
+  crypto::TCustomCryptoKey* key = software.CreateKey(alg::DSA, 0, nullptr);
+  std::optional<crypto::TDLKeyValues> values;
+  try {
+    crypto::TPropertyList params;
+    crypto::AddProp(params, prop::DSAQBitsProp, crypto::IntegerValue(160));
+    key->Generate(bits, &params, {});
+    std::int32_t size = 0;
+    key->ExportPublic(nullptr, size, nullptr);
+    TBytes blob(static_cast<std::size_t>(std::max(size, 0)));
+    key->ExportPublic(blob.data(), size, nullptr);
+    values = crypto::DecodeDLPublicKey(alg::DSA, blob);
+  } catch (...) {
+    software.ReleaseKey(key);
+    throw;
+  }
+  software.ReleaseKey(key);
+  if (!values || values->P.empty() || values->Q.empty() || values->G.empty())
+    throw EPKCS11CryptoProviderError("Internal error");
+  return *std::move(values);
+}
 
 }  // namespace
 
@@ -340,9 +367,24 @@ void TPKCS11CryptoKey::Generate(std::int32_t bits, const crypto::TPropertyList* 
     privateTemplate.AddBool(CKA_PRIVATE, true);
     privateTemplate.AddBool(CKA_SENSITIVE, true);
     privateTemplate.AddBool(CKA_SIGN, true);
+  } else if (algorithm == alg::DSA) {
+    const crypto::TDLKeyValues domain = GenerateDSADomain(bits);
+    mechanism.mechanism = CKM_DSA_KEY_PAIR_GEN;
+    publicTemplate.AddBool(CKA_TOKEN, true);
+    publicTemplate.AddBool(CKA_PRIVATE, true);
+    publicTemplate.AddBool(CKA_ENCRYPT, false);
+    publicTemplate.AddBool(CKA_VERIFY, true);
+    publicTemplate.AddBool(CKA_WRAP, false);
+    publicTemplate.Add(CKA_PRIME, domain.P);
+    publicTemplate.Add(CKA_SUBPRIME, domain.Q);
+    publicTemplate.Add(CKA_BASE, domain.G);
+    privateTemplate.AddBool(CKA_TOKEN, true);
+    privateTemplate.AddBool(CKA_PRIVATE, true);
+    privateTemplate.AddBool(CKA_SENSITIVE, true);
+    privateTemplate.AddBool(CKA_DECRYPT, false);
+    privateTemplate.AddBool(CKA_SIGN, true);
+    privateTemplate.AddBool(CKA_UNWRAP, false);
   } else if (!secret) {
-    // DSA needs domain parameters made in software first, which the
-    // provider layer does not offer.
     throw EPKCS11CryptoProviderError("Feature not available");
   }
   if (secret) {
@@ -374,7 +416,8 @@ void TPKCS11CryptoKey::Generate(std::int32_t bits, const crypto::TPropertyList* 
                                                     publicEntries.Data(), publicEntries.Count(), privateEntries.Data(),
                                                     privateEntries.Count(), &publicHandle, &privateHandle));
   });
-  FAlgorithm = algorithm == alg::RSA ? alg::RSA : alg::ECDSA;
+  // EC keys are generated as ECDSA keys.
+  FAlgorithm = algorithm == alg::RSA || algorithm == alg::DSA ? algorithm : alg::ECDSA;
   FPrivateHandle = privateHandle;
   FPublicHandle = publicHandle;
   session.AddObject(publicHandle);
@@ -396,6 +439,16 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     }
   }
   if (FPublicHandle) throw EPKCS11CryptoProviderError("Cannot import public key to an existing key object");
+  // A DSA or EC key takes its values also when it stays in memory: it
+  // reports, exports and compares them, and builds its token object from
+  // them when an operation asks for one.
+  if (FAlgorithm == alg::DSA) {
+    ApplyParameters(params);
+    FY = crypto::StripLeadingZeros(ContentOfElement(blob));
+  } else if (IsEC(FAlgorithm)) {
+    ApplyParameters(params);
+    FECPoint.assign(blob.begin(), blob.end());
+  }
   const bool persistent = BoolProp(params, tokenprop::PKCS11PersistentProp, false);
   const bool force = BoolProp(params, tokenprop::PKCS11ForceObjectCreationProp, false);
   if (!persistent && !force && FTokenProvider.TokenOptions().KeepPublicKeysInMemory) {
@@ -414,8 +467,6 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     list.AddBool(CKA_ENCRYPT, true);
     list.AddBool(CKA_VERIFY, true);
   } else if (FAlgorithm == alg::DSA) {
-    ApplyParameters(params);
-    FY = crypto::StripLeadingZeros(ContentOfElement(blob));
     list.AddULong(CKA_KEY_TYPE, CKK_DSA);
     list.Add(CKA_PRIME, FP);
     list.Add(CKA_SUBPRIME, FQ);
@@ -423,8 +474,6 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     list.Add(CKA_VALUE, FY);
     list.AddBool(CKA_VERIFY, true);
   } else if (IsEC(FAlgorithm)) {
-    ApplyParameters(params);
-    FECPoint.assign(blob.begin(), blob.end());
     list.AddULong(CKA_KEY_TYPE, CKK_EC);
     list.Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
     list.Add(CKA_EC_POINT, asn1::EncodeASN1OctetString(FECPoint));
@@ -496,16 +545,22 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
     publicList.AddBool(CKA_VERIFY, true);
   } else if (IsEC(FAlgorithm)) {
     ApplyParameters(params);
-    // ECPrivateKey: SEQUENCE { INTEGER 1, OCTET STRING d, [1] { BIT STRING Q }, ... }.
+    // ECPrivateKey: SEQUENCE { INTEGER 1, OCTET STRING d, [0] curve OPTIONAL, [1] { BIT STRING Q }, ... }.
+    // The curve element, which most writers include, names the curve when
+    // the parameters do not.
     asn1::TASN1ConstrainedTag root;
     const asn1::TASN1ConstrainedTag* sequence = root.LoadFromBuffer(blob) ? root.GetConstrained(0) : nullptr;
     const asn1::TASN1SimpleTag* version = sequence && sequence->GetCount() > 2 ? sequence->GetSimple(0) : nullptr;
     const asn1::TASN1SimpleTag* secretValue = version ? sequence->GetSimple(1) : nullptr;
-    const asn1::TASN1ConstrainedTag* tagged = secretValue ? sequence->GetConstrained(2) : nullptr;
+    const asn1::TASN1ConstrainedTag* curve = secretValue ? sequence->GetConstrained(2) : nullptr;
+    if (curve && !curve->CheckType(0xA0, true)) curve = nullptr;
+    const asn1::TASN1ConstrainedTag* tagged = secretValue ? sequence->GetConstrained(curve ? 3 : 2) : nullptr;
     const asn1::TASN1SimpleTag* point = tagged && tagged->GetCount() > 0 ? tagged->GetSimple(0) : nullptr;
     if (!point || sequence->TagByte != 0x30 || version->TagByte != 0x02 || version->GetContent() != TBytes{1} ||
         secretValue->TagByte != 0x04 || tagged->TagByte != 0xA1 || point->TagByte != 0x03)
       throw EPKCS11CryptoProviderError("Invalid secret key");
+    const asn1::TASN1SimpleTag* named = curve && curve->GetCount() == 1 ? curve->GetSimple(0) : nullptr;
+    if (FCurve.empty() && named && named->TagByte == 0x06) FCurve = named->GetContent();
     SetKeyProp(tokenprop::ECPrivateValueProp, secretValue->GetContent());
     SetKeyProp(tokenprop::ECPublicPointProp, crypto::StripLeadingZeros(point->GetContent()));
     for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
