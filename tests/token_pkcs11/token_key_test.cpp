@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/hex.h"
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/token_provider_fixture.h"
 #include "token/asn1/algorithm_codes.h"
@@ -15,6 +16,7 @@
 #include "token/pkcs11/crypto_context.h"
 #include "token/pkcs11/crypto_key.h"
 #include "token/pkcs11/crypto_provider.h"
+#include "token/pkcs11/crypto_signatures.h"
 #include "token/pkcs11/ec_curves.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/token_properties.h"
@@ -124,7 +126,10 @@ TEST_F(TokenKeys, RefuseWhatTheyCannotDo) {
       {[&] { withObject.ImportPublic(Storage.GetCertificate(0).PublicKey(), &forced); },
        "Cannot import public key to an existing key object"},
       {[&] { rsa.ImportSecret(noPoint, nullptr); }, "Cannot import secret key to an existing key object"},
-      {[&] { NewKey(alg::DH).ImportPublic(TBytes{2, 1, 5}, &forced); }, "Unsupported public key format"},
+      {[&] {
+         NewKey(alg::DH).ImportPublic(TBytes{2, 1, 5}, &forced);
+       },
+       "Unsupported public key format"},
       {[&] { NewKey(alg::ECDSA).ImportSecret(noPoint, nullptr); }, "Invalid secret key"},
       {[&] { rsa.ExportPublic(room, size, nullptr); }, "Buffer is too small"},
       {[&] { rsa.MakePersistent(); }, "Object is already persistent"},
@@ -288,6 +293,51 @@ TEST_F(TokenKeys, ContextsKeepTheirPropertiesAndRefuseChanges) {
   };
   for (const auto& [action, text] : cases) EXPECT_EQ(Message(action), text);
   Provider->ReleaseCryptoContext(context);
+}
+
+TBytes Hex(const char* text) { return base::HexToBytes(text); }
+
+// Token DSA and ECDSA signatures are r and s of fixed length side by side;
+// callers get and give DER. The EC case is a signature of openssl's.
+TEST(TokenSignatures, TurnBetweenDerAndTheTokensForm) {
+  const TBytes openssl = test_support::ReadTestData("token_pkcs11/signed_text.ecdsa.sig");
+  const TBytes openSslRaw =
+      Hex("BC03A3AF27888BB7D061CC5C73E4DE09DF38399667DA29D51A83F76352594AF1"
+          "232B7BDFCD17615D6A99A1B489421AAF2E8570FE382185ACAB9B23526808B595");
+  // DSA: r of 21 bytes in DER (a zero before the high bit), s of one byte.
+  const TBytes dsaDer =
+      Hex("301A021500801111111111111111111111111111111111111102"
+          "0105");
+  const TBytes dsaRaw =
+      Hex("8011111111111111111111111111111111111111"
+          "0000000000000000000000000000000000000005");
+  // EC of unknown size: the halves padded to the longer one.
+  const TBytes shortDer =
+      Hex("300902020102020303040"
+          "5");
+  const TBytes shortRaw = Hex("000102030405");
+  struct TCase {
+    std::int32_t Algorithm, Bits;
+    TBytes Der, Raw;
+  };
+  const TCase cases[] = {{alg::ECDSA, 256, openssl, openSslRaw},
+                         {alg::EC, 256, openssl, openSslRaw},
+                         {alg::DSA, 1024, dsaDer, dsaRaw},
+                         {alg::ECDSA, 0, shortDer, shortRaw}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(SignatureForToken(c.Algorithm, c.Der, c.Bits), c.Raw) << c.Algorithm << " " << c.Bits;
+    EXPECT_EQ(SignatureFromToken(c.Algorithm, c.Raw, c.Bits), c.Der) << c.Algorithm << " " << c.Bits;
+  }
+  // An EC answer that does not fit the curve, a DSA answer of another
+  // length and every RSA signature pass as they are.
+  EXPECT_EQ(SignatureFromToken(alg::ECDSA, shortRaw, 256), shortRaw);
+  EXPECT_EQ(SignatureFromToken(alg::DSA, openSslRaw, 1024), openSslRaw);
+  EXPECT_EQ(SignatureForToken(alg::RSA, shortRaw, 2048), shortRaw);
+  // The token's n bytes are the last ones of a longer r.
+  EXPECT_EQ(SignatureForToken(alg::ECDSA, openssl, 248), Joined(TBytes(openSslRaw.begin() + 1, openSslRaw.begin() + 32),
+                                                                TBytes(openSslRaw.begin() + 33, openSslRaw.end())));
+  for (const TBytes& bad : {Hex("30060201010201FF"), Hex("0401AA"), Hex("30060201010201")})
+    EXPECT_EQ(Message([&] { SignatureForToken(alg::DSA, bad, 1024); }), "Bad signature formatting");
 }
 
 }  // namespace
