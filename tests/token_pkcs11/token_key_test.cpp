@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/hex.h"
 #include "tests/support/test_data.h"
@@ -44,6 +45,9 @@ class TokenKeys : public TokenProvider {
   }
   TBytes Attribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) {
     return TPKCS11Utils::GetAttributeDef(Session->Module(), Session->Handle(), object, type);
+  }
+  CK_ULONG Number(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type) {
+    return TPKCS11Utils::GetULongAttribute(Session->Module(), Session->Handle(), object, type, ~CK_ULONG{0});
   }
   static TBytes Exported(TPKCS11CryptoKey& key) {
     std::int32_t size = 0;
@@ -200,6 +204,41 @@ TEST_F(TokenKeys, ImportAnEcPrivateKeyAsOpenSslWritesIt) {
   EXPECT_EQ(Attribute(key.PrivateHandle(), CKA_EC_PARAMS), curveOid);
   EXPECT_EQ(Attribute(key.PublicHandle(), CKA_EC_PARAMS), curveOid);
   EXPECT_EQ(Attribute(key.PublicHandle(), CKA_EC_POINT), Joined({0x04, 0x41}, point));
+}
+
+// A Diffie-Hellman secret becomes a private key and a domain-parameters
+// object; the hook sees each template before the token does.
+TEST_F(TokenKeys, ImportADiffieHellmanSecretWithItsDomain) {
+  Open(false);
+  Provider->TokenOptions().ReportAllAlgorithmsSupported = true;
+  std::vector<TPKCS11ObjectCreation> kinds;
+  Provider->OnBeforeCreateObject = [&](TPKCS11CryptoProvider&, TPKCS11CryptoKey&, TPKCS11ObjectCreation kind,
+                                       TPKCS11AttributeList* first, TPKCS11AttributeList* second) {
+    kinds.push_back(kind);
+    EXPECT_TRUE(kind == TPKCS11ObjectCreation::PrivateKey ? !first && second : first && !second);
+  };
+  const TBytes p(64, 0xE7), g = {2}, x(32, 0x35);
+  crypto::TPropertyList params;
+  crypto::AddProp(params, tokenprop::DHPProp, p);
+  crypto::AddProp(params, tokenprop::DHGProp, g);
+  crypto::AddProp(params, tokenprop::PKCS11PrivateProp, crypto::BooleanValue(false));
+  TPKCS11CryptoKey& key = NewKey(alg::DH);
+  key.ImportSecret(x, &params);
+  EXPECT_EQ(kinds, (std::vector{TPKCS11ObjectCreation::PrivateKey, TPKCS11ObjectCreation::DHPublicKey}));
+  EXPECT_EQ(Number(key.PrivateHandle(), CKA_CLASS), CKO_PRIVATE_KEY);
+  EXPECT_EQ(Attribute(key.PrivateHandle(), CKA_PRIVATE), TBytes{0});
+  EXPECT_EQ(Attribute(key.PrivateHandle(), CKA_DERIVE), TBytes{1});
+  EXPECT_EQ(Number(key.PublicHandle(), CKA_CLASS), CKO_DOMAIN_PARAMETERS);
+  EXPECT_EQ(Number(key.PublicHandle(), CKA_KEY_TYPE), CKK_DH);
+  EXPECT_EQ(Attribute(key.PublicHandle(), CKA_PRIME), p);
+  EXPECT_EQ(Attribute(key.PublicHandle(), CKA_BASE), g);
+  EXPECT_TRUE(Attribute(key.PublicHandle(), CKA_VALUE).empty());
+  // Without a public object asked for, only the private key is made.
+  crypto::AddProp(params, tokenprop::PKCS11CreatePublicProp, crypto::BooleanValue(false));
+  TPKCS11CryptoKey& alone = NewKey(alg::DH);
+  alone.ImportSecret(x, &params);
+  EXPECT_NE(alone.PrivateHandle(), 0u);
+  EXPECT_EQ(alone.PublicHandle(), 0u);
 }
 
 TBytes Exponentiated(const TBytes& base, const TBytes& exponent, const TBytes& modulus) {
