@@ -16,7 +16,8 @@ constexpr std::size_t kDsaHalf = 20;
 
 bool IsEC(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::ECDSA; }
 
-std::size_t CurveBytes(std::int32_t keyBits) { return static_cast<std::size_t>((keyBits - 1) / 8 + 1); }
+// The curve's length in bytes, for a key size above 0.
+std::size_t CurveBytes(std::int32_t keyBits) { return (static_cast<std::size_t>(keyBits) - 1) / 8 + 1; }
 
 // The last n bytes, or the bytes left-padded with zeros to n.
 crypto::TBytes FittedTo(std::span<const std::uint8_t> value, std::size_t n) {
