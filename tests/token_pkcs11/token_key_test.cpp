@@ -204,6 +204,17 @@ TEST_F(TokenKeys, ImportAnEcPrivateKeyAsOpenSslWritesIt) {
   EXPECT_EQ(Attribute(key.PrivateHandle(), CKA_EC_PARAMS), curveOid);
   EXPECT_EQ(Attribute(key.PublicHandle(), CKA_EC_PARAMS), curveOid);
   EXPECT_EQ(Attribute(key.PublicHandle(), CKA_EC_POINT), Joined({0x04, 0x41}, point));
+  // Without the curve element the parameters name the curve.
+  TBytes bare = test_support::ReadTestData("token_pkcs11/ec_key.der");
+  ASSERT_EQ(bare[39], 0xA0);
+  bare.erase(bare.begin() + 39, bare.begin() + 51);
+  bare[1] = static_cast<std::uint8_t>(bare.size() - 2);
+  crypto::TPropertyList named;
+  crypto::AddProp(named, prop::ECCurveProp, asn1::OidFromText("1.2.840.10045.3.1.7"));
+  TPKCS11CryptoKey& other = NewKey(alg::ECDSA);
+  other.ImportSecret(bare, &named);
+  EXPECT_EQ(other.GetBits(), 256);
+  EXPECT_EQ(Attribute(other.PublicHandle(), CKA_EC_POINT), Joined({0x04, 0x41}, point));
 }
 
 // A Diffie-Hellman secret becomes a private key and a domain-parameters
