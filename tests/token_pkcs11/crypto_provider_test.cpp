@@ -193,10 +193,15 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
   const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
   crypto::TBytes signature = test_support::ReadTestData("token_pkcs11/signed_text.sha256.sig");
   int verified = 0;
+  // The token's combined mechanism is never used to verify: the input is
+  // digested here, whatever the token offers.
+  Provider->TokenOptions().PreferHashSignMechanisms = true;
   for (bool tampered : {false, true}) {
     if (tampered) signature[10] ^= 1;
     crypto::TCustomCryptoContext* context = Provider->VerifyInit(alg::RSA, &key, signature, &params, {});
-    std::int32_t size = 1;
+    std::int32_t size = 0;
+    Provider->VerifyUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), nullptr, size, nullptr, {});
+    EXPECT_EQ(size, 1);  // a size query of an update answers 1
     std::uint8_t none[1];
     Provider->VerifyUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), none, size, nullptr, {});
     EXPECT_EQ(Provider->VerifyFinal(context, nullptr, size, nullptr, {}), tampered ? 1 : 0);
@@ -204,6 +209,7 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
     EXPECT_EQ(Count(Settings.TracedCalls(), "C_Verify"), ++verified);  // a second final asks the token no more
     Provider->ReleaseCryptoContext(context);
   }
+  for (const char* call : {"C_SignInit", "C_DigestInit"}) EXPECT_EQ(Count(Settings.TracedCalls(), call), 0) << call;
 }
 
 // Encryption runs on the token's public key object, found for the private
