@@ -70,22 +70,26 @@ void Unfilter(std::vector<std::uint8_t>& current, const std::vector<std::uint8_t
 }
 
 // The colour and alpha components of a pixel of the colour type; false for
-// a type that PNG doesn't define.
-bool ComponentsOf(int colorType, int& color, int& alpha) {
+// a type that PNG doesn't define, or a bit depth that the type doesn't take
+// (alpha and RGB samples have 8 or 16 bits, palette indices at most 8).
+bool ComponentsOf(int colorType, int bits, int& color, int& alpha) {
+  const bool packed = bits == 1 || bits == 2 || bits == 4, whole = bits == 8 || bits == 16;
   switch (colorType) {
     case 0:  // gray
+      color = 1, alpha = 0;
+      return packed || whole;
     case 3:  // palette index
       color = 1, alpha = 0;
-      return true;
+      return packed || bits == 8;
     case 2:  // RGB
       color = 3, alpha = 0;
-      return true;
+      return whole;
     case 4:  // gray and alpha
       color = 1, alpha = 1;
-      return true;
+      return whole;
     case 6:  // RGB and alpha
       color = 3, alpha = 1;
-      return true;
+      return whole;
     default:
       return false;
   }
@@ -150,9 +154,8 @@ void TPNGReader::Read(std::span<const std::uint8_t> png) {
 
 void TPNGReader::Decode() {
   int colorComponents = 0, alphaComponents = 0;
-  if (!ComponentsOf(ColorType, colorComponents, alphaComponents)) return;
   const int bits = BitDepth;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return;
+  if (!ComponentsOf(ColorType, bits, colorComponents, alphaComponents)) return;
   const bool wantsReduction = bits == 16 && (ReduceColor16 || ReduceAlpha16);
   if (ColorType != 4 && ColorType != 6 && Interlace == 0 && !wantsReduction) {
     PassThrough = true;
