@@ -112,7 +112,8 @@ bool PushOperand(std::string_view cs, int b, std::size_t& i, std::vector<double>
     stack.push_back(b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108);
   } else {
     if (i + 4 > cs.size()) return false;
-    const auto fixed = static_cast<std::int32_t>(static_cast<std::uint32_t>(at(0)) << 24 | at(1) << 16 | at(2) << 8 | at(3));
+    const auto fixed =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(at(0)) << 24 | at(1) << 16 | at(2) << 8 | at(3));
     stack.push_back(fixed / 65536.0);
     i += 4;
   }
@@ -265,8 +266,8 @@ bool RunFlexOperator(int op, TType2State& s) {
       s.Out->push_back({TGlyphOp::T2Flex, {a(0), 0, a(1), a(2), a(3), 0, a(4), 0, a(5), -a(2), a(6), 0, 50}});
       break;
     case kHFlex1:
-      s.Out->push_back({TGlyphOp::T2Flex,
-                        {a(0), a(1), a(2), a(3), a(4), 0, a(5), 0, a(6), a(7), a(8), -(a(1) + a(3) + a(7)), 50}});
+      s.Out->push_back(
+          {TGlyphOp::T2Flex, {a(0), a(1), a(2), a(3), a(4), 0, a(5), 0, a(6), a(7), a(8), -(a(1) + a(3) + a(7)), 50}});
       break;
     case kFlex1: {
       double dx = 0, dy = 0;
