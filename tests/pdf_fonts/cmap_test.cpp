@@ -205,10 +205,10 @@ TEST(CidToUnicode, TablesOfTheFourCollections) {
   EXPECT_EQ(LookupWordPair(gb1, 1), 0x20);
   EXPECT_EQ(LookupWordPair(gb1, 34), 0x41);
   EXPECT_EQ(LookupWordPair(gb1, 7716), 0x20);
-  EXPECT_EQ(gb1.size(), 65534u);
-  EXPECT_EQ(GetCIDToUnicodeTable(932).size(), 23058u);
-  EXPECT_EQ(GetCIDToUnicodeTable(949).size(), 18352u);
-  EXPECT_EQ(GetCIDToUnicodeTable(950).size(), 19088u);
+  EXPECT_EQ(gb1.GetCount(), 65534);
+  EXPECT_EQ(GetCIDToUnicodeTable(932).GetCount(), 23058);
+  EXPECT_EQ(GetCIDToUnicodeTable(949).GetCount(), 18352);
+  EXPECT_EQ(GetCIDToUnicodeTable(950).GetCount(), 19088);
   EXPECT_THROW(GetCIDToUnicodeTable(1252), std::invalid_argument);
 }
 
