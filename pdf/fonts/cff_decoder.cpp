@@ -514,6 +514,111 @@ TPDFMatrix FontDictMatrix(const std::vector<double>& values, const TPDFMatrix& t
   return MultiplyMatrix(*own, {top.a / scale, top.b / scale, top.c / scale, top.d / scale, top.e, top.f});
 }
 
+// A reader at an offset that a DICT gives; an offset outside the data
+// counts as damaged data.
+base::TByteReader ReaderAt(std::span<const std::uint8_t> cff, double offset) {
+  base::TByteReader r(cff);
+  if (offset < 0 || offset >= static_cast<double>(cff.size())) throw base::EOutOfData("CFF offset out of range");
+  r.Seek(static_cast<std::size_t>(offset));
+  return r;
+}
+
+// The text of a string identifier: a standard string or one of the font's.
+std::string SidName(int sid, const std::vector<std::string_view>& strings) {
+  if (sid >= 0 && sid < 391) return kStandardStrings[sid];
+  if (sid >= 391 && static_cast<std::size_t>(sid - 391) < strings.size()) return std::string(strings[sid - 391]);
+  return {};
+}
+
+// The local subroutines of the Private DICT that a Top or Font DICT points to.
+void ReadPrivateSubrs(std::span<const std::uint8_t> cff, const TDict& dict, std::vector<std::string>& subrs) {
+  auto it = dict.find(18);
+  if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
+  const double size = it->second[0], offset = it->second[1];
+  if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
+  const TDict privateDict = ParseDict(std::string_view(
+      reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+  subrs.clear();
+  double subrsOffset;
+  if (!DictNumber(privateDict, 19, subrsOffset)) return;
+  auto r = ReaderAt(cff, offset + subrsOffset);
+  for (auto subr : ReadIndex(r)) subrs.emplace_back(subr);
+}
+
+// The string identifier (or CID) of every glyph; offsets 0 to 2 are the
+// predefined charsets, read as glyph numbers.
+std::vector<int> ReadCharset(std::span<const std::uint8_t> cff, double offset, std::size_t glyphs) {
+  std::vector<int> sids(glyphs, 0);
+  if (offset < 3) {
+    for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
+    return sids;
+  }
+  auto c = ReaderAt(cff, offset);
+  const std::uint8_t format = c.U8();
+  std::size_t glyph = 1;
+  if (format == 0) {
+    for (; glyph < glyphs; ++glyph) sids[glyph] = c.U16();
+  } else if (format == 1 || format == 2) {
+    while (glyph < glyphs) {
+      const int first = c.U16();
+      const int left = format == 1 ? c.U8() : c.U16();
+      for (int k = 0; k <= left && glyph < glyphs; ++k) sids[glyph++] = first + k;
+    }
+  }
+  return sids;
+}
+
+// A custom encoding (offset 2 and above) over codes of .notdef; the
+// supplement lists further codes of glyphs named by their SID.
+void ReadEncoding(std::span<const std::uint8_t> cff, double offset, const std::vector<std::string>& glyphNames,
+                  const std::vector<std::string_view>& strings, TGlyphNames& encoding) {
+  encoding.fill(".notdef");
+  const std::size_t glyphs = glyphNames.size();
+  auto e = ReaderAt(cff, offset);
+  const std::uint8_t format = e.U8();
+  if ((format & 0x7F) == 0) {
+    const int count = e.U8();
+    for (int glyph = 1; glyph <= count; ++glyph) {
+      const int code = e.U8();
+      if (static_cast<std::size_t>(glyph) < glyphs) encoding[code] = glyphNames[glyph];
+    }
+  } else if ((format & 0x7F) == 1) {
+    std::size_t glyph = 1;
+    for (int ranges = e.U8(); ranges > 0; --ranges) {
+      const int first = e.U8(), left = e.U8();
+      for (int k = 0; k <= left && first + k < 256; ++k, ++glyph)
+        if (glyph < glyphs) encoding[first + k] = glyphNames[glyph];
+    }
+  }
+  if (format & 0x80) {
+    for (int count = e.U8(); count > 0; --count) {
+      const int code = e.U8();
+      encoding[code] = SidName(e.U16(), strings);
+    }
+  }
+}
+
+// The Font DICT of every glyph of a CID-keyed font, into fdSelect (sized to
+// the glyphs, all 0): format 0 one byte a glyph, format 3 ranges.
+void ReadFDSelect(std::span<const std::uint8_t> cff, double offset, std::vector<std::uint8_t>& fdSelect) {
+  auto s = ReaderAt(cff, offset);
+  const std::uint8_t format = s.U8();
+  if (format == 0) {
+    for (auto& fd : fdSelect) fd = s.U8();
+  } else if (format == 3) {
+    const int glyphs = static_cast<int>(fdSelect.size());
+    const int ranges = s.U16();
+    int first = s.U16();
+    for (int k = 0; k < ranges; ++k) {
+      const std::uint8_t fd = s.U8();
+      const int next = s.U16();
+      for (int glyph = first; glyph < next && glyph < glyphs; ++glyph)
+        if (glyph >= 0) fdSelect[glyph] = fd;
+      first = next;
+    }
+  }
+}
+
 }  // namespace
 
 bool TPDFType1Decoder::LoadCFF(std::span<const std::uint8_t> data) {
@@ -546,149 +651,71 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
   FGlobalSubrs.clear();
   for (auto subr : ReadIndex(in)) FGlobalSubrs.emplace_back(subr);
   FCharStringKind = 2;
-  auto sidName = [&](int sid) -> std::string {
-    if (sid >= 0 && sid < 391) return kStandardStrings[sid];
-    if (sid >= 391 && static_cast<std::size_t>(sid - 391) < strings.size()) return std::string(strings[sid - 391]);
-    return {};
-  };
-  auto at = [&](double offset) {
-    base::TByteReader r(cff);
-    if (offset < 0 || offset >= static_cast<double>(cff.size())) throw base::EOutOfData("CFF offset out of range");
-    r.Seek(static_cast<std::size_t>(offset));
-    return r;
-  };
-  auto readSubrs = [&](const TDict& privateDict, double privateOffset, std::vector<std::string>& out) {
-    out.clear();
-    double subrs;
-    if (!DictNumber(privateDict, 19, subrs)) return;
-    auto r = at(privateOffset + subrs);
-    for (auto subr : ReadIndex(r)) out.emplace_back(subr);
-  };
-  auto readPrivate = [&](const TDict& dict, std::vector<std::string>& subrs) {
-    auto it = dict.find(18);
-    if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
-    const double size = it->second[0], offset = it->second[1];
-    if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
-    const TDict privateDict = ParseDict(std::string_view(
-        reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-    readSubrs(privateDict, offset, subrs);
-  };
   // A font set's later fonts replace the earlier ones, so only the last
   // font with charstrings is read: a set of thousands of Top DICTs sharing
   // one large CharStrings INDEX must not be read thousands of times.
-  std::vector<std::string_view> lastFont;
-  for (auto it = topDicts.rbegin(); it != topDicts.rend() && lastFont.empty(); ++it)
-    if (ParseDict(*it).contains(17)) lastFont.push_back(*it);
-  for (std::string_view topBytes : lastFont) {
-    const TDict top = ParseDict(topBytes);
-    FCIDKeyed = top.contains(kOp12 + 30);
-    FFontMatrix = {};
-    if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
-      const double matrix = it->second[0];
-      FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
-      FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
-    }
-    if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
-    double charStringsOffset;
-    FCharStrings.clear();
-    FGlyphNames.clear();
-    FNameIndex.clear();
-    if (!DictNumber(top, 17, charStringsOffset)) continue;
-    auto r = at(charStringsOffset);
-    const auto charStrings = ReadIndex(r);
-    const std::size_t glyphs = charStrings.size();
-    // Charset: the name of every glyph.
-    std::vector<int> sids(glyphs, 0);
-    double charset = 0;
-    DictNumber(top, 15, charset);
-    if (charset >= 3) {
-      auto c = at(charset);
-      const std::uint8_t format = c.U8();
-      std::size_t glyph = 1;
-      if (format == 0) {
-        for (; glyph < glyphs; ++glyph) sids[glyph] = c.U16();
-      } else if (format == 1 || format == 2) {
-        while (glyph < glyphs) {
-          const int first = c.U16();
-          const int left = format == 1 ? c.U8() : c.U16();
-          for (int k = 0; k <= left && glyph < glyphs; ++k) sids[glyph++] = first + k;
-        }
-      }
-    } else {
-      for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
-    }
-    for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
-      std::string name =
-          FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : sidName(sids[glyph]));
-      FNameIndex.emplace(name, static_cast<int>(glyph));
-      FGlyphNames.push_back(std::move(name));
-      FCharStrings.emplace_back(charStrings[glyph]);
-    }
-    // Encoding.
-    double encoding = 0;
-    DictNumber(top, 16, encoding);
-    if (encoding >= 2 && !FCIDKeyed) {
-      FBuiltInEncoding.fill(".notdef");
-      auto e = at(encoding);
-      const std::uint8_t format = e.U8();
-      if ((format & 0x7F) == 0) {
-        const int count = e.U8();
-        for (int glyph = 1; glyph <= count; ++glyph) {
-          const int code = e.U8();
-          if (static_cast<std::size_t>(glyph) < glyphs) FBuiltInEncoding[code] = FGlyphNames[glyph];
-        }
-      } else if ((format & 0x7F) == 1) {
-        std::size_t glyph = 1;
-        for (int ranges = e.U8(); ranges > 0; --ranges) {
-          const int first = e.U8(), left = e.U8();
-          for (int k = 0; k <= left && first + k < 256; ++k, ++glyph)
-            if (glyph < glyphs) FBuiltInEncoding[first + k] = FGlyphNames[glyph];
-        }
-      }
-      // The supplement lists further codes of glyphs named by their SID.
-      if (format & 0x80) {
-        for (int count = e.U8(); count > 0; --count) {
-          const int code = e.U8();
-          FBuiltInEncoding[code] = sidName(e.U16());
-        }
-      }
-    }
-    readPrivate(top, FLocalSubrs);
-    if (FCIDKeyed) {
-      FFDSubrs.clear();
-      FFDMatrices.clear();
-      double fdArray, fdSelect;
-      if (DictNumber(top, kOp12 + 36, fdArray)) {
-        auto f = at(fdArray);
-        for (std::string_view fontDict : ReadIndex(f)) {
-          const TDict fd = ParseDict(fontDict);
-          FFDSubrs.emplace_back();
-          readPrivate(fd, FFDSubrs.back());
-          const auto matrix = fd.find(kOp12 + 7);
-          FFDMatrices.push_back(FontDictMatrix(
-              matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
-        }
-      }
-      FFDSelect.assign(glyphs, 0);
-      if (DictNumber(top, kOp12 + 37, fdSelect)) {
-        auto s = at(fdSelect);
-        const std::uint8_t format = s.U8();
-        if (format == 0) {
-          for (auto& fd : FFDSelect) fd = s.U8();
-        } else if (format == 3) {
-          const int ranges = s.U16();
-          int first = s.U16();
-          for (int k = 0; k < ranges; ++k) {
-            const std::uint8_t fd = s.U8();
-            const int next = s.U16();
-            for (int glyph = first; glyph < next && glyph < static_cast<int>(glyphs); ++glyph)
-              if (glyph >= 0) FFDSelect[glyph] = fd;
-            first = next;
-          }
-        }
-      }
+  for (auto it = topDicts.rbegin(); it != topDicts.rend(); ++it) {
+    TDict top = ParseDict(*it);
+    if (!top.contains(17)) continue;
+    ReadCFFTopDict(cff, top, strings);
+    return;
+  }
+}
+
+void TPDFType1Decoder::ReadCFFTopDict(std::span<const std::uint8_t> cff, const TCFFDict& top,
+                                      const std::vector<std::string_view>& strings) {
+  FCIDKeyed = top.contains(kOp12 + 30);
+  FFontMatrix = {};
+  if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
+    const double matrix = it->second[0];
+    FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
+    FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
+  }
+  if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
+  FCharStrings.clear();
+  FGlyphNames.clear();
+  FNameIndex.clear();
+  double charStringsOffset;
+  if (!DictNumber(top, 17, charStringsOffset)) return;
+  auto r = ReaderAt(cff, charStringsOffset);
+  const auto charStrings = ReadIndex(r);
+  const std::size_t glyphs = charStrings.size();
+  double charset = 0;
+  DictNumber(top, 15, charset);
+  const std::vector<int> sids = ReadCharset(cff, charset, glyphs);
+  for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
+    std::string name =
+        FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : SidName(sids[glyph], strings));
+    FNameIndex.emplace(name, static_cast<int>(glyph));
+    FGlyphNames.push_back(std::move(name));
+    FCharStrings.emplace_back(charStrings[glyph]);
+  }
+  double encoding = 0;
+  DictNumber(top, 16, encoding);
+  if (encoding >= 2 && !FCIDKeyed) ReadEncoding(cff, encoding, FGlyphNames, strings, FBuiltInEncoding);
+  ReadPrivateSubrs(cff, top, FLocalSubrs);
+  if (FCIDKeyed) ReadCFFFontDicts(cff, top, glyphs);
+}
+
+// The Font DICTs of a CID-keyed font, with their subroutines and matrices,
+// and which glyph uses which.
+void TPDFType1Decoder::ReadCFFFontDicts(std::span<const std::uint8_t> cff, const TCFFDict& top, std::size_t glyphs) {
+  FFDSubrs.clear();
+  FFDMatrices.clear();
+  double fdArray, fdSelect;
+  if (DictNumber(top, kOp12 + 36, fdArray)) {
+    auto f = ReaderAt(cff, fdArray);
+    for (std::string_view fontDict : ReadIndex(f)) {
+      const TDict fd = ParseDict(fontDict);
+      FFDSubrs.emplace_back();
+      ReadPrivateSubrs(cff, fd, FFDSubrs.back());
+      const auto matrix = fd.find(kOp12 + 7);
+      FFDMatrices.push_back(FontDictMatrix(
+          matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
     }
   }
+  FFDSelect.assign(glyphs, 0);
+  if (DictNumber(top, kOp12 + 37, fdSelect)) ReadFDSelect(cff, fdSelect, FFDSelect);
 }
 
 }  // namespace pdf::fonts

@@ -83,7 +83,12 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void CallType2Subroutine(bool global, TType2State& s, int depth);
   void EndType2Glyph(TType2State& s);
   bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
+  // A DICT of a CFF font: operator (two-byte ones as 1200 + the second byte) to operands.
+  using TCFFDict = std::map<int, std::vector<double>>;
   void ReadCFFFont(std::span<const std::uint8_t> cff);
+  void ReadCFFTopDict(std::span<const std::uint8_t> cff, const TCFFDict& top,
+                      const std::vector<std::string_view>& strings);
+  void ReadCFFFontDicts(std::span<const std::uint8_t> cff, const TCFFDict& top, std::size_t glyphs);
   void BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const;
 
   std::string FClearText, FEncrypted, FTrailer;

@@ -290,80 +290,97 @@ bool RunFlexOperator(int op, TType2State& s) {
   return true;
 }
 
-// Logic, arithmetic and the stack; false when op is none of them.
-bool RunArithmeticOperator(int op, std::vector<double>& st) {
+// Logic and comparison; false when op is none of them.
+bool RunLogicOperator(int op, std::vector<double>& st) {
   switch (op) {
     case kAnd: {
       const double b = Pop(st), a = Pop(st);
       st.push_back(a != 0 && b != 0);
-      break;
+      return true;
     }
     case kOr: {
       const double b = Pop(st), a = Pop(st);
       st.push_back(a != 0 || b != 0);
-      break;
+      return true;
     }
     case kNot:
       st.push_back(Pop(st) == 0);
-      break;
+      return true;
     case kEq:
       st.push_back(Pop(st) == Pop(st));
-      break;
+      return true;
+    case kIfElse: {
+      const double v2 = Pop(st), v1 = Pop(st), s2 = Pop(st), s1 = Pop(st);
+      st.push_back(v1 <= v2 ? s1 : s2);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Arithmetic; a division by 0 and the root of a negative number give 0, and
+// random is fixed so that a glyph draws the same each time.
+bool RunMathOperator(int op, std::vector<double>& st) {
+  switch (op) {
     case kAbs:
       st.push_back(std::fabs(Pop(st)));
-      break;
+      return true;
     case kAdd:
       st.push_back(Pop(st) + Pop(st));
-      break;
+      return true;
     case kSub: {
       const double b = Pop(st), a = Pop(st);
       st.push_back(a - b);
-      break;
+      return true;
     }
     case kDiv: {
       const double b = Pop(st), a = Pop(st);
       st.push_back(b == 0 ? 0 : a / b);
-      break;
+      return true;
     }
     case kNeg:
       st.push_back(-Pop(st));
-      break;
+      return true;
     case kMul:
       st.push_back(Pop(st) * Pop(st));
-      break;
+      return true;
     case kSqrt: {
       const double a = Pop(st);
       st.push_back(a < 0 ? 0 : std::sqrt(a));
-      break;
+      return true;
     }
+    case kRandom:
+      st.push_back(0.5);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Stack manipulation; false when op is none of it.
+bool RunStackOperator(int op, std::vector<double>& st) {
+  switch (op) {
     case kDrop:
       Pop(st);
-      break;
+      return true;
     case kDup: {
       const double a = Pop(st);
       st.push_back(a);
       st.push_back(a);
-      break;
+      return true;
     }
     case kExch: {
       const double b = Pop(st), a = Pop(st);
       st.push_back(b);
       st.push_back(a);
-      break;
+      return true;
     }
-    case kIfElse: {
-      const double v2 = Pop(st), v1 = Pop(st), s2 = Pop(st), s1 = Pop(st);
-      st.push_back(v1 <= v2 ? s1 : s2);
-      break;
-    }
-    case kRandom:
-      st.push_back(0.5);
-      break;
     case kIndex: {
       const double index = Pop(st);
       const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
       st.push_back(k < st.size() ? st[st.size() - 1 - k] : 0);
-      break;
+      return true;
     }
     case kRoll: {
       const double j = Pop(st), n = Pop(st);
@@ -372,12 +389,11 @@ bool RunArithmeticOperator(int op, std::vector<double>& st) {
         const auto shift = ((static_cast<std::ptrdiff_t>(j) % count) + count) % count;
         std::rotate(st.end() - count, st.end() - shift, st.end());
       }
-      break;
+      return true;
     }
     default:
       return false;
   }
-  return true;
 }
 
 // The transient array's 33 cells; an index outside them stores nothing and
@@ -398,7 +414,9 @@ bool RunStorageOperator(int op, TType2State& s) {
 }
 
 void RunEscapeOperator(int op, TType2State& s) {
-  if (RunArithmeticOperator(op, s.Stack) || RunStorageOperator(op, s) || RunFlexOperator(op, s)) return;
+  if (RunLogicOperator(op, s.Stack) || RunMathOperator(op, s.Stack) || RunStackOperator(op, s.Stack) ||
+      RunStorageOperator(op, s) || RunFlexOperator(op, s))
+    return;
   s.Stack.clear();
 }
 
