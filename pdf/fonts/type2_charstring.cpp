@@ -485,7 +485,8 @@ void TPDFType1Decoder::EndType2Glyph(TType2State& s) {
   auto& st = s.Stack;
   TGlyphCommands& out = *s.Out;
   if (st.size() >= 4 && s.AccentDepth < kMaxAccentDepth) {
-    TakeWidth(s, false);
+    // The operands are the top four; one below them is the advance width.
+    TakeWidth(s, true);
     const double adx = Arg(st, st.size() - 4), ady = Arg(st, st.size() - 3);
     const int bchar = static_cast<int>(Arg(st, st.size() - 2)), achar = static_cast<int>(Arg(st, st.size() - 1));
     if (bchar >= 0 && bchar < 256 && achar >= 0 && achar < 256) {
