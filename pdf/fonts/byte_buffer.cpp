@@ -16,6 +16,11 @@ std::string TPDFByteBuffer::ReadText(std::int64_t count) {
   return result;
 }
 
+std::vector<std::uint8_t> TPDFByteBuffer::ReadBytes(std::int64_t count) {
+  const std::string text = ReadText(count);
+  return {text.begin(), text.end()};
+}
+
 void TPDFByteBuffer::SetPosition(std::int64_t position) {
   if (position >= 0 && position <= Length()) FPosition = position;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pdf::fonts {
 
@@ -10,6 +11,9 @@ namespace pdf::fonts {
 class TPDFByteBuffer {
  public:
   void SetText(std::string_view bytes);
+  // Both read min(count, what is left) bytes, none for a count below 1, and
+  // move the position past them.
+  std::vector<std::uint8_t> ReadBytes(std::int64_t count);
   std::string ReadText(std::int64_t count);
   void SetPosition(std::int64_t position);
   std::int64_t Position() const { return FPosition; }

@@ -405,8 +405,6 @@ const char* const kStandardStrings[391] = {
     "Semibold",
 };
 
-constexpr int kMaxType2Depth = 10;
-constexpr int kMaxAccentDepth = 2;
 constexpr int kOp12 = 1200;  // two-byte DICT operators are stored as 1200 + the second byte
 
 using TDict = std::map<int, std::vector<double>>;
@@ -516,7 +514,110 @@ TPDFMatrix FontDictMatrix(const std::vector<double>& values, const TPDFMatrix& t
   return MultiplyMatrix(*own, {top.a / scale, top.b / scale, top.c / scale, top.d / scale, top.e, top.f});
 }
 
-int Bias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+// A reader at an offset that a DICT gives; an offset outside the data
+// counts as damaged data.
+base::TByteReader ReaderAt(std::span<const std::uint8_t> cff, double offset) {
+  base::TByteReader r(cff);
+  if (offset < 0 || offset >= static_cast<double>(cff.size())) throw base::EOutOfData("CFF offset out of range");
+  r.Seek(static_cast<std::size_t>(offset));
+  return r;
+}
+
+// The text of a string identifier: a standard string or one of the font's.
+std::string SidName(int sid, const std::vector<std::string_view>& strings) {
+  if (sid >= 0 && sid < 391) return kStandardStrings[sid];
+  if (sid >= 391 && static_cast<std::size_t>(sid - 391) < strings.size()) return std::string(strings[sid - 391]);
+  return {};
+}
+
+// The local subroutines of the Private DICT that a Top or Font DICT points to.
+void ReadPrivateSubrs(std::span<const std::uint8_t> cff, const TDict& dict, std::vector<std::string>& subrs) {
+  auto it = dict.find(18);
+  if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
+  const double size = it->second[0], offset = it->second[1];
+  if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
+  const TDict privateDict = ParseDict(std::string_view(
+      reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+  subrs.clear();
+  double subrsOffset;
+  if (!DictNumber(privateDict, 19, subrsOffset)) return;
+  auto r = ReaderAt(cff, offset + subrsOffset);
+  for (auto subr : ReadIndex(r)) subrs.emplace_back(subr);
+}
+
+// The string identifier (or CID) of every glyph; offsets 0 to 2 are the
+// predefined charsets, read as glyph numbers.
+std::vector<int> ReadCharset(std::span<const std::uint8_t> cff, double offset, std::size_t glyphs) {
+  std::vector<int> sids(glyphs, 0);
+  if (offset < 3) {
+    for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
+    return sids;
+  }
+  auto c = ReaderAt(cff, offset);
+  const std::uint8_t format = c.U8();
+  std::size_t glyph = 1;
+  if (format == 0) {
+    for (; glyph < glyphs; ++glyph) sids[glyph] = c.U16();
+  } else if (format == 1 || format == 2) {
+    while (glyph < glyphs) {
+      const int first = c.U16();
+      const int left = format == 1 ? c.U8() : c.U16();
+      for (int k = 0; k <= left && glyph < glyphs; ++k) sids[glyph++] = first + k;
+    }
+  }
+  return sids;
+}
+
+// A custom encoding (offset 2 and above) over codes of .notdef; the
+// supplement lists further codes of glyphs named by their SID.
+void ReadEncoding(std::span<const std::uint8_t> cff, double offset, const std::vector<std::string>& glyphNames,
+                  const std::vector<std::string_view>& strings, TGlyphNames& encoding) {
+  encoding.fill(".notdef");
+  const std::size_t glyphs = glyphNames.size();
+  auto e = ReaderAt(cff, offset);
+  const std::uint8_t format = e.U8();
+  if ((format & 0x7F) == 0) {
+    const int count = e.U8();
+    for (int glyph = 1; glyph <= count; ++glyph) {
+      const int code = e.U8();
+      if (static_cast<std::size_t>(glyph) < glyphs) encoding[code] = glyphNames[glyph];
+    }
+  } else if ((format & 0x7F) == 1) {
+    std::size_t glyph = 1;
+    for (int ranges = e.U8(); ranges > 0; --ranges) {
+      const int first = e.U8(), left = e.U8();
+      for (int k = 0; k <= left && first + k < 256; ++k, ++glyph)
+        if (glyph < glyphs) encoding[first + k] = glyphNames[glyph];
+    }
+  }
+  if (format & 0x80) {
+    for (int count = e.U8(); count > 0; --count) {
+      const int code = e.U8();
+      encoding[code] = SidName(e.U16(), strings);
+    }
+  }
+}
+
+// The Font DICT of every glyph of a CID-keyed font, into fdSelect (sized to
+// the glyphs, all 0): format 0 one byte a glyph, format 3 ranges.
+void ReadFDSelect(std::span<const std::uint8_t> cff, double offset, std::vector<std::uint8_t>& fdSelect) {
+  auto s = ReaderAt(cff, offset);
+  const std::uint8_t format = s.U8();
+  if (format == 0) {
+    for (auto& fd : fdSelect) fd = s.U8();
+  } else if (format == 3) {
+    const int glyphs = static_cast<int>(fdSelect.size());
+    const int ranges = s.U16();
+    int first = s.U16();
+    for (int k = 0; k < ranges; ++k) {
+      const std::uint8_t fd = s.U8();
+      const int next = s.U16();
+      for (int glyph = first; glyph < next && glyph < glyphs; ++glyph)
+        if (glyph >= 0) fdSelect[glyph] = fd;
+      first = next;
+    }
+  }
+}
 
 }  // namespace
 
@@ -550,482 +651,71 @@ void TPDFType1Decoder::ReadCFFFont(std::span<const std::uint8_t> cff) {
   FGlobalSubrs.clear();
   for (auto subr : ReadIndex(in)) FGlobalSubrs.emplace_back(subr);
   FCharStringKind = 2;
-  auto sidName = [&](int sid) -> std::string {
-    if (sid >= 0 && sid < 391) return kStandardStrings[sid];
-    if (sid >= 391 && static_cast<std::size_t>(sid - 391) < strings.size()) return std::string(strings[sid - 391]);
-    return {};
-  };
-  auto at = [&](double offset) {
-    base::TByteReader r(cff);
-    if (offset < 0 || offset >= static_cast<double>(cff.size())) throw base::EOutOfData("CFF offset out of range");
-    r.Seek(static_cast<std::size_t>(offset));
-    return r;
-  };
-  auto readSubrs = [&](const TDict& privateDict, double privateOffset, std::vector<std::string>& out) {
-    out.clear();
-    double subrs;
-    if (!DictNumber(privateDict, 19, subrs)) return;
-    auto r = at(privateOffset + subrs);
-    for (auto subr : ReadIndex(r)) out.emplace_back(subr);
-  };
-  auto readPrivate = [&](const TDict& dict, std::vector<std::string>& subrs) {
-    auto it = dict.find(18);
-    if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
-    const double size = it->second[0], offset = it->second[1];
-    if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
-    const TDict privateDict = ParseDict(std::string_view(
-        reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-    readSubrs(privateDict, offset, subrs);
-  };
   // A font set's later fonts replace the earlier ones, so only the last
   // font with charstrings is read: a set of thousands of Top DICTs sharing
   // one large CharStrings INDEX must not be read thousands of times.
-  std::vector<std::string_view> lastFont;
-  for (auto it = topDicts.rbegin(); it != topDicts.rend() && lastFont.empty(); ++it)
-    if (ParseDict(*it).contains(17)) lastFont.push_back(*it);
-  for (std::string_view topBytes : lastFont) {
-    const TDict top = ParseDict(topBytes);
-    FCIDKeyed = top.contains(kOp12 + 30);
-    FFontMatrix = {};
-    if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
-      const double matrix = it->second[0];
-      FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
-      FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
-    }
-    if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
-    double charStringsOffset;
-    FCharStrings.clear();
-    FGlyphNames.clear();
-    FNameIndex.clear();
-    if (!DictNumber(top, 17, charStringsOffset)) continue;
-    auto r = at(charStringsOffset);
-    const auto charStrings = ReadIndex(r);
-    const std::size_t glyphs = charStrings.size();
-    // Charset: the name of every glyph.
-    std::vector<int> sids(glyphs, 0);
-    double charset = 0;
-    DictNumber(top, 15, charset);
-    if (charset >= 3) {
-      auto c = at(charset);
-      const std::uint8_t format = c.U8();
-      std::size_t glyph = 1;
-      if (format == 0) {
-        for (; glyph < glyphs; ++glyph) sids[glyph] = c.U16();
-      } else if (format == 1 || format == 2) {
-        while (glyph < glyphs) {
-          const int first = c.U16();
-          const int left = format == 1 ? c.U8() : c.U16();
-          for (int k = 0; k <= left && glyph < glyphs; ++k) sids[glyph++] = first + k;
-        }
-      }
-    } else {
-      for (std::size_t glyph = 1; glyph < glyphs; ++glyph) sids[glyph] = static_cast<int>(glyph);
-    }
-    for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
-      std::string name =
-          FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : sidName(sids[glyph]));
-      FNameIndex.emplace(name, static_cast<int>(glyph));
-      FGlyphNames.push_back(std::move(name));
-      FCharStrings.emplace_back(charStrings[glyph]);
-    }
-    // Encoding.
-    double encoding = 0;
-    DictNumber(top, 16, encoding);
-    if (encoding >= 2 && !FCIDKeyed) {
-      FBuiltInEncoding.fill(".notdef");
-      auto e = at(encoding);
-      const std::uint8_t format = e.U8();
-      if ((format & 0x7F) == 0) {
-        const int count = e.U8();
-        for (int glyph = 1; glyph <= count; ++glyph) {
-          const int code = e.U8();
-          if (static_cast<std::size_t>(glyph) < glyphs) FBuiltInEncoding[code] = FGlyphNames[glyph];
-        }
-      } else if ((format & 0x7F) == 1) {
-        std::size_t glyph = 1;
-        for (int ranges = e.U8(); ranges > 0; --ranges) {
-          const int first = e.U8(), left = e.U8();
-          for (int k = 0; k <= left && first + k < 256; ++k, ++glyph)
-            if (glyph < glyphs) FBuiltInEncoding[first + k] = FGlyphNames[glyph];
-        }
-      }
-      // The supplement lists further codes of glyphs named by their SID.
-      if (format & 0x80) {
-        for (int count = e.U8(); count > 0; --count) {
-          const int code = e.U8();
-          FBuiltInEncoding[code] = sidName(e.U16());
-        }
-      }
-    }
-    readPrivate(top, FLocalSubrs);
-    if (FCIDKeyed) {
-      FFDSubrs.clear();
-      FFDMatrices.clear();
-      double fdArray, fdSelect;
-      if (DictNumber(top, kOp12 + 36, fdArray)) {
-        auto f = at(fdArray);
-        for (std::string_view fontDict : ReadIndex(f)) {
-          const TDict fd = ParseDict(fontDict);
-          FFDSubrs.emplace_back();
-          readPrivate(fd, FFDSubrs.back());
-          const auto matrix = fd.find(kOp12 + 7);
-          FFDMatrices.push_back(FontDictMatrix(
-              matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
-        }
-      }
-      FFDSelect.assign(glyphs, 0);
-      if (DictNumber(top, kOp12 + 37, fdSelect)) {
-        auto s = at(fdSelect);
-        const std::uint8_t format = s.U8();
-        if (format == 0) {
-          for (auto& fd : FFDSelect) fd = s.U8();
-        } else if (format == 3) {
-          const int ranges = s.U16();
-          int first = s.U16();
-          for (int k = 0; k < ranges; ++k) {
-            const std::uint8_t fd = s.U8();
-            const int next = s.U16();
-            for (int glyph = first; glyph < next && glyph < static_cast<int>(glyphs); ++glyph)
-              if (glyph >= 0) FFDSelect[glyph] = fd;
-            first = next;
-          }
-        }
-      }
-    }
+  for (auto it = topDicts.rbegin(); it != topDicts.rend(); ++it) {
+    TDict top = ParseDict(*it);
+    if (!top.contains(17)) continue;
+    ReadCFFTopDict(cff, top, strings);
+    return;
   }
 }
 
-bool TPDFType1Decoder::DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth) {
-  out.push_back({TGlyphOp::Hsbw, {0, 0}});
-  if (index < 0 || static_cast<std::size_t>(index) >= FCharStrings.size() || FCharStrings[index].empty()) return false;
-  TType2State state;
-  state.Out = &out;
-  state.AccentDepth = accentDepth;
-  DecodeType2(FCharStrings[index], state, 0);
-  return true;
+void TPDFType1Decoder::ReadCFFTopDict(std::span<const std::uint8_t> cff, const TCFFDict& top,
+                                      const std::vector<std::string_view>& strings) {
+  FCIDKeyed = top.contains(kOp12 + 30);
+  FFontMatrix = {};
+  if (auto it = top.find(kOp12 + 7); it != top.end() && !it->second.empty()) {
+    const double matrix = it->second[0];
+    FScale = matrix * 1000 == 0 ? 1.0 : matrix * 1000;
+    FFontMatrix = ThousandthsMatrix(it->second).value_or(TPDFMatrix{FScale, 0, 0, FScale, 0, 0});
+  }
+  if (auto it = top.find(5); it != top.end()) FFontBox = it->second;
+  FCharStrings.clear();
+  FGlyphNames.clear();
+  FNameIndex.clear();
+  double charStringsOffset;
+  if (!DictNumber(top, 17, charStringsOffset)) return;
+  auto r = ReaderAt(cff, charStringsOffset);
+  const auto charStrings = ReadIndex(r);
+  const std::size_t glyphs = charStrings.size();
+  double charset = 0;
+  DictNumber(top, 15, charset);
+  const std::vector<int> sids = ReadCharset(cff, charset, glyphs);
+  for (std::size_t glyph = 0; glyph < glyphs; ++glyph) {
+    std::string name =
+        FCIDKeyed ? "CID:" + std::to_string(sids[glyph]) : (glyph == 0 ? ".notdef" : SidName(sids[glyph], strings));
+    FNameIndex.emplace(name, static_cast<int>(glyph));
+    FGlyphNames.push_back(std::move(name));
+    FCharStrings.emplace_back(charStrings[glyph]);
+  }
+  double encoding = 0;
+  DictNumber(top, 16, encoding);
+  if (encoding >= 2 && !FCIDKeyed) ReadEncoding(cff, encoding, FGlyphNames, strings, FBuiltInEncoding);
+  ReadPrivateSubrs(cff, top, FLocalSubrs);
+  if (FCIDKeyed) ReadCFFFontDicts(cff, top, glyphs);
 }
 
-void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int depth) {
-  if (depth > kMaxType2Depth) return;
-  TGlyphCommands& out = *s.Out;
-  auto& st = s.Stack;
-  auto width = [&](bool oddMeansWidth) {
-    if (s.WidthPending && !st.empty() && (st.size() % 2 == 1) == oddMeansWidth) st.erase(st.begin());
-    s.WidthPending = false;
-  };
-  auto stems = [&]() {
-    width(true);
-    s.Stems += static_cast<int>(st.size() / 2);
-    st.clear();
-  };
-  auto curve = [&](double a, double b, double c, double d, double e, double f) {
-    out.push_back({TGlyphOp::RRCurveTo, {a, b, c, d, e, f}});
-  };
-  auto arg = [&](std::size_t i) { return i < st.size() ? st[i] : 0.0; };
-  for (std::size_t i = 0; i < cs.size() && !s.Ended;) {
-    const int b = static_cast<std::uint8_t>(cs[i++]);
-    if (b == 28 || b >= 32) {
-      if (st.size() >= 513) st.erase(st.begin());  // a hostile charstring cannot grow the stack without end
-      if (b == 28) {
-        if (i + 2 > cs.size()) return;
-        st.push_back(
-            static_cast<std::int16_t>(static_cast<std::uint8_t>(cs[i]) << 8 | static_cast<std::uint8_t>(cs[i + 1])));
-        i += 2;
-      } else if (b <= 246) {
-        st.push_back(b - 139);
-      } else if (b <= 254) {
-        if (i >= cs.size()) return;
-        const int w = static_cast<std::uint8_t>(cs[i++]);
-        st.push_back(b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108);
-      } else {
-        if (i + 4 > cs.size()) return;
-        const std::int32_t v =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint8_t>(cs[i])) << 24 |
-                                      static_cast<std::uint8_t>(cs[i + 1]) << 16 |
-                                      static_cast<std::uint8_t>(cs[i + 2]) << 8 | static_cast<std::uint8_t>(cs[i + 3]));
-        st.push_back(v / 65536.0);
-        i += 4;
-      }
-      continue;
-    }
-    switch (b) {
-      case 1:
-      case 3:
-      case 18:
-      case 23:
-        stems();
-        break;
-      case 19:
-      case 20: {
-        stems();
-        const std::size_t bytes = static_cast<std::size_t>((s.Stems + 7) / 8);
-        i += b == 19 ? std::max<std::size_t>(bytes, 1) : bytes;
-        break;
-      }
-      case 21:
-        width(true);
-        out.push_back({TGlyphOp::RMoveTo, {arg(st.size() - 2), arg(st.size() - 1)}});
-        st.clear();
-        break;
-      case 22:
-        width(false);
-        out.push_back({TGlyphOp::RMoveTo, {arg(st.size() - 1), 0}});
-        st.clear();
-        break;
-      case 4:
-        width(false);
-        out.push_back({TGlyphOp::RMoveTo, {0, arg(st.size() - 1)}});
-        st.clear();
-        break;
-      case 5:
-        for (std::size_t k = 0; k + 1 < st.size(); k += 2) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
-        st.clear();
-        break;
-      case 6:
-      case 7: {
-        bool horizontal = b == 6;
-        for (double d : st) {
-          out.push_back({TGlyphOp::RLineTo, horizontal ? std::vector<double>{d, 0} : std::vector<double>{0, d}});
-          horizontal = !horizontal;
-        }
-        st.clear();
-        break;
-      }
-      case 8:
-        for (std::size_t k = 0; k + 5 < st.size(); k += 6)
-          curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
-        st.clear();
-        break;
-      case 24: {
-        std::size_t k = 0;
-        for (; k + 8 <= st.size(); k += 6) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
-        if (k + 1 < st.size()) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
-        st.clear();
-        break;
-      }
-      case 25: {
-        std::size_t k = 0;
-        for (; k + 8 <= st.size(); k += 2) out.push_back({TGlyphOp::RLineTo, {st[k], st[k + 1]}});
-        if (k + 5 < st.size()) curve(st[k], st[k + 1], st[k + 2], st[k + 3], st[k + 4], st[k + 5]);
-        st.clear();
-        break;
-      }
-      case 26:
-      case 27: {
-        std::size_t k = 0;
-        double extra = 0;
-        if (st.size() % 2 == 1) extra = st[k++];
-        for (; k + 3 < st.size(); k += 4, extra = 0) {
-          if (b == 26)
-            curve(extra, st[k], st[k + 1], st[k + 2], 0, st[k + 3]);
-          else
-            curve(st[k], extra, st[k + 1], st[k + 2], st[k + 3], 0);
-        }
-        st.clear();
-        break;
-      }
-      case 30:
-      case 31: {
-        bool vertical = b == 30;
-        for (std::size_t k = 0; k + 3 < st.size(); k += 4) {
-          const double last = st.size() - k == 5 ? st[k + 4] : 0;
-          if (vertical)
-            curve(0, st[k], st[k + 1], st[k + 2], st[k + 3], last);
-          else
-            curve(st[k], 0, st[k + 1], st[k + 2], last, st[k + 3]);
-          vertical = !vertical;
-        }
-        st.clear();
-        break;
-      }
-      case 10:
-      case 29: {
-        if (st.empty()) break;
-        const std::vector<std::string>* subrs = &FGlobalSubrs;
-        if (b == 10) {
-          subrs = FCIDKeyed && FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDSubrs.size()
-                      ? &FFDSubrs[FGlyphFD]
-                      : &FLocalSubrs;
-        }
-        const double number = st.back() + Bias(subrs->size());
-        st.pop_back();
-        if (FSubrCallBudget <= 0) break;
-        --FSubrCallBudget;
-        if (number >= 0 && number < static_cast<double>(subrs->size()))
-          DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
-        break;
-      }
-      case 11:
-        return;
-      case 14: {
-        if (st.size() >= 4 && s.AccentDepth < kMaxAccentDepth) {
-          width(false);
-          const double adx = arg(st.size() - 4), ady = arg(st.size() - 3);
-          const int bchar = static_cast<int>(arg(st.size() - 2)), achar = static_cast<int>(arg(st.size() - 1));
-          TGlyphNames standard;
-          BuildEncodingNames(0, standard);
-          if (bchar >= 0 && bchar < 256 && achar >= 0 && achar < 256) {
-            TGlyphCommands base, accent;
-            const int fd = FGlyphFD;
-            DecodeType2Glyph(FindCharString(standard[bchar]), base, s.AccentDepth + 1);
-            FGlyphFD = fd;
-            DecodeType2Glyph(FindCharString(standard[achar]), accent, s.AccentDepth + 1);
-            FGlyphFD = fd;
-            for (auto& c : base)
-              if (c.Op != TGlyphOp::Hsbw && c.Op != TGlyphOp::EndChar) out.push_back(c);
-            out.push_back({TGlyphOp::Seac, {0, adx, ady}});
-            for (auto& c : accent)
-              if (c.Op != TGlyphOp::Hsbw && c.Op != TGlyphOp::EndChar) out.push_back(c);
-          }
-        }
-        out.push_back({TGlyphOp::EndChar, {}});
-        s.Ended = true;
-        return;
-      }
-      case 12: {
-        if (i >= cs.size()) return;
-        const int op = static_cast<std::uint8_t>(cs[i++]);
-        auto pop = [&]() {
-          if (st.empty()) return 0.0;
-          const double v = st.back();
-          st.pop_back();
-          return v;
-        };
-        switch (op) {
-          case 3: {
-            const double b2 = pop(), a = pop();
-            st.push_back(a != 0 && b2 != 0);
-            break;
-          }
-          case 4: {
-            const double b2 = pop(), a = pop();
-            st.push_back(a != 0 || b2 != 0);
-            break;
-          }
-          case 5:
-            st.push_back(pop() == 0);
-            break;
-          case 15:
-            st.push_back(pop() == pop());
-            break;
-          case 9:
-            st.push_back(std::fabs(pop()));
-            break;
-          case 10:
-            st.push_back(pop() + pop());
-            break;
-          case 11: {
-            const double b2 = pop(), a = pop();
-            st.push_back(a - b2);
-            break;
-          }
-          case 12: {
-            const double b2 = pop(), a = pop();
-            st.push_back(b2 == 0 ? 0 : a / b2);
-            break;
-          }
-          case 14:
-            st.push_back(-pop());
-            break;
-          case 24:
-            st.push_back(pop() * pop());
-            break;
-          case 26: {
-            const double a = pop();
-            st.push_back(a < 0 ? 0 : std::sqrt(a));
-            break;
-          }
-          case 18:
-            pop();
-            break;
-          case 27: {
-            const double a = pop();
-            st.push_back(a);
-            st.push_back(a);
-            break;
-          }
-          case 28: {
-            const double b2 = pop(), a = pop();
-            st.push_back(b2);
-            st.push_back(a);
-            break;
-          }
-          case 20: {
-            const double index = pop(), value = pop();
-            if (index >= 0 && index <= 32) s.Transient[static_cast<std::size_t>(index)] = value;
-            break;
-          }
-          case 21: {
-            const double index = pop();
-            st.push_back(index >= 0 && index <= 32 ? s.Transient[static_cast<std::size_t>(index)] : 0);
-            break;
-          }
-          case 22: {
-            const double v2 = pop(), v1 = pop(), s2 = pop(), s1 = pop();
-            st.push_back(v1 <= v2 ? s1 : s2);
-            break;
-          }
-          case 23:
-            st.push_back(0.5);
-            break;
-          case 29: {
-            const double index = pop();
-            const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
-            st.push_back(k < st.size() ? st[st.size() - 1 - k] : 0);
-            break;
-          }
-          case 30: {
-            const double j = pop(), n = pop();
-            if (n > 0 && n <= static_cast<double>(st.size())) {
-              const auto count = static_cast<std::ptrdiff_t>(n);
-              const auto shift = ((static_cast<std::ptrdiff_t>(j) % count) + count) % count;
-              std::rotate(st.end() - count, st.end() - shift, st.end());
-            }
-            break;
-          }
-          case 35:
-            out.push_back({TGlyphOp::T2Flex,
-                           {arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8), arg(9), arg(10),
-                            arg(11), arg(12)}});
-            st.clear();
-            break;
-          case 34:
-            out.push_back(
-                {TGlyphOp::T2Flex, {arg(0), 0, arg(1), arg(2), arg(3), 0, arg(4), 0, arg(5), -arg(2), arg(6), 0, 50}});
-            st.clear();
-            break;
-          case 36:
-            out.push_back({TGlyphOp::T2Flex,
-                           {arg(0), arg(1), arg(2), arg(3), arg(4), 0, arg(5), 0, arg(6), arg(7), arg(8),
-                            -(arg(1) + arg(3) + arg(7)), 50}});
-            st.clear();
-            break;
-          case 37: {
-            double dx = 0, dy = 0;
-            for (int k = 0; k < 5; ++k) dx += arg(2 * k), dy += arg(2 * k + 1);
-            std::vector<double> v;
-            v.reserve(13);
-            for (int k = 0; k < 10; ++k) v.push_back(arg(k));
-            if (std::fabs(dx) > std::fabs(dy))
-              v.push_back(arg(10)), v.push_back(-dy);
-            else
-              v.push_back(-dx), v.push_back(arg(10));
-            v.push_back(50);
-            out.push_back({TGlyphOp::T2Flex, v});
-            st.clear();
-            break;
-          }
-          default:
-            st.clear();
-            break;
-        }
-        break;
-      }
-      default:
-        st.clear();
-        break;
+// The Font DICTs of a CID-keyed font, with their subroutines and matrices,
+// and which glyph uses which.
+void TPDFType1Decoder::ReadCFFFontDicts(std::span<const std::uint8_t> cff, const TCFFDict& top, std::size_t glyphs) {
+  FFDSubrs.clear();
+  FFDMatrices.clear();
+  double fdArray, fdSelect;
+  if (DictNumber(top, kOp12 + 36, fdArray)) {
+    auto f = ReaderAt(cff, fdArray);
+    for (std::string_view fontDict : ReadIndex(f)) {
+      const TDict fd = ParseDict(fontDict);
+      FFDSubrs.emplace_back();
+      ReadPrivateSubrs(cff, fd, FFDSubrs.back());
+      const auto matrix = fd.find(kOp12 + 7);
+      FFDMatrices.push_back(FontDictMatrix(
+          matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));
     }
   }
+  FFDSelect.assign(glyphs, 0);
+  if (DictNumber(top, kOp12 + 37, fdSelect)) ReadFDSelect(cff, fdSelect, FFDSelect);
 }
 
 }  // namespace pdf::fonts

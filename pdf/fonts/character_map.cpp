@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "base/error.h"
 
@@ -14,66 +16,85 @@ constexpr std::string_view kWhitespace{"\0\t\n\f\r ", 6};
 // hostile range such as <00000000> <FFFFFFFF> from exhausting memory.
 constexpr std::size_t kMaxMappings = 1u << 20;
 
-std::string TargetBytes(std::uint64_t value, std::size_t size) {
-  std::string bytes(size, '\0');
-  if (size == 2 || size == 4) {
-    for (std::size_t i = 0; i < size; ++i) bytes[size - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  } else {
-    // Other lengths keep the value's leading bytes.
-    std::string full(4, '\0');
-    for (int i = 0; i < 4; ++i) full[3 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    for (std::size_t i = 0; i < size && i < 4; ++i) bytes[i] = full[i];
-  }
-  return bytes;
-}
+bool IsHexToken(const std::string& token) { return token.size() >= 2 && token.front() == '<' && token.back() == '>'; }
 
-int TokenByteCount(const std::string& token) { return static_cast<int>((token.size() - 2) / 2); }
+// The bytes of a code or target that a hex token stands for.
+int ByteCountOf(const std::string& hexToken) { return static_cast<int>((hexToken.size() - 2) / 2); }
 
+// A decimal integer, with blanks around it and an optional sign.
 bool ParseDecimal(const std::string& token, std::int64_t& value) {
-  std::size_t begin = token.find_first_not_of(' ');
-  std::size_t end = token.find_last_not_of(' ');
+  const std::size_t begin = token.find_first_not_of(' ');
   if (begin == std::string::npos) return false;
-  std::string_view digits(token.data() + begin, end - begin + 1);
+  std::string_view digits(token.data() + begin, token.find_last_not_of(' ') - begin + 1);
   bool negative = false;
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+  if (digits[0] == '-' || digits[0] == '+') {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  if (digits.empty() || digits.size() > 18) return false;
-  std::int64_t result = 0;
+  if (digits.empty()) return false;
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  std::uint64_t result = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
+    result = result * 10 + static_cast<unsigned>(c - '0');
+    if (result > kLimit) return false;
   }
-  value = negative ? -result : result;
+  if (!negative && result == kLimit) return false;
+  value = negative ? static_cast<std::int64_t>(0 - result) : static_cast<std::int64_t>(result);
   return true;
 }
 
-}  // namespace
-
-bool IsHexToken(const std::string& token) { return token.size() >= 2 && token.front() == '<' && token.back() == '>'; }
-
-bool IsCMapNumber(const std::string& token) {
-  if (IsHexToken(token)) {
-    if (token.size() == 2 || token.size() > 2 + 16) return false;
-    for (std::size_t i = 1; i + 1 < token.size(); ++i)
-      if (!std::isxdigit(static_cast<unsigned char>(token[i]))) return false;
-    return token.size() < 2 + 16 || token[1] < '8';
-  }
-  std::int64_t value;
-  return ParseDecimal(token, value) && value >= 0;
+// A hex token's value when its digits form a number of at most 63 bits.
+std::optional<std::uint64_t> HexValue(const std::string& token) {
+  std::string_view digits(token.data() + 1, token.size() - 2);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+  if (digits.size() > 16 || (digits.size() == 16 && digits[0] >= '8')) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) value = value << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  return value;
 }
 
-std::uint32_t CMapNumber(const std::string& token) {
+// A token in a number position: a hex token that holds a number, or a
+// decimal integer that is not negative, gives its low 32 bits; other hex
+// tokens and negative integers give nothing, and their entry is skipped.
+// Anything else, such as a name, raises base::EConversion.
+std::optional<std::uint32_t> NumberAt(const std::string& token) {
   if (IsHexToken(token)) {
-    if (!IsCMapNumber(token)) throw base::EConversion("bad hex number in CMap");
-    std::uint64_t value = std::stoull(token.substr(1, token.size() - 2), nullptr, 16);
-    return static_cast<std::uint32_t>(value);
+    const auto value = HexValue(token);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
   }
-  std::int64_t value;
+  std::int64_t value = 0;
   if (!ParseDecimal(token, value)) throw base::EConversion("bad number in CMap: " + token.substr(0, 40));
+  if (value < 0) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
+
+// The bytes a destination token stands for: a hex token one byte per two
+// digits, a number 1, 2 or 4 big-endian bytes by its size.
+std::string DestinationBytes(const std::string& token, std::uint32_t value) {
+  std::string bytes;
+  if (IsHexToken(token)) {
+    for (std::size_t i = 1; i + 1 < token.size(); i += 2) {
+      const char pair[3] = {token[i], i + 2 < token.size() ? token[i + 1] : '0', '\0'};
+      bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+    }
+    return bytes;
+  }
+  const int size = value < 256 ? 1 : value < 65536 ? 2 : 4;
+  for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  return bytes;
+}
+
+void SetBigEndian(std::string& target, std::uint64_t value) {
+  for (std::size_t i = 0; i < target.size(); ++i)
+    target[target.size() - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
 
 void TPDFCharacterMap::AddMapping(int inputSize, std::uint32_t code, const std::string& target) {
   if (FMappingCount >= kMaxMappings) return;
@@ -203,24 +224,55 @@ std::string TPDFCharacterMapParser::NextEntryToken(TPDFByteBuffer& buffer) {
 
 void TPDFCharacterMapParser::DestinationEntry(const std::string& low, const std::string& high,
                                               const std::string& destination, TPDFCharacterMap& map) {
-  const bool numbers =
-      low.size() == high.size() && IsCMapNumber(low) && IsCMapNumber(high) && IsCMapNumber(destination);
-  if (!numbers) {
-    // Outside number positions only malformed tokens get here; a name raises.
-    CMapNumber(low), CMapNumber(high), CMapNumber(destination);
-    return;
-  }
-  const std::uint32_t lo = CMapNumber(low), hi = CMapNumber(high);
-  std::uint64_t value = CMapNumber(destination);
+  const auto lo = NumberAt(low), hi = NumberAt(high), value = NumberAt(destination);
   if (IsHexToken(low) && low.size() == 4) map.SingleByte = true;
-  map.AddDestinationRange(lo, hi, static_cast<std::uint32_t>(value));
-  const int n = IsHexToken(low) ? TokenByteCount(low) : 0;
-  if (n == 0 || hi < lo) return;
-  const std::size_t targetSize = n == 1 ? 2 : static_cast<std::size_t>(n);
-  for (std::uint64_t code = lo; code <= hi; ++code, ++value) {
-    map.AddMapping(n, static_cast<std::uint32_t>(code), TargetBytes(value, targetSize));
-    if (code - lo >= kMaxMappings) break;
+  if (low.size() != high.size() || !lo || !hi || !value) return;
+  map.AddDestinationRange(*lo, *hi, *value);
+  // Codes written in decimal have no byte count and give no mappings.
+  const int n = IsHexToken(low) ? ByteCountOf(low) : 0;
+  if (n == 0 || *hi < *lo) return;
+  std::string target = DestinationBytes(destination, *value);
+  target.resize(n == 1 ? 2 : static_cast<std::size_t>(n), '\0');
+  // Targets of two or four bytes count up from the destination; others keep
+  // the destination's leading bytes.
+  const bool counts = target.size() == 2 || target.size() == 4;
+  std::uint64_t next = *value;
+  for (std::uint64_t code = *lo; code <= *hi; ++code, ++next) {
+    if (counts) SetBigEndian(target, next);
+    map.AddMapping(n, static_cast<std::uint32_t>(code), target);
+    if (code - *lo >= kMaxMappings) break;
   }
+}
+
+// A bfrange whose destinations stand in an array, one for each code.
+void TPDFCharacterMapParser::DestinationArray(TPDFByteBuffer& buffer, const std::string& low, const std::string& high,
+                                              TPDFCharacterMap& map) {
+  const auto lo = NumberAt(low), hi = NumberAt(high);
+  const int digits = IsHexToken(low) ? static_cast<int>(low.size()) - 2 : 4;
+  bool closed = false;
+  for (std::uint64_t code = lo.value_or(0); lo && hi && code <= *hi; ++code) {
+    std::string item = NextEntryToken(buffer);
+    // A short array ends the range rather than its CMap.
+    if (item.empty() || item == "]") {
+      closed = true;
+      break;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "<%0*llX>", digits, static_cast<unsigned long long>(code));
+    DestinationEntry(text, text, item, map);
+    if (code - *lo >= kMaxMappings) break;
+  }
+  while (!closed) {
+    const std::string token = NextEntryToken(buffer);
+    closed = token.empty() || token == "]";
+  }
+}
+
+void TPDFCharacterMapParser::CIDEntry(const std::string& low, const std::string& high, const std::string& cid,
+                                      TPDFCharacterMap& map) {
+  if (IsHexToken(low) && low.size() == 4) map.SingleByte = true;
+  const auto lo = NumberAt(low), hi = NumberAt(high), value = NumberAt(cid);
+  if (low.size() == high.size() && lo && hi && value) map.AddCIDRange(*lo, *hi, *value);
 }
 
 void TPDFCharacterMapParser::ReadBlock(TPDFByteBuffer& buffer, const std::string& keyword, int count,
@@ -231,41 +283,28 @@ void TPDFCharacterMapParser::ReadBlock(TPDFByteBuffer& buffer, const std::string
     if (first.empty() || first == end) return;
     if (keyword == "begincodespacerange") {
       std::string high = NextEntryToken(buffer);
-      const std::uint32_t lo = CMapNumber(first), hi = CMapNumber(high);
-      map.AddCodespaceRange(lo, hi, IsHexToken(first) ? TokenByteCount(first) : 0);
+      const auto lo = NumberAt(first), hi = NumberAt(high);
+      if (lo && hi) map.AddCodespaceRange(*lo, *hi, IsHexToken(first) ? ByteCountOf(first) : 0);
     } else if (keyword == "beginbfchar") {
       DestinationEntry(first, first, NextEntryToken(buffer), map);
     } else if (keyword == "beginbfrange") {
       std::string high = NextEntryToken(buffer);
       std::string destination = NextEntryToken(buffer);
-      if (destination == "[") {
-        const std::uint32_t lo = CMapNumber(first), hi = CMapNumber(high);
-        const int digits = IsHexToken(first) ? static_cast<int>(first.size()) - 2 : 4;
-        bool closed = false;
-        for (std::uint64_t code = lo; code <= hi && code - lo < kMaxMappings; ++code) {
-          std::string item = NextEntryToken(buffer);
-          if (item.empty() || item == "]") {
-            closed = true;
-            break;
-          }
-          char text[24];
-          std::snprintf(text, sizeof text, "<%0*llX>", digits, static_cast<unsigned long long>(code));
-          DestinationEntry(text, text, item, map);
-        }
-        for (std::string token; !closed;) {
-          token = NextEntryToken(buffer);
-          closed = token.empty() || token == "]";
-        }
-      } else {
+      if (destination == "[")
+        DestinationArray(buffer, first, high, map);
+      else
         DestinationEntry(first, high, destination, map);
-      }
-    } else {  // begincidchar, begincidrange
-      std::string high = keyword == "begincidchar" ? first : NextEntryToken(buffer);
+    } else if (keyword == "begincidchar") {
+      CIDEntry(first, first, NextEntryToken(buffer), map);
+    } else {  // begincidrange
+      std::string high = NextEntryToken(buffer);
       std::string cid = NextEntryToken(buffer);
-      if (cid == "[") return;
-      if (IsHexToken(first) && first.size() == 4) map.SingleByte = true;
-      const std::uint32_t lo = CMapNumber(first), hi = CMapNumber(high), value = CMapNumber(cid);
-      if (first.size() == high.size()) map.AddCIDRange(lo, hi, value);
+      if (cid == "[") {
+        // CIDs in an array are not read; the block's entries end here.
+        if (IsHexToken(first) && first.size() == 4) map.SingleByte = true;
+        return;
+      }
+      CIDEntry(first, high, cid, map);
     }
     --count;
   }

@@ -82,14 +82,10 @@ class TPDFCharacterMapParser {
   void ReadBlock(TPDFByteBuffer& buffer, const std::string& keyword, int count, TPDFCharacterMap& map);
   void DestinationEntry(const std::string& low, const std::string& high, const std::string& destination,
                         TPDFCharacterMap& map);
+  void DestinationArray(TPDFByteBuffer& buffer, const std::string& low, const std::string& high, TPDFCharacterMap& map);
+  void CIDEntry(const std::string& low, const std::string& high, const std::string& cid, TPDFCharacterMap& map);
 };
 
 std::unique_ptr<TPDFCharacterMap> ParseCMapText(std::string_view text);
-
-// Number tokens of CMap text: <hex> or a non-negative decimal. Raises
-// base::EConversion for anything else.
-std::uint32_t CMapNumber(const std::string& token);
-bool IsCMapNumber(const std::string& token);
-bool IsHexToken(const std::string& token);
 
 }  // namespace pdf::fonts

@@ -152,10 +152,10 @@ TCIDWidths TPDFFontCollection::LoadBuiltInCIDWidths(int dw) {
 
 std::unique_ptr<TPDFWordPairList> TPDFFontCollection::LoadCIDToGIDMap(std::string_view bytes) {
   auto map = std::make_unique<TPDFWordPairList>();
+  // CIDs are added in ascending order, so the list is sorted as it stands.
   for (std::size_t i = 0; 2 * i + 1 < bytes.size() && i <= 0xFFFF; ++i)
-    map->emplace_back(static_cast<std::uint16_t>(i),
-                      static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) << 8 |
-                                                 static_cast<std::uint8_t>(bytes[2 * i + 1])));
+    map->Add(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) << 8 |
+                                                                       static_cast<std::uint8_t>(bytes[2 * i + 1])));
   return map;
 }
 

@@ -93,6 +93,16 @@ class TPDFFontCollection {
   int FindFontIndex(int id) const;
   void SortFontIds();
   std::string ReadStream(const TFontObjectPtr& stream, int reference) const;
+  void ReadFontEntries(TLoad& load);
+  void ReadEncoding(TLoad& load);
+  void ReadFontBox(TLoad& load, const TFontObjectPtr& box) const;
+  void ReadCIDFontEntries(TLoad& load);
+  void ReadEncodingCMap(TLoad& load);
+  void LoadFontProgram(TLoad& load);
+  void LoadDescendant(TLoad& load);
+  void ReadSimpleWidths(TLoad& load);
+  void ReadCIDMetrics(TLoad& load);
+  TPDFFontCollectionData& AddRecord(TLoad& load);
   void LoadType1Family(TLoad& load);
   void LoadTrueTypeFamily(TLoad& load);
   void SubstituteCJK(TLoad& load, bool trueTypeTable);

@@ -66,6 +66,9 @@ double MetricOf(const TFontObjectPtr& o) {
   return std::fabs(*value) <= 1 ? *value * 1000 : std::nearbyint(*value);
 }
 
+// The object number of an indirect reference, 0 for a direct object.
+int ReferenceNumber(const TFontObjectPtr& raw) { return raw && raw->Is(TKind::Reference) ? raw->ObjectNumber : 0; }
+
 std::span<const std::uint8_t> BytesOf(const std::string& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
 }
@@ -76,192 +79,227 @@ void TPDFFontCollection::LoadFontDictionary(const TFontObjectPtr& fontObject, co
   // A Type0 font that names itself (or a Type0) as its descendant ends here.
   if (FLoadDepth >= kMaxType0Depth) return;
   base::TDepthGuard guard(FLoadDepth, kMaxType0Depth);
-  auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
   TLoad load;
   load.Parent = parent;
   BuildEncodingNames(0, load.GlyphNames);
-  load.Font = resolve(fontObject);
-  const TFontObjectPtr& font = load.Font;
-  bool type0 = false;
-  std::size_t recordsBefore = FFonts.size();
-  if (font && font->Is(TKind::Dictionary)) {
-    if (auto d = resolve(font->Get("FontDescriptor")); d && d->Is(TKind::Dictionary)) load.Descriptor = d;
-    if (load.Descriptor)
-      if (auto missing = NumberOf(resolve(load.Descriptor->Get("MissingWidth")))) load.Widths.fill(*missing);
-    if (auto name = NameOf(resolve(font->Get("BaseFont")))) load.FontName = *name;
-    if (auto encoding = resolve(font->Get("Encoding"))) {
-      if (encoding->Is(TKind::Name)) {
-        load.EncodingName = encoding->Text;
-      } else if (encoding->Is(TKind::Dictionary)) {
-        if (auto base = NameOf(resolve(encoding->Get("BaseEncoding")))) load.EncodingName = *base;
-        if (auto differences = resolve(encoding->Get("Differences")); differences && differences->Is(TKind::Array)) {
-          load.HasDifferences = true;
-          for (const TFontObjectPtr& item : differences->Items) {
-            const TFontObjectPtr value = resolve(item);
-            if (auto number = NumberOf(value))
-              load.Differences.emplace_back(static_cast<std::int64_t>(std::nearbyint(*number)));
-            else if (auto name = NameOf(value))
-              load.Differences.emplace_back(*name);
-          }
-        }
-      }
-      if (!load.EncodingName.empty()) load.EncodingKind = EncodingKindOf(load.EncodingName);
-    }
-    BuildEncodingNames(load.EncodingKind, load.GlyphNames);
-    auto readBox = [&](const TFontObjectPtr& box) {
-      if (!box || !box->Is(TKind::Array) || box->Items.size() != 4) return;
-      const int slots[4] = {0, 3, 2, 1};  // llx lly urx ury -> left, top, right, bottom
-      for (int i = 0; i < 4; ++i)
-        if (auto v = NumberOf(resolve(box->Items[i]))) load.FontBox[slots[i]] = static_cast<int>(std::nearbyint(*v));
-    };
-    readBox(resolve(font->Get("FontBBox")));
-    if (auto subtype = NameOf(resolve(font->Get("Subtype")))) load.Subtype = *subtype;
-
+  load.Font = ResolveReference(fontObject);
+  // Anything but a dictionary gives a record with the starting values.
+  if (load.Font && load.Font->Is(TKind::Dictionary)) {
+    ReadFontEntries(load);
     const bool cidFont = load.Subtype == "CIDFontType0" || load.Subtype == "CIDFontType2";
-    if (cidFont) {
-      if (auto info = resolve(font->Get("CIDSystemInfo")); info && info->Is(TKind::Dictionary)) {
-        auto text = [&](const char* key) {
-          auto v = resolve(info->Get(key));
-          return v && v->Is(TKind::String) ? v->Text : std::string();
-        };
-        const auto supplement = NumberOf(resolve(info->Get("Supplement")));
-        load.CIDSystemInfo = text("Registry") + "-" + text("Ordering") + "-" +
-                             (supplement ? std::to_string(static_cast<long long>(*supplement)) : std::string());
-      }
-      if (parent) {
-        const TFontObjectPtr& raw = parent->Get("Encoding");
-        if (auto encoding = resolve(raw)) {
-          if (encoding->Is(TKind::Name)) {
-            load.EncodingCMapName = encoding->Text;
-          } else if (encoding->Is(TKind::Stream)) {
-            const std::string text = ReadStream(encoding, raw && raw->Is(TKind::Reference) ? raw->ObjectNumber : 0);
-            if (auto name = NameOf(resolve(encoding->Get("CMapName")))) {
-              load.EncodingCMapName = *name;
-              // Embedded CMaps are told apart by their stream, not by a name two files may share.
-              const std::string key =
-                  raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
-              if (!name->empty()) {
-                load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
-                if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
-              }
-            }
-          }
-        }
-      }
-      if (!load.EncodingCMapName.empty() && load.EncodingCMapIndex < 0)
-        load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
-      if (load.Descriptor)
-        if (auto style = resolve(load.Descriptor->Get("Style")); style && style->Is(TKind::Dictionary))
-          if (auto panose = resolve(style->Get("Panose")); panose && panose->Is(TKind::String))
-            load.Panose = panose->Text;
+    if (cidFont) ReadCIDFontEntries(load);
+    if (load.Subtype == "Type0") {
+      const std::size_t recordsBefore = FFonts.size();
+      LoadDescendant(load);
+      if (load.HasDifferences) ApplyDifferences(load.GlyphNames, load.Differences);
+      // A Type0 font without a descendant changes no other font's record.
+      if (FFonts.size() == recordsBefore) return;
+      TPDFFontCollectionData& record = *FFonts.back();
+      record.Composite = true;
+      FinishUnicode(record, load);
+      return;
     }
-
-    const std::string& subtype = load.Subtype;
-    if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
-      if (load.Descriptor) readBox(resolve(load.Descriptor->Get("FontBBox")));
-      LoadType1Family(load);
-    } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
-      if (load.Descriptor) readBox(resolve(load.Descriptor->Get("FontBBox")));
-      LoadTrueTypeFamily(load);
-    } else if (subtype == "Type3") {
-      if (LoadFontPrograms) {
-        auto type3 = std::make_unique<TPDFType3Rasterizer>();
-        type3->Load(font, resolve, [this](const TFontObjectPtr& s, int r) { return ReadStream(s, r); });
-        load.Rasterizer = std::move(type3);
-      }
-    } else if (subtype == "Type0") {
-      type0 = true;
-      if (auto descendants = resolve(font->Get("DescendantFonts"));
-          descendants && descendants->Is(TKind::Array) && descendants->Items.size() == 1) {
-        recordsBefore = FFonts.size();
-        LoadFontDictionary(descendants->Items[0], font);
-      }
-    }
-    if (!type0) SubstituteLastResort(load);
+    LoadFontProgram(load);
+    SubstituteLastResort(load);
     if (load.HasDifferences) ApplyDifferences(load.GlyphNames, load.Differences);
     if (load.StandardIndex > 0) {
       GetStandardWidths(load.StandardIndex, load.GlyphNames, load.Widths);
       KeepBaseWidthsOfNotdef(load);
     }
+    if (cidFont)
+      ReadCIDMetrics(load);
+    else
+      ReadSimpleWidths(load);
+  }
+  FinishUnicode(AddRecord(load), load);
+}
 
-    if (!cidFont && !type0) {
-      const auto first = NumberOf(resolve(font->Get("FirstChar")));
-      const auto last = NumberOf(resolve(font->Get("LastChar")));
-      const auto widths = resolve(font->Get("Widths"));
-      if (first && last && widths && widths->Is(TKind::Array)) {
-        double missing = 0;
-        if (load.Descriptor)
-          if (auto m = NumberOf(resolve(load.Descriptor->Get("MissingWidth")))) missing = *m;
-        load.Widths.fill(missing);
-        const double lastCode = std::min(*last, 255.0);
-        for (std::size_t i = 0; i < widths->Items.size(); ++i) {
-          const double code = std::nearbyint(*first) + static_cast<double>(i);
-          if (code > lastCode) break;
-          if (code < 0) continue;
-          const auto value = NumberOf(resolve(widths->Items[i]));
-          load.Widths[static_cast<std::size_t>(code)] = value.value_or(0);
-        }
+// The entries that every kind of font dictionary may carry.
+void TPDFFontCollection::ReadFontEntries(TLoad& load) {
+  const TFontObjectPtr& font = load.Font;
+  if (auto d = ResolveReference(font->Get("FontDescriptor")); d && d->Is(TKind::Dictionary)) load.Descriptor = d;
+  if (load.Descriptor)
+    if (auto missing = NumberOf(ResolveReference(load.Descriptor->Get("MissingWidth")))) load.Widths.fill(*missing);
+  if (auto name = NameOf(ResolveReference(font->Get("BaseFont")))) load.FontName = *name;
+  ReadEncoding(load);
+  BuildEncodingNames(load.EncodingKind, load.GlyphNames);
+  ReadFontBox(load, font->Get("FontBBox"));
+  if (auto subtype = NameOf(ResolveReference(font->Get("Subtype")))) load.Subtype = *subtype;
+}
+
+// /Encoding as a name, or as a dictionary with a base encoding and /Differences.
+void TPDFFontCollection::ReadEncoding(TLoad& load) {
+  auto encoding = ResolveReference(load.Font->Get("Encoding"));
+  if (!encoding) return;
+  if (encoding->Is(TKind::Name)) {
+    load.EncodingName = encoding->Text;
+  } else if (encoding->Is(TKind::Dictionary)) {
+    if (auto base = NameOf(ResolveReference(encoding->Get("BaseEncoding")))) load.EncodingName = *base;
+    if (auto differences = ResolveReference(encoding->Get("Differences"));
+        differences && differences->Is(TKind::Array)) {
+      load.HasDifferences = true;
+      for (const TFontObjectPtr& item : differences->Items) {
+        const TFontObjectPtr value = ResolveReference(item);
+        if (auto number = NumberOf(value))
+          load.Differences.emplace_back(static_cast<std::int64_t>(std::nearbyint(*number)));
+        else if (auto name = NameOf(value))
+          load.Differences.emplace_back(*name);
       }
     }
-    if (cidFont) {
-      const int dw = static_cast<int>(std::nearbyint(NumberOf(resolve(font->Get("DW"))).value_or(1000)));
-      // The built-in Heisei table comes first; a /W of the font still overrides it.
-      if (subtype == "CIDFontType0" && load.FontName.starts_with("HeiseiKakuGo-W5")) {
-        load.CIDWidths = LoadBuiltInCIDWidths(dw);
-        const TCIDWidths own = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
-        for (const auto& [cid, width] : own.Widths) load.CIDWidths->Widths[cid] = width;
-      } else {
-        load.CIDWidths = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
-      }
-      if (auto dw2 = resolve(font->Get("DW2")); dw2 && dw2->Is(TKind::Array) && dw2->Items.size() == 2)
-        if (auto origin = NumberOf(resolve(dw2->Items[0]))) {
-          load.VerticalOriginY = static_cast<int>(std::nearbyint(*origin));
-          load.VerticalAdvance = static_cast<int>(std::nearbyint(NumberOf(resolve(dw2->Items[1])).value_or(-1000)));
-        }
-      if (subtype == "CIDFontType2") {
-        const TFontObjectPtr& raw = font->Get("CIDToGIDMap");
-        if (auto map = resolve(raw)) {
-          if (map->Is(TKind::Stream)) {
-            load.OwnedCodeMap = LoadCIDToGIDMap(ReadStream(map, raw->Is(TKind::Reference) ? raw->ObjectNumber : 0));
-            load.CodeMap = load.OwnedCodeMap.get();
-          } else if (map->Is(TKind::Name) && load.EncodingCMapName.empty()) {
-            load.EncodingCMapName = map->Text;
-          }
-        }
-      }
-    }
-  } else {
-    // Not a dictionary: a record with the starting values.
   }
+  if (!load.EncodingName.empty()) load.EncodingKind = EncodingKindOf(load.EncodingName);
+}
 
-  TPDFFontCollectionData* record = nullptr;
-  if (type0) {
-    // A Type0 font without a descendant changes no other font's record.
-    if (FFonts.size() == recordsBefore) return;
-    record = FFonts.back().get();
-    record->Composite = true;
-  } else {
-    auto fresh = std::make_unique<TPDFFontCollectionData>();
-    fresh->Widths = load.Widths;
-    fresh->VerticalOriginY = load.VerticalOriginY;
-    fresh->VerticalAdvance = load.VerticalAdvance;
-    fresh->FontName = load.FontName;
-    fresh->Rasterizer = std::move(load.Rasterizer);
-    fresh->GlyphNames = load.GlyphNames;
-    fresh->CIDWidths = load.CIDWidths;
-    fresh->Ascent = load.Ascent;
-    fresh->Descent = load.Descent;
-    fresh->FontBox = load.FontBox;
-    fresh->CodeMap = load.CodeMap;
-    fresh->OwnedCodeMap = std::move(load.OwnedCodeMap);
-    fresh->EncodingCMapIndex = load.EncodingCMapIndex;
-    fresh->EncodingCMapName = load.EncodingCMapName;
-    fresh->CIDSystemInfo = load.CIDSystemInfo;
-    fresh->Subtype = load.Subtype;
-    FFonts.push_back(std::move(fresh));
-    record = FFonts.back().get();
+// A box of four numbers (llx lly urx ury) as left, top, right, bottom; a
+// number that is missing keeps what was there.
+void TPDFFontCollection::ReadFontBox(TLoad& load, const TFontObjectPtr& boxObject) const {
+  const TFontObjectPtr box = ResolveReference(boxObject);
+  if (!box || !box->Is(TKind::Array) || box->Items.size() != 4) return;
+  const int slots[4] = {0, 3, 2, 1};
+  for (int i = 0; i < 4; ++i)
+    if (auto v = NumberOf(ResolveReference(box->Items[i])))
+      load.FontBox[slots[i]] = static_cast<int>(std::nearbyint(*v));
+}
+
+// What a CIDFont adds: its character collection, the encoding CMap of its
+// Type0 parent and the Panose class that guides substitution.
+void TPDFFontCollection::ReadCIDFontEntries(TLoad& load) {
+  const TFontObjectPtr& font = load.Font;
+  if (auto info = ResolveReference(font->Get("CIDSystemInfo")); info && info->Is(TKind::Dictionary)) {
+    auto text = [&](const char* key) {
+      auto v = ResolveReference(info->Get(key));
+      return v && v->Is(TKind::String) ? v->Text : std::string();
+    };
+    const auto supplement = NumberOf(ResolveReference(info->Get("Supplement")));
+    load.CIDSystemInfo = text("Registry") + "-" + text("Ordering") + "-" +
+                         (supplement ? std::to_string(static_cast<long long>(*supplement)) : std::string());
   }
-  FinishUnicode(*record, load);
+  if (load.Parent) ReadEncodingCMap(load);
+  if (!load.EncodingCMapName.empty() && load.EncodingCMapIndex < 0)
+    load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
+  if (load.Descriptor)
+    if (auto style = ResolveReference(load.Descriptor->Get("Style")); style && style->Is(TKind::Dictionary))
+      if (auto panose = ResolveReference(style->Get("Panose")); panose && panose->Is(TKind::String))
+        load.Panose = panose->Text;
+}
+
+// The parent's /Encoding: a predefined CMap's name, or an embedded CMap.
+void TPDFFontCollection::ReadEncodingCMap(TLoad& load) {
+  const TFontObjectPtr& raw = load.Parent->Get("Encoding");
+  auto encoding = ResolveReference(raw);
+  if (!encoding) return;
+  if (encoding->Is(TKind::Name)) {
+    load.EncodingCMapName = encoding->Text;
+    return;
+  }
+  if (!encoding->Is(TKind::Stream)) return;
+  const std::string text = ReadStream(encoding, ReferenceNumber(raw));
+  auto name = NameOf(ResolveReference(encoding->Get("CMapName")));
+  if (!name) return;
+  load.EncodingCMapName = *name;
+  // Embedded CMaps are told apart by their stream, not by a name two files may share.
+  const std::string key = raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
+  if (name->empty()) return;
+  load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
+  if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
+}
+
+// The glyph source of a simple font or a CIDFont, by subtype.
+void TPDFFontCollection::LoadFontProgram(TLoad& load) {
+  const std::string& subtype = load.Subtype;
+  if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
+    if (load.Descriptor) ReadFontBox(load, load.Descriptor->Get("FontBBox"));
+    LoadType1Family(load);
+  } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
+    if (load.Descriptor) ReadFontBox(load, load.Descriptor->Get("FontBBox"));
+    LoadTrueTypeFamily(load);
+  } else if (subtype == "Type3" && LoadFontPrograms) {
+    auto type3 = std::make_unique<TPDFType3Rasterizer>();
+    type3->Load(
+        load.Font, [this](const TFontObjectPtr& o) { return ResolveReference(o); },
+        [this](const TFontObjectPtr& s, int r) { return ReadStream(s, r); });
+    load.Rasterizer = std::move(type3);
+  }
+}
+
+// A Type0 font's one descendant, loaded with the Type0 font as its parent.
+void TPDFFontCollection::LoadDescendant(TLoad& load) {
+  if (auto descendants = ResolveReference(load.Font->Get("DescendantFonts"));
+      descendants && descendants->Is(TKind::Array) && descendants->Items.size() == 1)
+    LoadFontDictionary(descendants->Items[0], load.Font);
+}
+
+// /FirstChar, /LastChar and /Widths of a simple font, over /MissingWidth.
+void TPDFFontCollection::ReadSimpleWidths(TLoad& load) {
+  const TFontObjectPtr& font = load.Font;
+  const auto first = NumberOf(ResolveReference(font->Get("FirstChar")));
+  const auto last = NumberOf(ResolveReference(font->Get("LastChar")));
+  const auto widths = ResolveReference(font->Get("Widths"));
+  if (!first || !last || !widths || !widths->Is(TKind::Array)) return;
+  double missing = 0;
+  if (load.Descriptor)
+    if (auto m = NumberOf(ResolveReference(load.Descriptor->Get("MissingWidth")))) missing = *m;
+  load.Widths.fill(missing);
+  const double lastCode = std::min(*last, 255.0);
+  for (std::size_t i = 0; i < widths->Items.size(); ++i) {
+    const double code = std::nearbyint(*first) + static_cast<double>(i);
+    if (code > lastCode) break;
+    if (code < 0) continue;
+    const auto value = NumberOf(ResolveReference(widths->Items[i]));
+    load.Widths[static_cast<std::size_t>(code)] = value.value_or(0);
+  }
+}
+
+// /DW, /W and /DW2 of a CIDFont, and the /CIDToGIDMap of a CIDFontType2.
+void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
+  const TFontObjectPtr& font = load.Font;
+  auto resolve = [this](const TFontObjectPtr& o) { return ResolveReference(o); };
+  const int dw = static_cast<int>(std::nearbyint(NumberOf(resolve(font->Get("DW"))).value_or(1000)));
+  // The built-in Heisei table comes first; a /W of the font still overrides it.
+  if (load.Subtype == "CIDFontType0" && load.FontName.starts_with("HeiseiKakuGo-W5")) {
+    load.CIDWidths = LoadBuiltInCIDWidths(dw);
+    const TCIDWidths own = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
+    for (const auto& [cid, width] : own.Widths) load.CIDWidths->Widths[cid] = width;
+  } else {
+    load.CIDWidths = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
+  }
+  if (auto dw2 = resolve(font->Get("DW2")); dw2 && dw2->Is(TKind::Array) && dw2->Items.size() == 2)
+    if (auto origin = NumberOf(resolve(dw2->Items[0]))) {
+      load.VerticalOriginY = static_cast<int>(std::nearbyint(*origin));
+      load.VerticalAdvance = static_cast<int>(std::nearbyint(NumberOf(resolve(dw2->Items[1])).value_or(-1000)));
+    }
+  if (load.Subtype != "CIDFontType2") return;
+  const TFontObjectPtr& raw = font->Get("CIDToGIDMap");
+  if (auto map = resolve(raw)) {
+    if (map->Is(TKind::Stream)) {
+      load.OwnedCodeMap = LoadCIDToGIDMap(ReadStream(map, ReferenceNumber(raw)));
+      load.CodeMap = load.OwnedCodeMap.get();
+    } else if (map->Is(TKind::Name) && load.EncodingCMapName.empty()) {
+      load.EncodingCMapName = map->Text;
+    }
+  }
+}
+
+TPDFFontCollectionData& TPDFFontCollection::AddRecord(TLoad& load) {
+  auto fresh = std::make_unique<TPDFFontCollectionData>();
+  fresh->Widths = load.Widths;
+  fresh->VerticalOriginY = load.VerticalOriginY;
+  fresh->VerticalAdvance = load.VerticalAdvance;
+  fresh->FontName = load.FontName;
+  fresh->Rasterizer = std::move(load.Rasterizer);
+  fresh->GlyphNames = load.GlyphNames;
+  fresh->CIDWidths = load.CIDWidths;
+  fresh->Ascent = load.Ascent;
+  fresh->Descent = load.Descent;
+  fresh->FontBox = load.FontBox;
+  fresh->CodeMap = load.CodeMap;
+  fresh->OwnedCodeMap = std::move(load.OwnedCodeMap);
+  fresh->EncodingCMapIndex = load.EncodingCMapIndex;
+  fresh->EncodingCMapName = load.EncodingCMapName;
+  fresh->CIDSystemInfo = load.CIDSystemInfo;
+  fresh->Subtype = load.Subtype;
+  FFonts.push_back(std::move(fresh));
+  return *FFonts.back();
 }
 
 void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& load) {
@@ -269,7 +307,7 @@ void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& lo
   if (load.Font && load.Font->Is(TKind::Dictionary)) {
     const TFontObjectPtr& raw = load.Font->Get("ToUnicode");
     if (auto stream = ResolveReference(raw); stream && stream->Is(TKind::Stream))
-      toUnicode = ReadStream(stream, raw->Is(TKind::Reference) ? raw->ObjectNumber : 0);
+      toUnicode = ReadStream(stream, ReferenceNumber(raw));
   }
   TGlyphNames names = load.GlyphNames;
   if (toUnicode.empty() && load.SymbolicTrueType && !load.SetAsideDifferences.empty()) {
@@ -312,7 +350,7 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
       auto length = [&](const char* key) {
         return static_cast<std::int64_t>(NumberOf(resolve(fontFile->Get(key))).value_or(0));
       };
-      const std::string data = ReadStream(fontFile, fontFileRef->Is(TKind::Reference) ? fontFileRef->ObjectNumber : 0);
+      const std::string data = ReadStream(fontFile, ReferenceNumber(fontFileRef));
       decoder->LoadFontFileStream(BytesOf(data), length("Length1"), length("Length2"), length("Length3"));
       decoder->ParseClearText();
       if (decoder->ParsePrivate()) {
@@ -323,8 +361,7 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     const TFontObjectPtr& fontFile3Ref = load.Descriptor->Get("FontFile3");
     if (auto fontFile3 = resolve(fontFile3Ref); fontFile3 && fontFile3->Is(TKind::Stream)) {
       auto decoder = std::make_unique<TPDFType1Decoder>();
-      const std::string data =
-          ReadStream(fontFile3, fontFile3Ref->Is(TKind::Reference) ? fontFile3Ref->ObjectNumber : 0);
+      const std::string data = ReadStream(fontFile3, ReferenceNumber(fontFile3Ref));
       decoder->LoadCFF(BytesOf(data));
       if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
       load.Rasterizer = std::move(decoder);  // replaces (and frees) one built from /FontFile
@@ -373,7 +410,7 @@ void TPDFFontCollection::LoadTrueTypeFamily(TLoad& load) {
   if (load.Descriptor && LoadFontPrograms) {
     const TFontObjectPtr& ref = load.Descriptor->Get("FontFile2");
     if (auto stream = resolve(ref); stream && stream->Is(TKind::Stream))
-      data = ReadStream(stream, ref->Is(TKind::Reference) ? ref->ObjectNumber : 0);
+      data = ReadStream(stream, ReferenceNumber(ref));
   }
   if (!data.empty()) {
     if (data.substr(0, kFontProgramSniff).find("!PS-AdobeFont") != std::string::npos) {

@@ -3,10 +3,13 @@
 #include <span>
 #include <string>
 
+#include "pdf/reader/filters.h"
+
 namespace pdf::fonts {
 
-// Inflates a whole zlib stream of the built-in data; raises std::runtime_error
-// when the data is damaged (built-in data never is).
-std::string InflateData(std::span<const std::uint8_t> compressed);
+// Inflates a zlib stream of the built-in data (CMaps, tables, the dingbats font).
+inline std::string InflateData(std::span<const std::uint8_t> compressed) {
+  return reader::FlateDecompressText({reinterpret_cast<const char*>(compressed.data()), compressed.size()});
+}
 
 }  // namespace pdf::fonts

@@ -87,19 +87,17 @@ const TPDFWordPairList& GetCIDToUnicodeTable(int codePage) {
   }
   const std::string values = InflateData(data);
   auto list = std::make_unique<TPDFWordPairList>();
-  list->reserve(values.size() / 2);
   for (std::size_t cid = 0; 2 * cid + 1 < values.size(); ++cid) {
     const auto lo = static_cast<std::uint8_t>(values[2 * cid]), hi = static_cast<std::uint8_t>(values[2 * cid + 1]);
-    list->emplace_back(static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(lo | hi << 8));
+    list->Add(static_cast<std::uint16_t>(cid), static_cast<std::uint16_t>(lo | hi << 8));
   }
+  list->Sort();
   slot = std::move(list);
   return *slot;
 }
 
 std::uint16_t LookupWordPair(const TPDFWordPairList& list, std::uint32_t key) {
-  auto it =
-      std::lower_bound(list.begin(), list.end(), key, [](const auto& pair, std::uint32_t k) { return pair.first < k; });
-  return it != list.end() && it->first == key ? it->second : 0;
+  return key <= 0xFFFF ? list.Find(static_cast<std::uint16_t>(key)).value_or(0) : 0;
 }
 
 }  // namespace pdf::fonts

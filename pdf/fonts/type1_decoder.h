@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +31,9 @@ struct TGlyphCommand {
   std::vector<double> Values;
 };
 using TGlyphCommands = std::vector<TGlyphCommand>;
+
+// The operand stack and hint count of the Type 2 charstring being decoded.
+struct TType2State;
 
 // A program's FontMatrix (six numbers, glyph units to text space) as a map
 // to thousandths of the text size; nullopt when it is not six numbers or
@@ -75,20 +77,18 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
  private:
   std::string PlainCharString(std::string_view bytes) const;
-  struct TType2State {
-    TGlyphCommands* Out = nullptr;
-    std::vector<double> Stack;
-    std::array<double, 33> Transient{};
-    int Stems = 0;
-    bool WidthPending = true;
-    bool Ended = false;
-    int AccentDepth = 0;
-  };
   int FindCharString(const std::string& glyph) const;
   void DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack);
   void DecodeType2(std::string_view cs, TType2State& s, int depth);
+  void CallType2Subroutine(bool global, TType2State& s, int depth);
+  void EndType2Glyph(TType2State& s);
   bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
+  // A DICT of a CFF font: operator (two-byte ones as 1200 + the second byte) to operands.
+  using TCFFDict = std::map<int, std::vector<double>>;
   void ReadCFFFont(std::span<const std::uint8_t> cff);
+  void ReadCFFTopDict(std::span<const std::uint8_t> cff, const TCFFDict& top,
+                      const std::vector<std::string_view>& strings);
+  void ReadCFFFontDicts(std::span<const std::uint8_t> cff, const TCFFDict& top, std::size_t glyphs);
   void BuildShape(const TGlyphCommands& commands, TPDFGenericShape& shape) const;
 
   std::string FClearText, FEncrypted, FTrailer;

@@ -147,6 +147,7 @@ class TPDFDocument {
   TPDFObject* LoadObject(TPDFIndObj& entry);
   TPDFObjectStream* ObjectStreamHolder(TPDFStream& stream);
   std::optional<std::int64_t> StreamLength(TPDFDictionary& dictionary);
+  TPDFStream* ReadStreamAfter(std::string_view body, std::size_t consumed, TPDFDictionary& dictionary);
 
   // Security handler steps.
   void AnalyseEncryption();

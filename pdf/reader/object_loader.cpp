@@ -32,6 +32,64 @@ void SkipWhiteSpace(std::string_view text, std::size_t& at) {
   while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
 }
 
+// The text after "N G obj" when that header names the entry's object;
+// "obj" directly followed by the object's first delimiter also counts.
+std::optional<std::string_view> ObjectBody(std::string_view text, const TPDFIndObj& entry) {
+  std::size_t at = 0;
+  while (at < text.size() && !IsNumberChar(text[at])) ++at;
+  std::string_view number = NumberRun(text, at);
+  SkipWhiteSpace(text, at);
+  std::string_view generation = NumberRun(text, at);
+  if (number.empty() || generation.empty()) return std::nullopt;
+  if (ParsePDFNumber(number) != entry.ObjectNumber || ParsePDFNumber(generation) != entry.Generation)
+    return std::nullopt;
+  SkipWhiteSpace(text, at);
+  std::string_view rest = text.substr(at);
+  if (!rest.starts_with("obj")) return std::nullopt;
+  if (rest.size() > 3 && !IsPDFWhiteSpace(rest[3]) && !IsPDFDelimiter(rest[3])) return std::nullopt;
+  at += 3;
+  SkipWhiteSpace(text, at);
+  return text.substr(at);
+}
+
+// The end of data that /Length gives. A length that runs past the object
+// ends at an "endstream" near the object's end; an end that "endstream"
+// does not follow gives way to a later "endstream", and is kept only when
+// an earlier one lies just before it.
+std::optional<std::size_t> StreamEndByLength(std::string_view body, std::size_t start, std::int64_t length) {
+  std::size_t e = length > static_cast<std::int64_t>(body.size() - start) ? std::string_view::npos
+                                                                          : start + static_cast<std::size_t>(length);
+  if (e == std::string_view::npos) {
+    std::size_t tailStart = body.size() > kEndSearchTail ? body.size() - kEndSearchTail : 0;
+    std::size_t last = body.rfind(kEndStream);
+    if (last != std::string_view::npos && last >= tailStart && last >= start) e = last;
+  }
+  if (e == std::string_view::npos) return std::nullopt;
+  std::size_t probe = e;
+  if (probe < body.size() && IsSkippedBeforeEol(body[probe])) ++probe;
+  if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0) --probe;
+  if (probe < body.size() && body[probe] == '\r') ++probe;
+  if (probe < body.size() && body[probe] == '\n') ++probe;
+  if (body.substr(probe, kEndStream.size()) == kEndStream) return e;
+  std::size_t later = body.find(kEndStream, probe);
+  if (later != std::string_view::npos) return later;
+  std::size_t from = probe > kEndLookBack ? probe - kEndLookBack : 0;
+  std::size_t earlier = body.substr(0, probe + kEndStream.size() - 1).find(kEndStream, from);
+  if (earlier != std::string_view::npos && earlier < probe) return e;
+  return std::nullopt;
+}
+
+// No usable /Length: the data runs to "endstream", less the end of line
+// that precedes it.
+std::optional<std::size_t> StreamEndByKeyword(std::string_view body, std::size_t start) {
+  std::size_t last = body.find(kEndStream, start);
+  if (last == std::string_view::npos) return std::nullopt;
+  std::size_t e = last;
+  if (e > start && body[e - 1] == '\n') --e;
+  if (e > start && body[e - 1] == '\r') --e;
+  return e;
+}
+
 }  // namespace
 
 TPDFObject* TPDFIndObj::GetObject() {
@@ -132,91 +190,34 @@ std::optional<std::int64_t> TPDFDocument::StreamLength(TPDFDictionary& dictionar
 
 TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
   const std::string text = ObjectText(entry);
-  std::size_t at = 0;
-  while (at < text.size() && !IsNumberChar(text[at])) ++at;
-  std::string_view number = NumberRun(text, at);
-  SkipWhiteSpace(text, at);
-  std::string_view generation = NumberRun(text, at);
-  if (number.empty() || generation.empty()) return nullptr;
-  if (ParsePDFNumber(number) != entry.ObjectNumber || ParsePDFNumber(generation) != entry.Generation) return nullptr;
-  SkipWhiteSpace(text, at);
-  std::string_view rest = std::string_view(text).substr(at);
-  // "obj" directly followed by the object's first delimiter also counts.
-  if (!rest.starts_with("obj")) return nullptr;
-  if (rest.size() > 3 && !IsPDFWhiteSpace(rest[3]) && !IsPDFDelimiter(rest[3])) return nullptr;
-  at += 3;
-  SkipWhiteSpace(text, at);
-  std::string_view body = std::string_view(text).substr(at);
-
+  const std::optional<std::string_view> body = ObjectBody(text, entry);
+  if (!body) return nullptr;
   std::size_t consumed = 0;
-  TPDFObject* object = FStructure->ParseObjectAt(body, consumed);
+  TPDFObject* object = FStructure->ParseObjectAt(*body, consumed);
   auto* dictionary = As<TPDFDictionary>(object);
-  if (dictionary && !entry.Compressed && body.find("stream") != std::string_view::npos &&
-      body.size() - consumed >= 13) {
-    std::size_t keyword = body.find("stream", consumed);
-    std::optional<std::size_t> start;
-    if (keyword != std::string_view::npos) {
-      std::size_t p = keyword + 6;
-      while (p < body.size() && IsSkippedBeforeEol(body[p])) ++p;
-      if (body.substr(p, 2) == "\r\n")
-        start = p + 2;
-      else if (p < body.size() && (body[p] == '\r' || body[p] == '\n'))
-        start = p + 1;
-    }
-    if (start) {
-      std::optional<std::size_t> end;
-      std::optional<std::int64_t> length = StreamLength(*dictionary);
-      if (length) {
-        std::size_t e = *length > static_cast<std::int64_t>(body.size() - *start)
-                            ? std::string_view::npos
-                            : *start + static_cast<std::size_t>(*length);
-        if (e == std::string_view::npos) {
-          std::size_t tailStart = body.size() > kEndSearchTail ? body.size() - kEndSearchTail : 0;
-          std::size_t last = body.rfind(kEndStream);
-          if (last != std::string_view::npos && last >= tailStart && last >= *start) e = last;
-        }
-        if (e != std::string_view::npos) {
-          std::size_t probe = e;
-          if (probe < body.size() && IsSkippedBeforeEol(body[probe])) ++probe;
-          if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0)
-            --probe;
-          if (probe < body.size() && body[probe] == '\r') ++probe;
-          if (probe < body.size() && body[probe] == '\n') ++probe;
-          if (body.substr(probe, kEndStream.size()) == kEndStream) {
-            end = e;
-          } else {
-            std::size_t later = body.find(kEndStream, probe);
-            if (later != std::string_view::npos) {
-              end = later;
-            } else {
-              std::size_t from = probe > kEndLookBack ? probe - kEndLookBack : 0;
-              std::size_t earlier = body.substr(0, probe + kEndStream.size() - 1).find(kEndStream, from);
-              if (earlier != std::string_view::npos && earlier < probe) end = e;
-            }
-          }
-        }
-      } else {
-        // No usable /Length: the data runs to "endstream", less the end of
-        // line that precedes it.
-        std::size_t last = body.find(kEndStream, *start);
-        if (last != std::string_view::npos) {
-          std::size_t e = last;
-          if (e > *start && body[e - 1] == '\n') --e;
-          if (e > *start && body[e - 1] == '\r') --e;
-          end = e;
-        }
-      }
-      if (end && *end >= *start) {
-        auto* stream = FStructure->NewStream();
-        stream->Dictionary().CopyFrom(*dictionary);
-        stream->SetRawData(std::string(body.substr(*start, *end - *start)));
-        object = stream;
-      }
-    }
-  }
+  if (dictionary && !entry.Compressed && body->find("stream") != std::string_view::npos &&
+      body->size() - consumed >= 13)
+    if (TPDFStream* stream = ReadStreamAfter(*body, consumed, *dictionary)) object = stream;
   object->SetIndirect(entry.ObjectNumber, entry.Generation);
   if (entry.Compressed) entry.Decrypted = true;
   return object;
+}
+
+// The stream whose dictionary ends at `consumed` in the object's body, or
+// nullptr when its data can't be found.
+TPDFStream* TPDFDocument::ReadStreamAfter(std::string_view body, std::size_t consumed, TPDFDictionary& dictionary) {
+  std::size_t keyword = body.find("stream", consumed);
+  if (keyword == std::string_view::npos) return nullptr;
+  const std::optional<std::size_t> start = StreamDataStart(body, keyword + 6);
+  if (!start) return nullptr;
+  const std::optional<std::int64_t> length = StreamLength(dictionary);
+  const std::optional<std::size_t> end =
+      length ? StreamEndByLength(body, *start, *length) : StreamEndByKeyword(body, *start);
+  if (!end || *end < *start) return nullptr;
+  auto* stream = FStructure->NewStream();
+  stream->Dictionary().CopyFrom(dictionary);
+  stream->SetRawData(std::string(body.substr(*start, *end - *start)));
+  return stream;
 }
 
 }  // namespace pdf::reader

@@ -181,9 +181,15 @@ void TPDFWordPairList::Sort() {
 }
 
 std::uint16_t TPDFWordPairList::Lookup(std::uint16_t key) {
+  const auto value = Find(key);
+  FFound = value.has_value();
+  return value.value_or(0);
+}
+
+std::optional<std::uint16_t> TPDFWordPairList::Find(std::uint16_t key) const {
   auto found = std::lower_bound(FKeys.begin(), FKeys.end(), key);
-  FFound = found != FKeys.end() && *found == key;
-  return FFound ? FValues[static_cast<std::size_t>(found - FKeys.begin())] : 0;
+  if (found == FKeys.end() || *found != key) return std::nullopt;
+  return FValues[static_cast<std::size_t>(found - FKeys.begin())];
 }
 
 bool TPDFSortedUniqueIntegerList::Add(std::uint32_t value) {

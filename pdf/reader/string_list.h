@@ -1,6 +1,7 @@
 #pragma once
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +75,8 @@ class TPDFWordPairList {
   void Sort();
   // The value, or 0 with Found() false.
   std::uint16_t Lookup(std::uint16_t key);
+  // The value, without touching Found(): for tables shared read-only.
+  std::optional<std::uint16_t> Find(std::uint16_t key) const;
   bool Found() const { return FFound; }
   int GetCount() const { return static_cast<int>(FKeys.size()); }
 

@@ -1,5 +1,7 @@
 #include "pdf/reader/syntax.h"
 
+#include <algorithm>
+
 namespace pdf::reader {
 namespace {
 
@@ -163,6 +165,14 @@ std::string DecodeNameText(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::size_t> StreamDataStart(std::string_view text, std::size_t after) {
+  std::size_t at = after;
+  while (at < text.size() && (text[at] == 0 || text[at] == 9 || text[at] == 12 || text[at] == ' ')) ++at;
+  if (text.substr(std::min(at, text.size()), 2) == "\r\n") return at + 2;
+  if (at < text.size() && (text[at] == '\r' || text[at] == '\n')) return at + 1;
+  return std::nullopt;
 }
 
 }  // namespace pdf::reader

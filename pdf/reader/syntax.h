@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,11 @@ inline bool IsPDFDelimiter(char c) {
       return false;
   }
 }
+
+// Where a stream's data starts when its "stream" keyword ends at `after`:
+// past NUL, tab, form feed and blanks, then CR LF, CR or LF. Nothing when no
+// line end follows.
+std::optional<std::size_t> StreamDataStart(std::string_view text, std::size_t after);
 
 // The bytes of a literal string's body (between its outer parentheses) in a
 // file object: escapes undone, an unescaped CR or CR LF read as LF.

@@ -1,12 +1,14 @@
 #include "pdf/reader/xref_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
 #include "pdf/reader/number_text.h"
 #include "pdf/reader/string_list.h"
 #include "pdf/reader/structure.h"
+#include "pdf/reader/syntax.h"
 #include "pdf/reader/text_helpers.h"
 
 namespace pdf::reader {
@@ -24,6 +26,57 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::optional<std::int64_t> DirectNumber(const TPDFDictionary& dictionary, std::string_view key) {
   if (auto* number = As<TPDFNumeric>(dictionary.GetValue(key))) return number->GetRoundedValue();
   return std::nullopt;
+}
+
+using TSubsections = std::vector<std::pair<std::int64_t, std::int64_t>>;
+using TFieldWidths = std::array<int, 3>;
+
+// /Index as (first object, count) pairs; without it one run from 0 to /Size.
+TSubsections ReadSubsections(const TPDFDictionary& dictionary, std::int64_t size) {
+  TSubsections subsections;
+  if (auto* index = As<TPDFArray>(dictionary.GetValue("Index"))) {
+    auto value = [&](int i) {
+      auto* number = As<TPDFNumeric>(index->GetItem(i));
+      return number ? number->GetRoundedValue() : 0;
+    };
+    for (int i = 0; i + 1 < index->GetCount(); i += 2) subsections.emplace_back(value(i), value(i + 1));
+  } else {
+    subsections.emplace_back(0, size);
+  }
+  return subsections;
+}
+
+// /W: the byte widths of an entry's three fields, each 0 to 32.
+std::optional<TFieldWidths> ReadFieldWidths(const TPDFDictionary& dictionary) {
+  auto* w = As<TPDFArray>(dictionary.GetValue("W"));
+  if (!w || w->GetCount() < 3) return std::nullopt;
+  TFieldWidths widths{};
+  for (int i = 0; i < 3; ++i) {
+    auto* number = As<TPDFNumeric>(w->GetItem(i));
+    std::int64_t width = number ? number->GetRoundedValue() : 0;
+    widths[i] = static_cast<int>(std::clamp<std::int64_t>(width, 0, 32));
+  }
+  return widths;
+}
+
+// The raw data after the dictionary: /Length bytes from the line end after
+// "stream", as far as the file goes; nothing without that line end.
+std::string RawStreamData(std::string_view rest, const TPDFDictionary& dictionary) {
+  while (true) {
+    std::size_t close = rest.find(">>");
+    std::size_t keyword = rest.find("stream");
+    if (close == std::string_view::npos || keyword == std::string_view::npos || close > keyword) break;
+    rest.remove_prefix(close + 2);
+  }
+  std::size_t keyword = rest.find("stream");
+  if (keyword == std::string_view::npos) return {};
+  const std::optional<std::size_t> start = StreamDataStart(rest, keyword + 6);
+  if (!start) return {};
+  const std::size_t at = *start;
+  std::int64_t length = std::max<std::int64_t>(DirectNumber(dictionary, "Length").value_or(0), 0);
+  std::size_t available = rest.size() - std::min(at, rest.size());
+  return std::string(rest.substr(std::min(at, rest.size()), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                                length, static_cast<std::int64_t>(available)))));
 }
 
 }  // namespace
@@ -185,98 +238,59 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadXRefStream(std::int64_t p, std::int
   auto size = DirectNumber(*dictionary, "Size");
   if (!type || type->GetValue() != "XRef" || !size) return TOutcome::Failed;
 
-  std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
-  if (auto* index = As<TPDFArray>(dictionary->GetValue("Index"))) {
-    auto value = [&](int i) {
-      auto* number = As<TPDFNumeric>(index->GetItem(i));
-      return number ? number->GetRoundedValue() : 0;
-    };
-    for (int i = 0; i + 1 < index->GetCount(); i += 2) subsections.emplace_back(value(i), value(i + 1));
-  } else {
-    subsections.emplace_back(0, *size);
-  }
+  const TSubsections subsections = ReadSubsections(*dictionary, *size);
   std::int64_t prev = DirectNumber(*dictionary, "Prev").value_or(0);
-  int widths[3] = {0, 0, 0};
-  bool haveWidths = false;
-  if (auto* w = As<TPDFArray>(dictionary->GetValue("W")); w && w->GetCount() >= 3) {
-    haveWidths = true;
-    for (int i = 0; i < 3; ++i) {
-      auto* number = As<TPDFNumeric>(w->GetItem(i));
-      std::int64_t width = number ? number->GetRoundedValue() : 0;
-      widths[i] = static_cast<int>(std::clamp<std::int64_t>(width, 0, 32));
-    }
-  }
-
-  std::string_view rest = window.substr(consumed);
-  while (true) {
-    std::size_t close = rest.find(">>");
-    std::size_t keyword = rest.find("stream");
-    if (close == std::string_view::npos || keyword == std::string_view::npos || close > keyword) break;
-    rest.remove_prefix(close + 2);
-  }
-  std::string data;
-  std::size_t keyword = rest.find("stream");
-  if (keyword != std::string_view::npos) {
-    std::size_t at = keyword + 6;
-    while (at < rest.size() && (rest[at] == 0 || rest[at] == 9 || rest[at] == 12 || rest[at] == ' ')) ++at;
-    bool lineEnd = true;
-    if (rest.substr(at, 2) == "\r\n")
-      at += 2;
-    else if (at < rest.size() && (rest[at] == '\r' || rest[at] == '\n'))
-      ++at;
-    else
-      lineEnd = false;
-    if (lineEnd) {
-      std::int64_t length = std::max<std::int64_t>(DirectNumber(*dictionary, "Length").value_or(0), 0);
-      std::size_t available = rest.size() - std::min(at, rest.size());
-      data = std::string(rest.substr(std::min(at, rest.size()), static_cast<std::size_t>(std::min<std::int64_t>(
-                                                                    length, static_cast<std::int64_t>(available)))));
-    }
-  }
-
-  if (haveWidths) {
+  const std::optional<TFieldWidths> widths = ReadFieldWidths(*dictionary);
+  std::string data = RawStreamData(window.substr(consumed), *dictionary);
+  if (widths) {
     auto* stream = scratch.NewStream();
     stream->SetDictionary(dictionary);
     stream->SetRawData(std::move(data));
-    const std::string decoded = stream->GetDecodedData();
-    const int rowWidth = widths[0] + widths[1] + widths[2];
-    std::size_t at = 0;
-    auto field = [&](int width) {
-      std::uint32_t value = 0;
-      for (int i = 0; i < width; ++i, ++at)
-        value = (value << 8) | (at < decoded.size() ? static_cast<std::uint8_t>(decoded[at]) : 0u);
-      return value;
-    };
-    for (auto [first, count] : subsections) {
-      if (first < 0 || first > std::numeric_limits<int>::max()) continue;
-      // Entries are read only as far as the decoded data goes.
-      for (std::int64_t i = 0; i < count && rowWidth > 0 && at < decoded.size(); ++i) {
-        std::int64_t number = first + i;
-        std::uint32_t kind = widths[0] == 0 ? 1 : field(widths[0]);
-        std::uint32_t second = field(widths[1]);
-        std::uint32_t third = field(widths[2]);
-        if (number < 0 || number > std::numeric_limits<int>::max()) continue;
-        switch (kind) {
-          case 0:
-            Entry(number, third, 'f', second);
-            break;
-          case 1:
-            Entry(number, widths[2] == 0 ? 0 : third, 'n', second);
-            break;
-          case 2:
-            Entry(number, third, 'c', second);
-            break;
-          default:
-            Entry(number, 0, ' ', 0);
-            break;
-        }
-      }
-    }
+    ReadStreamEntries(stream->GetDecodedData(), *widths, subsections);
   }
   if (OnTrailer) OnTrailer(dictionary->ToText());
   if (prev < 1) return TOutcome::Done;
   previous = prev;
   return TOutcome::Continue;
+}
+
+// Entries of a decoded cross-reference stream: type (1 when its width is
+// 0), then two fields whose meaning the type gives.
+void TPDFXRefReader::ReadStreamEntries(std::string_view decoded, const std::array<int, 3>& widths,
+                                       const std::vector<std::pair<std::int64_t, std::int64_t>>& subsections) const {
+  const int rowWidth = widths[0] + widths[1] + widths[2];
+  std::size_t at = 0;
+  auto field = [&](int width) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < width; ++i, ++at)
+      value = (value << 8) | (at < decoded.size() ? static_cast<std::uint8_t>(decoded[at]) : 0u);
+    return value;
+  };
+  for (auto [first, count] : subsections) {
+    if (first < 0 || first > std::numeric_limits<int>::max()) continue;
+    // Entries are read only as far as the decoded data goes.
+    for (std::int64_t i = 0; i < count && rowWidth > 0 && at < decoded.size(); ++i) {
+      std::int64_t number = first + i;
+      std::uint32_t kind = widths[0] == 0 ? 1 : field(widths[0]);
+      std::uint32_t second = field(widths[1]);
+      std::uint32_t third = field(widths[2]);
+      if (number < 0 || number > std::numeric_limits<int>::max()) continue;
+      switch (kind) {
+        case 0:
+          Entry(number, third, 'f', second);
+          break;
+        case 1:
+          Entry(number, widths[2] == 0 ? 0 : third, 'n', second);
+          break;
+        case 2:
+          Entry(number, third, 'c', second);
+          break;
+        default:
+          Entry(number, 0, ' ', 0);
+          break;
+      }
+    }
+  }
 }
 
 }  // namespace pdf::reader

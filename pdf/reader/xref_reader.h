@@ -1,9 +1,12 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace pdf::reader {
 
@@ -39,6 +42,8 @@ class TPDFXRefReader {
   TOutcome ReadOneSection(std::int64_t offset, std::int64_t& previous);
   TOutcome ReadClassicTable(std::int64_t position, std::int64_t& previous);
   TOutcome ReadXRefStream(std::int64_t position, std::int64_t& previous);
+  void ReadStreamEntries(std::string_view decoded, const std::array<int, 3>& widths,
+                         const std::vector<std::pair<std::int64_t, std::int64_t>>& subsections) const;
   void Entry(std::int64_t number, std::int64_t second, char type, std::int64_t offset) const;
 
   std::string_view FSource;

@@ -24,6 +24,14 @@ TEST(ByteBuffer, ReadsAndSearchesWithinBounds) {
   EXPECT_EQ(buffer.IndexOfAny("xj"), 9);
   EXPECT_EQ(buffer.IndexOfOther("abc"), 3);
   EXPECT_EQ(buffer.ReadText(-3), "");
+  buffer.SetPosition(7);
+  EXPECT_EQ(buffer.ReadBytes(10), (std::vector<std::uint8_t>{'h', 'i', 'j'}));
+  EXPECT_EQ(buffer.Position(), 10);
+  EXPECT_TRUE(buffer.ReadBytes(1).empty());
+
+  buffer.SetText(std::string(1500, ' ') + "x");
+  EXPECT_EQ(buffer.IndexOfAny("x%"), 1500);
+  EXPECT_EQ(buffer.IndexOfOther(" "), 1500);
 }
 
 TEST(CMapParser, ReadsTheBlocksOfEachKind) {
@@ -68,6 +76,58 @@ TEST(CMapParser, RejectsANameInANumberPositionAndBoundsHugeRanges) {
   EXPECT_LE(stored, 1u << 20);
   // Text that ends without a line break still ends cleanly.
   EXPECT_NO_THROW(ParseCMapText("begincmap endcmap"));
+}
+
+// Tokens in number positions that are no numbers skip their entry; only a
+// token that is neither a hex string nor a decimal integer loses the CMap.
+TEST(CMapParser, SkipsEntriesWhoseTokensAreNoNumbers) {
+  struct TCase {
+    const char* Entries;
+    std::uint32_t Code;
+    std::int64_t Cid;
+  };
+  const TCase cases[] = {
+      {"<10> <1g> 5 <10> <10> 7", 0x10, 7},                // not a hex number
+      {"<10> <10> -5 <10> <10> 7", 0x10, 7},               // negative
+      {"<10> <0010> 5 <10> <10> 7", 0x10, 7},              // lengths differ
+      {"<8000000000000000> <8000000000000000> 5", 0, -1},  // beyond 63 bits
+      {"<00000000000000000020> <00000000000000000020> 9", 0x20, 9},
+      {"<20> <20> 9223372036854775807", 0x20, 0xFFFFFFFF},  // the low 32 bits
+  };
+  for (const TCase& c : cases) {
+    const std::string text =
+        std::string("/CMapType 1 def begincmap 2 begincidrange ") + c.Entries + " endcidrange endcmap";
+    std::unique_ptr<TPDFCharacterMap> map;
+    ASSERT_NO_THROW(map = ParseCMapText(text)) << c.Entries;
+    EXPECT_EQ(map->MapCode(c.Code), c.Cid) << c.Entries;
+  }
+  EXPECT_THROW(ParseCMapText("begincmap 1 begincodespacerange <00> endcmap endcodespacerange"), base::EConversion);
+  auto skipped = ParseCMapText("begincmap 2 begincodespacerange <00> -1 <8140> <FEFE> endcodespacerange endcmap");
+  ASSERT_EQ(skipped->CodespaceRanges().size(), 1u);
+  EXPECT_EQ(skipped->CodespaceRanges()[0].ByteCount, 2);
+}
+
+// Two- and four-byte targets count up from the destination; other lengths
+// keep the destination's leading bytes. One-byte codes get two-byte targets.
+TEST(CMapParser, SizesTargetsByTheCodeLength) {
+  auto map = ParseCMapText(
+      "/CMapType 2 def begincmap 4 beginbfrange <000001> <000002> <0041> <01> <02> 65 <0101> <0102> <D83DDE00>"
+      " <00000001> <00000002> <0030> endbfrange 1 beginbfchar <20> <0022> endbfchar endcmap");
+  std::map<int, std::vector<std::string>> targets;
+  for (const auto& section : map->Sections())
+    for (const std::string& target : section.Targets) targets[section.InputSize].push_back(target);
+  using namespace std::string_literals;
+  EXPECT_EQ(targets[3], (std::vector{"\x00\x41\x00"s, "\x00\x41\x00"s}));
+  EXPECT_EQ(targets[1], (std::vector{"\x00\x41"s, "\x00\x42"s, "\x00\x22"s}));
+  EXPECT_EQ(targets[2], (std::vector{"\xDE\x00"s, "\xDE\x01"s}));
+  EXPECT_EQ(targets[4], (std::vector{"\x00\x00\x00\x30"s, "\x00\x00\x00\x31"s}));
+  EXPECT_EQ(map->MapCode(0x0102), 0xD83DDE01);
+}
+
+TEST(CMapParser, MarksOneByteCodesAlsoInSkippedEntries) {
+  EXPECT_TRUE(ParseCMapText("begincmap 1 beginbfrange <20> <0022> <0041> endbfrange endcmap")->SingleByte);
+  EXPECT_TRUE(ParseCMapText("begincmap 1 begincidrange <20> <22> [1 2 3] endcidrange endcmap")->SingleByte);
+  EXPECT_FALSE(ParseCMapText("begincmap 1 beginbfchar <0020> <0041> endbfchar endcmap")->SingleByte);
 }
 
 TEST(PredefinedCMaps, EveryOneParses) {
@@ -145,10 +205,10 @@ TEST(CidToUnicode, TablesOfTheFourCollections) {
   EXPECT_EQ(LookupWordPair(gb1, 1), 0x20);
   EXPECT_EQ(LookupWordPair(gb1, 34), 0x41);
   EXPECT_EQ(LookupWordPair(gb1, 7716), 0x20);
-  EXPECT_EQ(gb1.size(), 65534u);
-  EXPECT_EQ(GetCIDToUnicodeTable(932).size(), 23058u);
-  EXPECT_EQ(GetCIDToUnicodeTable(949).size(), 18352u);
-  EXPECT_EQ(GetCIDToUnicodeTable(950).size(), 19088u);
+  EXPECT_EQ(gb1.GetCount(), 65534);
+  EXPECT_EQ(GetCIDToUnicodeTable(932).GetCount(), 23058);
+  EXPECT_EQ(GetCIDToUnicodeTable(949).GetCount(), 18352);
+  EXPECT_EQ(GetCIDToUnicodeTable(950).GetCount(), 19088);
   EXPECT_THROW(GetCIDToUnicodeTable(1252), std::invalid_argument);
 }
 

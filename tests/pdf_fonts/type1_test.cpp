@@ -247,5 +247,33 @@ TEST(CFFDecoder, CidKeyedGlyphsByCidAndTheirFontDictsSubroutines) {
   EXPECT_TRUE(canvas.Points.empty());
 }
 
+// Coordinates computed by the arithmetic, stack and storage operators, which
+// fontTools does not run: each glyph draws one line from (100, 100).
+TEST(CFFDecoder, Type2ArithmeticComputesCoordinates) {
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadCFF(test_support::ReadTestData("pdf_fonts/type2-arithmetic.otf")));
+  const std::pair<const char*, std::pair<double, double>> cases[] = {
+      {"a", {12, 14}},  // add, sub
+      {"b", {42, 3}},   // mul, div
+      {"c", {-5, 8}},   // neg, abs
+      {"d", {7, 18}},   // sqrt, dup
+      {"e", {4, 3}},    // exch
+      {"f", {5, 13}},   // index
+      {"g", {3, 1}},    // roll, drop
+      {"h", {22, 11}},  // put, get
+      {"i", {0, 1}},    // and, or
+      {"j", {1, 1}},    // not, eq
+      {"k", {10, 40}},  // ifelse both ways
+      {"l", {0, 0}},    // division by 0, root of a negative number
+  };
+  for (const auto& [glyph, delta] : cases) {
+    TPointCanvas canvas;
+    EXPECT_TRUE(font.DrawGlyph(0, 0, glyph, {}, &canvas)) << glyph;
+    EXPECT_EQ(canvas.Points,
+              (std::vector<std::pair<double, double>>{{100, 100}, {100 + delta.first, 100 + delta.second}}))
+        << glyph;
+  }
+}
+
 }  // namespace
 }  // namespace pdf::fonts
