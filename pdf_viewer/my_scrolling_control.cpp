@@ -149,7 +149,11 @@ TMyScrollingControl::TMyScrollingControl(HWND parent, HINSTANCE instance, const 
                                          int height)
     : FInstance(instance), FClassName(className) {
   FScroll.Horizontal.Tracking = true;
-  CreateHandle(parent, 0, 0, width, height, true);
+  // No descendant is built yet, so the window starts with the plain
+  // styles; a descendant whose styles differ recreates it.
+  DWORD style = 0, exStyle = 0;
+  TMyScrollingControl::CreationStyles(style, exStyle);
+  CreateHandle(parent, 0, 0, width, height, style | WS_VISIBLE, exStyle);
 }
 
 TMyScrollingControl::~TMyScrollingControl() {
@@ -164,10 +168,7 @@ void TMyScrollingControl::CreationStyles(DWORD& style, DWORD& exStyle) const {
   exStyle = 0;
 }
 
-void TMyScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, bool visible) {
-  DWORD style = 0, exStyle = 0;
-  CreationStyles(style, exStyle);
-  if (visible) style |= WS_VISIBLE;
+void TMyScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, DWORD style, DWORD exStyle) {
   if (FRightToLeft) exStyle |= WS_EX_LEFTSCROLLBAR;
   FLooksApplied = false;
   if (!CreateWindowExW(exStyle, FClassName.c_str(), L"", style, x, y, width, height, parent, nullptr, FInstance, this))
@@ -189,7 +190,9 @@ void TMyScrollingControl::RecreateWindow() {
   SetWindowLongPtrW(old, GWLP_USERDATA, 0);
   FWindow = nullptr;
   try {
-    CreateHandle(parent, box.left, box.top, box.right - box.left, box.bottom - box.top, false);
+    DWORD style = 0, exStyle = 0;
+    CreationStyles(style, exStyle);
+    CreateHandle(parent, box.left, box.top, box.right - box.left, box.bottom - box.top, style, exStyle);
   } catch (...) {
     FWindow = old;
     SetWindowLongPtrW(old, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
