@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/export_guard.h"
+#include "platform/window_owner.h"
 
 namespace pdf_viewer {
 
@@ -466,12 +467,9 @@ LRESULT TMyScrollingControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CALLBACK TMyScrollingControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TMyScrollingControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->FWindow = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TMyScrollingControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = platform::WindowOwner<TMyScrollingControl>(window, message, lParam);
+  if (self && message == WM_NCCREATE) self->FWindow = window;
+  // A window being replaced by RecreateWindow is no longer the control's.
   if (!self || self->FWindow != window) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }
