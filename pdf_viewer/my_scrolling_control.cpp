@@ -336,18 +336,16 @@ void TMyScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
   const TScrollAxis& axis = FScroll.Axis(kind);
   // A mirrored bar's left arrow moves towards the logical end.
   const int forward = FRightToLeft && kind == TScrollBarKind::Horizontal ? -1 : 1;
-  switch (LOWORD(wParam)) {
+  const WORD code = LOWORD(wParam);
+  const int direction = code == SB_LINEUP || code == SB_PAGEUP ? -forward : forward;
+  switch (code) {
     case SB_LINEUP:
-      Move(kind, -forward * axis.Increment, kLineDivisions);
-      break;
     case SB_LINEDOWN:
-      Move(kind, forward * axis.Increment, kLineDivisions);
+      Move(kind, direction * axis.Increment, kLineDivisions);
       break;
     case SB_PAGEUP:
-      Move(kind, -forward * axis.ViewSize, kPageDivisions);
-      break;
     case SB_PAGEDOWN:
-      Move(kind, forward * axis.ViewSize, kPageDivisions);
+      Move(kind, direction * axis.ViewSize, kPageDivisions);
       break;
     case SB_THUMBPOSITION:
       SetPosition(kind, ThumbPosition(kind, wParam));
@@ -431,14 +429,12 @@ void TMyScrollingControl::OnSize() {
   // Showing or hiding a bar resizes the client area while we fit them.
   if (FSizing) return;
   FSizing = true;
-  try {
-    UpdateScrollBars();
-    Resizing();
-  } catch (...) {
-    FSizing = false;
-    throw;
-  }
-  FSizing = false;
+  struct TSizingEnds {
+    bool& Sizing;
+    ~TSizingEnds() { Sizing = false; }
+  } sizingEnds{FSizing};
+  UpdateScrollBars();
+  Resizing();
 }
 
 LRESULT TMyScrollingControl::DefaultHandle(UINT message, WPARAM wParam, LPARAM lParam) {
