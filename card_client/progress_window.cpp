@@ -38,7 +38,7 @@ void ProcessMessages() {
   }
 }
 
-class TProgressWindow : public TProgressView {
+class TProgressWindow final : public TProgressView {
  public:
   explicit TProgressWindow(std::function<std::uintptr_t()> owner) : FOwner(std::move(owner)) {}
   ~TProgressWindow() override { Destroy(); }
