@@ -231,6 +231,24 @@ TEST(Objects, CopyAndDestroy) {
   EXPECT_EQ(ErrorOf([&] { session.CopyObject(other.Object(0), false, false, true, nullptr); }), "Object not found");
 }
 
+// A refresh gives the wrappers their handles again; an object that another
+// session added since makes it fail. (A PIN of its own gives the test a
+// fresh token and leaves none of its objects behind.)
+TEST(Objects, ARefreshFailsWhenTheTokenChangedBehindTheWrappers) {
+  TTokenSettings settings({{"HARROWKEY_PIN", "refresh"}});
+  TOpenModule open;
+  TPKCS11SessionInfo& session = open.Module.OpenSession(0, true, true, nullptr);
+  session.LoadObjects();
+  ASSERT_EQ(session.ObjectCount(), 2);
+  const CK_OBJECT_HANDLE handle = session.Object(1).Handle();
+  session.RefreshObjects();
+  EXPECT_EQ(session.Object(1).Handle(), handle);
+  TPKCS11SessionInfo& other = open.Module.OpenSession(0, false, true, nullptr);
+  other.CreateObject(TObjectKind::Data, true, true, false, nullptr);
+  EXPECT_EQ(ErrorOf([&] { session.RefreshObjects(); }),
+            "Update failed (one or more objects have been modified outside the application)");
+}
+
 TEST(Objects, FindsKeysBySubjectAndIdentifier) {
   TTokenSettings settings;
   TOpenModule open;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "token/pkcs11/algorithm_converter.h"
 #include "token/pkcs11/attribute_list.h"
 #include "token/pkcs11/attributes.h"
+#include "token/pkcs11/error.h"
 #include "token/pkcs11/nss_params.h"
 
 namespace token::pkcs11 {
@@ -38,6 +41,54 @@ TEST(AttributeList, StoresValuesAsTheTokenReadsThem) {
   list.AddEmpty();
   EXPECT_EQ(list.Type(7), 0xFFFFFFFFu);
   EXPECT_EQ(list.BuildTemplate().Data()[7].pValue, nullptr);
+}
+
+// The buffer form: a size query writes nothing, a short buffer is refused,
+// and a large enough one holds the entries followed by values that each
+// start on a multiple of 4 and are pointed at by their entry.
+TEST(AttributeList, BuildsATemplateIntoTheCallersBuffer) {
+  TPKCS11AttributeList list;
+  list.AddInteger(CKA_VALUE_LEN, 0x1234);
+  list.Add(CKA_LABEL, {'a', 'b', 'c'});
+  list.AddEmpty();
+  list.AddBool(CKA_TOKEN, true);
+  const std::size_t needed = 4 * (sizeof(CK_ATTRIBUTE) + 3) + 2 + 3 + 0 + 1;
+  std::vector<CK_ATTRIBUTE> storage(needed / sizeof(CK_ATTRIBUTE) + 2);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(storage.data());
+  std::fill_n(bytes, storage.size() * sizeof(CK_ATTRIBUTE), 0xAA);
+  std::size_t size = 0;
+  list.BuildTemplate(storage.data(), size);
+  EXPECT_EQ(size, needed);
+  EXPECT_TRUE(std::all_of(bytes, bytes + needed, [](std::uint8_t b) { return b == 0xAA; }));
+  size = needed - 1;
+  try {
+    list.BuildTemplate(storage.data(), size);
+    ADD_FAILURE();
+  } catch (const EPKCS11Error& error) {
+    EXPECT_STREQ(error.what(), "Buffer is too small");
+  }
+  size = needed;
+  list.BuildTemplate(storage.data(), size);
+  const CK_ATTRIBUTE* entries = storage.data();
+  const std::uint8_t* end = bytes + size;
+  EXPECT_LE(size, needed);
+  const std::vector<std::pair<CK_ATTRIBUTE_TYPE, TBytes>> expected = {
+      {CKA_VALUE_LEN, {0x34, 0x12}}, {CKA_LABEL, {'a', 'b', 'c'}}, {0xFFFFFFFF, {}}, {CKA_TOKEN, {1}}};
+  const std::uint8_t* previous = bytes + 4 * sizeof(CK_ATTRIBUTE);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].type, expected[i].first) << i;
+    ASSERT_EQ(entries[i].ulValueLen, expected[i].second.size()) << i;
+    if (expected[i].second.empty()) {
+      EXPECT_EQ(entries[i].pValue, nullptr);
+      continue;
+    }
+    const auto* value = static_cast<const std::uint8_t*>(entries[i].pValue);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(value) % 4, 0u) << i;
+    EXPECT_GE(value, previous) << i;
+    EXPECT_LE(value + entries[i].ulValueLen, end) << i;
+    EXPECT_EQ(TBytes(value, value + entries[i].ulValueLen), expected[i].second) << i;
+    previous = value + entries[i].ulValueLen;
+  }
 }
 
 TEST(AttributeValues, ShortValuesReadAsTheDefault) {

@@ -143,9 +143,10 @@ TEST_F(CertStorage, ValidatesAgainstItsCertificates) {
 }
 
 // Chains that openssl req and x509 signed with each scheme (see
-// make-signature-chains.sh); openssl verify accepts each leaf.
-TEST(CertificateSignatures, VerifyForEverySchemeOpenSslSigned) {
-  const char* const schemes[] = {"pss", "dsa", "p256", "p384"};
+// make-signature-chains.sh; openssl verify accepts each leaf), and a GOST R
+// 34.10-94 chain signed by make-gost94-chain.py.
+TEST(CertificateSignatures, VerifyForEveryScheme) {
+  const char* const schemes[] = {"pss", "dsa", "p256", "p384", "gost94"};
   for (const char* scheme : schemes) {
     SCOPED_TRACE(scheme);
     TX509Certificate ca = FromPem(std::string("sig_") + scheme + "_ca.pem");
@@ -164,12 +165,19 @@ TEST(CertificateSignatures, VerifyForEverySchemeOpenSslSigned) {
       EXPECT_FALSE(leaf.VerifySignatureWith(FromPem(std::string("sig_") + other + "_ca.pem"))) << other;
     }
   }
+  // openssl's gost engine signed this GOST R 34.10-2001 certificate.
+  TX509Certificate gost2001;
+  gost2001.LoadFromBuffer(test_support::ReadTestData("token_pki/gost_cert.der"));
+  EXPECT_TRUE(gost2001.VerifySelfSignature());
   // A signature changed in its last byte is refused.
-  TBytes der = FromPem("sig_p256_leaf.pem").Der();
-  der.back() ^= 0x01;
-  TX509Certificate altered;
-  altered.LoadFromBuffer(der);
-  EXPECT_FALSE(altered.VerifySignatureWith(FromPem("sig_p256_ca.pem")));
+  for (const char* scheme : {"p256", "gost94"}) {
+    SCOPED_TRACE(scheme);
+    TBytes der = FromPem(std::string("sig_") + scheme + "_leaf.pem").Der();
+    der.back() ^= 0x01;
+    TX509Certificate altered;
+    altered.LoadFromBuffer(der);
+    EXPECT_FALSE(altered.VerifySignatureWith(FromPem(std::string("sig_") + scheme + "_ca.pem")));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "token/pkcs11/attribute_list.h"
 
+#include <algorithm>
+
 #include "token/pkcs11/error.h"
 
 namespace token::pkcs11 {
@@ -72,14 +74,37 @@ int TPKCS11AttributeList::IndexOf(CK_ATTRIBUTE_TYPE type) const {
   return -1;
 }
 
+void TPKCS11AttributeList::BuildTemplate(void* buffer, std::size_t& size) const {
+  // Each value may need up to 3 bytes to reach its alignment.
+  std::size_t needed = (sizeof(CK_ATTRIBUTE) + 3) * FTypes.size();
+  for (const TBytes& value : FValues) needed += value.size();
+  if (size == 0 || !buffer) {
+    size = needed;
+    return;
+  }
+  if (size < needed) throw EPKCS11Error("Buffer is too small");
+  auto* entries = static_cast<CK_ATTRIBUTE*>(buffer);
+  auto* base = static_cast<std::uint8_t*>(buffer);
+  std::size_t used = sizeof(CK_ATTRIBUTE) * FTypes.size();
+  for (std::size_t i = 0; i < FTypes.size(); ++i) {
+    const TBytes& value = FValues[i];
+    used += (4 - reinterpret_cast<std::uintptr_t>(base + used) % 4) % 4;
+    std::uint8_t* at = base + used;
+    if (!value.empty()) std::copy(value.begin(), value.end(), at);
+    entries[i] = {FTypes[i], value.empty() ? nullptr : at, static_cast<CK_ULONG>(value.size())};
+    used += value.size();
+  }
+  size = used;
+}
+
 TPKCS11Template TPKCS11AttributeList::BuildTemplate() const {
   TPKCS11Template result;
-  result.FValues = FValues;
-  result.FEntries.reserve(FTypes.size());
-  for (std::size_t i = 0; i < FTypes.size(); ++i) {
-    TBytes& value = result.FValues[i];
-    result.FEntries.push_back({FTypes[i], value.empty() ? nullptr : value.data(), static_cast<CK_ULONG>(value.size())});
-  }
+  std::size_t size = 0;
+  BuildTemplate(nullptr, size);
+  result.FStorage.resize((size + sizeof(CK_ATTRIBUTE) - 1) / sizeof(CK_ATTRIBUTE));
+  size = result.FStorage.size() * sizeof(CK_ATTRIBUTE);
+  BuildTemplate(result.FStorage.data(), size);
+  result.FCount = static_cast<CK_ULONG>(FTypes.size());
   return result;
 }
 

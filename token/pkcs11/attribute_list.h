@@ -16,13 +16,14 @@ class TPKCS11Template {
   TPKCS11Template& operator=(const TPKCS11Template&) = delete;
   TPKCS11Template(TPKCS11Template&&) = default;
   TPKCS11Template& operator=(TPKCS11Template&&) = default;
-  CK_ATTRIBUTE* Data() { return FEntries.empty() ? nullptr : FEntries.data(); }
-  CK_ULONG Count() const { return static_cast<CK_ULONG>(FEntries.size()); }
+  CK_ATTRIBUTE* Data() { return FCount == 0 ? nullptr : FStorage.data(); }
+  CK_ULONG Count() const { return FCount; }
 
  private:
   friend class TPKCS11AttributeList;
-  std::vector<CK_ATTRIBUTE> FEntries;
-  std::vector<TBytes> FValues;
+  // The entries, then the values; kept in CK_ATTRIBUTE units for alignment.
+  std::vector<CK_ATTRIBUTE> FStorage;
+  CK_ULONG FCount = 0;
 };
 
 // The attributes from which creation and search templates are built. Values
@@ -55,6 +56,14 @@ class TPKCS11AttributeList {
   // The index of the first entry of that type, -1 when none.
   int IndexOf(CK_ATTRIBUTE_TYPE type) const;
 
+  // Writes the CK_ATTRIBUTE entries, in list order, at the start of the
+  // buffer (which must be aligned for them) and the values behind them, each
+  // at the next multiple of 4 and pointed at by its entry (an empty value by
+  // a null pointer). A size of 0 or no buffer asks for the size needed, which
+  // is then answered without writing; a smaller size raises "Buffer is too
+  // small". Otherwise size becomes the bytes used.
+  void BuildTemplate(void* buffer, std::size_t& size) const;
+  // The same into storage of its own.
   TPKCS11Template BuildTemplate() const;
 
   static TBytes ULongBytes(CK_ULONG value);

@@ -49,16 +49,14 @@ class TPKCS11CertStorage::TPKCS11ConsumerCertStorage : public TPKCS11Consumer {
     session.ClearObjects();
     session.LoadObjects();
     FStorage.RebuildEntries(session);
-    if (session.OnDemand())
-      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+    if (session.OnDemand()) FStorage.FetchCertificates();
   }
 
   void SessionReopened(TPKCS11SessionInfo& session) override {
     if (FStorage.IndexOfSession(session) < 0) return;
     session.RefreshObjects();
     FStorage.RefreshEntries(session);
-    if (session.OnDemand())
-      for (int i = 0; i < FStorage.GetCount(); ++i) FStorage.GetCertificate(i);
+    if (session.OnDemand()) FStorage.FetchCertificates();
   }
 
   std::array<std::uint8_t, 16> IdentityBytes() const override { return FStorage.FIdentity; }
@@ -304,8 +302,17 @@ void TPKCS11CertStorage::LoadSessionObjects(TPKCS11SessionInfo& session) {
   TSessionUse use(session);
   session.LoadObjects();
   RebuildEntries(session);
-  if (session.OnDemand())
-    for (int i = 0; i < GetCount(); ++i) GetCertificate(i);
+  if (session.OnDemand()) FetchCertificates();
+}
+
+void TPKCS11CertStorage::FetchCertificates() {
+  // A certificate that does not parse fails only its own fetch, later.
+  for (int i = 0; i < GetCount(); ++i) {
+    try {
+      GetCertificate(i);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 int TPKCS11CertStorage::IndexOfSession(const TPKCS11SessionInfo& session) const {
@@ -440,45 +447,44 @@ void TPKCS11CertStorage::LoadCertificate(TPKCS11StgCtx& entry) {
   TPKCS11Object* object = session.FindObjectByHandle(entry.Handle);
   if (!object || object->Kind() != TObjectKind::X509Certificate)
     throw ECertStorageError("Unsupported certificate type");
-  auto certificate = std::make_unique<pki::TX509Certificate>();
+  auto loaded = std::make_unique<pki::TX509Certificate>();
   TBytes value = object->Value();
-  if (!value.empty()) certificate->LoadFromBuffer(value);
-  certificate->KeyLocation = 2;
-  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(certificate->Der());
+  if (!value.empty()) loaded->LoadFromBuffer(value);
+  // A certificate handed out before is loaded again in place, so that the
+  // caller's reference stays good; a failed load leaves it as it was.
+  if (entry.Certificate)
+    *entry.Certificate = std::move(*loaded);
+  else
+    entry.Certificate = std::move(loaded);
+  pki::TX509Certificate& certificate = *entry.Certificate;
+  certificate.KeyLocation = 2;
+  ::crypto::TSha1::TDigest digest = ::crypto::Sha1(certificate.Der());
   entry.Fingerprint = base::BytesToHex(digest);
-  certificate->StorageDescription = "PKCS#11\r\n" + session.Slot().TokenSerialNumber() + "\r\n" + entry.Fingerprint +
-                                    "\r\n" + std::to_string(session.Slot().Identifier()) + "\r\n" +
-                                    base::BytesToHex(session.Module().IdentityBytes()) + "\r\n" +
-                                    base::BytesToHex(FIdentity) + "\r\n";
-  certificate->SetKeyLink(std::nullopt);
-  entry.Certificate = std::move(certificate);
+  certificate.StorageDescription = "PKCS#11\r\n" + session.Slot().TokenSerialNumber() + "\r\n" + entry.Fingerprint +
+                                   "\r\n" + std::to_string(session.Slot().Identifier()) + "\r\n" +
+                                   base::BytesToHex(session.Module().IdentityBytes()) + "\r\n" +
+                                   base::BytesToHex(FIdentity) + "\r\n";
   LinkKeys(entry);
 }
 
 void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   TPKCS11SessionInfo& session = *entry.Session;
-  pki::TX509Certificate& certificate = *entry.Certificate;
+  pki::TX509Certificate* certificate = entry.Certificate.get();
   entry.PrivateKeyHandle = entry.PublicKeyHandle = 0;
-  certificate.SetKeyLink(std::nullopt);
-  certificate.SetKeyMaterial(nullptr);
+  if (certificate) {
+    certificate->SetKeyLink(std::nullopt);
+    certificate->SetKeyMaterial(nullptr);
+  }
   TBytes id = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_ID);
   TBytes subject = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), entry.Handle, CKA_SUBJECT);
   if (id.empty() && subject.empty()) return;
-  // Only a certificate whose public key the library can use is given a key;
-  // one without key material has no private key to answer for.
-  if (!certificate.IsRsaKey()) return;
   bool strict = (PKCS11Options & pcsoWeakenedKeySearchCriteria) == 0;
-  if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id)) {
-    // The private key counts only when the provider holds it: without key
-    // material there is nothing to decrypt with.
-    std::shared_ptr<crypto::TPublicKeyMaterial> material = CertificateKeyMaterial(session, certificate, key->Handle());
-    const bool usable = material && material->GetIsSecret();
-    certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
-                                              static_cast<std::uint32_t>(key->Handle()), usable});
-    certificate.SetKeyMaterial(std::move(material));
-    entry.PrivateKeyHandle = key->Handle();
+  TPKCS11Object* privateKey = session.FindKeyObject(TObjectKind::PrivateKey, subject, strict, strict, id);
+  if (privateKey) {
+    entry.PrivateKeyHandle = privateKey->Handle();
     try {
-      TBytes keyType = TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), key->Handle(), CKA_KEY_TYPE);
+      TBytes keyType =
+          TPKCS11Utils::GetAttribute(session.Module(), session.Handle(), privateKey->Handle(), CKA_KEY_TYPE);
       if (keyType.size() == sizeof(CK_ULONG)) entry.KeyType = keyType[0];
     } catch (const EPKCS11Error& error) {
       if (error.Code() != static_cast<std::int64_t>(CKR_KEY_UNEXTRACTABLE) &&
@@ -486,13 +492,25 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
         throw;
     }
   }
-  if (TPKCS11Object* key = session.FindKeyObject(TObjectKind::PublicKey, subject, strict, strict, id)) {
-    entry.PublicKeyHandle = key->Handle();
-    if (!certificate.KeyLink()) {
-      certificate.SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
-                                                static_cast<std::uint32_t>(key->Handle()), false});
-      certificate.SetKeyMaterial(CertificateKeyMaterial(session, certificate, key->Handle()));
-    }
+  TPKCS11Object* publicKey = session.FindKeyObject(TObjectKind::PublicKey, subject, strict, strict, id);
+  if (publicKey) entry.PublicKeyHandle = publicKey->Handle();
+  // The key objects are the entry's whatever their algorithm (removing the
+  // entry removes them); the certificate is given a key only when the
+  // library can use its public key, since without key material there is
+  // nothing to decrypt with.
+  if (!certificate || !certificate->IsRsaKey()) return;
+  if (privateKey) {
+    // The private key counts only when the provider holds it.
+    std::shared_ptr<crypto::TPublicKeyMaterial> material =
+        CertificateKeyMaterial(session, *certificate, privateKey->Handle());
+    const bool usable = material && material->GetIsSecret();
+    certificate->SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
+                                               static_cast<std::uint32_t>(privateKey->Handle()), usable});
+    certificate->SetKeyMaterial(std::move(material));
+  } else if (publicKey) {
+    certificate->SetKeyLink(pki::TTokenKeyLink{static_cast<std::uint32_t>(session.Handle()),
+                                               static_cast<std::uint32_t>(publicKey->Handle()), false});
+    certificate->SetKeyMaterial(CertificateKeyMaterial(session, *certificate, publicKey->Handle()));
   }
 }
 
@@ -585,6 +603,11 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
   if (sessionIndex < 0 || sessionIndex >= SessionCount())
     throw ECertStorageError("Index out of bounds", LastSystemError());
   TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(sessionIndex)];
+  const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
+                      certificate.KeyMaterial()->GetExportable();
+  // Only RSA keys are written to the token: a private key of another
+  // algorithm is refused before anything is written, not dropped.
+  if (secret && !certificate.IsRsaKey()) throw ECertStorageError("Unsupported key algorithm");
   TSessionUse use(session);
   const bool keyFirst = ImportOrder == TPKCS11CertImportOrder::csioKeyFirst ||
                         (ImportOrder == TPKCS11CertImportOrder::csioAuto && session.Quirks().KeyFirstImport);
@@ -605,8 +628,6 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
   attributes.Add(CKA_ID, id);
   attributes.Add(CKA_VALUE, certificate.Der());
   auto writeKey = [&] {
-    const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
-                        certificate.KeyMaterial()->GetExportable();
     if (secret)
       WriteKeyPair(session, certificate, exportable, id, label);
     else if (PKCS11Options & pcsoCreatePublicKeyObjects)
@@ -631,10 +652,12 @@ void TPKCS11CertStorage::Remove(int index) {
   if (index < 0 || index >= static_cast<int>(FEntries.size()))
     throw ECertStorageError("Index out of bounds", LastSystemError());
   TPKCS11StgCtx& entry = *FEntries[static_cast<std::size_t>(index)];
-  if (!entry.Certificate) LoadCertificate(entry);
   TPKCS11SessionInfo& session = *entry.Session;
   {
     TSessionUse use(session);
+    // The key links are found when the certificate is first fetched; a
+    // certificate that does not parse is removed all the same.
+    if (!entry.Certificate) LinkKeys(entry);
     for (CK_OBJECT_HANDLE handle : {entry.PrivateKeyHandle, entry.PublicKeyHandle, entry.Handle}) {
       if (!handle) continue;
       // Key entries of a destroyed object go with it.
@@ -657,7 +680,10 @@ void TPKCS11CertStorage::CloseSession(int sessionIndex) {
   std::lock_guard lock(FLock);
   CheckOpen();
   TPKCS11SessionInfo& session = Session(sessionIndex);
-  session.Slot().RemoveListener(*FListener);
+  // The listener serves every session of this storage on the slot.
+  if (std::count_if(FSessions.begin(), FSessions.end(),
+                    [&](const TPKCS11SessionInfo* other) { return &other->Slot() == &session.Slot(); }) == 1)
+    session.Slot().RemoveListener(*FListener);
   auto ofSession = [&](const auto& entry) { return entry->Session == &session; };
   FEntries.erase(std::remove_if(FEntries.begin(), FEntries.end(), ofSession), FEntries.end());
   FKeyEntries.erase(std::remove_if(FKeyEntries.begin(), FKeyEntries.end(), ofSession), FKeyEntries.end());

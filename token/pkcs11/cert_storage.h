@@ -179,6 +179,8 @@ class TPKCS11CertStorage : public pki::TCustomCertStorage {
 
   void CheckOpen() const;
   void LoadSessionObjects(TPKCS11SessionInfo& session);
+  // Fetches every certificate while an on-demand session is open.
+  void FetchCertificates();
   void RebuildEntries(TPKCS11SessionInfo& session);
   void RefreshEntries(TPKCS11SessionInfo& session);
   void LoadCertificate(TPKCS11StgCtx& entry);

@@ -1,5 +1,8 @@
 #include "token/pkcs11/object.h"
 
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/pkcs11/crypto_provider.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/session.h"
@@ -146,6 +149,8 @@ TPKCS11Object::TPKCS11Object(TObjectKind kind, TPKCS11SessionInfo& session, CK_O
       FCompatible(compatible),
       FSpecs(Specs(kind)) {}
 
+TPKCS11Object::~TPKCS11Object() = default;
+
 TPKCS11Module& TPKCS11Object::Module() const { return FSession.Module(); }
 TPKCS11SlotInfo& TPKCS11Object::Slot() const { return FSession.Slot(); }
 
@@ -209,6 +214,31 @@ int TPKCS11Object::Algorithm() const {
 CK_ULONG TPKCS11Object::Category(CK_ATTRIBUTE_TYPE type) const {
   CK_ULONG value = ULong(type);
   return value >= 1 && value <= 3 ? value : 0;
+}
+
+crypto::TCustomCryptoProvider& TPKCS11Object::CryptoProvider() const {
+  crypto::TCustomCryptoProvider* provider = FSession.CryptoProvider();
+  return provider ? *provider : TPKCS11CryptoProvider::Instance();
+}
+
+void TPKCS11Object::ReleaseKeyMaterial() { FKeyMaterial.reset(); }
+
+void TPKCS11Object::CreateKeyMaterial() {
+  ReleaseKeyMaterial();
+  if (FKind != TObjectKind::PublicKey && FKind != TObjectKind::PrivateKey) return;
+  const int algorithm = Algorithm();
+  if (!asn1::IsPublicKeyAlgorithm(algorithm)) return;
+  try {
+    std::unique_ptr<crypto::TPublicKeyMaterial> material =
+        crypto::TPublicKeyCryptoFactory(&CryptoProvider()).CreateKeyMaterial(algorithm);
+    if (!material || !material->FKey) return;
+    material->FKey->SetKeyProp(crypto::prop::PKCS11KeyHandleProp,
+                               crypto::IntegerValue(static_cast<std::int32_t>(FHandle)));
+    material->FKey->SetKeyProp(crypto::prop::PKCS11SessionHandleProp,
+                               crypto::IntegerValue(static_cast<std::int32_t>(FSession.Handle())));
+    FKeyMaterial = std::move(material);
+  } catch (const std::exception&) {
+  }
 }
 
 long long TPKCS11Object::ObjectSize() const {

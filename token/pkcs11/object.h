@@ -8,6 +8,11 @@
 #include "token/pkcs11/attributes.h"
 #include "token/pkcs11/cryptoki.h"
 
+namespace token::crypto {
+class TCustomCryptoProvider;
+class TPublicKeyMaterial;
+}  // namespace token::crypto
+
 namespace token::pkcs11 {
 
 class TPKCS11Module;
@@ -38,7 +43,9 @@ bool IsCertificateKind(TObjectKind kind);
 class TPKCS11Object {
  public:
   TPKCS11Object(TObjectKind kind, TPKCS11SessionInfo& session, CK_OBJECT_HANDLE handle, bool compatible);
-  virtual ~TPKCS11Object() = default;
+  virtual ~TPKCS11Object();
+  TPKCS11Object(const TPKCS11Object&) = delete;
+  TPKCS11Object& operator=(const TPKCS11Object&) = delete;
 
   TObjectKind Kind() const { return FKind; }
   CK_OBJECT_CLASS ObjectClass() const { return FObjectClass; }
@@ -50,6 +57,9 @@ class TPKCS11Object {
   TPKCS11SlotInfo& Slot() const;
   bool Compatible() const { return FCompatible; }
   bool Cached() const { return FCached; }
+  // The session's provider, or the token provider's process-wide instance
+  // when the session has none.
+  crypto::TCustomCryptoProvider& CryptoProvider() const;
 
   // Raises unless the object has a session and a handle.
   void CheckSession() const;
@@ -80,6 +90,14 @@ class TPKCS11Object {
   // Whether the class of this wrapper reads that attribute.
   bool ReadsAttribute(CK_ATTRIBUTE_TYPE type) const;
 
+  // Public and private keys of a public-key algorithm: key material of it on
+  // the object's provider, bound to this object and its session, in place of
+  // any earlier one. Any failure, and every other object, leaves none.
+  void CreateKeyMaterial();
+  crypto::TPublicKeyMaterial* KeyMaterial() const { return FKeyMaterial.get(); }
+  // Gives the key material back to its provider (before the provider goes).
+  void ReleaseKeyMaterial();
+
  private:
   enum class TValueKind { Bytes, Bool, ULong, Date };
   struct TAttributeSpec {
@@ -101,6 +119,7 @@ class TPKCS11Object {
   std::vector<TAttributeSpec> FSpecs;
   std::map<CK_ATTRIBUTE_TYPE, TBytes> FCache;
   long long FObjectSize = -1;
+  std::unique_ptr<crypto::TPublicKeyMaterial> FKeyMaterial;
 };
 
 // The wrapper classes. Each fixes its kind code, which decides the

@@ -27,12 +27,15 @@ TPKCS11SessionInfo::TPKCS11SessionInfo(TPKCS11Module& module, TPKCS11SlotInfo& s
     : FModule(module), FSlot(slot), FOwner(owner) {}
 
 TPKCS11SessionInfo::~TPKCS11SessionInfo() {
-  // The provider's keys may still look at the objects.
+  // The objects' key materials go back to the provider first; the provider's
+  // other keys may still look at the objects.
+  for (const auto& object : FObjects) object->ReleaseKeyMaterial();
   FCryptoProvider.reset();
   ClearObjects();
 }
 
 void TPKCS11SessionInfo::SetCryptoProvider(std::unique_ptr<crypto::TCustomCryptoProvider> provider) {
+  for (const auto& object : FObjects) object->ReleaseKeyMaterial();
   FCryptoProvider = std::move(provider);
   if (FCryptoProvider)
     FCryptoProvider->SetProviderProp(tokenprop::PKCS11ProviderSessionProp,
@@ -254,10 +257,12 @@ int TPKCS11SessionInfo::AddObject(CK_OBJECT_HANDLE handle) {
 }
 
 void TPKCS11SessionInfo::LoadObjects() {
+  TSessionUse use(*this);
   for (CK_OBJECT_HANDLE handle : CollectHandles()) AddObject(handle);
 }
 
 void TPKCS11SessionInfo::RefreshObjects() {
+  TSessionUse use(*this);
   std::vector<CK_OBJECT_HANDLE> handles = CollectHandles();
   bool same = handles.size() == FObjects.size();
   for (std::size_t i = 0; same && i < handles.size(); ++i) {

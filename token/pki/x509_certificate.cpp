@@ -35,7 +35,9 @@ constexpr auto kOidRsaPss = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86,
 
 // Key algorithm codes of public key infos.
 constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kKeyRsaOaep = 12, kKeyEc = 21,
-                       kKeyGost2001 = 24;
+                       kKeyGost94 = 23, kKeyGost2001 = 24;
+// Signature algorithm codes of the two GOST schemes.
+constexpr std::int32_t kSignatureGost94 = 25, kSignatureGost2001 = 26;
 
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
@@ -226,6 +228,7 @@ void TX509Certificate::BuildKeyMaterial() {
                                                          {kKeyDsa, asn1::alg::DSA},
                                                          {kKeyDh, asn1::alg::DH},
                                                          {kKeyEc, asn1::alg::EC},
+                                                         {kKeyGost94, asn1::alg::GOST3410_94},
                                                          {kKeyGost2001, asn1::alg::GOST3410_2001}};
   for (const auto& [code, kind] : kinds) {
     if (code != key) continue;
@@ -489,8 +492,9 @@ bool TX509Certificate::VerifySignatureWith(const TX509Certificate& ca) const {
       dynamic_cast<const asn1::TRSAPSSAlgorithmIdentifier*>(&signature) && (key == kKeyRsa || key == kKeyRsaPss);
   const bool dsa = dynamic_cast<const asn1::TDSAAlgorithmIdentifier*>(&signature) && key == kKeyDsa;
   const bool ecdsa = dynamic_cast<const asn1::TECDSAAlgorithmIdentifier*>(&signature) && key == kKeyEc;
-  const bool gost =
-      dynamic_cast<const asn1::TGOST3411WithGOST3410AlgorithmIdentifier*>(&signature) && key == kKeyGost2001;
+  const bool gost = dynamic_cast<const asn1::TGOST3411WithGOST3410AlgorithmIdentifier*>(&signature) &&
+                    ((signature.AlgorithmCode == kSignatureGost94 && key == kKeyGost94) ||
+                     (signature.AlgorithmCode == kSignatureGost2001 && key == kKeyGost2001));
   try {
     if (!ca.FKeyMaterial) return false;
     if (rsa || pss) {

@@ -11,7 +11,8 @@
 // Settings, read from the environment at each C_Initialize:
 //   HARROWKEY_TRACE    file to which each call appends one line "C_Name rv=0x.."
 //   HARROWKEY_FAIL     "C_Login=0xA0,C_GetTokenInfo=0xE0": answer these values
-//   HARROWKEY_PROFILE  default | nokey | empty | notoken | pinpad | data:N | v1
+//   HARROWKEY_PROFILE  default | nokey | empty | notoken | pinpad | data:N | v1 |
+//                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive)
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
@@ -968,7 +969,9 @@ CK_RV C_GetAttributeValue(CK_SESSION_HANDLE handle, CK_OBJECT_HANDLE object, CK_
     for (CK_ULONG i = 0; i < count; ++i) {
       CK_ATTRIBUTE& entry = templ[i];
       auto value = found->Attributes.find(entry.type);
-      if (found->Class() == CKO_PRIVATE_KEY && IsSecretAttribute(entry.type)) {
+      // The "hiddenkeytype" profile will not tell a private key's type either.
+      const bool hidden = entry.type == CKA_KEY_TYPE && token.Profile == "hiddenkeytype";
+      if (found->Class() == CKO_PRIVATE_KEY && (IsSecretAttribute(entry.type) || hidden)) {
         entry.ulValueLen = CK_UNAVAILABLE_INFORMATION;
         rv = CKR_ATTRIBUTE_SENSITIVE;
       } else if (value == found->Attributes.end()) {
