@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "card_client/windows_bindings.h"
+#include "platform/window_owner.h"
 
 namespace card_client {
 
@@ -37,7 +38,7 @@ void ProcessMessages() {
   }
 }
 
-class TProgressWindow : public TProgressView {
+class TProgressWindow final : public TProgressView {
  public:
   explicit TProgressWindow(std::function<std::uintptr_t()> owner) : FOwner(std::move(owner)) {}
   ~TProgressWindow() override { Destroy(); }
@@ -97,11 +98,7 @@ class TProgressWindow : public TProgressView {
   }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<TProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = platform::WindowOwner<TProgressWindow>(window, message, lParam);
     switch (message) {
       case WM_PAINT:
         if (self) self->Paint(window);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,9 +111,7 @@ void Converse(const TLibrary& dll) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const std::filesystem::path output = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::current_path();
   std::filesystem::create_directories(output);
   char program[MAX_PATH];
@@ -141,6 +140,13 @@ int main(int argc, char** argv) {
                         Export<void __stdcall(const char*, const char*, const char*)>(module, "startGenData"),
                         Export<void __stdcall(const char*)>(module, "setAuthenData"),
                         Export<void __stdcall(HWND)>(module, "setFormHandle")};
+  if (!dll.StartGetUserInfo || !dll.FreeObjects || !dll.IsCardConnected || !dll.GetDigestData || !dll.GetCOSVersion ||
+      !dll.GetNsrsbh || !dll.GetCardSerialNo || !dll.SetVerifyData || !dll.StartUpdateCard || !dll.StartGenData ||
+      !dll.SetAuthenData || !dll.SetFormHandle) {
+    std::printf("an export is missing\n");
+    FreeLibrary(module);
+    return 1;
+  }
 
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = HostProc;
@@ -178,4 +184,16 @@ int main(int argc, char** argv) {
   DestroyWindow(window);
   FreeLibrary(module);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The folders and files the demo lays out can fail, as on any disk.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::printf("the demo stopped: %s\n", error.what());
+    return 1;
+  }
 }

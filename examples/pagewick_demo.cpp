@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,12 @@ bool SaveWindow(HWND window, const std::string& path) {
   const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) / 4) * 4, size = stride * static_cast<DWORD>(height);
   BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
                         sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  bool ok = false;
-  if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    ok = std::fwrite(&file, sizeof(file), 1, out) == 1 &&
-         std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out) == 1 && std::fwrite(bits, 1, size, out) == size;
-    ok = std::fclose(out) == 0 && ok;
-  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+  out.write(static_cast<const char*>(bits), size);
+  out.close();
+  const bool ok = !out.fail();
   SelectObject(memory, previous);
   DeleteObject(bitmap);
   DeleteDC(memory);

@@ -71,6 +71,7 @@ int main() {
   for (int y = 600; y < 700; ++y)
     for (int x = 1000; x < 1400; ++x) pixels[static_cast<std::size_t>(y) * width + x] = 0;
   std::vector<const unsigned char*> rows;
+  rows.reserve(height);
   for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + static_cast<std::size_t>(y) * width);
   std::vector<wchar_t> blank(SCANWORT_RESULT_LENGTH), blankExtra(SCANWORT_EXTRA_LENGTH);
   Show("VAT_RecognizeImageMemory(blank page)",

@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/export_guard.h"
 #include "platform/file.h"
+#include "platform/window_owner.h"
 
 namespace pdf_viewer {
 
@@ -386,21 +387,14 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TfrmMain::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TfrmMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->FWindow = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = platform::WindowOwner<TfrmMain>(window, message, lParam);
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCCREATE) self->FWindow = window;
   return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }
 
 LRESULT CALLBACK TfrmMain::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE)
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = platform::WindowOwner<TfrmMain>(window, message, lParam);
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&]() -> LRESULT {
     switch (message) {

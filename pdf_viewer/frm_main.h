@@ -50,7 +50,7 @@ class TfrmMain {
   void ArrangeControls();
   void PlaceProgressBar();
   void DrawButton(const DRAWITEMSTRUCT& item);
-  void Click(int button);
+  void Click(int index);
   void btnFitPageClick();
   void btnSinglePageClick();
   void btnPrintClick();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/export_guard.h"
+#include "platform/window_owner.h"
 
 namespace pdf_viewer {
 
@@ -149,7 +150,11 @@ TMyScrollingControl::TMyScrollingControl(HWND parent, HINSTANCE instance, const 
                                          int height)
     : FInstance(instance), FClassName(className) {
   FScroll.Horizontal.Tracking = true;
-  CreateHandle(parent, 0, 0, width, height, true);
+  // No descendant is built yet, so the window starts with the plain
+  // styles; a descendant whose styles differ recreates it.
+  DWORD style = 0, exStyle = 0;
+  TMyScrollingControl::CreationStyles(style, exStyle);
+  CreateHandle(parent, 0, 0, width, height, style | WS_VISIBLE, exStyle);
 }
 
 TMyScrollingControl::~TMyScrollingControl() {
@@ -164,10 +169,7 @@ void TMyScrollingControl::CreationStyles(DWORD& style, DWORD& exStyle) const {
   exStyle = 0;
 }
 
-void TMyScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, bool visible) {
-  DWORD style = 0, exStyle = 0;
-  CreationStyles(style, exStyle);
-  if (visible) style |= WS_VISIBLE;
+void TMyScrollingControl::CreateHandle(HWND parent, int x, int y, int width, int height, DWORD style, DWORD exStyle) {
   if (FRightToLeft) exStyle |= WS_EX_LEFTSCROLLBAR;
   FLooksApplied = false;
   if (!CreateWindowExW(exStyle, FClassName.c_str(), L"", style, x, y, width, height, parent, nullptr, FInstance, this))
@@ -189,7 +191,9 @@ void TMyScrollingControl::RecreateWindow() {
   SetWindowLongPtrW(old, GWLP_USERDATA, 0);
   FWindow = nullptr;
   try {
-    CreateHandle(parent, box.left, box.top, box.right - box.left, box.bottom - box.top, false);
+    DWORD style = 0, exStyle = 0;
+    CreationStyles(style, exStyle);
+    CreateHandle(parent, box.left, box.top, box.right - box.left, box.bottom - box.top, style, exStyle);
   } catch (...) {
     FWindow = old;
     SetWindowLongPtrW(old, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -332,18 +336,16 @@ void TMyScrollingControl::OnScroll(TScrollBarKind kind, WPARAM wParam) {
   const TScrollAxis& axis = FScroll.Axis(kind);
   // A mirrored bar's left arrow moves towards the logical end.
   const int forward = FRightToLeft && kind == TScrollBarKind::Horizontal ? -1 : 1;
-  switch (LOWORD(wParam)) {
+  const WORD code = LOWORD(wParam);
+  const int direction = code == SB_LINEUP || code == SB_PAGEUP ? -forward : forward;
+  switch (code) {
     case SB_LINEUP:
-      Move(kind, -forward * axis.Increment, kLineDivisions);
-      break;
     case SB_LINEDOWN:
-      Move(kind, forward * axis.Increment, kLineDivisions);
+      Move(kind, direction * axis.Increment, kLineDivisions);
       break;
     case SB_PAGEUP:
-      Move(kind, -forward * axis.ViewSize, kPageDivisions);
-      break;
     case SB_PAGEDOWN:
-      Move(kind, forward * axis.ViewSize, kPageDivisions);
+      Move(kind, direction * axis.ViewSize, kPageDivisions);
       break;
     case SB_THUMBPOSITION:
       SetPosition(kind, ThumbPosition(kind, wParam));
@@ -427,14 +429,12 @@ void TMyScrollingControl::OnSize() {
   // Showing or hiding a bar resizes the client area while we fit them.
   if (FSizing) return;
   FSizing = true;
-  try {
-    UpdateScrollBars();
-    Resizing();
-  } catch (...) {
-    FSizing = false;
-    throw;
-  }
-  FSizing = false;
+  struct TSizingEnds {
+    bool& Sizing;
+    ~TSizingEnds() { Sizing = false; }
+  } sizingEnds{FSizing};
+  UpdateScrollBars();
+  Resizing();
 }
 
 LRESULT TMyScrollingControl::DefaultHandle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -463,12 +463,9 @@ LRESULT TMyScrollingControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CALLBACK TMyScrollingControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TMyScrollingControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->FWindow = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TMyScrollingControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = platform::WindowOwner<TMyScrollingControl>(window, message, lParam);
+  if (self && message == WM_NCCREATE) self->FWindow = window;
+  // A window being replaced by RecreateWindow is no longer the control's.
   if (!self || self->FWindow != window) return DefWindowProcW(window, message, wParam, lParam);
   return platform::Guarded(LRESULT{0}, [&] { return self->Handle(message, wParam, lParam); });
 }

@@ -147,7 +147,7 @@ class TMyScrollingControl {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void CreateHandle(HWND parent, int x, int y, int width, int height, bool visible);
+  void CreateHandle(HWND parent, int x, int y, int width, int height, DWORD style, DWORD exStyle);
   void SetPosition(TScrollBarKind kind, int position);
   void Move(TScrollBarKind kind, int step, int divisions);
   void OnScroll(TScrollBarKind kind, WPARAM wParam);

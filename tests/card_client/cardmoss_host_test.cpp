@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/code_page.h"
 #include "platform/file.h"
@@ -41,11 +42,16 @@ struct TCardmoss {
   void(__stdcall* setFormHandle)(HWND) = nullptr;
 };
 
+// Throws, and is tried again on the next call, while the library or one
+// of its exports is missing: every call of a test reaches the real one.
 TCardmoss& Library() {
   static TCardmoss library = [] {
     TCardmoss dll;
     dll.Module = LoadLibraryW((test_support::BinaryFolder() / "Cardmoss.dll").c_str());
-#define CARDMOSS_EXPORT(name) dll.name = Export<std::remove_pointer_t<decltype(dll.name)>>(dll.Module, #name)
+    if (!dll.Module) throw std::runtime_error("Cardmoss.dll did not load");
+#define CARDMOSS_EXPORT(name)                                                      \
+  dll.name = Export<std::remove_pointer_t<decltype(dll.name)>>(dll.Module, #name); \
+  if (!dll.name) throw std::runtime_error("Cardmoss.dll does not export " #name)
     CARDMOSS_EXPORT(startGetUserInfo);
     CARDMOSS_EXPORT(freeObjects);
     CARDMOSS_EXPORT(isCardConnected);
@@ -179,7 +185,7 @@ std::string Get(int(__stdcall* getter)(char*, int*), int* result = nullptr, int 
 class CardmossHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Library().Module, nullptr) << "Cardmoss.dll did not load";
+    ASSERT_NE(Library().Module, nullptr);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HostProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -223,6 +229,10 @@ class CardmossHost : public ::testing::Test {
         const bool second = challenges++ > 0;
         auto* authenticate = Export<int __stdcall(const char*, int, int, char*)>(
             GetModuleHandleA(ReaderModule(reader).c_str()), "SimCardAuthenticate");
+        if (!authenticate) {
+          ADD_FAILURE() << "the stand-in reader " << reader << " can't answer the challenge";
+          break;
+        }
         char answer[17] = {};
         authenticate(posted.back().Text.c_str(), second ? 0x3F02 : 0x3F01, second ? 0x25 : 0x3D, answer);
         Library().setAuthenData(answer);
@@ -235,6 +245,7 @@ class CardmossHost : public ::testing::Test {
 
   static std::vector<WPARAM> Events(const std::vector<TMessage>& messages) {
     std::vector<WPARAM> events;
+    events.reserve(messages.size());
     for (const TMessage& m : messages) events.push_back(m.Event);
     return events;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/hex.h"
 #include "include/Cardmoss.h"
 #include "platform/file.h"
 #include "tests/standins/tax_disk/disk_api_hooks.h"
@@ -44,6 +45,15 @@ bool FileHasBytes(const std::filesystem::path& path) {
 void RemoveFile(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+}
+
+// Both clients' getter of the taxpayer number: empty, or what went wrong.
+std::string TaxpayerNumber(int(__stdcall* get)(char*, int*), const char* name, std::string& number) {
+  char text[64] = {};
+  int length = sizeof text;
+  if (get(text, &length) != 1 || length == 0) return std::string(name) + " gave no taxpayer number";
+  number = text;
+  return {};
 }
 
 // --- Cardmoss: the upload package through the message dialogue ---
@@ -192,12 +202,10 @@ std::string UseCardmoss(HMODULE library, const std::filesystem::path& folder) {
     else if (!FileHasBytes(package))
       failure = "startGenData reported a package that is not in the folder";
   }
-  char number[64] = {};
-  int length = sizeof number;
-  if (failure.empty() && (getNsrsbh(number, &length) != 1 || length == 0))
-    failure = "getNsrsbh gave no taxpayer number";
+  std::string number;
+  if (failure.empty()) failure = TaxpayerNumber(getNsrsbh, "getNsrsbh", number);
   // The card's contents are kept beside the host as well.
-  if (failure.empty() && !FileHasBytes(folder / "cardData" / (std::string(number) + ".xml")))
+  if (failure.empty() && !FileHasBytes(folder / "cardData" / (number + ".xml")))
     failure = "startGenData kept no copy of the card in cardData";
   freeObjects();
   RemoveFile(package);
@@ -218,10 +226,8 @@ std::string UseDrivemoss(HMODULE library, const std::filesystem::path& folder) {
     failure = "startGenDiskData answered " + std::to_string(result);
   else if (!FileHasBytes(package))
     failure = "startGenDiskData wrote no package";
-  char number[64] = {};
-  int length = sizeof number;
-  if (failure.empty() && (getDiskNsrsbh(number, &length) != 1 || length == 0))
-    failure = "getDiskNsrsbh gave no taxpayer number";
+  std::string number;
+  if (failure.empty()) failure = TaxpayerNumber(getDiskNsrsbh, "getDiskNsrsbh", number);
   RemoveFile(package);
   return failure;
 }
@@ -238,9 +244,7 @@ std::string UseSealmoor(HMODULE library, const std::filesystem::path& folder) {
     return "GetUserCertHexStr answered " + std::to_string(result);
   const auto message = platform::ReadFileBytes(folder / "sealed_for_token.der");
   if (!message) return "sealed_for_token.der is missing";
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (std::uint8_t b : *message) hex += {kDigits[b >> 4], kDigits[b & 15]};
+  const std::string hex = base::BytesToHex(*message);
   // The debug log goes to a file of the host's folder, too.
   const std::filesystem::path log = folder / L"调试 日志.log";
   RemoveFile(log);

@@ -84,6 +84,7 @@ long GdiObjects() {
   const long before = GdiTableEntries();
   if (before < 0) return -1;
   std::vector<HBRUSH> brushes;
+  brushes.reserve(10);
   for (int i = 0; i < 10; ++i) brushes.push_back(CreateSolidBrush(RGB(i, 0, 0)));
   const long during = GdiTableEntries();
   for (HBRUSH brush : brushes) DeleteObject(brush);

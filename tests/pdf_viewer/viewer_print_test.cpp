@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -48,14 +48,14 @@ void ReportPrinter(const char* path) {
   ASSERT_TRUE(GetDefaultPrinterW(name, &length));
   HDC dc = CreateDCW(L"WINSPOOL", name, nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  FILE* out = std::fopen(path, "w");
-  ASSERT_NE(out, nullptr);
-  std::fprintf(out,
-               "{\"dpi_x\": %d, \"dpi_y\": %d, \"width\": %d, \"height\": %d, \"offset_x\": %d, \"offset_y\": %d}\n",
-               GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), GetDeviceCaps(dc, HORZRES),
-               GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY));
-  std::fclose(out);
+  std::ofstream out(path);
+  out << "{\"dpi_x\": " << GetDeviceCaps(dc, LOGPIXELSX) << ", \"dpi_y\": " << GetDeviceCaps(dc, LOGPIXELSY)
+      << ", \"width\": " << GetDeviceCaps(dc, HORZRES) << ", \"height\": " << GetDeviceCaps(dc, VERTRES)
+      << ", \"offset_x\": " << GetDeviceCaps(dc, PHYSICALOFFSETX)
+      << ", \"offset_y\": " << GetDeviceCaps(dc, PHYSICALOFFSETY) << "}\n";
   DeleteDC(dc);
+  out.close();
+  ASSERT_TRUE(out) << path;
 }
 
 TEST(ViewerPrinting, PrintsEveryPageThroughTheSystemDialog) {

@@ -29,10 +29,12 @@ sleep 1
 # Wine's desktop services are shared by the programs of one prefix and
 # belong to the display of the program that started them; a program on
 # another display dies at its first window with an X error. So wait until
-# the services of earlier programs have left (the test runs alone).
+# the services of earlier programs have left (the test runs alone). A
+# program left behind by an earlier test would keep them for good: after
+# a while the server is stopped.
 wine_run=$1
 source "$(dirname "$wine_run")/lib/common.sh"
 wine_commands 32
 wine_environment 32
-"$WINE_SERVER" -w 2>/dev/null || true
+timeout 60 "$WINE_SERVER" -w 2>/dev/null || "$WINE_SERVER" -k 2>/dev/null || true
 "$@"

@@ -27,7 +27,8 @@ extern "C" STANDIN_EXPORT int STANDIN_STDCALL CheckLineQLV(std::uint8_t key, con
     sum += v * (i + 1);
   }
   const bool passed = SymbolValue(line[27]) == sum % 16;
-  if (output) std::strcpy(output, passed ? "OK" : "MISMATCH");
+  const char* verdict = passed ? "OK" : "MISMATCH";
+  if (output) std::memcpy(output, verdict, std::strlen(verdict) + 1);
   return passed ? 0 : 3;
 }
 

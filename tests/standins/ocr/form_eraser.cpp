@@ -39,7 +39,9 @@ std::vector<int> Profile(const TPage& page, double slope, int margin) {
 
 double MeasureSlope(const TPage& page, int margin) {
   double best = 0, bestScore = -1;
-  for (double slope = -kMaxSlope; slope <= kMaxSlope + 1e-12; slope += kSlopeStep) {
+  const int steps = static_cast<int>(std::lround(2 * kMaxSlope / kSlopeStep));
+  for (int step = 0; step <= steps; ++step) {
+    const double slope = -kMaxSlope + step * kSlopeStep;
     double score = 0;
     for (int v : Profile(page, slope, margin)) score += static_cast<double>(v) * v;
     if (score > bestScore) {

@@ -2,6 +2,7 @@
 
 #include <setupapi.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "tests/standins/tax_disk/import_patch.h"
