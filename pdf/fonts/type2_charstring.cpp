@@ -94,6 +94,9 @@ double Pop(std::vector<double>& stack) {
   return v;
 }
 
+// Computed values and 16.16 fixed-point operands keep at most six decimals.
+double SixDecimals(double value) { return std::fabs(value) < 1e9 ? std::round(value * 1e6) / 1e6 : value; }
+
 // Pushes the operand that starts with byte b and moves i past it; false when
 // the charstring ends inside it.
 bool PushOperand(std::string_view cs, int b, std::size_t& i, std::vector<double>& stack) {
@@ -114,7 +117,7 @@ bool PushOperand(std::string_view cs, int b, std::size_t& i, std::vector<double>
     if (i + 4 > cs.size()) return false;
     const auto fixed =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(at(0)) << 24 | at(1) << 16 | at(2) << 8 | at(3));
-    stack.push_back(fixed / 65536.0);
+    stack.push_back(SixDecimals(fixed / 65536.0));
     i += 4;
   }
   return true;
@@ -319,35 +322,37 @@ bool RunLogicOperator(int op, std::vector<double>& st) {
   }
 }
 
-// Arithmetic; a division by 0 and the root of a negative number give 0, and
-// random is fixed so that a glyph draws the same each time.
+// Arithmetic, with results of at most six decimals; a division by 0 and the
+// root of a negative number give 0, and random is fixed so that a glyph draws
+// the same each time.
 bool RunMathOperator(int op, std::vector<double>& st) {
+  const auto push = [&](double value) { st.push_back(SixDecimals(value)); };
   switch (op) {
     case kAbs:
-      st.push_back(std::fabs(Pop(st)));
+      push(std::fabs(Pop(st)));
       return true;
     case kAdd:
-      st.push_back(Pop(st) + Pop(st));
+      push(Pop(st) + Pop(st));
       return true;
     case kSub: {
       const double b = Pop(st), a = Pop(st);
-      st.push_back(a - b);
+      push(a - b);
       return true;
     }
     case kDiv: {
       const double b = Pop(st), a = Pop(st);
-      st.push_back(b == 0 ? 0 : a / b);
+      push(b == 0 ? 0 : a / b);
       return true;
     }
     case kNeg:
-      st.push_back(-Pop(st));
+      push(-Pop(st));
       return true;
     case kMul:
-      st.push_back(Pop(st) * Pop(st));
+      push(Pop(st) * Pop(st));
       return true;
     case kSqrt: {
       const double a = Pop(st);
-      st.push_back(a < 0 ? 0 : std::sqrt(a));
+      push(a < 0 ? 0 : std::sqrt(a));
       return true;
     }
     case kRandom:
@@ -417,7 +422,8 @@ void RunEscapeOperator(int op, TType2State& s) {
   if (RunLogicOperator(op, s.Stack) || RunMathOperator(op, s.Stack) || RunStackOperator(op, s.Stack) ||
       RunStorageOperator(op, s) || RunFlexOperator(op, s))
     return;
-  s.Stack.clear();
+  // Any other escape operator is skipped with its second byte; the operands
+  // stay for the next operator.
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ ARITHMETIC = {
     'j': [100, 100, 'rmoveto', 0, 'not', 4, 4, 'eq', 'rlineto', 'endchar'],             # 1 1
     'k': [100, 100, 'rmoveto', 10, 20, 5, 6, 'ifelse', 30, 40, 7, 6, 'ifelse', 'rlineto', 'endchar'],  # 10 40
     'l': [100, 100, 'rmoveto', 5, 0, 'div', -4, 'sqrt', 'rlineto', 'endchar'],          # 0 0
+    # Results keep six decimals: 1/3 is 0.333333, times 3000 is 999.999.
+    'm': [100, 100, 'rmoveto', 1, 3, 'div', 3000, 'mul', 0, 'rlineto', 'endchar'],      # 999.999 0
+    # An escape operator that Type 2 doesn't define (12 38) is skipped and
+    # leaves its operands for rlineto: 100 100 rmoveto 12 14 <12 38> rlineto.
+    'n': bytes([239, 239, 21, 151, 153, 12, 38, 5, 14]),                                # 12 14
 }
 
 
@@ -67,7 +72,9 @@ def build(path, programs, local, global_):
     subrs = SubrsIndex()
     for program in local:
         subrs.append(T2CharString(program=program))
-    charstrings = {name: T2CharString(program=program) for name, program in programs.items()}
+    # A program given as bytes is the charstring itself.
+    charstrings = {name: T2CharString(bytecode=program) if isinstance(program, bytes) else T2CharString(program=program)
+                   for name, program in programs.items()}
     private = {'Subrs': subrs} if local else {}
     fb.setupCFF('Type2Fixture', {'FullName': 'Type2Fixture'}, charstrings, private)
     cff = fb.font['CFF '].cff

@@ -253,25 +253,28 @@ TEST(CFFDecoder, Type2ArithmeticComputesCoordinates) {
   TPDFType1Decoder font;
   ASSERT_TRUE(font.LoadCFF(test_support::ReadTestData("pdf_fonts/type2-arithmetic.otf")));
   const std::pair<const char*, std::pair<double, double>> cases[] = {
-      {"a", {12, 14}},  // add, sub
-      {"b", {42, 3}},   // mul, div
-      {"c", {-5, 8}},   // neg, abs
-      {"d", {7, 18}},   // sqrt, dup
-      {"e", {4, 3}},    // exch
-      {"f", {5, 13}},   // index
-      {"g", {3, 1}},    // roll, drop
-      {"h", {22, 11}},  // put, get
-      {"i", {0, 1}},    // and, or
-      {"j", {1, 1}},    // not, eq
-      {"k", {10, 40}},  // ifelse both ways
-      {"l", {0, 0}},    // division by 0, root of a negative number
+      {"a", {12, 14}},      // add, sub
+      {"b", {42, 3}},       // mul, div
+      {"c", {-5, 8}},       // neg, abs
+      {"d", {7, 18}},       // sqrt, dup
+      {"e", {4, 3}},        // exch
+      {"f", {5, 13}},       // index
+      {"g", {3, 1}},        // roll, drop
+      {"h", {22, 11}},      // put, get
+      {"i", {0, 1}},        // and, or
+      {"j", {1, 1}},        // not, eq
+      {"k", {10, 40}},      // ifelse both ways
+      {"l", {0, 0}},        // division by 0, root of a negative number
+      {"m", {999.999, 0}},  // results keep six decimals
+      {"n", {12, 14}},      // an undefined escape operator leaves the operands
   };
   for (const auto& [glyph, delta] : cases) {
     TPointCanvas canvas;
     EXPECT_TRUE(font.DrawGlyph(0, 0, glyph, {}, &canvas)) << glyph;
-    EXPECT_EQ(canvas.Points,
-              (std::vector<std::pair<double, double>>{{100, 100}, {100 + delta.first, 100 + delta.second}}))
-        << glyph;
+    ASSERT_EQ(canvas.Points.size(), 2u) << glyph;
+    EXPECT_EQ(canvas.Points[0], (std::pair<double, double>{100, 100})) << glyph;
+    EXPECT_NEAR(canvas.Points[1].first, 100 + delta.first, 1e-9) << glyph;
+    EXPECT_NEAR(canvas.Points[1].second, 100 + delta.second, 1e-9) << glyph;
   }
 }
 
