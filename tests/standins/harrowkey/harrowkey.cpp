@@ -12,7 +12,9 @@
 //   HARROWKEY_TRACE    file to which each call appends one line "C_Name rv=0x.."
 //   HARROWKEY_FAIL     "C_Login=0xA0,C_GetTokenInfo=0xE0": answer these values
 //   HARROWKEY_PROFILE  default | nokey | empty | notoken | pinpad | data:N | v1 |
-//                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive)
+//                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive) |
+//                      dlkeys (the slot also names CKM_DSA, CKM_ECDSA and
+//                      CKM_DH_PKCS_DERIVE, so that such keys can be written)
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
@@ -55,6 +57,7 @@ constexpr CK_SLOT_ID kSlot = 1;
 // SHA-256 digests, RSA key pairs and generic secrets.
 constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS, CKM_SHA256,
                                              CKM_GENERIC_SECRET_KEY_GEN};
+constexpr CK_MECHANISM_TYPE kDLMechanisms[] = {CKM_DSA, CKM_ECDSA, CKM_DH_PKCS_DERIVE};
 constexpr int kMaxPinAttempts = 10;
 
 std::string Env(const char* name) {
@@ -794,13 +797,16 @@ CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_P
   return Run("C_GetMechanismList", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    const CK_ULONG total = std::size(kMechanisms);
+    std::vector<CK_MECHANISM_TYPE> mechanisms(std::begin(kMechanisms), std::end(kMechanisms));
+    if (token.Profile == "dlkeys")
+      mechanisms.insert(mechanisms.end(), std::begin(kDLMechanisms), std::end(kDLMechanisms));
+    const CK_ULONG total = static_cast<CK_ULONG>(mechanisms.size());
     if (!list) {
       *count = total;
       return CKR_OK;
     }
     if (*count < total) return CKR_BUFFER_TOO_SMALL;
-    std::copy(std::begin(kMechanisms), std::end(kMechanisms), list);
+    std::copy(mechanisms.begin(), mechanisms.end(), list);
     *count = total;
     return CKR_OK;
   });
