@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
+#include "crypto/sha256.h"
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
 #include "token/asn1/tag_tree.h"
@@ -64,8 +66,8 @@ TExpected Expected(const std::string& name) {
   EXPECT_EQ(TBytes(params.begin() + 2, params.end()), v.at(2));
   TBytes point{0x04, 0x41};
   point.insert(point.end(), v.at(3).begin() + 1, v.at(3).end());
-  return {CKK_EC, {{CKA_EC_PARAMS, params}, {CKA_VALUE, v.at(1)}}, {{CKA_EC_PARAMS, params}, {CKA_EC_POINT, point}},
-          256};
+  return {
+      CKK_EC, {{CKA_EC_PARAMS, params}, {CKA_VALUE, v.at(1)}}, {{CKA_EC_PARAMS, params}, {CKA_EC_POINT, point}}, 256};
 }
 
 // A read-write session, logged in, on the stand-in.
@@ -183,6 +185,33 @@ TEST(TokenCertificateKeys, ATokenWithoutTheAlgorithmGetsNoKey) {
   ASSERT_EQ(storage.GetCount(), count + 1);
   EXPECT_EQ(session.ObjectCount(), objects + 1);
   EXPECT_EQ(storage.Entry(count).PublicKeyHandle, 0u);
+}
+
+// The token signs with the EC key written from the certificate: the stand-in
+// makes deterministic ECDSA signatures, and this one openssl verified with
+// the certificate's public key.
+TEST(TokenCertificateKeys, TheWrittenECKeySignsForTheCertificate) {
+  TTokenSettings settings({{"HARROWKEY_PROFILE", "dlkeys"}});
+  TPKCS11CertStorage storage;
+  TPKCS11SessionInfo& session = OpenLoggedIn(storage);
+  pki::TX509Certificate certificate;
+  LoadWithKey(certificate, "ec");
+  storage.Add(certificate, true);
+  const CK_OBJECT_HANDLE key = storage.Entry(storage.GetCount() - 1).PrivateKeyHandle;
+  ASSERT_NE(key, 0u);
+  const TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  ::crypto::TSha256 hash;
+  hash.Update(text);
+  std::array<std::uint8_t, 32> digest = hash.Final();
+  CK_MECHANISM mechanism{CKM_ECDSA, nullptr, 0};
+  ASSERT_EQ(session.Module().Call<FnOperationInit>(fnSignInit, session.Handle(), &mechanism, key), CKR_OK);
+  TBytes signature(64);
+  CK_ULONG length = signature.size();
+  ASSERT_EQ(session.Module().Call<FnOneShot>(fnSign, session.Handle(), digest.data(), CK_ULONG{digest.size()},
+                                             signature.data(), &length),
+            CKR_OK);
+  signature.resize(length);
+  EXPECT_EQ(signature, test_support::ReadTestData("token_pkcs11/ec_signed_text.sig"));
 }
 
 }  // namespace
