@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "crypto/sha256.h"
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
+#include "token/asn1/algorithm_codes.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/public_key_crypto.h"
 #include "token/pkcs11/cert_storage.h"
 
 namespace token::pkcs11 {
@@ -185,6 +188,57 @@ TEST(TokenCertificateKeys, ATokenWithoutTheAlgorithmGetsNoKey) {
   ASSERT_EQ(storage.GetCount(), count + 1);
   EXPECT_EQ(session.ObjectCount(), objects + 1);
   EXPECT_EQ(storage.Entry(count).PublicKeyHandle, 0u);
+}
+
+// A Diffie-Hellman key goes as its private value with p and g, and its
+// public half as a domain-parameters object, which is no key entry; alone it
+// has no token form and the certificate goes without it. No certificate
+// that the library reads carries a DH key, so one is given DH key material.
+TEST(TokenCertificateKeys, DiffieHellmanKeysGoAsAPairOnly) {
+  const std::vector<TBytes> v = Leaves(test_support::ReadTestData("token/dh1024-pkcs8.der"));
+  // PKCS#8: SEQUENCE { 0, { OID, { p, g } }, OCTET STRING { INTEGER x } }
+  const TBytes p = Unsigned(v.at(2)), g = Unsigned(v.at(3)), x = Unsigned(Leaves(v.at(4)).at(0));
+  for (bool withKey : {true, false}) {
+    SCOPED_TRACE(withKey ? "with its key" : "alone");
+    TTokenSettings settings({{"HARROWKEY_PROFILE", "dlkeys"}});
+    TPKCS11CertStorage storage;
+    TPKCS11SessionInfo& session = OpenLoggedIn(storage);
+    pki::TX509Certificate certificate;
+    certificate.LoadFromBuffer(test_support::ReadTestData("token_pkcs11/ec_cert.der"));
+    std::shared_ptr<crypto::TPublicKeyMaterial> material =
+        crypto::TPublicKeyCryptoFactory().CreateKeyMaterial(asn1::alg::DH);
+    material->LoadSecret(test_support::ReadTestData("token/dh1024-pkcs8.der"));
+    certificate.SetKeyMaterial(material);
+    const int objects = session.ObjectCount(), keyEntries = storage.KeyEntryCount();
+    storage.Add(certificate, withKey);
+    const CK_OBJECT_HANDLE certificateObject = storage.Entry(storage.GetCount() - 1).Handle;
+    std::map<CK_OBJECT_CLASS, CK_OBJECT_HANDLE> written;
+    auto attribute = [&](CK_OBJECT_HANDLE handle, CK_ATTRIBUTE_TYPE type) {
+      return TPKCS11Utils::GetAttributeDef(session.Module(), session.Handle(), handle, type);
+    };
+    for (int i = objects; i < session.ObjectCount(); ++i)
+      if (session.Object(i).Handle() != certificateObject)
+        written[ULongOf(attribute(session.Object(i).Handle(), CKA_CLASS))] = session.Object(i).Handle();
+    if (!withKey) {
+      EXPECT_TRUE(written.empty());
+      EXPECT_EQ(storage.KeyEntryCount(), keyEntries);
+      continue;
+    }
+    ASSERT_EQ(written.size(), 2u);
+    const CK_OBJECT_HANDLE privateKey = written[CKO_PRIVATE_KEY], domain = written[CKO_DOMAIN_PARAMETERS];
+    ASSERT_NE(privateKey, 0u);
+    ASSERT_NE(domain, 0u);
+    EXPECT_EQ(ULongOf(attribute(privateKey, CKA_KEY_TYPE)), CKK_DH);
+    EXPECT_EQ(attribute(privateKey, CKA_PRIME), p);
+    EXPECT_EQ(attribute(privateKey, CKA_BASE), g);
+    EXPECT_EQ(attribute(privateKey, CKA_VALUE), x);
+    EXPECT_EQ(attribute(privateKey, CKA_DERIVE), kTrue);
+    EXPECT_EQ(attribute(privateKey, CKA_ID), attribute(certificateObject, CKA_ID));
+    EXPECT_EQ(attribute(domain, CKA_PRIME), p);
+    EXPECT_EQ(attribute(domain, CKA_BASE), g);
+    ASSERT_EQ(storage.KeyEntryCount(), keyEntries + 1);
+    EXPECT_EQ(storage.KeyEntry(keyEntries).Handle, privateKey);
+  }
 }
 
 // The token signs with the EC key written from the certificate: the stand-in
