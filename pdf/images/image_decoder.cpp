@@ -1,7 +1,6 @@
 #include "pdf/images/image_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "pdf/images/jbig2_decoder.h"
 #include "pdf/images/jpeg2000_bitmap.h"
 #include "pdf/images/resolve.h"
+#include "pdf/images/sample_converter.h"
 #include "pdf/paint/color_space.h"
 #include "pdf/paint/png_writer.h"
 #include "pdf/reader/filters.h"
@@ -74,152 +74,6 @@ bool ParameterBool(const TPDFDictionary* parameters, std::string_view name) {
       reader::As<reader::TPDFBoolean>(const_cast<TPDFObject*>(ResolveChain(parameters->GetValue(name))));
   return value != nullptr && value->GetValue();
 }
-
-// Unpacks sample i of a row (1, 2, 4, 8 or 16 bits) to 0..255.
-inline int Sample(const std::uint8_t* row, std::size_t index, int bits) {
-  switch (bits) {
-    case 1:
-      return (row[index >> 3] >> (7 - (index & 7)) & 1) * 255;
-    case 2:
-      return (row[index >> 2] >> (6 - 2 * (index & 3)) & 3) * 85;
-    case 4:
-      return (row[index >> 1] >> (4 - 4 * (index & 1)) & 15) * 17;
-    case 16:
-      return row[index * 2];
-    default:
-      return row[index];
-  }
-}
-
-// The raw sample value (not scaled), for indices and colour keys.
-inline int RawSample(const std::uint8_t* row, std::size_t index, int bits) {
-  switch (bits) {
-    case 1:
-      return row[index >> 3] >> (7 - (index & 7)) & 1;
-    case 2:
-      return row[index >> 2] >> (6 - 2 * (index & 3)) & 3;
-    case 4:
-      return row[index >> 1] >> (4 - 4 * (index & 1)) & 15;
-    case 16:
-      return row[index * 2] << 8 | row[index * 2 + 1];
-    default:
-      return row[index];
-  }
-}
-
-// Per component, a sample scaled to 0..255 mapped through the Decode array
-// into the component's range 0..1, as a byte. Empty when the array is
-// absent, too short for the components or the default one.
-using TDecodeTable = std::array<std::uint8_t, 256>;
-std::vector<TDecodeTable> DecodeTables(const std::vector<double>& decode, std::size_t components) {
-  if (decode.size() < 2 * components) return {};
-  bool identity = true;
-  for (std::size_t c = 0; c < components; ++c) identity = identity && decode[2 * c] == 0 && decode[2 * c + 1] == 1;
-  if (identity) return {};
-  std::vector<TDecodeTable> tables(components);
-  for (std::size_t c = 0; c < components; ++c) {
-    const double low = decode[2 * c], high = decode[2 * c + 1];
-    for (int v = 0; v < 256; ++v)
-      tables[c][v] = static_cast<std::uint8_t>(paint::UnitToByte(std::clamp(low + v * (high - low) / 255, 0.0, 1.0)));
-  }
-  return tables;
-}
-
-// For an indexed image, each raw index (up to 8 bits) mapped through the
-// first Decode pair, which ranges over the indices; empty for the default.
-std::vector<int> IndexDecodeTable(const std::vector<double>& decode, int bits) {
-  if (decode.size() < 2 || bits > 8) return {};
-  const int top = (1 << bits) - 1;
-  if (decode[0] == 0 && decode[1] == top) return {};
-  std::vector<int> table(static_cast<std::size_t>(top) + 1);
-  for (int v = 0; v <= top; ++v)
-    table[v] = static_cast<int>(std::clamp(std::round(decode[0] + v * (decode[1] - decode[0]) / top), 0.0, 255.0));
-  return table;
-}
-
-void PutColor(std::uint8_t* pixel, paint::TColor color) {
-  pixel[0] = static_cast<std::uint8_t>(paint::BlueOf(color));
-  pixel[1] = static_cast<std::uint8_t>(paint::GreenOf(color));
-  pixel[2] = static_cast<std::uint8_t>(paint::RedOf(color));
-}
-
-void PutRgb(std::uint8_t* pixel, const paint::TPDFRGBValue& rgb) {
-  pixel[0] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.b));
-  pixel[1] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.g));
-  pixel[2] = static_cast<std::uint8_t>(paint::UnitToByte(rgb.r));
-}
-
-// How the samples of one colour space become pixels. The space is chosen
-// once: no text is compared inside the pixel loop.
-struct TSampleConverter {
-  enum class TKind : std::uint8_t { Gray, Rgb, Cmyk, Indexed, Separation, DeviceN, Lab, Unknown };
-
-  TSampleConverter(int bits, std::size_t components, const paint::TPDFColorManager& manager,
-                   paint::TPDFSimpleColorManager& labManager)
-      : Bits(bits), Components(components), Tints(components), Manager(manager), LabManager(labManager) {}
-
-  // One row of samples into 24-bit pixels (blue first).
-  void ConvertRow(const std::uint8_t* row, std::uint8_t* out, int width) {
-    for (int x = 0; x < width; ++x, out += 3) {
-      const std::size_t first = static_cast<std::size_t>(x) * Components;
-      switch (Kind) {
-        case TKind::Gray:
-          out[0] = out[1] = out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
-          break;
-        case TKind::Rgb:
-          out[2] = static_cast<std::uint8_t>(Decoded(row, first, 0));
-          out[1] = static_cast<std::uint8_t>(Decoded(row, first + 1, 1));
-          out[0] = static_cast<std::uint8_t>(Decoded(row, first + 2, 2));
-          break;
-        case TKind::Cmyk:
-          PutRgb(out, Manager.CMYKToRGB({Decoded(row, first, 0) / 255.0, Decoded(row, first + 1, 1) / 255.0,
-                                         Decoded(row, first + 2, 2) / 255.0, Decoded(row, first + 3, 3) / 255.0}));
-          break;
-        case TKind::Indexed: {
-          int index = Bits == 16 ? Sample(row, first, Bits) : RawSample(row, first, Bits);
-          if (!IndexDecode.empty()) index = IndexDecode[static_cast<std::size_t>(index)];
-          PutColor(out, Table[static_cast<std::size_t>(std::min(index, 255))]);
-          break;
-        }
-        case TKind::Separation:
-          PutColor(out, Table[static_cast<std::size_t>(Decoded(row, first, 0))]);
-          break;
-        case TKind::DeviceN:
-          for (std::size_t c = 0; c < Components; ++c) Tints[c] = Decoded(row, first + c, c) / 255.0;
-          PutColor(out, DeviceN->SetTints(Tints));
-          break;
-        case TKind::Lab: {
-          constexpr int kMaxSample = 255;
-          const paint::TPDFLabValue value{Sample(row, first, Bits) * 100.0 / 255.0,
-                                          Lab->DecodeA(Sample(row, first + 1, Bits), kMaxSample),
-                                          Lab->DecodeB(Sample(row, first + 2, Bits), kMaxSample)};
-          PutColor(out, Lab->ToColor(value, LabManager));
-          break;
-        }
-        case TKind::Unknown:
-          break;
-      }
-    }
-  }
-
-  // A sample scaled to 0..255, through the Decode array when there is one.
-  int Decoded(const std::uint8_t* row, std::size_t sample, std::size_t component) const {
-    const int v = Sample(row, sample, Bits);
-    return Decode.empty() ? v : Decode[component][static_cast<std::size_t>(v)];
-  }
-
-  TKind Kind = TKind::Unknown;
-  int Bits;
-  std::size_t Components;
-  std::vector<paint::TColor> Table;
-  std::unique_ptr<paint::TPDFDeviceNColorSpace> DeviceN;
-  std::unique_ptr<paint::TPDFLabColorSpace> Lab;
-  std::vector<TDecodeTable> Decode;
-  std::vector<int> IndexDecode;
-  std::vector<double> Tints;
-  const paint::TPDFColorManager& Manager;
-  paint::TPDFSimpleColorManager& LabManager;
-};
 
 }  // namespace
 
@@ -815,7 +669,6 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
   int columns = ParameterInt(parameters, "Columns", 1728);
   if (columns <= 0 || columns > (1 << 20) || FHeight <= 0) return false;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  const bool stencil = FMaskKind == TMaskKind::Stencil;
   // The TIFF wrapping of the data as it came, for callers that keep it and
   // for the system's imaging library when our decoder refuses the data.
   auto wrapAsTiff = [&] {
@@ -825,8 +678,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     tiff.Width = columns;
     tiff.Height = FHeight;
     tiff.XResolution = tiff.YResolution = 0;
-    const bool decodeInverted = FDecode.size() >= 2 && FDecode[0] == 1 && FDecode[1] == 0;
-    tiff.Invert = (blackIs1 != decodeInverted) != stencil;
+    tiff.Invert = blackIs1 != DecodeInverted();
     tiff.Data = tiff.Kind == TPDFTIFFMaker::Group4 && align ? TPDFTIFFMaker::RepackAlignedG4(bytes, columns, FHeight)
                                                             : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     return tiff.Save();

@@ -68,18 +68,9 @@ std::uint8_t ToByte(OPJ_INT32 sample, const opj_image_comp_t& component) {
   return static_cast<std::uint8_t>(value * 255 / maximum);
 }
 
-}  // namespace
-
-bool TJpeg2000Bitmap::Load(std::span<const std::uint8_t> data, bool cmyk) {
-  try {
-    LoadOrThrow(data, cmyk);
-    return true;
-  } catch (const EJpeg2000Error&) {
-    return false;
-  }
-}
-
-void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk) {
+// The whole image of a JP2 file or a bare codestream, refused beyond the
+// decoder's pixel limit before it is decoded.
+std::unique_ptr<opj_image_t, TImageDeleter> DecodeImage(std::span<const std::uint8_t> data) {
   static constexpr std::uint8_t kJp2[8] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
   static constexpr std::uint8_t kCodestream[4] = {0xFF, 0x4F, 0xFF, 0x51};
   OPJ_CODEC_FORMAT format;
@@ -108,12 +99,41 @@ void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk)
   opj_image_t* raw = nullptr;
   if (!opj_read_header(stream.get(), codec.get(), &raw)) throw EJpeg2000Error("JPEG 2000 image decoding failed");
   std::unique_ptr<opj_image_t, TImageDeleter> image(raw);
-  std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
-  std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
+  const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
+  const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
   if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width * height) > TPDFImageDecoder::kMaxPixels)
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
+  return image;
+}
+
+// YCbCr samples, as the channels hold them (Y in red), to RGB.
+void SyccToRgb(std::vector<std::uint8_t>& pixels) {
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    double yv = pixels[i + 2], cb = pixels[i + 1] - 128.0, cr = pixels[i] - 128.0;
+    auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    pixels[i + 2] = clamp(yv + 1.402 * cr);
+    pixels[i + 1] = clamp(yv - 0.34414 * cb - 0.71414 * cr);
+    pixels[i] = clamp(yv + 1.772 * cb);
+  }
+}
+
+}  // namespace
+
+bool TJpeg2000Bitmap::Load(std::span<const std::uint8_t> data, bool cmyk) {
+  try {
+    LoadOrThrow(data, cmyk);
+    return true;
+  } catch (const EJpeg2000Error&) {
+    return false;
+  }
+}
+
+void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk) {
+  const std::unique_ptr<opj_image_t, TImageDeleter> image = DecodeImage(data);
+  const std::int64_t width = static_cast<std::int64_t>(image->x1) - image->x0;
+  const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
   const int count = static_cast<int>(image->numcomps);
   if (count <= 0) throw EJpeg2000Error("JPEG 2000 image decoding failed");
   FWidth = static_cast<int>(width);
@@ -152,15 +172,7 @@ void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk)
   if (gray) {
     for (std::size_t i = 0; i < FPixels.size(); i += 4) FPixels[i + 1] = FPixels[i + 2] = FPixels[i];
   }
-  if (sycc) {
-    for (std::size_t i = 0; i < FPixels.size(); i += 4) {
-      double yv = FPixels[i + 2], cb = FPixels[i + 1] - 128.0, cr = FPixels[i] - 128.0;
-      auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
-      FPixels[i + 2] = clamp(yv + 1.402 * cr);
-      FPixels[i + 1] = clamp(yv - 0.34414 * cb - 0.71414 * cr);
-      FPixels[i] = clamp(yv + 1.772 * cb);
-    }
-  }
+  if (sycc) SyccToRgb(FPixels);
 }
 
 std::vector<std::uint8_t> TJpeg2000Bitmap::SaveJp2(int width, int height, int channels,

@@ -53,6 +53,48 @@ void PutSample(std::uint8_t* row, std::size_t index, int bits, unsigned value) {
   }
 }
 
+// Undoes a row's filter in place, against the row above (zeros for the first).
+void Unfilter(std::vector<std::uint8_t>& current, const std::vector<std::uint8_t>& previous, int filter,
+              std::size_t pixelBytes) {
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
+    int up = previous[i];
+    int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
+    int add = filter == 1   ? left
+              : filter == 2 ? up
+              : filter == 3 ? (left + up) / 2
+              : filter == 4 ? Paeth(left, up, upLeft)
+                            : 0;
+    current[i] = static_cast<std::uint8_t>(current[i] + add);
+  }
+}
+
+// The colour and alpha components of a pixel of the colour type; false for
+// a type that PNG doesn't define, or a bit depth that the type doesn't take
+// (alpha and RGB samples have 8 or 16 bits, palette indices at most 8).
+bool ComponentsOf(int colorType, int bits, int& color, int& alpha) {
+  const bool packed = bits == 1 || bits == 2 || bits == 4, whole = bits == 8 || bits == 16;
+  switch (colorType) {
+    case 0:  // gray
+      color = 1, alpha = 0;
+      return packed || whole;
+    case 3:  // palette index
+      color = 1, alpha = 0;
+      return packed || bits == 8;
+    case 2:  // RGB
+      color = 3, alpha = 0;
+      return whole;
+    case 4:  // gray and alpha
+      color = 1, alpha = 1;
+      return whole;
+    case 6:  // RGB and alpha
+      color = 3, alpha = 1;
+      return whole;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void TPNGReader::Read(std::span<const std::uint8_t> png) {
@@ -112,25 +154,8 @@ void TPNGReader::Read(std::span<const std::uint8_t> png) {
 
 void TPNGReader::Decode() {
   int colorComponents = 0, alphaComponents = 0;
-  switch (ColorType) {
-    case 0:
-    case 3:
-      colorComponents = 1;
-      break;
-    case 2:
-      colorComponents = 3;
-      break;
-    case 4:
-      colorComponents = 1, alphaComponents = 1;
-      break;
-    case 6:
-      colorComponents = 3, alphaComponents = 1;
-      break;
-    default:
-      return;
-  }
   const int bits = BitDepth;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return;
+  if (!ComponentsOf(ColorType, bits, colorComponents, alphaComponents)) return;
   const bool wantsReduction = bits == 16 && (ReduceColor16 || ReduceAlpha16);
   if (ColorType != 4 && ColorType != 6 && Interlace == 0 && !wantsReduction) {
     PassThrough = true;
@@ -169,17 +194,7 @@ void TPNGReader::Decode() {
         std::memcpy(current.data(), raw.data() + at, n);
         at += n;
       }
-      for (std::size_t i = 0; i < rowBytes; ++i) {
-        int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
-        int up = previous[i];
-        int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-        int add = filter == 1   ? left
-                  : filter == 2 ? up
-                  : filter == 3 ? (left + up) / 2
-                  : filter == 4 ? Paeth(left, up, upLeft)
-                                : 0;
-        current[i] = static_cast<std::uint8_t>(current[i] + add);
-      }
+      Unfilter(current, previous, filter, pixelBytes);
       for (std::size_t i = 0; i < passWidth; ++i) {
         std::size_t x = pass.Column + i * pass.ColumnStep;
         for (int c = 0; c < colorComponents; ++c)

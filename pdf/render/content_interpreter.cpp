@@ -21,13 +21,8 @@ using reader::TPDFNumeric;
 using reader::TPDFObject;
 using reader::TPDFStream;
 
-namespace {
-
-// Forms, appearances, patterns and glyphs nest interpretations; a form that
-// draws itself ends here.
-constexpr int kNestingLimit = 28;
-
-enum class TOp : std::uint8_t {
+// The content-stream operators that the interpreter acts on.
+enum class TContentOperator : std::uint8_t {
   q,
   Q,
   cm,
@@ -93,85 +88,109 @@ enum class TOp : std::uint8_t {
   d1,
 };
 
+namespace {
+
+using TOp = TContentOperator;
+
+// The operators by what they act on; each group has its own handler.
+enum class TOpGroup : std::uint8_t {
+  GraphicsState,
+  PathConstruction,
+  PathPainting,
+  Color,
+  TextState,
+  TextPosition,
+  TextShowing,
+  Objects,
+  MarkedContent,
+  Array,
+  Glyph,
+};
+
+// Forms, appearances, patterns and glyphs nest interpretations; a form that
+// draws itself ends here.
+constexpr int kNestingLimit = 28;
+
 struct TOpName {
   std::string_view Name;
   TOp Op;
+  TOpGroup Group;
 };
+
+using G = TOpGroup;
 
 // Sorted by name for the binary search.
 constexpr std::array kOperators = std::to_array<TOpName>({
-    {"\"", TOp::DoubleQuote},
-    {"'", TOp::Quote},
-    {"B", TOp::B},
-    {"B*", TOp::BStar},
-    {"BDC", TOp::BDC},
-    {"BI", TOp::BI},
-    {"BMC", TOp::BMC},
-    {"BT", TOp::BT},
-    {"CS", TOp::CS},
-    {"Do", TOp::Do},
-    {"EMC", TOp::EMC},
-    {"F", TOp::f},
-    {"G", TOp::G},
-    {"J", TOp::J},
-    {"K", TOp::K},
-    {"M", TOp::M},
-    {"Q", TOp::Q},
-    {"RG", TOp::RG},
-    {"S", TOp::S},
-    {"SC", TOp::SC},
-    {"SCN", TOp::SCN},
-    {"T*", TOp::TStar},
-    {"TD", TOp::TD},
-    {"TJ", TOp::TJ},
-    {"TL", TOp::TL},
-    {"Tc", TOp::Tc},
-    {"Td", TOp::Td},
-    {"Tf", TOp::Tf},
-    {"Tj", TOp::Tj},
-    {"Tm", TOp::Tm},
-    {"Tr", TOp::Tr},
-    {"Ts", TOp::Ts},
-    {"Tw", TOp::Tw},
-    {"Tz", TOp::Tz},
-    {"W", TOp::W},
-    {"W*", TOp::WStar},
-    {"[", TOp::ArrayStart},
-    {"b", TOp::b},
-    {"b*", TOp::bStar},
-    {"c", TOp::c},
-    {"cm", TOp::cm},
-    {"cs", TOp::cs},
-    {"d", TOp::d},
-    {"d1", TOp::d1},
-    {"f", TOp::f},
-    {"f*", TOp::fStar},
-    {"g", TOp::g},
-    {"gs", TOp::gs},
-    {"h", TOp::h},
-    {"j", TOp::j},
-    {"k", TOp::k},
-    {"l", TOp::l},
-    {"m", TOp::m},
-    {"n", TOp::n},
-    {"q", TOp::q},
-    {"re", TOp::re},
-    {"rg", TOp::rg},
-    {"s", TOp::s},
-    {"sc", TOp::sc},
-    {"scn", TOp::scn},
-    {"sh", TOp::sh},
-    {"v", TOp::v},
-    {"w", TOp::w},
-    {"y", TOp::y},
+    {"\"", TOp::DoubleQuote, G::TextShowing},
+    {"'", TOp::Quote, G::TextShowing},
+    {"B", TOp::B, G::PathPainting},
+    {"B*", TOp::BStar, G::PathPainting},
+    {"BDC", TOp::BDC, G::MarkedContent},
+    {"BI", TOp::BI, G::Objects},
+    {"BMC", TOp::BMC, G::MarkedContent},
+    {"BT", TOp::BT, G::TextPosition},
+    {"CS", TOp::CS, G::Color},
+    {"Do", TOp::Do, G::Objects},
+    {"EMC", TOp::EMC, G::MarkedContent},
+    {"F", TOp::f, G::PathPainting},
+    {"G", TOp::G, G::Color},
+    {"J", TOp::J, G::GraphicsState},
+    {"K", TOp::K, G::Color},
+    {"M", TOp::M, G::GraphicsState},
+    {"Q", TOp::Q, G::GraphicsState},
+    {"RG", TOp::RG, G::Color},
+    {"S", TOp::S, G::PathPainting},
+    {"SC", TOp::SC, G::Color},
+    {"SCN", TOp::SCN, G::Color},
+    {"T*", TOp::TStar, G::TextPosition},
+    {"TD", TOp::TD, G::TextPosition},
+    {"TJ", TOp::TJ, G::TextShowing},
+    {"TL", TOp::TL, G::TextState},
+    {"Tc", TOp::Tc, G::TextState},
+    {"Td", TOp::Td, G::TextPosition},
+    {"Tf", TOp::Tf, G::TextState},
+    {"Tj", TOp::Tj, G::TextShowing},
+    {"Tm", TOp::Tm, G::TextPosition},
+    {"Tr", TOp::Tr, G::TextState},
+    {"Ts", TOp::Ts, G::TextState},
+    {"Tw", TOp::Tw, G::TextState},
+    {"Tz", TOp::Tz, G::TextState},
+    {"W", TOp::W, G::PathPainting},
+    {"W*", TOp::WStar, G::PathPainting},
+    {"[", TOp::ArrayStart, G::Array},
+    {"b", TOp::b, G::PathPainting},
+    {"b*", TOp::bStar, G::PathPainting},
+    {"c", TOp::c, G::PathConstruction},
+    {"cm", TOp::cm, G::GraphicsState},
+    {"cs", TOp::cs, G::Color},
+    {"d", TOp::d, G::GraphicsState},
+    {"d1", TOp::d1, G::Glyph},
+    {"f", TOp::f, G::PathPainting},
+    {"f*", TOp::fStar, G::PathPainting},
+    {"g", TOp::g, G::Color},
+    {"gs", TOp::gs, G::GraphicsState},
+    {"h", TOp::h, G::PathConstruction},
+    {"j", TOp::j, G::GraphicsState},
+    {"k", TOp::k, G::Color},
+    {"l", TOp::l, G::PathConstruction},
+    {"m", TOp::m, G::PathConstruction},
+    {"n", TOp::n, G::PathPainting},
+    {"q", TOp::q, G::GraphicsState},
+    {"re", TOp::re, G::PathConstruction},
+    {"rg", TOp::rg, G::Color},
+    {"s", TOp::s, G::PathPainting},
+    {"sc", TOp::sc, G::Color},
+    {"scn", TOp::scn, G::Color},
+    {"sh", TOp::sh, G::Objects},
+    {"v", TOp::v, G::PathConstruction},
+    {"w", TOp::w, G::GraphicsState},
+    {"y", TOp::y, G::PathConstruction},
 });
 
-bool FindOperator(std::string_view token, TOp& op) {
+const TOpName* FindOperator(std::string_view token) {
   auto it = std::lower_bound(kOperators.begin(), kOperators.end(), token,
                              [](const TOpName& a, std::string_view b) { return a.Name < b; });
-  if (it == kOperators.end() || it->Name != token) return false;
-  op = it->Op;
-  return true;
+  return it == kOperators.end() || it->Name != token ? nullptr : &*it;
 }
 
 int RoundOperand(double v) { return std::isfinite(v) ? base::RoundHalfEvenInt(std::clamp(v, -1e9, 1e9)) : 0; }
@@ -197,6 +216,20 @@ TPDFMatrix PopMatrix(TOperandStack& operands) {
   double f = operands.PopNumber(), e = operands.PopNumber(), d = operands.PopNumber(), c = operands.PopNumber(),
          b = operands.PopNumber(), a = operands.PopNumber();
   return {a, b, c, d, e, f};
+}
+
+// SCN and scn in a Pattern space: each selects its own pattern, whose name
+// comes first among the operands.
+void SelectPattern(std::string& space, TOperandStack& operands) {
+  if (space != "Pattern" && space.rfind("Pattern:", 0) != 0) return;
+  std::string_view name = operands.PopText();
+  space = "Pattern:" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
+}
+
+// T*, and ' and " before they show: the start of the next line.
+void NextTextLine(TPDFGraphicsState& s) {
+  paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, 0, -s.Leading}, s.TextLineMatrix);
+  s.TextMatrix = s.TextLineMatrix;
 }
 
 }  // namespace
@@ -302,6 +335,12 @@ void TPDFRenderer::PaintPath(TInterpretation& c, void (TPDFPicasso::*paint)()) {
   c.PathOpen = false;
 }
 
+void TPDFRenderer::FillCurrentPath(TInterpretation& c, int rule) {
+  if (c.Visible && (FillWithTilesDirectly(c, rule) || FillWithinShadingBox(c, rule))) return;
+  PrepareFill(c.State, rule);
+  PaintPath(c, &TPDFPicasso::FillPath);
+}
+
 void TPDFRenderer::SkipInlineImage(TInterpretation& c) {
   std::string_view text = c.Tokens->Text();
   std::size_t at = c.Tokens->Position();
@@ -312,20 +351,41 @@ void TPDFRenderer::SkipInlineImage(TInterpretation& c) {
 }
 
 void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
-  TOp op;
-  if (!FindOperator(token, op)) {
+  const TOpName* entry = FindOperator(token);
+  if (!entry) {
     c.Operands.Push(token);
     return;
   }
+  switch (entry->Group) {
+    case TOpGroup::GraphicsState:
+      return RunGraphicsStateOperator(c, entry->Op);
+    case TOpGroup::PathConstruction:
+      return RunPathConstructionOperator(c, entry->Op);
+    case TOpGroup::PathPainting:
+      return RunPathPaintingOperator(c, entry->Op);
+    case TOpGroup::Color:
+      return RunColorOperator(c, entry->Op);
+    case TOpGroup::TextState:
+      return RunTextStateOperator(c, entry->Op);
+    case TOpGroup::TextPosition:
+      return RunTextPositionOperator(c, entry->Op);
+    case TOpGroup::TextShowing:
+      return RunTextShowingOperator(c, entry->Op);
+    case TOpGroup::Objects:
+      return RunObjectOperator(c, entry->Op);
+    case TOpGroup::MarkedContent:
+      return RunMarkedContentOperator(c, entry->Op);
+    case TOpGroup::Array:
+      return ReadArrayOperands(c);
+    case TOpGroup::Glyph:
+      c.UncolouredGlyph = true;  // d1
+      return;
+  }
+}
+
+void TPDFRenderer::RunGraphicsStateOperator(TInterpretation& c, TOp op) {
   TPDFGraphicsState& s = c.State;
   TOperandStack& o = c.Operands;
-  auto point = [&](double x, double y) { return TransformPoint({x, y}); };
-  auto beginPath = [&] {
-    if (!c.PathOpen) {
-      c.PathOpen = true;
-      FPainter->NewPath();
-    }
-  };
   switch (op) {
     case TOp::q:
       return PushGraphicsState(c);
@@ -361,6 +421,22 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
     }
     case TOp::gs:
       return ApplyExtGState(c, o.PopText());
+    default:
+      return;
+  }
+}
+
+void TPDFRenderer::RunPathConstructionOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  TOperandStack& o = c.Operands;
+  auto point = [&](double x, double y) { return TransformPoint({x, y}); };
+  auto beginPath = [&] {
+    if (!c.PathOpen) {
+      c.PathOpen = true;
+      FPainter->NewPath();
+    }
+  };
+  switch (op) {
     case TOp::m: {
       double y0 = o.PopNumber(), x0 = o.PopNumber();
       beginPath();
@@ -418,43 +494,34 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       FPainter->ClosePath();
       s.CurrentPoint = FPainter->CurrentPoint();
       return;
+    default:
+      return;
+  }
+}
+
+// Fill rules: 1 nonzero winding (f, B, b, W), 2 even-odd (the starred forms).
+void TPDFRenderer::RunPathPaintingOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  switch (op) {
     case TOp::S:
-      PrepareStroke(s);
-      return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::s:
       PrepareStroke(s);
-      FPainter->ClosePath();
+      if (op == TOp::s) FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::StrokePath);
     case TOp::f:
-      if (c.Visible && (FillWithTilesDirectly(c, 1) || FillWithinShadingBox(c, 1))) return;
-      PrepareFill(s, 1);
-      return PaintPath(c, &TPDFPicasso::FillPath);
     case TOp::fStar:
-      if (c.Visible && (FillWithTilesDirectly(c, 2) || FillWithinShadingBox(c, 2))) return;
-      PrepareFill(s, 2);
-      return PaintPath(c, &TPDFPicasso::FillPath);
+      return FillCurrentPath(c, op == TOp::f ? 1 : 2);
     case TOp::B:
-      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
-      PrepareStroke(s);
-      PrepareFill(s, 1);
-      return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::BStar:
-      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
-      PrepareStroke(s);
-      PrepareFill(s, 2);
-      return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
     case TOp::b:
-      FPainter->ClosePath();
-      if (c.Visible && FillWithTilesDirectly(c, 1, true)) return;
+    case TOp::bStar: {
+      const int rule = op == TOp::B || op == TOp::b ? 1 : 2;
+      if (op == TOp::b || op == TOp::bStar) FPainter->ClosePath();
+      if (c.Visible && FillWithTilesDirectly(c, rule, true)) return;
       PrepareStroke(s);
-      PrepareFill(s, 1);
+      PrepareFill(s, rule);
       return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
-    case TOp::bStar:
-      FPainter->ClosePath();
-      if (c.Visible && FillWithTilesDirectly(c, 2, true)) return;
-      PrepareStroke(s);
-      PrepareFill(s, 2);
-      return PaintPath(c, &TPDFPicasso::FillAndStrokePath);
+    }
     case TOp::n:
       FPainter->EndPath();
       c.PathOpen = false;
@@ -465,11 +532,24 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
     case TOp::WStar:
       FPainter->RequestClip(2);
       return;
+    default:
+      return;
+  }
+}
+
+void TPDFRenderer::RunColorOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  // After d1 a glyph's colour comes from where it is shown: its operands
+  // are used up, but no space changes.
+  auto setSpace = [&](std::string& space, const char* device) {
+    if (!c.UncolouredGlyph) space = device;
+  };
+  switch (op) {
     case TOp::CS:
-      s.StrokeColorSpace = ResolveColorSpace(c, o.PopText());
+      s.StrokeColorSpace = ResolveColorSpace(c, c.Operands.PopText());
       return;
     case TOp::cs:
-      s.FillColorSpace = ResolveColorSpace(c, o.PopText());
+      s.FillColorSpace = ResolveColorSpace(c, c.Operands.PopText());
       return;
     case TOp::SC:
       return ApplyStrokeColor(c);
@@ -477,75 +557,39 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       return ApplyFillColor(c);
     case TOp::SCN:
       if (c.UncolouredGlyph) return;
-      // Each SCN in a Pattern space selects its own pattern.
-      if (s.StrokeColorSpace == "Pattern" || s.StrokeColorSpace.rfind("Pattern:", 0) == 0) {
-        std::string_view name = o.PopText();
-        s.StrokeColorSpace = "Pattern:" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
-      }
+      SelectPattern(s.StrokeColorSpace, c.Operands);
       return ApplyStrokeColor(c);
     case TOp::scn:
       if (c.UncolouredGlyph) return;
-      if (s.FillColorSpace == "Pattern" || s.FillColorSpace.rfind("Pattern:", 0) == 0) {
-        std::string_view name = o.PopText();
-        s.FillColorSpace = "Pattern:" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
-      }
+      SelectPattern(s.FillColorSpace, c.Operands);
       return ApplyFillColor(c);
     case TOp::G:
-      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceGray";
+      setSpace(s.StrokeColorSpace, "DeviceGray");
       return ApplyStrokeColor(c);
     case TOp::RG:
-      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceRGB";
+      setSpace(s.StrokeColorSpace, "DeviceRGB");
       return ApplyStrokeColor(c);
     case TOp::K:
-      if (!c.UncolouredGlyph) s.StrokeColorSpace = "DeviceCMYK";
+      setSpace(s.StrokeColorSpace, "DeviceCMYK");
       return ApplyStrokeColor(c);
     case TOp::g:
-      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceGray";
+      setSpace(s.FillColorSpace, "DeviceGray");
       return ApplyFillColor(c);
     case TOp::rg:
-      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceRGB";
+      setSpace(s.FillColorSpace, "DeviceRGB");
       return ApplyFillColor(c);
     case TOp::k:
-      if (!c.UncolouredGlyph) s.FillColorSpace = "DeviceCMYK";
+      setSpace(s.FillColorSpace, "DeviceCMYK");
       return ApplyFillColor(c);
-    case TOp::sh: {
-      // The shading paints the clip area; the fill state stays as it was.
-      std::string_view name = o.PopText();
-      const paint::TPDFPattern* shading = FindPattern(c, name);
-      if (!shading || shading->Kind != paint::TPatternKind::Axial || !c.Visible) return;
-      TPDFGraphicsState painted = s;
-      painted.FillPattern = shading;
-      painted.PatternBase = FCTM;
-      PushGraphicsState(c);
-      if (shading->HasShadingBox) ClipToUserBox(shading->BBox);
-      PrepareFill(painted, 1);
-      FPainter->FillClipArea();
-      PopGraphicsState(c, false);
+    default:
       return;
-    }
-    case TOp::Do:
-      if (XObjects && c.Visible) {
-        std::string_view name = o.PopText();
-        if (!name.empty() && name[0] == '/') name.remove_prefix(1);
-        std::string decoded = reader::DecodeNameText(name);
-        XObjects->DrawXObject(*this, c, decoded);
-      } else {
-        o.PopText();
-      }
-      return;
-    case TOp::BI:
-      return SkipInlineImage(c);
-    case TOp::BMC:
-      return BeginMarkedContent(c, o.PopText(), {});
-    case TOp::BDC: {
-      std::string_view properties = o.PopText();
-      return BeginMarkedContent(c, o.PopText(), properties);
-    }
-    case TOp::EMC:
-      return EndMarkedContent(c);
-    case TOp::BT:
-      s.TextMatrix = s.TextLineMatrix = paint::kIdentityMatrix;
-      return;
+  }
+}
+
+void TPDFRenderer::RunTextStateOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  TOperandStack& o = c.Operands;
+  switch (op) {
     case TOp::Tf:
       s.FontSize = o.PopNumber();
       s.FontName = std::string(o.PopText());
@@ -569,6 +613,18 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
     case TOp::Tr:
       s.RenderMode = RoundOperand(o.PopNumber());
       return;
+    default:
+      return;
+  }
+}
+
+void TPDFRenderer::RunTextPositionOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  TOperandStack& o = c.Operands;
+  switch (op) {
+    case TOp::BT:
+      s.TextMatrix = s.TextLineMatrix = paint::kIdentityMatrix;
+      return;
     case TOp::Td:
     case TOp::TD: {
       double ty = o.PopNumber(), tx = o.PopNumber();
@@ -581,43 +637,92 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
       s.TextMatrix = s.TextLineMatrix = PopMatrix(o);
       return;
     case TOp::TStar:
-      paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, 0, -s.Leading}, s.TextLineMatrix);
-      s.TextMatrix = s.TextLineMatrix;
+      return NextTextLine(s);
+    default:
       return;
-    case TOp::Tj:
-    case TOp::Quote:
-    case TOp::DoubleQuote: {
-      if (op != TOp::Tj) {
-        paint::MultiplyMatrix(s.TextLineMatrix, {1, 0, 0, 1, 0, -s.Leading}, s.TextLineMatrix);
-        s.TextMatrix = s.TextLineMatrix;
+  }
+}
+
+void TPDFRenderer::RunTextShowingOperator(TInterpretation& c, TOp op) {
+  TPDFGraphicsState& s = c.State;
+  TOperandStack& o = c.Operands;
+  if (op == TOp::TJ) {
+    if (c.ItemCount <= 0) return;
+    std::vector<std::string_view> items = o.PopItems(static_cast<std::size_t>(c.ItemCount));
+    if (Text) Text->ShowText(*this, c, items);
+    return;
+  }
+  // Tj, ' and "
+  if (op != TOp::Tj) NextTextLine(s);
+  std::string_view text = o.PopText();
+  if (op == TOp::DoubleQuote) {
+    s.CharSpacing = o.PopNumber();
+    s.WordSpacing = o.PopNumber();
+  }
+  c.ItemCount = 1;
+  if (Text && !text.empty()) Text->ShowText(*this, c, std::span<const std::string_view>(&text, 1));
+}
+
+void TPDFRenderer::RunObjectOperator(TInterpretation& c, TOp op) {
+  TOperandStack& o = c.Operands;
+  switch (op) {
+    case TOp::sh:
+      return PaintShading(c, o.PopText());
+    case TOp::Do:
+      if (XObjects && c.Visible) {
+        std::string_view name = o.PopText();
+        if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+        std::string decoded = reader::DecodeNameText(name);
+        XObjects->DrawXObject(*this, c, decoded);
+      } else {
+        o.PopText();
       }
-      std::string_view text = o.PopText();
-      if (op == TOp::DoubleQuote) {
-        s.CharSpacing = o.PopNumber();
-        s.WordSpacing = o.PopNumber();
-      }
-      c.ItemCount = 1;
-      if (Text && !text.empty()) Text->ShowText(*this, c, std::span<const std::string_view>(&text, 1));
       return;
-    }
-    case TOp::TJ: {
-      if (c.ItemCount <= 0) return;
-      std::vector<std::string_view> items = o.PopItems(static_cast<std::size_t>(c.ItemCount));
-      if (Text) Text->ShowText(*this, c, items);
+    case TOp::BI:
+      return SkipInlineImage(c);
+    default:
       return;
+  }
+}
+
+void TPDFRenderer::PaintShading(TInterpretation& c, std::string_view name) {
+  // The shading paints the clip area; the fill state stays as it was.
+  const paint::TPDFPattern* shading = FindPattern(c, name);
+  if (!shading || shading->Kind != paint::TPatternKind::Axial || !c.Visible) return;
+  TPDFGraphicsState painted = c.State;
+  painted.FillPattern = shading;
+  painted.PatternBase = FCTM;
+  PushGraphicsState(c);
+  if (shading->HasShadingBox) ClipToUserBox(shading->BBox);
+  PrepareFill(painted, 1);
+  FPainter->FillClipArea();
+  PopGraphicsState(c, false);
+}
+
+void TPDFRenderer::RunMarkedContentOperator(TInterpretation& c, TOp op) {
+  TOperandStack& o = c.Operands;
+  switch (op) {
+    case TOp::BMC:
+      return BeginMarkedContent(c, o.PopText(), {});
+    case TOp::BDC: {
+      std::string_view properties = o.PopText();
+      return BeginMarkedContent(c, o.PopText(), properties);
     }
-    case TOp::ArrayStart: {
-      c.ItemCount = 0;
-      for (;;) {
-        std::string_view item = c.Tokens->Next();
-        if (item.empty() || item == "]") return;
-        c.Operands.Push(item);
-        ++c.ItemCount;
-      }
-    }
-    case TOp::d1:
-      c.UncolouredGlyph = true;
+    case TOp::EMC:
+      return EndMarkedContent(c);
+    default:
       return;
+  }
+}
+
+// "[": the items up to "]" become operands, counted for TJ and d.
+void TPDFRenderer::ReadArrayOperands(TInterpretation& c) {
+  c.ItemCount = 0;
+  for (;;) {
+    std::string_view item = c.Tokens->Next();
+    if (item.empty() || item == "]") return;
+    c.Operands.Push(item);
+    ++c.ItemCount;
   }
 }
 

@@ -113,8 +113,7 @@ bool TPDFRenderer::FillWithinShadingBox(TInterpretation& c, int rule) {
   return true;
 }
 
-void TPDFRenderer::ClipToUserBox(const double box[4]) {
-  FPainter->NewPath();
+void TPDFRenderer::AppendUserRectangle(const double box[4]) {
   const TPDFPoint corners[4] = {{box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}};
   for (int i = 0; i < 4; ++i) {
     const TPDFPoint p = TransformPoint(corners[i]);
@@ -124,6 +123,11 @@ void TPDFRenderer::ClipToUserBox(const double box[4]) {
       FPainter->LineTo(p.x, p.y);
   }
   FPainter->ClosePath();
+}
+
+void TPDFRenderer::ClipToUserBox(const double box[4]) {
+  FPainter->NewPath();
+  AppendUserRectangle(box);
   FPainter->RequestClip(1);
   FPainter->EndPath();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@
 #include "pdf/render/graphics_state.h"
 
 namespace pdf::render {
+
+// The operators of content streams, defined by the interpreter.
+enum class TContentOperator : std::uint8_t;
 
 // The state of one interpretation of a content stream (the page, a form,
 // an appearance, a glyph procedure): each has its own operands, graphics
@@ -127,6 +131,14 @@ class TPDFRenderer {
   // Fills the current path with its axial shading cut to the shading's
   // /BBox; false, with the path untouched, for any other paint.
   bool FillWithinShadingBox(TInterpretation& content, int rule);
+  // f and f*: fills the current path with the fill paint, through one of
+  // the two above where they apply, and ends it.
+  void FillCurrentPath(TInterpretation& content, int rule);
+
+  // A closed rectangle, given in user space as x0, y0, x1, y1, added to
+  // the painter's path; and a clip to one.
+  void AppendUserRectangle(const double box[4]);
+  void ClipToUserBox(const double box[4]);
 
   // Marked and optional content.
   void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);
@@ -136,14 +148,25 @@ class TPDFRenderer {
  private:
   void RunOperators(TInterpretation& content);
   void Dispatch(TInterpretation& content, std::string_view token);
+  // One handler for each group of operators.
+  void RunGraphicsStateOperator(TInterpretation& content, TContentOperator op);
+  void RunPathConstructionOperator(TInterpretation& content, TContentOperator op);
+  void RunPathPaintingOperator(TInterpretation& content, TContentOperator op);
+  void RunColorOperator(TInterpretation& content, TContentOperator op);
+  void RunTextStateOperator(TInterpretation& content, TContentOperator op);
+  void RunTextPositionOperator(TInterpretation& content, TContentOperator op);
+  void RunTextShowingOperator(TInterpretation& content, TContentOperator op);
+  void RunObjectOperator(TInterpretation& content, TContentOperator op);
+  void RunMarkedContentOperator(TInterpretation& content, TContentOperator op);
+  void ReadArrayOperands(TInterpretation& content);
+  // sh: the named shading over the clip area.
+  void PaintShading(TInterpretation& content, std::string_view name);
   void PaintPath(TInterpretation& content, void (paint::TPDFPicasso::*paint)());
   void DrawAnnotations(reader::TPDFDictionary& page);
   void SkipInlineImage(TInterpretation& content);
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
-  // Clips to a box given in user space as x0, y0, x1, y1.
-  void ClipToUserBox(const double box[4]);
   void RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0, double x0,
                          std::vector<std::uint8_t>& target);
   bool GroupVisible(const reader::TPDFIndRef& reference, bool& matched) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,24 +35,6 @@ bool Numbers(TPDFObject* object, std::size_t count, double* out) {
     out[i] = number->GetValue();
   }
   return true;
-}
-
-// Clips to a rectangle given in user space.
-void ClipToRectangle(TPDFRenderer& renderer, double x0, double y0, double x1, double y1) {
-  paint::TPDFPicasso& painter = renderer.Painter();
-  painter.NewPath();
-  const TPDFPoint corners[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-  for (int i = 0; i < 4; ++i) {
-    TPDFPoint p = renderer.TransformPoint(corners[i]);
-    if (i == 0) {
-      painter.MoveTo(p.x, p.y);
-    } else {
-      painter.LineTo(p.x, p.y);
-    }
-  }
-  painter.ClosePath();
-  painter.RequestClip(2);
-  painter.EndPath();
 }
 
 // The painter as the image decoder's drawing target.
@@ -123,13 +106,10 @@ bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, co
   painter.RequestClip(1);
   painter.EndPath();
   painter.NewPath();
-  rectangle(0, 0, width, height);
+  const double unitSquare[4] = {0, 0, 1, 1};
+  renderer.AppendUserRectangle(unitSquare);
   content.PathOpen = true;
-  if (!renderer.FillWithTilesDirectly(content, 1) && !renderer.FillWithinShadingBox(content, 1)) {
-    renderer.PrepareFill(content.State, 1);
-    painter.FillPath();
-  }
-  content.PathOpen = false;
+  renderer.FillCurrentPath(content, 1);
   renderer.PopGraphicsState(content, false);
   return true;
 }
@@ -227,7 +207,7 @@ void TPDFXObjects::DrawForm(TPDFRenderer& renderer, TInterpretation& content, TP
   renderer.PushGraphicsState(content);
   renderer.HandOver(content.State);
   double box[4];
-  if (Numbers(dictionary.GetValue("BBox"), 4, box)) ClipToRectangle(renderer, box[0], box[1], box[2], box[3]);
+  if (Numbers(dictionary.GetValue("BBox"), 4, box)) renderer.ClipToUserBox(box);
   renderer.InterpretContent(&form, TContentKind::Stream);
   renderer.PopGraphicsState(content, true);
   renderer.DefaultResources = previous;
@@ -252,108 +232,116 @@ void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& cont
   DrawDecoded(renderer, content, decoder);
 }
 
-void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
-  double rect[4];
-  if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
-  DrawAnnotationInRect(renderer, annotation, rect);
+namespace {
+
+// An annotation's /Rect as left, bottom, right, top.
+struct TAnnotationBox {
+  double Left, Bottom, Right, Top;
+};
+
+// The normal appearance, chosen by /AS where there is one for each state.
+TPDFStream* NormalAppearance(TPDFDictionary& annotation, TPDFDictionary& appearances) {
+  TPDFObject* normal = ResolveChain(appearances.GetValue("N"));
+  auto* states = As<TPDFDictionary>(normal);
+  if (!states) return As<TPDFStream>(normal);
+  TPDFObject* state = annotation.GetValue("AS");
+  if (auto* name = As<TPDFName>(state)) return As<TPDFStream>(ResolveChain(states->GetValue(name->GetValue())));
+  return As<TPDFStream>(ResolveChain(state));
 }
 
-void TPDFXObjects::DrawAnnotationInRect(TPDFRenderer& renderer, TPDFDictionary& annotation, const double rect[4]) {
-  double left = std::min(rect[0], rect[2]), right = std::max(rect[0], rect[2]);
-  double bottom = std::min(rect[1], rect[3]), top = std::max(rect[1], rect[3]);
-  TInterpretation outer;
-  outer.Resources = renderer.DefaultResources;
-  if (auto* appearances = As<TPDFDictionary>(ResolveChain(annotation.GetValue("AP")))) {
-    TPDFObject* normal = ResolveChain(appearances->GetValue("N"));
-    TPDFStream* stream = As<TPDFStream>(normal);
-    if (auto* states = As<TPDFDictionary>(normal)) {
-      TPDFObject* state = annotation.GetValue("AS");
-      if (auto* name = As<TPDFName>(state)) {
-        stream = As<TPDFStream>(ResolveChain(states->GetValue(name->GetValue())));
-      } else {
-        stream = As<TPDFStream>(ResolveChain(state));
-      }
-    }
-    if (stream == nullptr) return;
-    double box[4];
-    if (!Numbers(stream->Dictionary().GetValue("BBox"), 4, box)) return;
-    double matrix[6] = {1, 0, 0, 1, 0, 0};
-    Numbers(stream->Dictionary().GetValue("Matrix"), 6, matrix);
-    TPDFMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
-    // the box's four corners through the matrix give the transformed box
-    double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
-    for (TPDFPoint corner :
-         {TPDFPoint{box[0], box[1]}, TPDFPoint{box[0], box[3]}, TPDFPoint{box[2], box[1]}, TPDFPoint{box[2], box[3]}}) {
-      TPDFPoint p = paint::TransformPoint(m, corner);
-      bx0 = std::min(bx0, p.x);
-      bx1 = std::max(bx1, p.x);
-      by0 = std::min(by0, p.y);
-      by1 = std::max(by1, p.y);
-    }
-    if (!(bx1 > bx0 && by1 > by0)) return;
-    double sx = (right - left) / (bx1 - bx0);
-    double sy = (top - bottom) / (by1 - by0);
-    TPDFMatrix a{sx, 0, 0, sy, left - bx0 * sx, top - by1 * sy};
-    TPDFMatrix placement = paint::Multiply(m, a);
-    renderer.PushGraphicsState(outer);
-    ClipToRectangle(renderer, left, bottom, right, top);
-    const TPDFMatrix saved = renderer.CTM();
-    renderer.CTM() = paint::Multiply(placement, saved);
-    renderer.InterpretContent(stream, TContentKind::Stream);
-    renderer.CTM() = saved;
-    renderer.PopGraphicsState(outer, true);
-    return;
+// Runs content with `placement` before the CTM.
+void InterpretPlaced(TPDFRenderer& renderer, const TPDFMatrix& placement, TPDFObject* content, TContentKind kind,
+                     std::string_view text = {}) {
+  const TPDFMatrix saved = renderer.CTM();
+  renderer.CTM() = paint::Multiply(placement, saved);
+  renderer.InterpretContent(content, kind, text);
+  renderer.CTM() = saved;
+}
+
+// The appearance's /BBox, through its /Matrix, is fitted to the box and
+// clipped to it.
+void DrawAppearance(TPDFRenderer& renderer, TInterpretation& outer, TPDFStream& stream, const TAnnotationBox& box) {
+  double bbox[4];
+  if (!Numbers(stream.Dictionary().GetValue("BBox"), 4, bbox)) return;
+  double matrix[6] = {1, 0, 0, 1, 0, 0};
+  Numbers(stream.Dictionary().GetValue("Matrix"), 6, matrix);
+  TPDFMatrix m{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]};
+  // the box's four corners through the matrix give the transformed box
+  double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+  for (TPDFPoint corner : {TPDFPoint{bbox[0], bbox[1]}, TPDFPoint{bbox[0], bbox[3]}, TPDFPoint{bbox[2], bbox[1]},
+                           TPDFPoint{bbox[2], bbox[3]}}) {
+    TPDFPoint p = paint::TransformPoint(m, corner);
+    bx0 = std::min(bx0, p.x);
+    bx1 = std::max(bx1, p.x);
+    by0 = std::min(by0, p.y);
+    by1 = std::max(by1, p.y);
   }
-  std::string subtype = annotation.GetString("Subtype");
-  if (subtype == "Stamp") {
-    // the built-in appearance, fitted uniformly and centred in the Rect
-    auto* name = As<TPDFName>(ResolveChain(annotation.GetValue("Name")));
-    std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
-    double scale = std::min((right - left) / kStampWidth, (top - bottom) / kStampHeight);
-    if (!(scale > 0) || content.empty()) return;
-    TPDFMatrix placement{scale,
-                         0,
-                         0,
-                         scale,
-                         left + (right - left - kStampWidth * scale) / 2,
-                         bottom + (top - bottom - kStampHeight * scale) / 2};
-    renderer.PushGraphicsState(outer);
-    const TPDFMatrix saved = renderer.CTM();
-    renderer.CTM() = paint::Multiply(placement, saved);
-    renderer.InterpretContent(nullptr, TContentKind::Stamp, content);
-    renderer.CTM() = saved;
-    renderer.PopGraphicsState(outer, true);
-    return;
+  if (!(bx1 > bx0 && by1 > by0)) return;
+  double sx = (box.Right - box.Left) / (bx1 - bx0);
+  double sy = (box.Top - box.Bottom) / (by1 - by0);
+  TPDFMatrix a{sx, 0, 0, sy, box.Left - bx0 * sx, box.Top - by1 * sy};
+  renderer.PushGraphicsState(outer);
+  const double clip[4] = {box.Left, box.Bottom, box.Right, box.Top};
+  renderer.ClipToUserBox(clip);
+  InterpretPlaced(renderer, paint::Multiply(m, a), &stream, TContentKind::Stream);
+  renderer.PopGraphicsState(outer, true);
+}
+
+// A stamp without appearance: the built-in one that its /Name chooses,
+// fitted uniformly and centred in the box.
+void DrawBuiltInStamp(TPDFRenderer& renderer, TInterpretation& outer, TPDFDictionary& annotation,
+                      const TAnnotationBox& box) {
+  auto* name = As<TPDFName>(ResolveChain(annotation.GetValue("Name")));
+  std::string content = GetBuiltInStampContent(name != nullptr ? name->GetValue() : "Draft");
+  const double width = box.Right - box.Left, height = box.Top - box.Bottom;
+  double scale = std::min(width / kStampWidth, height / kStampHeight);
+  if (!(scale > 0) || content.empty()) return;
+  TPDFMatrix placement{scale,
+                       0,
+                       0,
+                       scale,
+                       box.Left + (width - kStampWidth * scale) / 2,
+                       box.Bottom + (height - kStampHeight * scale) / 2};
+  renderer.PushGraphicsState(outer);
+  InterpretPlaced(renderer, placement, nullptr, TContentKind::Stamp, content);
+  renderer.PopGraphicsState(outer, true);
+}
+
+// A link border's colour from /C: gray, RGB or CMYK; none for an empty array.
+std::optional<paint::TColor> BorderColour(TPDFRenderer& renderer, TPDFDictionary& annotation) {
+  auto* c = As<TPDFArray>(ResolveChain(annotation.GetValue("C")));
+  if (!c) return 0;
+  std::vector<double> v;
+  for (int i = 0; i < c->GetCount(); ++i) {
+    auto* n = As<TPDFNumeric>(ResolveChain(c->GetItem(i)));
+    v.push_back(n ? n->GetValue() : 0);
   }
-  if (subtype != "Link") return;
-  // a link without appearance: its border
+  paint::TPDFSimpleColorManager& manager = renderer.ColorManager();
+  switch (v.size()) {
+    case 0:
+      return std::nullopt;
+    case 1:
+      return paint::GrayToColor(v[0]);
+    case 3:
+      return manager.RGBToColor({v[0], v[1], v[2]});
+    case 4:
+      return manager.RGBToColor(manager.CMYKToRGB({v[0], v[1], v[2], v[3]}));
+    default:
+      return 0;
+  }
+}
+
+// A link without appearance: its border, from /BS or else /Border, around
+// the /Rect as it stands.
+void DrawLinkBorder(TPDFRenderer& renderer, TInterpretation& outer, TPDFDictionary& annotation, const double rect[4]) {
   double width = 1;
   std::vector<float> dashes;
-  paint::TColor colour = 0;
-  bool noColour = false;
-  if (auto* c = As<TPDFArray>(ResolveChain(annotation.GetValue("C")))) {
-    std::vector<double> v;
-    for (int i = 0; i < c->GetCount(); ++i) {
-      auto* n = As<TPDFNumeric>(ResolveChain(c->GetItem(i)));
-      v.push_back(n ? n->GetValue() : 0);
-    }
-    paint::TPDFSimpleColorManager& manager = renderer.ColorManager();
-    if (v.size() == 1) {
-      colour = paint::GrayToColor(v[0]);
-    } else if (v.size() == 3) {
-      colour = manager.RGBToColor({v[0], v[1], v[2]});
-    } else if (v.size() == 4) {
-      colour = manager.RGBToColor(manager.CMYKToRGB({v[0], v[1], v[2], v[3]}));
-    } else if (v.empty()) {
-      noColour = true;
-    }
-  }
+  const std::optional<paint::TColor> colour = BorderColour(renderer, annotation);
   auto readDashes = [&](TPDFArray* array) {
     for (int i = 0; array && i < array->GetCount(); ++i) {
       auto* n = As<TPDFNumeric>(ResolveChain(array->GetItem(i)));
       dashes.push_back(static_cast<float>(std::lround(n ? n->GetValue() : 0)));
     }
-    if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
   };
   if (auto* style = As<TPDFDictionary>(ResolveChain(annotation.GetValue("BS")))) {
     readDashes(As<TPDFArray>(ResolveChain(style->GetValue("D"))));
@@ -365,26 +353,37 @@ void TPDFXObjects::DrawAnnotationInRect(TPDFRenderer& renderer, TPDFDictionary& 
     }
     if (border->GetCount() > 3) readDashes(As<TPDFArray>(ResolveChain(border->GetItem(3))));
   }
-  if (noColour) width = 0;
-  if (width <= 0) return;
+  if (!colour || width <= 0) return;
   renderer.PushGraphicsState(outer);
   paint::TPDFPicasso& painter = renderer.Painter();
   painter.SetLineWidth(width);
   painter.SetDash(dashes, 0);
-  painter.SetStrokeColor(colour);
+  painter.SetStrokeColor(*colour);
   painter.NewPath();
-  const TPDFPoint corners[4] = {{rect[0], rect[1]}, {rect[0], rect[3]}, {rect[2], rect[3]}, {rect[2], rect[1]}};
-  for (int i = 0; i < 4; ++i) {
-    TPDFPoint p = renderer.TransformPoint(corners[i]);
-    if (i == 0) {
-      painter.MoveTo(p.x, p.y);
-    } else {
-      painter.LineTo(p.x, p.y);
-    }
-  }
-  painter.ClosePath();
+  renderer.AppendUserRectangle(rect);
   painter.StrokePath();
   renderer.PopGraphicsState(outer, true);
+}
+
+}  // namespace
+
+void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
+  double rect[4];
+  if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
+  const TAnnotationBox box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                           std::max(rect[1], rect[3])};
+  TInterpretation outer;
+  outer.Resources = renderer.DefaultResources;
+  if (auto* appearances = As<TPDFDictionary>(ResolveChain(annotation.GetValue("AP")))) {
+    if (TPDFStream* stream = NormalAppearance(annotation, *appearances)) DrawAppearance(renderer, outer, *stream, box);
+    return;
+  }
+  const std::string subtype = annotation.GetString("Subtype");
+  if (subtype == "Stamp") {
+    DrawBuiltInStamp(renderer, outer, annotation, box);
+  } else if (subtype == "Link") {
+    DrawLinkBorder(renderer, outer, annotation, rect);
+  }
 }
 
 }  // namespace pdf::render

@@ -38,7 +38,6 @@ class TPDFXObjects : public TXObjectHandler {
 
  private:
   void DrawForm(TPDFRenderer& renderer, TInterpretation& content, reader::TPDFStream& form);
-  void DrawAnnotationInRect(TPDFRenderer& renderer, reader::TPDFDictionary& annotation, const double rect[4]);
   void DrawDecoded(TPDFRenderer& renderer, TInterpretation& content, images::TPDFImageDecoder& decoder);
   void TrimImageCache();
 

@@ -72,9 +72,10 @@ def main():
     outdir, count, seed, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
     os.makedirs(outdir, exist_ok=True)
     rng = random.Random(seed)
-    for path in files:
+    for number, path in enumerate(files):
         original = open(path, "rb").read()
-        stem = os.path.splitext(os.path.basename(path))[0]
+        # Samples in different folders may share a name.
+        stem = "%02d-%s" % (number, os.path.splitext(os.path.basename(path))[0])
         for i in range(count):
             data = original
             for _ in range(rng.randint(1, 4)):

@@ -46,9 +46,14 @@ DWORD RenderOne(const std::filesystem::path& file, int dpi, int pages) {
 
 std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
-// Runs one child on the file; the answer is its exit code, or WAIT_TIMEOUT
-// when it did not end in time (it is ended then).
-DWORD RenderInChild(const std::filesystem::path& file, int seconds, int dpi, int pages) {
+// What a child's run says: its exit code, WAIT_TIMEOUT when it did not end
+// in time (it is ended then), or the system's error when it did not start.
+struct TChildResult {
+  bool Started = false;
+  DWORD Code = 0;
+};
+
+TChildResult RenderInChild(const std::filesystem::path& file, int seconds, int dpi, int pages) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = Quoted(self) + L" --render " + Quoted(file.wstring()) + L" " + std::to_wstring(dpi) + L" " +
@@ -57,7 +62,7 @@ DWORD RenderInChild(const std::filesystem::path& file, int seconds, int dpi, int
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return GetLastError();
+    return {false, GetLastError()};
   DWORD code = WAIT_TIMEOUT;
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0)
     GetExitCodeProcess(process.hProcess, &code);
@@ -65,7 +70,7 @@ DWORD RenderInChild(const std::filesystem::path& file, int seconds, int dpi, int
     TerminateProcess(process.hProcess, 9);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return code;
+  return {true, code};
 }
 
 std::string Narrow(const std::filesystem::path& path) {
@@ -81,15 +86,18 @@ int Run(const std::filesystem::path& folder, int seconds, int dpi, int pages) {
   int rendered = 0, refused = 0, faults = 0;
   const auto start = std::chrono::steady_clock::now();
   for (const auto& file : files) {
-    const DWORD code = RenderInChild(file, seconds, dpi, pages);
-    if (code == kRendered) {
+    const TChildResult child = RenderInChild(file, seconds, dpi, pages);
+    const DWORD code = child.Code;
+    if (child.Started && code == kRendered) {
       ++rendered;
-    } else if (code == kNotLoaded) {
+    } else if (child.Started && code == kNotLoaded) {
       ++refused;
     } else {
       ++faults;
       char what[48];
-      if (code == WAIT_TIMEOUT)
+      if (!child.Started)
+        std::snprintf(what, sizeof what, "not started, error %lu", static_cast<unsigned long>(code));
+      else if (code == WAIT_TIMEOUT)
         std::snprintf(what, sizeof what, "hangs");
       else if (code == kThrew)
         std::snprintf(what, sizeof what, "an exception escaped");
@@ -100,8 +108,8 @@ int Run(const std::filesystem::path& folder, int seconds, int dpi, int pages) {
     }
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu files in %.0f s: %d rendered, %d refused as damaged, %d crashed or hung\n", files.size(), elapsed,
-              rendered, refused, faults);
+  std::printf("%zu files in %.0f s: %d rendered, %d refused as damaged, %d crashed, hung or did not start\n",
+              files.size(), elapsed, rendered, refused, faults);
   return faults == 0 ? 0 : 1;
 }
 

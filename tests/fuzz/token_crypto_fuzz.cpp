@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to every reader of outside key data in the crypto
 // layer: RSA public and private keys (raw, SubjectPublicKeyInfo, PKCS#8,
-// plain and under a passphrase, PEM), secret-key blobs, algorithm
-// parameters that carry an IV, and the RC2 parameters.
+// plain and under a passphrase, PEM, the XML key form), secret-key blobs,
+// algorithm parameters that carry an IV, and the RC2 parameters.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/base_error.h"
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     material.LoadPublic(input);
+  } catch (const token::asn1::EBaseError&) {
+  }
+  try {
+    material.LoadFromXML(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const token::asn1::EBaseError&) {
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
+#include "token/crypto/blowfish.h"
 #include "token/crypto/block_ciphers.h"
 #include "token/crypto/builtin_block_ciphers.h"
 #include "token/crypto/crypto_errors.h"
@@ -118,6 +119,22 @@ TEST(BlockCipher, SerpentCutsLongKeysAndPadsShortOnes) {
   SerpentExpandKey(std::span(key).first(16), shortKey);
   SerpentExpandKey(padded, paddedKey);
   EXPECT_EQ(shortKey.K, paddedKey.K);
+}
+
+// The key is repeated over the 72 bytes of the P-array; what lies beyond
+// them has no effect, and every byte up to them has.
+TEST(BlockCipher, BlowfishReadsTheFirst72KeyBytes) {
+  TBytes key(73);
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 5 + 3);
+  const auto schedule = [&](std::size_t length) {
+    auto s = std::make_unique<TBlowfishSchedule>();
+    BlowfishInit(*s, std::span(key).first(length));
+    return s;
+  };
+  const auto full = schedule(73), first72 = schedule(72), first71 = schedule(71);
+  EXPECT_EQ(full->P, first72->P);
+  EXPECT_EQ(full->S, first72->S);
+  EXPECT_NE(first72->P, first71->P);
 }
 
 TEST(BlockCipher, CamelliaMatchesPublishedVectors) {

@@ -184,8 +184,8 @@ TEST(BuiltInCipher, BlowfishMatchesPublishedVectors) {
   EXPECT_GT(checked, 30);
 }
 
-// CAST-128 on block words: RFC 2144 appendix B.1 for 128-, 80- and 40-bit
-// keys (the shorter ones padded and run in 12 rounds, as the RFC says).
+// CAST-128 on block words: RFC 2144 appendix B.1 for the 128-bit key, the
+// only length the class takes.
 TEST(BuiltInCipher, Cast128MatchesRfc2144KnownAnswers) {
   const auto words = [](const TBytes& b) {
     return std::array<std::uint32_t, 2>{
@@ -198,27 +198,19 @@ TEST(BuiltInCipher, Cast128MatchesRfc2144KnownAnswers) {
     return Hex(b);
   };
   const TBytes plain = Unhex("0123456789abcdef");
-  const struct {
-    const char* Key;
-    const char* Cipher;
-  } cases[] = {{"0123456712345678234567893456789a", "238b4fe5847e44b2"},
-               {"01234567123456782345", "eb6a711a2c02271b"},
-               {"0123456712", "7ac816d16e9b302e"}};
-  for (const auto& c : cases) {
-    TCAST128Schedule schedule;
-    CAST128ExpandKey(Unhex(c.Key), schedule);
-    auto block = words(plain);
-    CAST128Encrypt(block[0], block[1], schedule);
-    EXPECT_EQ(bytes(block), c.Cipher) << c.Key;
-    CAST128Decrypt(block[0], block[1], schedule);
-    EXPECT_EQ(bytes(block), Hex(plain)) << c.Key;
-  }
+  const TBytes key = Unhex("0123456712345678234567893456789a");
+  TCAST128Schedule schedule;
+  CAST128ExpandKey(std::span<const std::uint8_t, 16>(key.data(), 16), schedule);
+  auto block = words(plain);
+  CAST128Encrypt(block[0], block[1], schedule);
+  EXPECT_EQ(bytes(block), "238b4fe5847e44b2");
+  CAST128Decrypt(block[0], block[1], schedule);
+  EXPECT_EQ(bytes(block), Hex(plain));
   // The class takes 16-byte keys only, as the token's mechanisms do.
-  EXPECT_EQ(Hex(*RunCipher({alg::CAST128, mode::ECB, Unhex(cases[0].Key), {}}, true, plain)), cases[0].Cipher);
-  EXPECT_THROW(RunCipher({alg::CAST128, mode::ECB, Unhex(cases[1].Key), {}}, true, plain),
+  EXPECT_EQ(Hex(*RunCipher({alg::CAST128, mode::ECB, key, {}}, true, plain)), "238b4fe5847e44b2");
+  EXPECT_THROW(RunCipher({alg::CAST128, mode::ECB, Unhex("01234567123456782345"), {}}, true, plain),
                EBuiltInSymmetricCryptoError);
-  EXPECT_THROW(RunCipher({alg::CAST128, mode::CBC, Unhex(cases[0].Key), TBytes(16)}, true, plain),
-               EBuiltInSymmetricCryptoError);
+  EXPECT_THROW(RunCipher({alg::CAST128, mode::CBC, key, TBytes(16)}, true, plain), EBuiltInSymmetricCryptoError);
 }
 
 // The published CBC, CFB and CTR files through the provider, in pieces.
@@ -258,7 +250,9 @@ TEST(BuiltInCipher, Rc2MatchesRfc2268) {
     EXPECT_EQ(Hex(*RunCipher(run, false, Unhex(c.Cipher))), c.Plain) << c.Key;
   }
   TRC2Schedule schedule{};
+  EXPECT_NO_THROW(RC2ExpandKey(TBytes(1, 1), schedule));
   EXPECT_NO_THROW(RC2ExpandKey(TBytes(128, 1), schedule));
+  const TRC2Schedule kept = schedule;
   for (std::size_t length : {0, 129}) {
     try {
       RC2ExpandKey(TBytes(length, 1), schedule);
@@ -266,6 +260,7 @@ TEST(BuiltInCipher, Rc2MatchesRfc2268) {
     } catch (const EEncryptionError& error) {
       EXPECT_EQ(std::string(error.what()), "Invalid key size [" + std::to_string(8 * length) + " bits]");
     }
+    EXPECT_EQ(schedule, kept) << length;
   }
   // Parameters: version 58 is 128 bits, none is 32, 256 and up are bits.
   const auto read = RC2ReadParameters(RC2WriteParameters(Unhex("0102030405060708"), 128));
@@ -278,6 +273,9 @@ TEST(BuiltInCipher, Rc2MatchesRfc2268) {
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 32))->EffectiveBits, 32);
   EXPECT_EQ(RC2ReadParameters(RC2WriteParameters(Unhex("01"), 300))->EffectiveBits, 300);
   EXPECT_FALSE(RC2ReadParameters(Unhex("3006020107040101")).has_value());
+  // A vector followed by a broken element (a primitive of indefinite
+  // length) is malformed DER.
+  EXPECT_FALSE(RC2ReadParameters(Unhex("300a04020102300404800000")).has_value());
 }
 
 TEST(BuiltInCipher, CtrCountsAcrossBytesInEitherOrder) {

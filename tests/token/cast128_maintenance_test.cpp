@@ -18,7 +18,7 @@ TEST(BuiltInCipher, Cast128PassesTheRfc2144MaintenanceTest) {
   b = a;
   const auto encryptHalf = [](std::uint8_t* half, const std::array<std::uint8_t, 16>& key) {
     TCAST128Schedule schedule;
-    CAST128ExpandKey(key, schedule);
+    CAST128ExpandKey(std::span<const std::uint8_t, 16>(key), schedule);
     std::uint32_t l = 0, r = 0;
     for (int i = 0; i < 4; ++i) {
       l |= std::uint32_t{half[i]} << (8 * i);

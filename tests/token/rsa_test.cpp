@@ -8,6 +8,7 @@
 #include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/algorithm_identifier.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
@@ -243,11 +244,35 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
   ASSERT_TRUE(modulus.has_value());
   EXPECT_EQ(modulus->size(), 128u);
   EXPECT_GE(modulus->front(), 0x80);
-  for (const char* bad :
-       {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>",
-        "<a:b:RSAKeyValue/>", "<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>",
-        "<!-- open <RSAKeyValue/>"})
-    EXPECT_THROW(publicOnly.LoadFromXML(bad), EPublicKeyCryptoError) << bad;
+  // Without the primes the text holds n, e and d alone, and so back.
+  const std::string exponents = full.substr(0, full.find("<P>")) + "</RSAKeyValue>";
+  TRSAKeyMaterial short3;
+  short3.LoadFromXML(exponents);
+  EXPECT_EQ(short3.SaveToXML(true), exponents);
+  EXPECT_EQ(publicOnly.SaveToXML(true), publicXml);
+  const struct {
+    const char* Text;
+    const char* Message;
+  } bad[] = {
+      {"<RSAKey><Modulus>AQ==</Modulus></RSAKey>", "Invalid XML string"},
+      {"<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue>", "Invalid XML string"},
+      {"<a:b:RSAKeyValue/>", "Invalid XML string"},
+      {"<RSAKeyValue><Modulus>!!</Modulus><Exponent>AQ==</Exponent></RSAKeyValue>", "Decode from Base64 failed."},
+      {"<!-- open <RSAKeyValue/>", "Invalid XML string"},
+      // A zero value is given, and no key: d, a prime of 1 (p - 1 = 0), and
+      // CRT values without the primes.
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><D>AA==</D></RSAKeyValue>", "Invalid secret key"},
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><D>Bw==</D><P>AQ==</P><Q>wQ==</Q></RSAKeyValue>",
+       "Invalid secret key"},
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><D>Bw==</D><DP>AQ==</DP></RSAKeyValue>",
+       "Invalid secret key"},
+      {"<RSAKeyValue><Modulus>AA==</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>", "Invalid public key"},
+  };
+  for (const auto& b : bad) {
+    publicOnly.LoadFromXML(publicXml);
+    EXPECT_EQ(ErrorText([&] { publicOnly.LoadFromXML(b.Text); }), b.Message) << b.Text;
+    EXPECT_FALSE(publicOnly.GetIsPublic()) << b.Text;
+  }
 }
 
 TBytes SavedSecret(TRSAKeyMaterial& material) {
@@ -282,6 +307,10 @@ TEST(Rsa, OpensKeysOpenSslSealedWithAPassphrase) {
     EXPECT_EQ(ErrorText([&] { wrong.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
     TRSAKeyMaterial none;
     EXPECT_EQ(ErrorText([&] { none.LoadSecret(ReadTestData(c.File)); }), "Invalid passphrase") << c.File;
+    // As a public key, text under the legacy PEM headers is only bad PEM.
+    if (std::string(c.File).starts_with("token/rsa1024-")) {
+      EXPECT_EQ(ErrorText([&] { none.LoadPublic(ReadTestData(c.File)); }), "Invalid PEM data") << c.File;
+    }
   }
   // A scheme the library doesn't read (PKCS#12's PBE) is no PKCS#8 to it:
   // the key's own import refuses the bytes, whatever the passphrase.
@@ -324,6 +353,82 @@ TEST(Rsa, SealsSavedKeysWithAPassphrase) {
   reopened.Passphrase = "Tax-Secret";
   reopened.LoadSecret(legacy);
   EXPECT_TRUE(reopened.Equals(*raw, false));
+}
+
+// PKCS#8 keys under RSASSA-PSS and RSAES-OAEP keep their parameters in the
+// key and write them again as RFC 4055 does: openssl's PSS key comes back
+// byte for byte.
+TEST(Rsa, Pkcs8KeysKeepTheirPssAndOaepParameters) {
+  const TBytes openssl = ReadTestData("token/rsa1024-pss-sha256-pkcs8.der");
+  TRSAKeyMaterial pss;
+  pss.LoadSecret(openssl);
+  EXPECT_EQ(pss.KeyFormat, 2);
+  EXPECT_EQ(pss.StoreFormat, 1);
+  EXPECT_EQ(pss.GetHashAlgorithm(), alg::SHA256);
+  EXPECT_EQ(pss.GetSaltSize(), 32);
+  EXPECT_EQ(Hex(SavedSecret(pss)), Hex(openssl));
+
+  const TBytes pkcs1 = ReadTestData("token/rsa1024-pkcs1.der");
+  const char* const oaepSha1 = "300d06092a864886f70d0101070500";
+  const char* const oaepSha256Label =
+      "304f06092a864886f70d0101073042a00f300d06096086480165030402010500a11c301a06092a864886f70d010108300d0609608648"
+      "0165030402010500a211300f06092a864886f70d01010904020102";
+  const struct {
+    const char* Identifier;
+    std::int32_t Format, Hash, Salt;
+    const char* Label;
+    const char* Saved;
+  } cases[] = {
+      // A trailer field other than 1 makes the parameters unreadable: all
+      // values are the defaults, also the salt read before it. The salt is
+      // written even at its default, as openssl wants it.
+      {"301706092a864886f70d01010a300aa203020120a303020102", 2, alg::SHA1, 20, "",
+       "301206092a864886f70d01010a3005a203020114"},
+      {oaepSha1, 1, alg::SHA1, 0, "", oaepSha1},
+      {oaepSha256Label, 1, alg::SHA256, 0, "0102", oaepSha256Label},
+  };
+  for (const auto& c : cases) {
+    TRSAKeyMaterial material;
+    material.LoadSecret(WritePKCS8(Unhex(c.Identifier), pkcs1));
+    EXPECT_EQ(material.KeyFormat, c.Format) << c.Identifier;
+    EXPECT_EQ(material.GetHashAlgorithm(), c.Hash) << c.Identifier;
+    EXPECT_EQ(material.GetSaltSize(), c.Salt) << c.Identifier;
+    EXPECT_EQ(Hex(material.GetStrLabel()), c.Label) << c.Identifier;
+    EXPECT_EQ(Hex(SavedSecret(material)), Hex(WritePKCS8(Unhex(c.Saved), pkcs1))) << c.Identifier;
+  }
+  TRSAKeyMaterial dsa;
+  EXPECT_EQ(ErrorText([&] { dsa.LoadSecret(ReadTestData("token/dsa1024-pkcs8.der")); }),
+            "Unsupported algorithm: 1.2.840.10040.4.1");
+}
+
+// An identifier's values go into the key's properties and back, the mask
+// function as MGF1 itself; a salt of 0 stays 0.
+TEST(Rsa, KeyParametersRoundTripThroughTheKey) {
+  TRSAKeyMaterial material;
+  material.LoadPublic(ReadTestData("token/rsa1024-spki.der"));
+  asn1::TRSAPSSAlgorithmIdentifier pss;
+  pss.DigestAlgorithm = pss.MaskDigestAlgorithm = alg::SHA256;
+  pss.SaltLength = 0;
+  material.LoadParameters(pss);
+  EXPECT_EQ(material.KeyFormat, 2);
+  EXPECT_EQ(material.GetMGFAlgorithm(), 0x201);
+  asn1::TRSAPSSAlgorithmIdentifier savedPss;
+  material.SaveParameters(savedPss);
+  EXPECT_TRUE(savedPss.Equals(pss)) << Hex(savedPss.Save());
+  EXPECT_EQ(savedPss.SaltLength, 0);
+
+  asn1::TRSAOAEPAlgorithmIdentifier oaep;
+  oaep.DigestAlgorithm = oaep.MaskDigestAlgorithm = alg::SHA384;
+  oaep.LabelValue = Unhex("6c6162656c");
+  material.LoadParameters(oaep);
+  EXPECT_EQ(material.KeyFormat, 1);
+  asn1::TRSAOAEPAlgorithmIdentifier savedOaep;
+  material.SaveParameters(savedOaep);
+  EXPECT_EQ(Hex(savedOaep.Save()), Hex(oaep.Save()));
+
+  asn1::TDSAAlgorithmIdentifier dsa;
+  EXPECT_EQ(ErrorText([&] { material.LoadParameters(dsa); }), "Invalid key parameters");
+  EXPECT_EQ(ErrorText([&] { material.SaveParameters(dsa); }), "Invalid key parameters");
 }
 
 TEST(Rsa, ProviderRefusesKeysAboveTheLimit) {

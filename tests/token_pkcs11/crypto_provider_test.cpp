@@ -5,6 +5,7 @@
 
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
+#include "tests/token_pkcs11/token_provider_fixture.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
@@ -28,59 +29,9 @@ namespace op = crypto::op;
 using harrowkey_test::ModulePath;
 using harrowkey_test::TTokenSettings;
 
-int Count(const std::vector<std::string>& lines, const std::string& line) {
-  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "";
-}
-
-// A logged-in session on the stand-in token and its own provider, as the
-// token storage sets them up.
-class TokenProvider : public testing::Test {
- protected:
-  void Open(bool readOnly = true) {
-    Storage.SetDLLName(ModulePath());
-    Storage.Open();
-    Session = &Storage.OpenSession(0, readOnly);
-    Session->Login(CKU_USER, "12345678");
-    Provider = dynamic_cast<TPKCS11CryptoProvider*>(Session->CryptoProvider());
-    ASSERT_NE(Provider, nullptr);
-  }
-  // The built-in private key, bound the way the storage binds it.
-  TPKCS11CryptoKey& PrivateKey() {
-    Storage.GetCertificate(0);  // links the certificate's keys
-    auto& key = *static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::RSA, 0, nullptr));
-    key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp,
-                   crypto::IntegerValue(static_cast<std::int32_t>(Storage.Entry(0).PrivateKeyHandle)));
-    return key;
-  }
-  TPKCS11CryptoKey& PublicKey() {
-    Storage.GetCertificate(0);
-    auto& key = *static_cast<TPKCS11CryptoKey*>(Provider->CreateKey(alg::RSA, 0, nullptr));
-    key.SetKeyProp(crypto::prop::PKCS11KeyHandleProp,
-                   crypto::IntegerValue(static_cast<std::int32_t>(Storage.Entry(0).PublicKeyHandle)));
-    return key;
-  }
-  crypto::TPropertyList Params(std::int32_t hash, bool inputIsHash = false) {
-    crypto::TPropertyList list;
-    crypto::AddProp(list, crypto::prop::HashAlgorithmProp, asn1::OIDByHashAlgorithm(hash));
-    crypto::AddProp(list, crypto::prop::InputIsHashProp, crypto::BooleanValue(inputIsHash));
-    crypto::AddProp(list, crypto::prop::UseAlgorithmPrefixProp, crypto::BooleanValue(true));
-    return list;
-  }
-
-  TTokenSettings Settings;
-  TPKCS11CertStorage Storage;
-  TPKCS11SessionInfo* Session = nullptr;
-  TPKCS11CryptoProvider* Provider = nullptr;
-};
+using testing_support::Count;
+using testing_support::Message;
+using testing_support::TokenProvider;
 
 TEST_F(TokenProvider, ReadsTheKeyFromTheTokenAndNeverExportsIt) {
   Open();
@@ -242,10 +193,15 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
   const crypto::TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
   crypto::TBytes signature = test_support::ReadTestData("token_pkcs11/signed_text.sha256.sig");
   int verified = 0;
+  // The token's combined mechanism is never used to verify: the input is
+  // digested here, whatever the token offers.
+  Provider->TokenOptions().PreferHashSignMechanisms = true;
   for (bool tampered : {false, true}) {
     if (tampered) signature[10] ^= 1;
     crypto::TCustomCryptoContext* context = Provider->VerifyInit(alg::RSA, &key, signature, &params, {});
-    std::int32_t size = 1;
+    std::int32_t size = 0;
+    Provider->VerifyUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), nullptr, size, nullptr, {});
+    EXPECT_EQ(size, 1);  // a size query of an update answers 1
     std::uint8_t none[1];
     Provider->VerifyUpdate(context, text.data(), static_cast<std::int32_t>(text.size()), none, size, nullptr, {});
     EXPECT_EQ(Provider->VerifyFinal(context, nullptr, size, nullptr, {}), tampered ? 1 : 0);
@@ -253,6 +209,7 @@ TEST_F(TokenProvider, VerifiesOnTheTokenOnlyWhenAllowed) {
     EXPECT_EQ(Count(Settings.TracedCalls(), "C_Verify"), ++verified);  // a second final asks the token no more
     Provider->ReleaseCryptoContext(context);
   }
+  for (const char* call : {"C_SignInit", "C_DigestInit"}) EXPECT_EQ(Count(Settings.TracedCalls(), call), 0) << call;
 }
 
 // Encryption runs on the token's public key object, found for the private

@@ -15,6 +15,15 @@ namespace alg = asn1::alg;
 
 std::span<const std::uint8_t, 8> Eight(const std::uint8_t* bytes) { return std::span<const std::uint8_t, 8>(bytes, 8); }
 
+// Runs a transform on the two block words of an 8-byte block in place.
+template <typename F>
+void OnBlockWords(std::uint8_t* block, F transform) {
+  std::uint32_t l, r;
+  LoadBlockWords(block, l, r);
+  transform(l, r);
+  StoreBlockWords(l, r, block);
+}
+
 }  // namespace
 
 // ---- AES ------------------------------------------------------------------
@@ -161,17 +170,11 @@ void TBuiltInDESSymmetricCrypto::ExpandKeyForEncryption() {
 }
 
 void TBuiltInDESSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  std::uint32_t l, r;
-  LoadBlockWords(block, l, r);
-  DESCrypt(l, r, FEncryption);
-  StoreBlockWords(l, r, block);
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { DESCrypt(l, r, FEncryption); });
 }
 
 void TBuiltInDESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
-  std::uint32_t l, r;
-  LoadBlockWords(block, l, r);
-  DESCrypt(l, r, FDecryption);
-  StoreBlockWords(l, r, block);
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { DESCrypt(l, r, FDecryption); });
 }
 
 const TCipherClassTable& TBuiltIn3DESSymmetricCrypto::Table() {
@@ -193,17 +196,15 @@ void TBuiltIn3DESSymmetricCrypto::ExpandKeyForEncryption() {
 }
 
 void TBuiltIn3DESSymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  std::uint32_t l, r;
-  LoadBlockWords(block, l, r);
-  TripleDESCrypt(l, r, FEncryption[0], FDecryption[1], FEncryption[2]);
-  StoreBlockWords(l, r, block);
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) {
+    TripleDESCrypt(l, r, FEncryption[0], FDecryption[1], FEncryption[2]);
+  });
 }
 
 void TBuiltIn3DESSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
-  std::uint32_t l, r;
-  LoadBlockWords(block, l, r);
-  TripleDESCrypt(l, r, FDecryption[2], FEncryption[1], FDecryption[0]);
-  StoreBlockWords(l, r, block);
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) {
+    TripleDESCrypt(l, r, FDecryption[2], FEncryption[1], FDecryption[0]);
+  });
 }
 
 // ---- IDEA -------------------------------------------------------------------
@@ -229,10 +230,7 @@ void TBuiltInIDEASymmetricCrypto::ExpandKeyForDecryption() {
 }
 
 void TBuiltInIDEASymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  std::uint32_t l, r;
-  LoadBlockWords(block, l, r);
-  IDEACrypt(l, r, FSubkeys);
-  StoreBlockWords(l, r, block);
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { IDEACrypt(l, r, FSubkeys); });
 }
 
 // ---- Blowfish -------------------------------------------------------------------
@@ -275,26 +273,6 @@ void TBuiltInBlowfishSymmetricCrypto::DecryptBlock(std::uint8_t* block) {
 
 // ---- CAST-128 -------------------------------------------------------------------
 
-namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-template <typename F>
-void OnHalves(std::uint8_t* block, F transform) {
-  std::uint32_t left = Le32(block), right = Le32(block + 4);
-  transform(left, right);
-  PutLe32(block, left);
-  PutLe32(block + 4, right);
-}
-
-}  // namespace
-
 const TCipherClassTable& TBuiltInCAST128SymmetricCrypto::Table() {
   static const TCipherClassTable table{.Codes = {{alg::CAST128, 16, 16, 8}},
                                        .Identifiers = {{asn1::OidFromText("1.2.840.113533.7.66.10"), 16}},
@@ -305,12 +283,17 @@ const TCipherClassTable& TBuiltInCAST128SymmetricCrypto::Table() {
   return table;
 }
 
+void TBuiltInCAST128SymmetricCrypto::ExpandKeyForEncryption() {
+  const TBytes value = Key()->GetValue();
+  CAST128ExpandKey(std::span<const std::uint8_t, 16>(value.data(), 16), FSchedule);
+}
+
 void TBuiltInCAST128SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
-  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Encrypt(l, r, FSchedule); });
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Encrypt(l, r, FSchedule); });
 }
 
 void TBuiltInCAST128SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
-  OnHalves(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Decrypt(l, r, FSchedule); });
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { CAST128Decrypt(l, r, FSchedule); });
 }
 
 // ---- RC2 ------------------------------------------------------------------------
@@ -323,6 +306,14 @@ const TCipherClassTable& TBuiltInRC2SymmetricCrypto::Table() {
                                        .IdentifierModes = TIdentifierModes::CBCOnly,
                                        .Key = {.Minimum = 1, .Maximum = 16, .Vector = 8}};
   return table;
+}
+
+void TBuiltInRC2SymmetricCrypto::EncryptBlock(std::uint8_t* block) {
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { RC2Encrypt(l, r, FSchedule); });
+}
+
+void TBuiltInRC2SymmetricCrypto::DecryptBlock(std::uint8_t* block) {
+  OnBlockWords(block, [&](std::uint32_t& l, std::uint32_t& r) { RC2Decrypt(l, r, FSchedule); });
 }
 
 // ---- GOST 28147-89 ---------------------------------------------------------

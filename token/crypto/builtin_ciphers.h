@@ -147,7 +147,7 @@ class TBuiltInCAST128SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInCAS
  protected:
   void EncryptBlock(std::uint8_t* block) override;
   void DecryptBlock(std::uint8_t* block) override;
-  void ExpandKeyForEncryption() override { CAST128ExpandKey(Key()->GetValue(), FSchedule); }
+  void ExpandKeyForEncryption() override;
 
  private:
   TCAST128Schedule FSchedule{};
@@ -159,8 +159,8 @@ class TBuiltInRC2SymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInRC2Symm
   static const TCipherClassTable& Table();
 
  protected:
-  void EncryptBlock(std::uint8_t* block) override { RC2Encrypt(block, FSchedule); }
-  void DecryptBlock(std::uint8_t* block) override { RC2Decrypt(block, FSchedule); }
+  void EncryptBlock(std::uint8_t* block) override;
+  void DecryptBlock(std::uint8_t* block) override;
   void ExpandKeyForEncryption() override { RC2ExpandKey(Key()->GetValue(), FSchedule); }
 
  private:

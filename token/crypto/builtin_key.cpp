@@ -1,13 +1,12 @@
 #include "token/crypto/builtin_key.h"
 
-#include <algorithm>
-
 #include "platform/random.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/tag_tree.h"
 #include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/secret_key_blob.h"
+#include "token/crypto/sized_output.h"
 
 namespace token::crypto {
 
@@ -22,14 +21,7 @@ bool TBuiltInCryptoKey::Equals(const TCustomCryptoKey&, bool, const TPropertyLis
 }
 
 void CopyToCallerBuffer(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
-  const auto needed = static_cast<std::int32_t>(bytes.size());
-  if (!buffer || size == 0) {
-    size = needed;
-    return;
-  }
-  if (size < needed) throw EBuiltInCryptoProviderError("Buffer too small");
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  size = needed;
+  CopySizedOutput<EBuiltInCryptoProviderError>(bytes, buffer, size, "Buffer too small");
 }
 
 TBytes ReadParametersIV(std::int32_t algorithm, std::span<const std::uint8_t> parameters) {

@@ -10,9 +10,6 @@ namespace {
 
 using cast128::SBoxes;
 
-constexpr std::size_t KeyBytes = 16;
-constexpr std::size_t ShortKeyBytes = 10;  // up to 80 bits: 12 rounds
-
 const auto& S1 = SBoxes[0];
 const auto& S2 = SBoxes[1];
 const auto& S3 = SBoxes[2];
@@ -128,10 +125,9 @@ inline std::uint32_t Round(int r, std::uint32_t d, const TCAST128Schedule& k) {
 
 }  // namespace
 
-void CAST128ExpandKey(std::span<const std::uint8_t> key, TCAST128Schedule& schedule) {
+void CAST128ExpandKey(std::span<const std::uint8_t, 16> key, TCAST128Schedule& schedule) {
   TKeyBytes x{}, z{};
-  const std::size_t used = std::min(key.size(), KeyBytes);
-  std::copy_n(key.begin(), used, x);
+  std::copy(key.begin(), key.end(), x);
   std::uint32_t subkeys[32];
   SixteenSubkeys(x, z, subkeys);
   SixteenSubkeys(x, z, subkeys + 16);
@@ -139,12 +135,11 @@ void CAST128ExpandKey(std::span<const std::uint8_t> key, TCAST128Schedule& sched
     schedule.Km[i] = subkeys[i];
     schedule.Kr[i] = subkeys[16 + i] & 31;
   }
-  schedule.Rounds = used <= ShortKeyBytes ? 12 : 16;
 }
 
 void CAST128Encrypt(std::uint32_t& left, std::uint32_t& right, const TCAST128Schedule& schedule) {
   std::uint32_t l = ByteSwap(left), r = ByteSwap(right);
-  for (int round = 0; round < schedule.Rounds; ++round) {
+  for (int round = 0; round < 16; ++round) {
     const std::uint32_t next = l ^ Round(round, r, schedule);
     l = r;
     r = next;
@@ -155,7 +150,7 @@ void CAST128Encrypt(std::uint32_t& left, std::uint32_t& right, const TCAST128Sch
 
 void CAST128Decrypt(std::uint32_t& left, std::uint32_t& right, const TCAST128Schedule& schedule) {
   std::uint32_t l = ByteSwap(left), r = ByteSwap(right);
-  for (int round = schedule.Rounds - 1; round >= 0; --round) {
+  for (int round = 15; round >= 0; --round) {
     const std::uint32_t next = l ^ Round(round, r, schedule);
     l = r;
     r = next;

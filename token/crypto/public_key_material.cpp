@@ -13,6 +13,7 @@
 #include "token/crypto/private_key_protection.h"
 #include "token/crypto/rsa_key_blobs.h"
 #include "token/crypto/rsa_key_xml.h"
+#include "token/crypto/sized_output.h"
 
 namespace token::crypto {
 namespace {
@@ -34,17 +35,53 @@ TBytes ReadStream(std::istream& stream, std::int64_t count) {
   return bytes;
 }
 
+TBytes HashIdentifier(std::int32_t hash) {
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::OIDByHashAlgorithm(hash)), asn1::GetEncodedNull()});
+}
+
+// [0] the hash and [1] MGF1 over the same hash, both left out for SHA-1.
+std::vector<TBytes> HashFields(std::int32_t hash) {
+  if (hash == alg::SHA1) return {};
+  return {asn1::EncodeASN1Element(0xA0, HashIdentifier(hash)),
+          asn1::EncodeASN1Element(
+              0xA1, asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::Mgf1), HashIdentifier(hash)}))};
+}
+
+// id-RSASSA-PSS with RSASSA-PSS-params (RFC 4055): the salt length always,
+// the trailer field 1 never.
+TBytes PSSKeyIdentifier(std::int32_t hash, std::int32_t saltLength) {
+  std::vector<TBytes> fields = HashFields(hash);
+  fields.push_back(asn1::EncodeASN1Element(0xA2, asn1::EncodeASN1Unsigned(static_cast<std::uint32_t>(saltLength))));
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::RsassaPss), asn1::EncodeASN1Sequence(fields)});
+}
+
+// id-RSAES-OAEP with RSAES-OAEP-params: NULL when every field is its default.
+TBytes OAEPKeyIdentifier(std::int32_t hash, const TBytes& label) {
+  std::vector<TBytes> fields = HashFields(hash);
+  if (!label.empty())
+    fields.push_back(asn1::EncodeASN1Element(0xA2, asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::PSpecified),
+                                                                             asn1::EncodeASN1OctetString(label)})));
+  return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::RsaesOaep),
+                                   fields.empty() ? asn1::GetEncodedNull() : asn1::EncodeASN1Sequence(fields)});
+}
+
+// The parameters of a PKCS#8 key's algorithm; unreadable ones are all
+// defaults.
+template <typename TIdentifier>
+std::unique_ptr<TIdentifier> ReadKeyParameters(const asn1::TASN1ConstrainedTag& node) {
+  auto identifier = std::make_unique<TIdentifier>();
+  try {
+    identifier->LoadFromTag(node);
+  } catch (const asn1::EAlgorithmIdentifierError&) {
+    identifier = std::make_unique<TIdentifier>();
+  }
+  return identifier;
+}
+
 }  // namespace
 
 void CopyToMaterialOutput(const TBytes& bytes, std::uint8_t* buffer, std::int32_t& size) {
-  const auto needed = static_cast<std::int32_t>(bytes.size());
-  if (!buffer || size == 0) {
-    size = needed;
-    return;
-  }
-  if (size < needed) throw EPublicKeyCryptoError("Output buffer is too small");
-  std::copy(bytes.begin(), bytes.end(), buffer);
-  size = needed;
+  CopySizedOutput<EPublicKeyCryptoError>(bytes, buffer, size, "Output buffer is too small");
 }
 
 TBytes ExportedKey(TCustomCryptoKey& key, bool secret) {
@@ -209,7 +246,13 @@ void TRSAKeyMaterial::LoadPublic(std::span<const std::uint8_t> bytes) {
   KeyFormat = StoreFormat = 0;
   PEMOutput = false;
   if (IsPEM(bytes)) {
-    const auto der = DecodePEM(bytes, Passphrase);
+    // A public key is never sealed: a passphrase that doesn't open the
+    // text is one more fault of the PEM data.
+    std::optional<TBytes> der;
+    try {
+      der = DecodePEM(bytes, Passphrase);
+    } catch (const EPublicKeyCryptoError&) {
+    }
     if (!der) throw EPublicKeyCryptoError("Invalid PEM data");
     FKey->ImportPublic(*der, nullptr);
     return;
@@ -250,13 +293,16 @@ void TRSAKeyMaterial::LoadSecret(std::span<const std::uint8_t> bytes) {
   if (code != alg::CertRSA && code != alg::CertRSAPSS && code != alg::CertRSAOAEP)
     throw EPublicKeyCryptoError("Unsupported algorithm: " + (oid ? asn1::OidToText(oid->GetContent()) : std::string()));
   FKey->ImportSecret(info->PrivateKey, nullptr);
-  if (code != alg::CertRSA) {
-    try {
-      LoadParameters(*asn1::TAlgorithmIdentifier::NewFromTag(identifier));
-    } catch (const asn1::EAlgorithmIdentifierError&) {
-      // Unreadable parameters leave the defaults in place.
-      KeyFormat = code == alg::CertRSAPSS ? 2 : 1;
-    }
+  if (code == alg::CertRSAPSS) {
+    const auto pss = ReadKeyParameters<asn1::TRSAPSSAlgorithmIdentifier>(identifier);
+    SetSaltSize(pss->SaltLength);
+    SetHashAlgorithm(pss->DigestAlgorithm);
+    KeyFormat = 2;
+  } else if (code == alg::CertRSAOAEP) {
+    const auto oaep = ReadKeyParameters<asn1::TRSAOAEPAlgorithmIdentifier>(identifier);
+    SetStrLabel(oaep->LabelValue);
+    SetHashAlgorithm(oaep->DigestAlgorithm);
+    KeyFormat = 1;
   }
   StoreFormat = 1;
 }
@@ -268,15 +314,14 @@ void TRSAKeyMaterial::SavePublic(std::uint8_t* buffer, std::int32_t& size) {
 void TRSAKeyMaterial::SaveSecret(std::uint8_t* buffer, std::int32_t& size) {
   TBytes secret = ExportedKey(*FKey, true);
   if (StoreFormat == 1) {
-    std::unique_ptr<asn1::TAlgorithmIdentifier> identifier;
-    if (KeyFormat == 2)
-      identifier = std::make_unique<asn1::TRSAPSSAlgorithmIdentifier>();
-    else if (KeyFormat == 1)
-      identifier = std::make_unique<asn1::TRSAOAEPAlgorithmIdentifier>();
-    else
-      identifier = std::make_unique<asn1::TRSAAlgorithmIdentifier>();
-    SaveParameters(*identifier);
-    secret = WritePKCS8(identifier->Save(), secret);
+    // A hash never stored is the parameters' default, SHA-1.
+    const std::int32_t hash = GetHashAlgorithm() == alg::Unknown ? alg::SHA1 : GetHashAlgorithm();
+    const TBytes identifier =
+        KeyFormat == 2 ? PSSKeyIdentifier(hash, ReadInteger(FKey->GetKeyProp(prop::SaltSizeProp, {}), 20))
+        : KeyFormat == 1
+            ? OAEPKeyIdentifier(hash, GetStrLabel())
+            : asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(asn1::oid::RsaEncryption), asn1::GetEncodedNull()});
+    secret = WritePKCS8(identifier, secret);
     if (!Passphrase.empty()) secret = EncryptPKCS8(secret, Passphrase);
   }
   if (PEMOutput) {
@@ -295,13 +340,13 @@ void TRSAKeyMaterial::LoadParameters(const asn1::TAlgorithmIdentifier& identifie
   if (const auto* pss = dynamic_cast<const asn1::TRSAPSSAlgorithmIdentifier*>(&identifier)) {
     KeyFormat = 2;
     SetHashAlgorithm(pss->DigestAlgorithm);
-    SetMGFAlgorithm(pss->MaskDigestAlgorithm);
+    SetMGFAlgorithm(pss->MaskGenAlgorithm);
     SetSaltSize(pss->SaltLength);
     SetTrailerField(pss->TrailerValue);
   } else if (const auto* oaep = dynamic_cast<const asn1::TRSAOAEPAlgorithmIdentifier*>(&identifier)) {
     KeyFormat = 1;
     SetHashAlgorithm(oaep->DigestAlgorithm);
-    SetMGFAlgorithm(oaep->MaskDigestAlgorithm);
+    SetMGFAlgorithm(oaep->MaskGenAlgorithm);
     SetStrLabel(oaep->LabelValue);
   } else if (dynamic_cast<const asn1::TRSAAlgorithmIdentifier*>(&identifier)) {
     KeyFormat = 0;
@@ -310,14 +355,19 @@ void TRSAKeyMaterial::LoadParameters(const asn1::TAlgorithmIdentifier& identifie
   }
 }
 
+// A value the key never stored leaves the identifier's own in place.
 void TRSAKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier& identifier) {
-  const std::int32_t hash = GetHashAlgorithm() == alg::Unknown ? alg::SHA1 : GetHashAlgorithm();
+  const auto stored = [this](std::span<const std::uint8_t> id) { return !FKey->GetKeyProp(id, {}).empty(); };
+  const auto fillHashes = [&](auto& target) {
+    if (stored(prop::HashAlgorithmProp)) target.DigestAlgorithm = target.MaskDigestAlgorithm = GetHashAlgorithm();
+    if (stored(prop::MGFAlgorithmProp)) target.MaskGenAlgorithm = GetMGFAlgorithm();
+  };
   if (auto* pss = dynamic_cast<asn1::TRSAPSSAlgorithmIdentifier*>(&identifier)) {
-    pss->DigestAlgorithm = pss->MaskDigestAlgorithm = hash;
-    pss->SaltLength = GetSaltSize() ? GetSaltSize() : 20;
-    pss->TrailerValue = 1;
+    fillHashes(*pss);
+    if (stored(prop::SaltSizeProp)) pss->SaltLength = GetSaltSize();
+    if (stored(prop::TrailerFieldProp)) pss->TrailerValue = GetTrailerField();
   } else if (auto* oaep = dynamic_cast<asn1::TRSAOAEPAlgorithmIdentifier*>(&identifier)) {
-    oaep->DigestAlgorithm = oaep->MaskDigestAlgorithm = hash;
+    fillHashes(*oaep);
     oaep->LabelValue = GetStrLabel();
   } else if (!dynamic_cast<asn1::TRSAAlgorithmIdentifier*>(&identifier)) {
     throw EPublicKeyCryptoError("Invalid key parameters");
@@ -343,15 +393,17 @@ std::string TRSAKeyMaterial::SaveToXML(bool includePrivate) {
   if (includePrivate && GetIsSecret()) {
     const TBytes secret = ExportedKey(*FKey, true);
     if (secret.empty()) throw EPublicKeyCryptoError("Invalid secret key");
-    if (auto decoded = DecodeRSAPrivateKey(secret)) values = *decoded;
-  }
-  if (values.N.empty()) {
-    if (!GetIsPublic()) return {};
+    if (auto decoded = DecodeRSAPrivateKey(secret); decoded && !decoded->P.empty())
+      return FormatRSAKeyXML(*decoded, TRSAKeyXMLForm::Full);
     values.N = GetPublicModulus();
     values.E = GetPublicExponent();
-    if (includePrivate) values.D = GetPrivateExponent();
+    values.D = GetPrivateExponent();
+    return FormatRSAKeyXML(values, TRSAKeyXMLForm::Exponents);
   }
-  return FormatRSAKeyXML(values, includePrivate);
+  if (!GetIsPublic()) return {};
+  values.N = GetPublicModulus();
+  values.E = GetPublicExponent();
+  return FormatRSAKeyXML(values, TRSAKeyXMLForm::Public);
 }
 
 void TRSAKeyMaterial::SetRawKey(bool raw) { FKey->SetKeyProp(prop::RSARawKeyProp, BooleanValue(raw)); }

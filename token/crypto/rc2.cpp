@@ -32,15 +32,15 @@ constexpr int Shifts[4] = {1, 2, 3, 5};
 std::uint16_t Rol(std::uint16_t x, int n) { return static_cast<std::uint16_t>((x << n) | (x >> (16 - n))); }
 std::uint16_t Ror(std::uint16_t x, int n) { return static_cast<std::uint16_t>((x >> n) | (x << (16 - n))); }
 
-void Load(const std::uint8_t* block, std::uint16_t r[4]) {
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<std::uint16_t>(block[2 * i] | (block[2 * i + 1] << 8));
+// The block's four little-endian 16-bit words from its two block words.
+void Load(std::uint32_t l, std::uint32_t r, std::uint16_t x[4]) {
+  x[0] = static_cast<std::uint16_t>(l), x[1] = static_cast<std::uint16_t>(l >> 16);
+  x[2] = static_cast<std::uint16_t>(r), x[3] = static_cast<std::uint16_t>(r >> 16);
 }
 
-void Store(const std::uint16_t r[4], std::uint8_t* block) {
-  for (int i = 0; i < 4; ++i) {
-    block[2 * i] = static_cast<std::uint8_t>(r[i]);
-    block[2 * i + 1] = static_cast<std::uint8_t>(r[i] >> 8);
-  }
+void Store(const std::uint16_t x[4], std::uint32_t& l, std::uint32_t& r) {
+  l = x[0] | (std::uint32_t{x[1]} << 16);
+  r = x[2] | (std::uint32_t{x[3]} << 16);
 }
 
 // Version numbers of the parameters and the effective key bits they stand for.
@@ -61,9 +61,9 @@ void RC2ExpandKey(std::span<const std::uint8_t> key, TRC2Schedule& schedule) {
   for (std::size_t i = 0; i < 64; ++i) schedule[i] = static_cast<std::uint16_t>(l[2 * i] | (l[2 * i + 1] << 8));
 }
 
-void RC2Encrypt(std::uint8_t* block, const TRC2Schedule& k) {
+void RC2Encrypt(std::uint32_t& left, std::uint32_t& right, const TRC2Schedule& k) {
   std::uint16_t r[4];
-  Load(block, r);
+  Load(left, right, r);
   int j = 0;
   const auto mix = [&] {
     for (int i = 0; i < 4; ++i) {
@@ -78,12 +78,12 @@ void RC2Encrypt(std::uint8_t* block, const TRC2Schedule& k) {
     mix();
     if (round == 4 || round == 10) mash();
   }
-  Store(r, block);
+  Store(r, left, right);
 }
 
-void RC2Decrypt(std::uint8_t* block, const TRC2Schedule& k) {
+void RC2Decrypt(std::uint32_t& left, std::uint32_t& right, const TRC2Schedule& k) {
   std::uint16_t r[4];
-  Load(block, r);
+  Load(left, right, r);
   int j = 63;
   const auto mix = [&] {
     for (int i = 3; i >= 0; --i) {
@@ -98,12 +98,12 @@ void RC2Decrypt(std::uint8_t* block, const TRC2Schedule& k) {
     mix();
     if (round == 4 || round == 10) mash();
   }
-  Store(r, block);
+  Store(r, left, right);
 }
 
 std::optional<TRC2Parameters> RC2ReadParameters(std::span<const std::uint8_t> der) {
   asn1::TASN1ConstrainedTag root;
-  if (!root.LoadFromBuffer(der) || root.GetCount() != 1) return std::nullopt;
+  if (!root.LoadFromBuffer(der) || root.GetCount() != 1 || !root.IsComplete()) return std::nullopt;
   const asn1::TASN1ConstrainedTag* sequence = root.GetConstrained(0);
   if (!sequence || sequence->TagByte != 0x30 || sequence->GetCount() < 1) return std::nullopt;
   TRC2Parameters parameters;

@@ -17,9 +17,11 @@ using TRC2Schedule = std::array<std::uint16_t, 64>;
 // Raises EEncryptionError "Invalid key size [%d bits]" for an empty key or
 // one above 128 bytes; the schedule is then left as it was.
 void RC2ExpandKey(std::span<const std::uint8_t> key, TRC2Schedule& schedule);
-// On one 8-byte block in place, read as four little-endian 16-bit words.
-void RC2Encrypt(std::uint8_t* block, const TRC2Schedule& k);
-void RC2Decrypt(std::uint8_t* block, const TRC2Schedule& k);
+// On the two words of one 8-byte block (word i holding bytes 4i..4i+3,
+// the first byte least significant), which RC2 reads as four
+// little-endian 16-bit words.
+void RC2Encrypt(std::uint32_t& left, std::uint32_t& right, const TRC2Schedule& k);
+void RC2Decrypt(std::uint32_t& left, std::uint32_t& right, const TRC2Schedule& k);
 
 // RC2-CBC parameters: SEQUENCE { version INTEGER OPTIONAL, iv OCTET STRING }.
 struct TRC2Parameters {

@@ -21,6 +21,13 @@ std::optional<TBytes> Integer(const TASN1ConstrainedTag& sequence, std::int32_t 
   return StripLeadingZeros(node->GetContent());
 }
 
+// A key value: an INTEGER other than 0.
+std::optional<TBytes> KeyValue(const TASN1ConstrainedTag& sequence, std::int32_t index) {
+  auto value = Integer(sequence, index);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 TBytes StripLeadingZeros(std::span<const std::uint8_t> bytes) {
@@ -47,8 +54,8 @@ std::optional<std::pair<TBytes, TBytes>> DecodeRSAPublicKey(std::span<const std:
     if (!sequence) return std::nullopt;
   }
   if (sequence->GetCount() != 2) return std::nullopt;
-  auto modulus = Integer(*sequence, 0), exponent = Integer(*sequence, 1);
-  if (!modulus || !exponent || modulus->empty() || exponent->empty()) return std::nullopt;
+  auto modulus = KeyValue(*sequence, 0), exponent = KeyValue(*sequence, 1);
+  if (!modulus || !exponent) return std::nullopt;
   return std::make_pair(*modulus, *exponent);
 }
 
@@ -67,25 +74,20 @@ std::optional<TRSAPrivateValues> DecodeRSAPrivateKey(std::span<const std::uint8_
   const TASN1ConstrainedTag* sequence = OnlySequence(root);
   if (!sequence) return std::nullopt;
   TRSAPrivateValues values;
-  if (sequence->GetCount() == 3) {
-    auto n = Integer(*sequence, 0), e = Integer(*sequence, 1), d = Integer(*sequence, 2);
-    if (!n || !e || !d || n->empty()) return std::nullopt;
-    values.N = *n, values.E = *e, values.D = *d;
-    return values;
-  }
-  if (sequence->GetCount() < 9) return std::nullopt;
+  const bool short3 = sequence->GetCount() == 3;
+  if (!short3 && (sequence->GetCount() < 9 || !Integer(*sequence, 0))) return std::nullopt;
+  // Every value of a key is above 0: a zero exponent or prime is no key.
   TBytes* slots[8] = {&values.N, &values.E, &values.D, &values.P, &values.Q, &values.DP, &values.DQ, &values.QInv};
-  for (std::int32_t i = 0; i < 8; ++i) {
-    auto value = Integer(*sequence, i + 1);
+  for (std::int32_t i = 0; i < (short3 ? 3 : 8); ++i) {
+    auto value = KeyValue(*sequence, short3 ? i : i + 1);
     if (!value) return std::nullopt;
-    *slots[i] = *value;
+    *slots[i] = std::move(*value);
   }
-  if (!Integer(*sequence, 0) || values.N.empty()) return std::nullopt;
   return values;
 }
 
 TBytes EncodeRSAPrivateKey(const TRSAPrivateValues& values) {
-  if (values.P.empty())
+  if (values.P.empty() && values.Q.empty() && values.DP.empty() && values.DQ.empty() && values.QInv.empty())
     return asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(values.N), asn1::EncodeASN1IntegerBytes(values.E),
                                      asn1::EncodeASN1IntegerBytes(values.D)});
   std::vector<TBytes> fields{asn1::EncodeASN1Unsigned(0)};

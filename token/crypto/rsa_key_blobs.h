@@ -20,7 +20,7 @@ struct TRSAPrivateValues {
 std::optional<std::pair<TBytes, TBytes>> DecodeRSAPublicKey(std::span<const std::uint8_t> der, bool raw);
 TBytes EncodeRSAPublicKey(std::span<const std::uint8_t> modulus, std::span<const std::uint8_t> exponent, bool raw);
 // A PKCS#1 RSAPrivateKey, or the short SEQUENCE { n, e, d } this library
-// writes for a key that has only those.
+// writes for a key that has only those; nullopt also when a value is 0.
 std::optional<TRSAPrivateValues> DecodeRSAPrivateKey(std::span<const std::uint8_t> der);
 TBytes EncodeRSAPrivateKey(const TRSAPrivateValues& values);
 

@@ -52,9 +52,9 @@ TBytes DecodeValue(const std::string& content) {
   std::string packed;
   for (char c : content)
     if (static_cast<unsigned char>(c) > 0x20) packed += c;
-  const auto bytes = base::Base64Decode(packed);
+  auto bytes = base::Base64Decode(packed);
   if (!bytes) throw EPublicKeyCryptoError("Decode from Base64 failed.");
-  return StripLeadingZeros(*bytes);
+  return std::move(*bytes);
 }
 
 std::string EncodeValue(const TBytes& value) { return base::Base64Encode(StripLeadingZeros(value), 0); }
@@ -116,7 +116,12 @@ TRSAPrivateValues ParseRSAKeyXML(std::string_view input) {
   if (v.N.empty() || v.E.empty()) InvalidXml();
   const bool crt = !v.DP.empty() || !v.DQ.empty() || !v.QInv.empty();
   if (!crt && (!v.P.empty() || !v.Q.empty())) {
-    if (v.P.empty() || v.Q.empty()) throw EPublicKeyCryptoError("Invalid secret key");
+    // Both primes are needed, and p - 1 and q - 1 must not be 0.
+    const auto atLeastTwo = [](const TBytes& value) {
+      const TBytes digits = StripLeadingZeros(value);
+      return digits.size() > 1 || (digits.size() == 1 && digits[0] >= 2);
+    };
+    if (!atLeastTwo(v.P) || !atLeastTwo(v.Q)) throw EPublicKeyCryptoError("Invalid secret key");
     const TBytes p1 = MinusOne(v.P), q1 = MinusOne(v.Q);
     if (v.D.empty()) v.D = Derived("inverse", v.E, Product(p1, q1));
     v.DP = Derived("mod", v.D, p1);
@@ -126,16 +131,13 @@ TRSAPrivateValues ParseRSAKeyXML(std::string_view input) {
   return v;
 }
 
-std::string FormatRSAKeyXML(const TRSAPrivateValues& v, bool includePrivate) {
-  if (v.N.empty()) return {};
+std::string FormatRSAKeyXML(const TRSAPrivateValues& v, TRSAKeyXMLForm form) {
   std::string text =
       "<RSAKeyValue><Modulus>" + EncodeValue(v.N) + "</Modulus><Exponent>" + EncodeValue(v.E) + "</Exponent>";
-  if (includePrivate && !v.D.empty()) {
-    text += "<D>" + EncodeValue(v.D) + "</D>";
-    if (!v.P.empty())
-      text += "<P>" + EncodeValue(v.P) + "</P><Q>" + EncodeValue(v.Q) + "</Q><DP>" + EncodeValue(v.DP) + "</DP><DQ>" +
-              EncodeValue(v.DQ) + "</DQ><InverseQ>" + EncodeValue(v.QInv) + "</InverseQ>";
-  }
+  if (form != TRSAKeyXMLForm::Public) text += "<D>" + EncodeValue(v.D) + "</D>";
+  if (form == TRSAKeyXMLForm::Full)
+    text += "<P>" + EncodeValue(v.P) + "</P><Q>" + EncodeValue(v.Q) + "</Q><DP>" + EncodeValue(v.DP) + "</DP><DQ>" +
+            EncodeValue(v.DQ) + "</DQ><InverseQ>" + EncodeValue(v.QInv) + "</InverseQ>";
   return text + "</RSAKeyValue>";
 }
 

@@ -6,6 +6,7 @@
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/builtin_provider.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/rsa_key_blobs.h"
@@ -65,6 +66,31 @@ std::optional<crypto::TDLKeyValues> DecodeDsaPrivateKey(std::span<const std::uin
       return crypto::TDLKeyValues{fields[1], fields[2], fields[3], {}, {}, fields[4], fields[5]};
   }
   return crypto::DecodeDLPrivateKey(alg::DSA, der);
+}
+
+// DSA domain parameters for a key pair the token generates: a p of the given
+// size and a q of 160 bits, from a throwaway key made in software.
+crypto::TDLKeyValues GenerateDSADomain(std::int32_t bits) {
+  crypto::TBuiltInCryptoProvider& software = crypto::TBuiltInCryptoProvider::Instance();
+  crypto::TCustomCryptoKey* key = software.CreateKey(alg::DSA, 0, nullptr);
+  std::optional<crypto::TDLKeyValues> values;
+  try {
+    crypto::TPropertyList params;
+    crypto::AddProp(params, prop::DSAQBitsProp, crypto::IntegerValue(160));
+    key->Generate(bits, &params, {});
+    std::int32_t size = 0;
+    key->ExportPublic(nullptr, size, nullptr);
+    TBytes blob(static_cast<std::size_t>(std::max(size, 0)));
+    key->ExportPublic(blob.data(), size, nullptr);
+    values = crypto::DecodeDLPublicKey(alg::DSA, blob);
+  } catch (...) {
+    software.ReleaseKey(key);
+    throw;
+  }
+  software.ReleaseKey(key);
+  if (!values || values->P.empty() || values->Q.empty() || values->G.empty())
+    throw EPKCS11CryptoProviderError("Internal error");
+  return *std::move(values);
 }
 
 }  // namespace
@@ -318,6 +344,66 @@ CK_OBJECT_HANDLE TPKCS11CryptoKey::CreateTokenObject(int kind, bool tokenObject,
 
 // ---- generation -----------------------------------------------------------------------------------
 
+namespace {
+
+// What a key-pair generation asks the token for.
+struct TPairRequest {
+  CK_MECHANISM_TYPE Mechanism = 0;
+  TPKCS11AttributeList Public, Private;
+};
+
+// The mechanism and templates of a key pair of the algorithm; none for an
+// algorithm the token does not generate pairs of.
+std::optional<TPairRequest> PairRequest(std::int32_t algorithm, std::int32_t bits, const TBytes& curve) {
+  TPairRequest request;
+  TPKCS11AttributeList& publicTemplate = request.Public;
+  TPKCS11AttributeList& privateTemplate = request.Private;
+  if (algorithm == alg::RSA) {
+    request.Mechanism = CKM_RSA_PKCS_KEY_PAIR_GEN;
+    publicTemplate.AddBool(CKA_TOKEN, true);
+    publicTemplate.AddULong(CKA_MODULUS_BITS, static_cast<CK_ULONG>(bits));
+    publicTemplate.AddInteger(CKA_PUBLIC_EXPONENT, 65537);
+    publicTemplate.AddBool(CKA_ENCRYPT, true);
+    publicTemplate.AddBool(CKA_VERIFY, true);
+    privateTemplate.AddBool(CKA_TOKEN, true);
+    privateTemplate.AddBool(CKA_PRIVATE, true);
+    privateTemplate.AddBool(CKA_DECRYPT, true);
+    privateTemplate.AddBool(CKA_SIGN, true);
+  } else if (IsEC(algorithm)) {
+    request.Mechanism = CKM_EC_KEY_PAIR_GEN;
+    publicTemplate.AddBool(CKA_TOKEN, true);
+    publicTemplate.AddBool(CKA_PRIVATE, true);
+    publicTemplate.AddBool(CKA_VERIFY, true);
+    publicTemplate.Add(CKA_EC_PARAMS, CurveAsDerOid(curve));
+    privateTemplate.AddBool(CKA_TOKEN, true);
+    privateTemplate.AddBool(CKA_PRIVATE, true);
+    privateTemplate.AddBool(CKA_SENSITIVE, true);
+    privateTemplate.AddBool(CKA_SIGN, true);
+  } else if (algorithm == alg::DSA) {
+    const crypto::TDLKeyValues domain = GenerateDSADomain(bits);
+    request.Mechanism = CKM_DSA_KEY_PAIR_GEN;
+    publicTemplate.AddBool(CKA_TOKEN, true);
+    publicTemplate.AddBool(CKA_PRIVATE, true);
+    publicTemplate.AddBool(CKA_ENCRYPT, false);
+    publicTemplate.AddBool(CKA_VERIFY, true);
+    publicTemplate.AddBool(CKA_WRAP, false);
+    publicTemplate.Add(CKA_PRIME, domain.P);
+    publicTemplate.Add(CKA_SUBPRIME, domain.Q);
+    publicTemplate.Add(CKA_BASE, domain.G);
+    privateTemplate.AddBool(CKA_TOKEN, true);
+    privateTemplate.AddBool(CKA_PRIVATE, true);
+    privateTemplate.AddBool(CKA_SENSITIVE, true);
+    privateTemplate.AddBool(CKA_DECRYPT, false);
+    privateTemplate.AddBool(CKA_SIGN, true);
+    privateTemplate.AddBool(CKA_UNWRAP, false);
+  } else {
+    return std::nullopt;
+  }
+  return request;
+}
+
+}  // namespace
+
 void TPKCS11CryptoKey::Generate(std::int32_t bits, const crypto::TPropertyList* params, const crypto::TProgressFunc&) {
   const std::int32_t limit = FTokenProvider.Options().MaxPublicKeySize;
   if (limit > 0 && limit < bits) throw EPKCS11CryptoProviderError("Public key is too long");
@@ -337,70 +423,49 @@ void TPKCS11CryptoKey::Generate(std::int32_t bits, const crypto::TPropertyList* 
   FSessionHandle = sessionHandle;
   FCurve = curve;
   TPKCS11SessionInfo& session = Session();
-  TPKCS11Module& module = session.Module();
-  TPKCS11AttributeList publicTemplate, privateTemplate;
-  CK_MECHANISM mechanism{0, nullptr, 0};
-  if (algorithm == alg::RSA) {
-    mechanism.mechanism = CKM_RSA_PKCS_KEY_PAIR_GEN;
-    publicTemplate.AddBool(CKA_TOKEN, true);
-    publicTemplate.AddULong(CKA_MODULUS_BITS, static_cast<CK_ULONG>(bits));
-    publicTemplate.AddInteger(CKA_PUBLIC_EXPONENT, 65537);
-    publicTemplate.AddBool(CKA_ENCRYPT, true);
-    publicTemplate.AddBool(CKA_VERIFY, true);
-    privateTemplate.AddBool(CKA_TOKEN, true);
-    privateTemplate.AddBool(CKA_PRIVATE, true);
-    privateTemplate.AddBool(CKA_DECRYPT, true);
-    privateTemplate.AddBool(CKA_SIGN, true);
-  } else if (IsEC(algorithm)) {
-    mechanism.mechanism = CKM_EC_KEY_PAIR_GEN;
-    publicTemplate.AddBool(CKA_TOKEN, true);
-    publicTemplate.AddBool(CKA_PRIVATE, true);
-    publicTemplate.AddBool(CKA_VERIFY, true);
-    publicTemplate.Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
-    privateTemplate.AddBool(CKA_TOKEN, true);
-    privateTemplate.AddBool(CKA_PRIVATE, true);
-    privateTemplate.AddBool(CKA_SENSITIVE, true);
-    privateTemplate.AddBool(CKA_SIGN, true);
-  } else if (!secret) {
-    // DSA needs domain parameters made in software first, which the
-    // provider layer does not offer.
-    throw EPKCS11CryptoProviderError("Feature not available");
-  }
   if (secret) {
-    TPKCS11AttributeList secretTemplate;
-    secretTemplate.AddULong(CKA_VALUE_LEN, static_cast<CK_ULONG>(bits / 8));
-    CK_OBJECT_HANDLE handle = 0;
-    FTokenProvider.TokenCall([&] {
-      FTokenProvider.BeforeCreateObject(*this, TPKCS11ObjectCreation::SecretKey, &secretTemplate, nullptr);
-      CK_MECHANISM generate{CKM_GENERIC_SECRET_KEY_GEN, nullptr, 0};
-      TPKCS11Template entries = secretTemplate.BuildTemplate();
-      RaisePKCS11Error(fnGenerateKey, module.Call<FnGenerateKey>(fnGenerateKey, session.Handle(), &generate,
-                                                                 entries.Data(), entries.Count(), &handle));
-    });
-    FAlgorithm = alg::GenericSecret;
-    FPrivateHandle = handle;
-    FOwnObject = true;
-    session.AddObject(handle);
+    GenerateSecret(session, bits);
     return;
   }
-  AddIdentity(publicTemplate);
-  AddIdentity(privateTemplate);
+  std::optional<TPairRequest> request = PairRequest(algorithm, bits, FCurve);
+  if (!request) throw EPKCS11CryptoProviderError("Feature not available");
+  AddIdentity(request->Public);
+  AddIdentity(request->Private);
   CK_OBJECT_HANDLE publicHandle = 0, privateHandle = 0;
   FTokenProvider.TokenCall([&] {
-    FTokenProvider.BeforeCreateObject(*this, TPKCS11ObjectCreation::KeyPair, &publicTemplate, &privateTemplate);
-    TPKCS11Template publicEntries = publicTemplate.BuildTemplate();
-    TPKCS11Template privateEntries = privateTemplate.BuildTemplate();
+    FTokenProvider.BeforeCreateObject(*this, TPKCS11ObjectCreation::KeyPair, &request->Public, &request->Private);
+    CK_MECHANISM mechanism{request->Mechanism, nullptr, 0};
+    TPKCS11Template publicEntries = request->Public.BuildTemplate();
+    TPKCS11Template privateEntries = request->Private.BuildTemplate();
     RaisePKCS11Error(fnGenerateKeyPair,
-                     module.Call<FnGenerateKeyPair>(fnGenerateKeyPair, session.Handle(), &mechanism,
-                                                    publicEntries.Data(), publicEntries.Count(), privateEntries.Data(),
-                                                    privateEntries.Count(), &publicHandle, &privateHandle));
+                     session.Module().Call<FnGenerateKeyPair>(
+                         fnGenerateKeyPair, session.Handle(), &mechanism, publicEntries.Data(), publicEntries.Count(),
+                         privateEntries.Data(), privateEntries.Count(), &publicHandle, &privateHandle));
   });
-  FAlgorithm = algorithm == alg::RSA ? alg::RSA : alg::ECDSA;
+  // EC keys are generated as ECDSA keys.
+  FAlgorithm = algorithm == alg::RSA || algorithm == alg::DSA ? algorithm : alg::ECDSA;
   FPrivateHandle = privateHandle;
   FPublicHandle = publicHandle;
   session.AddObject(publicHandle);
   session.AddObject(privateHandle);
   LoadFromToken();
+}
+
+void TPKCS11CryptoKey::GenerateSecret(TPKCS11SessionInfo& session, std::int32_t bits) {
+  TPKCS11AttributeList secretTemplate;
+  secretTemplate.AddULong(CKA_VALUE_LEN, static_cast<CK_ULONG>(bits / 8));
+  CK_OBJECT_HANDLE handle = 0;
+  FTokenProvider.TokenCall([&] {
+    FTokenProvider.BeforeCreateObject(*this, TPKCS11ObjectCreation::SecretKey, &secretTemplate, nullptr);
+    CK_MECHANISM generate{CKM_GENERIC_SECRET_KEY_GEN, nullptr, 0};
+    TPKCS11Template entries = secretTemplate.BuildTemplate();
+    RaisePKCS11Error(fnGenerateKey, session.Module().Call<FnGenerateKey>(fnGenerateKey, session.Handle(), &generate,
+                                                                         entries.Data(), entries.Count(), &handle));
+  });
+  FAlgorithm = alg::GenericSecret;
+  FPrivateHandle = handle;
+  FOwnObject = true;
+  session.AddObject(handle);
 }
 
 // ---- import and export -------------------------------------------------------------------------------
@@ -417,6 +482,16 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     }
   }
   if (FPublicHandle) throw EPKCS11CryptoProviderError("Cannot import public key to an existing key object");
+  // A DSA or EC key takes its values also when it stays in memory: it
+  // reports, exports and compares them, and builds its token object from
+  // them when an operation asks for one.
+  if (FAlgorithm == alg::DSA) {
+    ApplyParameters(params);
+    FY = crypto::StripLeadingZeros(ContentOfElement(blob));
+  } else if (IsEC(FAlgorithm)) {
+    ApplyParameters(params);
+    FECPoint.assign(blob.begin(), blob.end());
+  }
   const bool persistent = BoolProp(params, tokenprop::PKCS11PersistentProp, false);
   const bool force = BoolProp(params, tokenprop::PKCS11ForceObjectCreationProp, false);
   if (!persistent && !force && FTokenProvider.TokenOptions().KeepPublicKeysInMemory) {
@@ -435,8 +510,6 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     list.AddBool(CKA_ENCRYPT, true);
     list.AddBool(CKA_VERIFY, true);
   } else if (FAlgorithm == alg::DSA) {
-    ApplyParameters(params);
-    FY = crypto::StripLeadingZeros(ContentOfElement(blob));
     list.AddULong(CKA_KEY_TYPE, CKK_DSA);
     list.Add(CKA_PRIME, FP);
     list.Add(CKA_SUBPRIME, FQ);
@@ -444,8 +517,6 @@ void TPKCS11CryptoKey::ImportPublic(std::span<const std::uint8_t> blob, const cr
     list.Add(CKA_VALUE, FY);
     list.AddBool(CKA_VERIFY, true);
   } else if (IsEC(FAlgorithm)) {
-    ApplyParameters(params);
-    FECPoint.assign(blob.begin(), blob.end());
     list.AddULong(CKA_KEY_TYPE, CKK_EC);
     list.Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
     list.Add(CKA_EC_POINT, asn1::EncodeASN1OctetString(FECPoint));
@@ -478,65 +549,12 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
   const bool createPublic = BoolProp(params, tokenprop::PKCS11CreatePublicProp, true);
   bool domainParameters = false;
   if (FAlgorithm == alg::RSA) {
-    auto values = crypto::DecodeRSAPrivateKey(blob);
-    if (!values) throw EPKCS11CryptoProviderError("Invalid secret key");
-    FModulus = crypto::StripLeadingZeros(values->N);
-    FExponent = crypto::StripLeadingZeros(values->E);
-    RebuildRsaBlob();
-    for (TPKCS11AttributeList* list : {&privateList, &publicList}) list->AddULong(CKA_KEY_TYPE, CKK_RSA);
-    privateList.Add(CKA_MODULUS, FModulus);
-    privateList.Add(CKA_PUBLIC_EXPONENT, FExponent);
-    privateList.Add(CKA_PRIVATE_EXPONENT, crypto::StripLeadingZeros(values->D));
-    privateList.Add(CKA_PRIME_1, crypto::StripLeadingZeros(values->P));
-    privateList.Add(CKA_PRIME_2, crypto::StripLeadingZeros(values->Q));
-    privateList.Add(CKA_EXPONENT_1, crypto::StripLeadingZeros(values->DP));
-    privateList.Add(CKA_EXPONENT_2, crypto::StripLeadingZeros(values->DQ));
-    privateList.Add(CKA_COEFFICIENT, crypto::StripLeadingZeros(values->QInv));
-    privateList.AddBool(CKA_DECRYPT, true);
-    privateList.AddBool(CKA_SIGN, true);
-    publicList.Add(CKA_MODULUS, FModulus);
-    publicList.Add(CKA_PUBLIC_EXPONENT, FExponent);
-    publicList.AddBool(CKA_ENCRYPT, true);
-    publicList.AddBool(CKA_VERIFY, true);
+    AddRSASecret(blob, privateList, publicList);
   } else if (FAlgorithm == alg::DSA) {
-    auto values = DecodeDsaPrivateKey(blob);
-    if (!values) throw EPKCS11CryptoProviderError("Invalid secret key");
-    FP = values->P;
-    FQ = values->Q;
-    FG = values->G;
-    FY = values->Y;
-    for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
-      list->AddULong(CKA_KEY_TYPE, CKK_DSA);
-      list->Add(CKA_PRIME, FP);
-      list->Add(CKA_SUBPRIME, FQ);
-      list->Add(CKA_BASE, FG);
-    }
-    privateList.Add(CKA_VALUE, crypto::PaddedTo(values->X, 20));
-    privateList.AddBool(CKA_SIGN, true);
-    publicList.Add(CKA_VALUE, FY);
-    publicList.AddBool(CKA_VERIFY, true);
+    AddDSASecret(blob, privateList, publicList);
   } else if (IsEC(FAlgorithm)) {
     ApplyParameters(params);
-    // ECPrivateKey: SEQUENCE { INTEGER 1, OCTET STRING d, [1] { BIT STRING Q }, ... }.
-    asn1::TASN1ConstrainedTag root;
-    const asn1::TASN1ConstrainedTag* sequence = root.LoadFromBuffer(blob) ? root.GetConstrained(0) : nullptr;
-    const asn1::TASN1SimpleTag* version = sequence && sequence->GetCount() > 2 ? sequence->GetSimple(0) : nullptr;
-    const asn1::TASN1SimpleTag* secretValue = version ? sequence->GetSimple(1) : nullptr;
-    const asn1::TASN1ConstrainedTag* tagged = secretValue ? sequence->GetConstrained(2) : nullptr;
-    const asn1::TASN1SimpleTag* point = tagged && tagged->GetCount() > 0 ? tagged->GetSimple(0) : nullptr;
-    if (!point || sequence->TagByte != 0x30 || version->TagByte != 0x02 || version->GetContent() != TBytes{1} ||
-        secretValue->TagByte != 0x04 || tagged->TagByte != 0xA1 || point->TagByte != 0x03)
-      throw EPKCS11CryptoProviderError("Invalid secret key");
-    SetKeyProp(tokenprop::ECPrivateValueProp, secretValue->GetContent());
-    SetKeyProp(tokenprop::ECPublicPointProp, crypto::StripLeadingZeros(point->GetContent()));
-    for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
-      list->AddULong(CKA_KEY_TYPE, CKK_EC);
-      list->Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
-    }
-    privateList.Add(CKA_VALUE, FECPrivate);
-    privateList.AddBool(CKA_SIGN, true);
-    publicList.Add(CKA_EC_POINT, asn1::EncodeASN1OctetString(FECPoint));
-    publicList.AddBool(CKA_VERIFY, true);
+    AddECSecret(blob, privateList, publicList);
   } else if (FAlgorithm == alg::DH) {
     publicList.Clear();
     domainParameters = true;
@@ -565,6 +583,80 @@ void TPKCS11CryptoKey::ImportSecret(std::span<const std::uint8_t> blob, const cr
     FPublicHandle =
         CreateTokenObject(static_cast<int>(TObjectKind::PublicKey), persistent && !privateObject, false, publicList);
   }
+}
+
+void TPKCS11CryptoKey::AddRSASecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                                    TPKCS11AttributeList& publicList) {
+  auto values = crypto::DecodeRSAPrivateKey(blob);
+  if (!values) throw EPKCS11CryptoProviderError("Invalid secret key");
+  FModulus = crypto::StripLeadingZeros(values->N);
+  FExponent = crypto::StripLeadingZeros(values->E);
+  RebuildRsaBlob();
+  for (TPKCS11AttributeList* list : {&privateList, &publicList}) list->AddULong(CKA_KEY_TYPE, CKK_RSA);
+  privateList.Add(CKA_MODULUS, FModulus);
+  privateList.Add(CKA_PUBLIC_EXPONENT, FExponent);
+  privateList.Add(CKA_PRIVATE_EXPONENT, crypto::StripLeadingZeros(values->D));
+  privateList.Add(CKA_PRIME_1, crypto::StripLeadingZeros(values->P));
+  privateList.Add(CKA_PRIME_2, crypto::StripLeadingZeros(values->Q));
+  privateList.Add(CKA_EXPONENT_1, crypto::StripLeadingZeros(values->DP));
+  privateList.Add(CKA_EXPONENT_2, crypto::StripLeadingZeros(values->DQ));
+  privateList.Add(CKA_COEFFICIENT, crypto::StripLeadingZeros(values->QInv));
+  privateList.AddBool(CKA_DECRYPT, true);
+  privateList.AddBool(CKA_SIGN, true);
+  publicList.Add(CKA_MODULUS, FModulus);
+  publicList.Add(CKA_PUBLIC_EXPONENT, FExponent);
+  publicList.AddBool(CKA_ENCRYPT, true);
+  publicList.AddBool(CKA_VERIFY, true);
+}
+
+void TPKCS11CryptoKey::AddDSASecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                                    TPKCS11AttributeList& publicList) {
+  auto values = DecodeDsaPrivateKey(blob);
+  if (!values) throw EPKCS11CryptoProviderError("Invalid secret key");
+  FP = values->P;
+  FQ = values->Q;
+  FG = values->G;
+  FY = values->Y;
+  for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
+    list->AddULong(CKA_KEY_TYPE, CKK_DSA);
+    list->Add(CKA_PRIME, FP);
+    list->Add(CKA_SUBPRIME, FQ);
+    list->Add(CKA_BASE, FG);
+  }
+  privateList.Add(CKA_VALUE, crypto::PaddedTo(values->X, 20));
+  privateList.AddBool(CKA_SIGN, true);
+  publicList.Add(CKA_VALUE, FY);
+  publicList.AddBool(CKA_VERIFY, true);
+}
+
+void TPKCS11CryptoKey::AddECSecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                                   TPKCS11AttributeList& publicList) {
+  // ECPrivateKey: SEQUENCE { INTEGER 1, OCTET STRING d, [0] curve OPTIONAL, [1] { BIT STRING Q }, ... }.
+  // The curve element, which most writers include, names the curve when
+  // the parameters do not.
+  asn1::TASN1ConstrainedTag root;
+  const asn1::TASN1ConstrainedTag* sequence = root.LoadFromBuffer(blob) ? root.GetConstrained(0) : nullptr;
+  const asn1::TASN1SimpleTag* version = sequence && sequence->GetCount() > 2 ? sequence->GetSimple(0) : nullptr;
+  const asn1::TASN1SimpleTag* secretValue = version ? sequence->GetSimple(1) : nullptr;
+  const asn1::TASN1ConstrainedTag* curve = secretValue ? sequence->GetConstrained(2) : nullptr;
+  if (curve && !curve->CheckType(0xA0, true)) curve = nullptr;
+  const asn1::TASN1ConstrainedTag* tagged = secretValue ? sequence->GetConstrained(curve ? 3 : 2) : nullptr;
+  const asn1::TASN1SimpleTag* point = tagged && tagged->GetCount() > 0 ? tagged->GetSimple(0) : nullptr;
+  if (!point || sequence->TagByte != 0x30 || version->TagByte != 0x02 || version->GetContent() != TBytes{1} ||
+      secretValue->TagByte != 0x04 || tagged->TagByte != 0xA1 || point->TagByte != 0x03)
+    throw EPKCS11CryptoProviderError("Invalid secret key");
+  const asn1::TASN1SimpleTag* named = curve && curve->GetCount() == 1 ? curve->GetSimple(0) : nullptr;
+  if (FCurve.empty() && named && named->TagByte == 0x06) FCurve = named->GetContent();
+  SetKeyProp(tokenprop::ECPrivateValueProp, secretValue->GetContent());
+  SetKeyProp(tokenprop::ECPublicPointProp, crypto::StripLeadingZeros(point->GetContent()));
+  for (TPKCS11AttributeList* list : {&privateList, &publicList}) {
+    list->AddULong(CKA_KEY_TYPE, CKK_EC);
+    list->Add(CKA_EC_PARAMS, CurveAsDerOid(FCurve));
+  }
+  privateList.Add(CKA_VALUE, FECPrivate);
+  privateList.AddBool(CKA_SIGN, true);
+  publicList.Add(CKA_EC_POINT, asn1::EncodeASN1OctetString(FECPoint));
+  publicList.AddBool(CKA_VERIFY, true);
 }
 
 namespace {

@@ -88,6 +88,15 @@ class TPKCS11CryptoKey : public crypto::TCustomCryptoKey {
   void AddIdentity(TPKCS11AttributeList& list) const;
   CK_OBJECT_HANDLE CreateTokenObject(int kind, bool tokenObject, bool privateObject, const TPKCS11AttributeList& list);
   void ApplyParameters(const crypto::TPropertyList* params);
+  void GenerateSecret(TPKCS11SessionInfo& session, std::int32_t bits);
+  // The key type and the values of a secret blob, into the templates of
+  // the private and the public object.
+  void AddRSASecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                    TPKCS11AttributeList& publicList);
+  void AddDSASecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                    TPKCS11AttributeList& publicList);
+  void AddECSecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
+                   TPKCS11AttributeList& publicList);
 
   TPKCS11CryptoProvider& FTokenProvider;
   CK_OBJECT_HANDLE FPrivateHandle = 0;

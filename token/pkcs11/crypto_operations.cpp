@@ -9,6 +9,7 @@
 #include "token/pkcs11/crypto_context.h"
 #include "token/pkcs11/crypto_key.h"
 #include "token/pkcs11/crypto_provider.h"
+#include "token/pkcs11/crypto_signatures.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/session.h"
@@ -37,23 +38,6 @@ crypto::TBytes DigestInfo(std::span<const std::uint8_t> oid, std::span<const std
   info.insert(info.end(), octets.begin(), octets.end());
   info.insert(info.begin(), {0x30, static_cast<std::uint8_t>(info.size())});
   return info;
-}
-
-// The last n bytes, or the bytes left-padded with zeros to n.
-crypto::TBytes FittedTo(std::span<const std::uint8_t> value, std::size_t n) {
-  if (value.size() > n) return {value.end() - static_cast<std::ptrdiff_t>(n), value.end()};
-  return crypto::PaddedTo(value, n);
-}
-
-crypto::TBytes WithoutLeadingZeros(std::span<const std::uint8_t> value) {
-  auto first = std::ranges::find_if(value, [](std::uint8_t b) { return b != 0; });
-  return {first, value.end()};
-}
-
-crypto::TBytes EncodePair(std::span<const std::uint8_t> r, std::span<const std::uint8_t> s) {
-  crypto::TBytes der = crypto::EncodeSignaturePair(r, s);
-  if (der.empty()) throw EPKCS11CryptoProviderError("Internal error");
-  return der;
 }
 
 }  // namespace
@@ -274,14 +258,7 @@ crypto::TBytes TPKCS11CryptoProvider::SignStep(TPKCS11CryptoContext& context, co
     }
   });
   signature.resize(std::min<std::size_t>(length, signature.size()));
-  if (algorithm == alg::DSA && signature.size() == 2 * kDsaHalf)
-    return EncodePair(std::span(signature).first(kDsaHalf), std::span(signature).last(kDsaHalf));
-  if (IsEC(algorithm)) {
-    if (bits > 0 && signature.size() != 2 * static_cast<std::size_t>((bits - 1) / 8 + 1)) return signature;
-    const std::size_t half = signature.size() / 2;
-    return EncodePair(std::span(signature).first(half), std::span(signature).subspan(half));
-  }
-  return signature;
+  return SignatureFromToken(algorithm, signature, bits);
 }
 
 void TPKCS11CryptoProvider::SignFinal(crypto::TCustomCryptoContext* context, std::uint8_t* output,
@@ -365,32 +342,15 @@ std::int32_t TPKCS11CryptoProvider::VerifyFinal(crypto::TCustomCryptoContext* co
   TPKCS11CryptoKey& key = *token.Key();
   const std::int32_t algorithm = token.GetAlgorithm();
   CK_MECHANISM_TYPE mechanism = 0;
-  crypto::TBytes signature;
-  if (algorithm == alg::RSA) {
+  if (algorithm == alg::RSA)
     mechanism = CKM_RSA_PKCS;
-    signature = token.Signature;
-  } else if (algorithm == alg::DSA || IsEC(algorithm)) {
-    mechanism = algorithm == alg::DSA ? CKM_DSA : CKM_ECDSA;
-    auto pair = crypto::DecodeSignaturePair(token.Signature);
-    if (!pair) throw EPKCS11CryptoProviderError("Bad signature formatting");
-    const std::int32_t bits = key.GetBits();
-    if (algorithm == alg::DSA || bits > 0) {
-      const std::size_t n = algorithm == alg::DSA ? kDsaHalf : static_cast<std::size_t>((bits - 1) / 8 + 1);
-      signature = FittedTo(pair->first, n);
-      const crypto::TBytes s = FittedTo(pair->second, n);
-      signature.insert(signature.end(), s.begin(), s.end());
-    } else {
-      // Without a known size both halves keep their own lengths; they are
-      // padded to the longer one so that the token can split them.
-      crypto::TBytes r = WithoutLeadingZeros(pair->first), s = WithoutLeadingZeros(pair->second);
-      const std::size_t n = std::max(r.size(), s.size());
-      signature = crypto::PaddedTo(r, n);
-      const crypto::TBytes padded = crypto::PaddedTo(s, n);
-      signature.insert(signature.end(), padded.begin(), padded.end());
-    }
-  } else {
+  else if (algorithm == alg::DSA)
+    mechanism = CKM_DSA;
+  else if (IsEC(algorithm))
+    mechanism = CKM_ECDSA;
+  else
     throw EPKCS11CryptoProviderError(FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
-  }
+  crypto::TBytes signature = SignatureForToken(algorithm, token.Signature, key.GetBits());
   CK_RV rv = TokenCall([&] {
     CK_MECHANISM plain{mechanism, nullptr, 0};
     RaisePKCS11Error(fnVerifyInit,

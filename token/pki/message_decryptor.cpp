@@ -9,6 +9,7 @@
 #include "token/crypto/public_key_crypto.h"
 #include "token/crypto/symmetric_crypto.h"
 #include "token/pki/content_cipher.h"
+#include "token/pki/tree_nodes.h"
 
 namespace token::pki {
 
@@ -107,17 +108,6 @@ struct TGostKeyTransport {
   TBytes EncryptedKey, MAC, EphemeralKey, UKM;
 };
 
-const asn1::TASN1SimpleTag* PrimitiveOf(const asn1::TASN1ConstrainedTag& node, std::int32_t index, std::uint8_t tag) {
-  const asn1::TASN1CustomTag* field = node.GetField(index);
-  return field && field->CheckType(tag, false) ? field->AsSimple() : nullptr;
-}
-
-const asn1::TASN1ConstrainedTag* ConstructedOf(const asn1::TASN1ConstrainedTag& node, std::int32_t index,
-                                               std::uint8_t tag) {
-  const asn1::TASN1CustomTag* field = node.GetField(index);
-  return field && field->CheckType(tag, true) ? field->AsConstrained() : nullptr;
-}
-
 // Reads the recipient's encrypted key as a GOST key transport whose
 // ephemeral key has the parameter sets of the recipient's algorithm; nothing
 // when any part of the structure differs.
@@ -129,21 +119,21 @@ std::optional<TGostKeyTransport> ReadGostKeyTransport(const TPKCS7Recipient& rec
   if (recipient.EncryptedKey.empty() || !root.LoadFromBuffer(recipient.EncryptedKey) || !root.IsComplete() ||
       root.GetCount() != 1)
     return std::nullopt;
-  const asn1::TASN1ConstrainedTag* transport = ConstructedOf(root, 0, 0x30);
+  const asn1::TASN1ConstrainedTag* transport = ConstructedAt(root, 0, kTagSequence);
   if (!transport || transport->GetCount() != 2) return std::nullopt;
-  const asn1::TASN1ConstrainedTag* sessionKey = ConstructedOf(*transport, 0, 0x30);
-  const asn1::TASN1ConstrainedTag* parameters = ConstructedOf(*transport, 1, 0xA0);
+  const asn1::TASN1ConstrainedTag* sessionKey = ConstructedAt(*transport, 0, kTagSequence);
+  const asn1::TASN1ConstrainedTag* parameters = ConstructedAt(*transport, 1, 0xA0);
   if (!sessionKey || !parameters || sessionKey->GetCount() < 2 || sessionKey->GetCount() > 3 ||
       parameters->GetCount() != 3)
     return std::nullopt;
-  const asn1::TASN1SimpleTag* encryptedKey = PrimitiveOf(*sessionKey, 0, 0x04);
-  const asn1::TASN1SimpleTag* mac = PrimitiveOf(*sessionKey, 1, 0x04);
-  const asn1::TASN1ConstrainedTag* ephemeral = ConstructedOf(*parameters, 1, 0xA0);
-  const asn1::TASN1SimpleTag* ukm = PrimitiveOf(*parameters, 2, 0x04);
-  if (!encryptedKey || !mac || !PrimitiveOf(*parameters, 0, 0x06) || !ephemeral || !ukm || ephemeral->GetCount() != 2)
+  const asn1::TASN1SimpleTag* encryptedKey = SimpleAt(*sessionKey, 0, kTagOctetString);
+  const asn1::TASN1SimpleTag* mac = SimpleAt(*sessionKey, 1, kTagOctetString);
+  const asn1::TASN1ConstrainedTag* ephemeral = ConstructedAt(*parameters, 1, 0xA0);
+  const asn1::TASN1SimpleTag* ukm = SimpleAt(*parameters, 2, kTagOctetString);
+  if (!encryptedKey || !mac || !SimpleAt(*parameters, 0, kTagOid) || !ephemeral || !ukm || ephemeral->GetCount() != 2)
     return std::nullopt;
-  const asn1::TASN1ConstrainedTag* ephemeralAlgorithm = ConstructedOf(*ephemeral, 0, 0x30);
-  const asn1::TASN1SimpleTag* bits = PrimitiveOf(*ephemeral, 1, 0x03);
+  const asn1::TASN1ConstrainedTag* ephemeralAlgorithm = ConstructedAt(*ephemeral, 0, kTagSequence);
+  const asn1::TASN1SimpleTag* bits = SimpleAt(*ephemeral, 1, kTagBitString);
   if (!ephemeralAlgorithm || !bits) return std::nullopt;
   const std::unique_ptr<asn1::TAlgorithmIdentifier> identifier =
       asn1::TAlgorithmIdentifier::NewFromTag(*ephemeralAlgorithm);
