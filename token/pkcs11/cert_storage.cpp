@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "base/hex.h"
 #include "crypto/sha1.h"
 #include "platform/random.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/der_encoding.h"
+#include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/public_key_crypto.h"
 #include "token/crypto/symmetric_crypto.h"
 #include "token/pkcs11/attributes.h"
@@ -87,6 +90,107 @@ std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11Sessio
   }
 }
 
+namespace alg = asn1::alg;
+
+// The algorithm of the certificate's key as the token key knows it.
+std::int32_t KeyAlgorithm(const pki::TX509Certificate& certificate) {
+  if (certificate.IsRsaKey()) return alg::RSA;
+  const std::shared_ptr<crypto::TPublicKeyMaterial>& material = certificate.KeyMaterial();
+  return material && material->FKey ? material->FKey->GetAlgorithm() : alg::Unknown;
+}
+
+// RSA, DSA and EC keys are written as a pair or as a public key alone; a
+// Diffie-Hellman key only as a pair, since a token has no object for a bare
+// DH public value.
+bool HasTokenForm(std::int32_t algorithm, bool secret) {
+  switch (algorithm) {
+    case alg::RSA:
+    case alg::DSA:
+    case alg::EC:
+    case alg::ECDSA:
+      return true;
+    case alg::DH:
+      return secret;
+    default:
+      return false;
+  }
+}
+
+bool CanWriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  const std::int32_t algorithm = KeyAlgorithm(certificate);
+  if (!provider || !HasTokenForm(algorithm, secret)) return false;
+  // RSA keys went to the token before the provider was asked; they still do.
+  return algorithm == alg::RSA || provider->IsAlgorithmSupported(algorithm, 0);
+}
+
+// A key blob in the form the token key imports; wiped when it goes.
+struct TTokenKeyBlob {
+  crypto::TBytes Bytes;
+  TTokenKeyBlob() = default;
+  explicit TTokenKeyBlob(crypto::TBytes bytes) : Bytes(std::move(bytes)) {}
+  TTokenKeyBlob(const TTokenKeyBlob&) = delete;
+  TTokenKeyBlob& operator=(const TTokenKeyBlob&) = delete;
+  TTokenKeyBlob(TTokenKeyBlob&& other) noexcept : Bytes(std::move(other.Bytes)) { other.Bytes.clear(); }
+  ~TTokenKeyBlob() { std::fill(Bytes.begin(), Bytes.end(), 0); }
+};
+
+// RSA: the material's PKCS#1 private key, or the certificate's bare
+// RSAPublicKey.
+std::optional<TTokenKeyBlob> RsaKeyBlob(const pki::TX509Certificate& certificate, bool secret) {
+  if (secret) return TTokenKeyBlob(crypto::ExportedKey(*certificate.KeyMaterial()->FKey, true));
+  return TTokenKeyBlob(certificate.PublicKey());
+}
+
+// A DSA, DH or EC key: its domain goes into the import parameters, and the
+// blob is the one the token key reads: DSA the SEQUENCE { 0, p, q, g, y, x }
+// or y as a DER INTEGER; DH the private value alone; EC an
+// ECPrivateKey with its public point, or the point alone.
+// None when the key's values cannot be read.
+std::optional<TTokenKeyBlob> DLKeyBlob(const pki::TX509Certificate& certificate, std::int32_t algorithm, bool secret,
+                                       crypto::TPropertyList& params) {
+  crypto::TCustomCryptoKey& key = *certificate.KeyMaterial()->FKey;
+  const crypto::TBytes exported = crypto::ExportedKey(key, false);
+  std::optional<crypto::TDLKeyValues> values = crypto::DecodeDLPublicKey(algorithm, exported);
+  // A material that keeps its key elsewhere still came from the certificate.
+  if (!values) values = crypto::DecodeDLPublicKey(algorithm, certificate.SubjectPublicKeyInfo());
+  TTokenKeyBlob secretBlob;
+  if (secret) {
+    secretBlob.Bytes = crypto::ExportedKey(key, true);
+    std::optional<crypto::TDLKeyValues> secretValues = crypto::DecodeDLPrivateKey(algorithm, secretBlob.Bytes);
+    if (secretValues && secretValues->Y.empty() && values) secretValues->Y = values->Y;
+    values = std::move(secretValues);
+  }
+  if (!values) return std::nullopt;
+  struct TWipe {
+    crypto::TDLKeyValues& Values;
+    ~TWipe() { std::fill(Values.X.begin(), Values.X.end(), 0); }
+  } wipe{*values};
+  const crypto::TDLKeyValues& v = *values;
+  if (algorithm == alg::DSA) {
+    crypto::AddProp(params, tokenprop::DSAPProp, v.P);
+    crypto::AddProp(params, tokenprop::DSAQProp, v.Q);
+    crypto::AddProp(params, tokenprop::DSAGProp, v.G);
+    if (!secret) return TTokenKeyBlob(asn1::EncodeASN1IntegerBytes(v.Y));
+    // The pair with its public value, which a PKCS#8 key does not carry.
+    const TTokenKeyBlob x(asn1::EncodeASN1IntegerBytes(v.X));
+    return TTokenKeyBlob(asn1::EncodeASN1Sequence({asn1::EncodeASN1Unsigned(0), asn1::EncodeASN1IntegerBytes(v.P),
+                                                   asn1::EncodeASN1IntegerBytes(v.Q), asn1::EncodeASN1IntegerBytes(v.G),
+                                                   asn1::EncodeASN1IntegerBytes(v.Y), x.Bytes}));
+  }
+  if (algorithm == alg::DH) {
+    crypto::AddProp(params, tokenprop::DHPProp, v.P);
+    crypto::AddProp(params, tokenprop::DHGProp, v.G);
+    return TTokenKeyBlob(v.X);
+  }
+  crypto::AddProp(params, crypto::prop::ECCurveProp, v.Curve);
+  if (!secret) return TTokenKeyBlob(v.Y);
+  // d as long as a coordinate of the uncompressed point 04 || x || y.
+  const TTokenKeyBlob d(crypto::PaddedTo(v.X, v.Y.size() > 1 ? (v.Y.size() - 1) / 2 : 0));
+  const TTokenKeyBlob value(asn1::EncodeASN1OctetString(d.Bytes));
+  return TTokenKeyBlob(asn1::EncodeASN1Sequence(
+      {asn1::EncodeASN1Unsigned(1), value.Bytes, asn1::EncodeASN1Element(0xA1, asn1::EncodeASN1BitString(v.Y))}));
+}
 }  // namespace
 
 TPKCS11CertStorage::TPKCS11CertStorage() : FListener(std::make_unique<TPKCS11ConsumerCertStorage>(*this)) {
@@ -553,29 +657,36 @@ int TPKCS11CertStorage::WritePublicKey(TPKCS11SessionInfo& session, const pki::T
 
 int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Certificate& certificate, bool secret,
                                  bool exportable, const TBytes& identifier, const std::string& label) {
+  // A public key the token cannot hold is left out; the certificate goes
+  // all the same.
+  if (!CanWriteKey(session, certificate, secret)) return -1;
   crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
-  if (!provider || !certificate.IsRsaKey()) return -1;
+  const std::int32_t algorithm = KeyAlgorithm(certificate);
   crypto::TPropertyList params;
   crypto::AddProp(params, tokenprop::PKCS11PersistentProp, crypto::BooleanValue(true));
   if (!label.empty()) crypto::AddProp(params, tokenprop::PKCS11LabelProp, crypto::TBytes(label.begin(), label.end()));
   if (!identifier.empty()) crypto::AddProp(params, tokenprop::PKCS11IDProp, identifier);
-  crypto::TBytes blob;
   if (secret) {
     crypto::AddProp(params, tokenprop::PKCS11SensitiveProp, crypto::BooleanValue(!exportable));
     crypto::AddProp(params, tokenprop::PKCS11PrivateProp, crypto::BooleanValue(true));
     crypto::AddProp(params, tokenprop::PKCS11CreatePublicProp,
                     crypto::BooleanValue((PKCS11Options & pcsoCreatePublicKeyObjects) != 0));
-    blob = crypto::ExportedKey(*certificate.KeyMaterial()->FKey, true);
   }
-  crypto::TCustomCryptoKey* key = provider->CreateKey(asn1::alg::RSA, 0, nullptr);
+  std::optional<TTokenKeyBlob> blob =
+      algorithm == asn1::alg::RSA ? RsaKeyBlob(certificate, secret) : DLKeyBlob(certificate, algorithm, secret, params);
+  if (!blob) {
+    if (secret) throw ECertStorageError("Unsupported key algorithm");
+    return -1;
+  }
+  crypto::TCustomCryptoKey* key = provider->CreateKey(algorithm, 0, nullptr);
   int last = -1;
   try {
-    if (secret) {
-      key->ImportSecret(blob, &params);
-    } else {
+    if (algorithm == asn1::alg::RSA && !secret)
       key->SetKeyProp(crypto::prop::RSARawKeyProp, crypto::BooleanValue(true));
-      key->ImportPublic(certificate.PublicKey(), &params);
-    }
+    if (secret)
+      key->ImportSecret(blob->Bytes, &params);
+    else
+      key->ImportPublic(blob->Bytes, &params);
     for (const crypto::TConstBytes* id :
          {&crypto::prop::PKCS11KeyHandleProp, &crypto::prop::PKCS11PublicKeyHandleProp}) {
       const CK_OBJECT_HANDLE handle =
@@ -586,11 +697,9 @@ int TPKCS11CertStorage::WriteKey(TPKCS11SessionInfo& session, const pki::TX509Ce
       }
     }
   } catch (...) {
-    std::fill(blob.begin(), blob.end(), 0);
     provider->ReleaseKey(key);
     throw;
   }
-  std::fill(blob.begin(), blob.end(), 0);
   provider->ReleaseKey(key);
   return last;
 }
@@ -605,9 +714,9 @@ int TPKCS11CertStorage::WriteCertificate(int sessionIndex, const pki::TX509Certi
   TPKCS11SessionInfo& session = *FSessions[static_cast<std::size_t>(sessionIndex)];
   const bool secret = withKey && certificate.PrivateKeyExists() && certificate.KeyMaterial() &&
                       certificate.KeyMaterial()->GetExportable();
-  // Only RSA keys are written to the token: a private key of another
-  // algorithm is refused before anything is written, not dropped.
-  if (secret && !certificate.IsRsaKey()) throw ECertStorageError("Unsupported key algorithm");
+  // A private key that has no token form, or whose algorithm the token
+  // lacks, is refused before anything is written, not dropped.
+  if (secret && !CanWriteKey(session, certificate, true)) throw ECertStorageError("Unsupported key algorithm");
   TSessionUse use(session);
   const bool keyFirst = ImportOrder == TPKCS11CertImportOrder::csioKeyFirst ||
                         (ImportOrder == TPKCS11CertImportOrder::csioAuto && session.Quirks().KeyFirstImport);

@@ -48,6 +48,26 @@ bool BoolProp(const crypto::TPropertyList* params, std::span<const std::uint8_t>
 
 TBytes ContentOfElement(std::span<const std::uint8_t> der) { return asn1::DecodeASN1Primitive(der).Content; }
 
+// A DSA private key: SEQUENCE { version, p, q, g, y, x }, or a PKCS#8 key,
+// which carries no y.
+std::optional<crypto::TDLKeyValues> DecodeDsaPrivateKey(std::span<const std::uint8_t> der) {
+  asn1::TASN1ConstrainedTag root;
+  const asn1::TASN1ConstrainedTag* sequence =
+      root.LoadFromBuffer(der) && root.GetCount() == 1 ? root.GetConstrained(0) : nullptr;
+  if (sequence && sequence->TagByte == 0x30 && sequence->GetCount() == 6) {
+    TBytes fields[6];
+    bool integers = true;
+    for (int i = 0; i < 6 && integers; ++i) {
+      const asn1::TASN1SimpleTag* field = sequence->GetSimple(i);
+      integers = field && field->TagByte == 0x02;
+      if (integers) fields[i] = Stripped(field->GetContent());
+    }
+    if (integers && !fields[5].empty())
+      return crypto::TDLKeyValues{fields[1], fields[2], fields[3], {}, {}, fields[4], fields[5]};
+  }
+  return crypto::DecodeDLPrivateKey(alg::DSA, der);
+}
+
 // DSA domain parameters for a key pair the token generates: a p of the given
 // size and a q of 160 bits, from a throwaway key made in software.
 crypto::TDLKeyValues GenerateDSADomain(std::int32_t bits) {
@@ -591,7 +611,7 @@ void TPKCS11CryptoKey::AddRSASecret(std::span<const std::uint8_t> blob, TPKCS11A
 
 void TPKCS11CryptoKey::AddDSASecret(std::span<const std::uint8_t> blob, TPKCS11AttributeList& privateList,
                                     TPKCS11AttributeList& publicList) {
-  auto values = crypto::DecodeDLPrivateKey(alg::DSA, blob);
+  auto values = DecodeDsaPrivateKey(blob);
   if (!values) throw EPKCS11CryptoProviderError("Invalid secret key");
   FP = values->P;
   FQ = values->Q;

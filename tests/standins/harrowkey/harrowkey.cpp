@@ -12,7 +12,10 @@
 //   HARROWKEY_TRACE    file to which each call appends one line "C_Name rv=0x.."
 //   HARROWKEY_FAIL     "C_Login=0xA0,C_GetTokenInfo=0xE0": answer these values
 //   HARROWKEY_PROFILE  default | nokey | empty | notoken | pinpad | data:N | v1 |
-//                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive)
+//                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive) |
+//                      dlkeys (the slot also names CKM_DSA, CKM_ECDSA and
+//                      CKM_DH_PKCS_DERIVE, so that such keys can be written;
+//                      C_Sign runs CKM_ECDSA with P-256 keys)
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
@@ -55,6 +58,7 @@ constexpr CK_SLOT_ID kSlot = 1;
 // SHA-256 digests, RSA key pairs and generic secrets.
 constexpr CK_MECHANISM_TYPE kMechanisms[] = {CKM_RSA_PKCS_KEY_PAIR_GEN, CKM_RSA_PKCS, CKM_SHA256_RSA_PKCS, CKM_SHA256,
                                              CKM_GENERIC_SECRET_KEY_GEN};
+constexpr CK_MECHANISM_TYPE kDLMechanisms[] = {CKM_DSA, CKM_ECDSA, CKM_DH_PKCS_DERIVE};
 constexpr int kMaxPinAttempts = 10;
 
 std::string Env(const char* name) {
@@ -217,6 +221,7 @@ struct Session {
   Bytes SignData;
   bool Digesting = false;
   Bytes DigestData;
+  bool EcSigning = false;  // the one-part CKM_ECDSA
 };
 
 struct Token {
@@ -611,19 +616,22 @@ bool Matches(const Object& object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
   return true;
 }
 
-// Starts an operation with an RSA key object of the token: only
-// CKM_RSA_PKCS, private keys only after login, and only what the key's
-// attributes permit.
+// Starts an operation with a key object of the token: RSA keys with
+// CKM_RSA_PKCS, EC keys with CKM_ECDSA, private keys only after login, and
+// only what the key's attributes permit.
 CK_RV StartKeyOperation(Token& token, Session& session, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
                         CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
-                        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false) {
+                        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false, bool ecdsa = false) {
   if (!mechanism) return CKR_ARGUMENTS_BAD;
-  const CK_MECHANISM_TYPE wanted = hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
+  const CK_MECHANISM_TYPE wanted = ecdsa ? CKM_ECDSA : hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
   if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
   if ((session.*slot).has_value()) return CKR_OPERATION_ACTIVE;
   Object* object = FindObject(token, key);
   if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
   if (object->Class() != keyClass) return CKR_KEY_TYPE_INCONSISTENT;
+  auto type = object->Attributes.find(CKA_KEY_TYPE);
+  const bool ecKey = type != object->Attributes.end() && type->second == Ulong(CKK_EC);
+  if (ecKey != ecdsa) return CKR_KEY_TYPE_INCONSISTENT;
   auto allowed = object->Attributes.find(permission);
   if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
     return CKR_KEY_FUNCTION_NOT_PERMITTED;
@@ -653,6 +661,41 @@ CK_RV FinishRsaOperation(Token& token, std::optional<CK_OBJECT_HANDLE>& operatio
     if (rv == CKR_BUFFER_TOO_SMALL) return rv;
   }
   operation.reset();
+  return rv;
+}
+
+// CKM_ECDSA with a P-256 private key: the input is the hash, the answer
+// r || s of 32 bytes each. The nonce follows RFC 6979, so the signature of
+// a hash is always the same.
+CK_RV EcSign(const Object& key, const Bytes& hash, Bytes& signature) {
+  static const Bytes kP256{0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+  auto params = key.Attributes.find(CKA_EC_PARAMS);
+  auto value = key.Attributes.find(CKA_VALUE);
+  if (params == key.Attributes.end() || params->second != kP256 || value == key.Attributes.end())
+    return CKR_KEY_TYPE_INCONSISTENT;
+  if (hash.size() != 32) return CKR_DATA_LEN_RANGE;
+  gcry_mpi_t d = Mpi(value->second);
+  gcry_sexp_t secret = nullptr, data = nullptr, result = nullptr;
+  gcry_sexp_build(&secret, nullptr, "(private-key(ecc(curve \"NIST P-256\")(d%m)))", d);
+  gcry_sexp_build(&data, nullptr, "(data(flags rfc6979)(hash sha256 %b))", static_cast<int>(hash.size()), hash.data());
+  CK_RV rv = CKR_FUNCTION_FAILED;
+  if (gcry_pk_sign(&result, data, secret) == 0) {
+    signature.clear();
+    for (const char* name : {"r", "s"}) {
+      gcry_sexp_t part = gcry_sexp_find_token(result, name, 0);
+      gcry_mpi_t number = part ? gcry_sexp_nth_mpi(part, 1, GCRYMPI_FMT_USG) : nullptr;
+      Bytes bytes = MpiBytes(number);
+      bytes.insert(bytes.begin(), 32 - std::min<std::size_t>(32, bytes.size()), 0);
+      signature.insert(signature.end(), bytes.begin(), bytes.end());
+      gcry_mpi_release(number);
+      gcry_sexp_release(part);
+    }
+    rv = signature.size() == 64 ? CKR_OK : CKR_FUNCTION_FAILED;
+  }
+  gcry_sexp_release(result);
+  gcry_sexp_release(data);
+  gcry_sexp_release(secret);
+  gcry_mpi_release(d);
   return rv;
 }
 
@@ -794,13 +837,16 @@ CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_P
   return Run("C_GetMechanismList", [&](Token& token) -> CK_RV {
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
-    const CK_ULONG total = std::size(kMechanisms);
+    std::vector<CK_MECHANISM_TYPE> mechanisms(std::begin(kMechanisms), std::end(kMechanisms));
+    if (token.Profile == "dlkeys")
+      mechanisms.insert(mechanisms.end(), std::begin(kDLMechanisms), std::end(kDLMechanisms));
+    const CK_ULONG total = static_cast<CK_ULONG>(mechanisms.size());
     if (!list) {
       *count = total;
       return CKR_OK;
     }
     if (*count < total) return CKR_BUFFER_TOO_SMALL;
-    std::copy(std::begin(kMechanisms), std::end(kMechanisms), list);
+    std::copy(mechanisms.begin(), mechanisms.end(), list);
     *count = total;
     return CKR_OK;
   });
@@ -1049,10 +1095,12 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
   return RunInSession("C_SignInit", handle, [&](Token& token, Session& session) {
     const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
-    CK_RV rv =
-        StartKeyOperation(token, session, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY, hashSigning);
+    const bool ecdsa = mechanism && mechanism->mechanism == CKM_ECDSA && token.Profile == "dlkeys";
+    CK_RV rv = StartKeyOperation(token, session, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY,
+                                 hashSigning, ecdsa);
     if (rv == CKR_OK) {
       session.HashSigning = hashSigning;
+      session.EcSigning = ecdsa;
       session.SignData.clear();
     }
     return rv;
@@ -1092,6 +1140,24 @@ CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK
              CK_ULONG_PTR signatureLength) {
   return RunInSession("C_Sign", handle, [&](Token& token, Session& session) -> CK_RV {
     if (session.SignKey && session.HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
+    if (session.SignKey && session.EcSigning) {
+      if (!signatureLength) return CKR_ARGUMENTS_BAD;
+      Object* key = FindObject(token, *session.SignKey);
+      if (!key) return CKR_KEY_HANDLE_INVALID;
+      if (!signature) {
+        *signatureLength = 64;
+        return CKR_OK;
+      }
+      Bytes result;
+      CK_RV rv = EcSign(*key, Bytes(data, data + dataLength), result);
+      if (rv == CKR_OK) {
+        rv = Output(result, signature, signatureLength);
+        if (rv == CKR_BUFFER_TOO_SMALL) return rv;
+      }
+      session.SignKey.reset();
+      session.EcSigning = false;
+      return rv;
+    }
     return FinishRsaOperation(
         token, session.SignKey, signature, signatureLength,
         [&](const RsaKey& rsa, Bytes& result) { return RsaSign(rsa, Bytes(data, data + dataLength), result); });
