@@ -10,7 +10,7 @@ namespace pdf::fonts {
 class TGdiInstalledFonts : public TInstalledFonts {
  public:
   const std::vector<std::string>& Families(int charSet) override;
-  std::vector<std::uint8_t> FontData(const TInstalledFontRequest& font, std::uint32_t& collectionBias) override;
+  std::vector<std::uint8_t> FontData(const TInstalledFontRequest& request, std::uint32_t& bias) override;
   std::vector<TOutlineContour> GlyphOutline(const TInstalledFontRequest& font, std::uint32_t character) override;
 };
 

@@ -126,7 +126,7 @@ void ExpectSameLines(const TGrayImage& ours, const TGrayImage& theirs, bool colu
       examples += " " + std::to_string(y) + ":" + std::to_string(a.Count) + "/" + std::to_string(same.Count);
   }
   EXPECT_GT(totalTheirs, 200) << name;
-  EXPECT_NEAR(total, totalTheirs, totalTheirs / 8) << name;
+  EXPECT_NEAR(total, totalTheirs, totalTheirs / 8.0) << name;
   EXPECT_LE(badLines * 6, inkLines) << name << (columns ? " columns" : " rows") << " differ at" << examples;
 }
 

@@ -86,13 +86,14 @@ void ExpectColour(const TRendered& page, double x, double y, int r, int g, int b
 }
 
 // A 2 x 2 RGB image: red, green / blue, white.
-const std::pair<std::string, std::string> kImage = {
-    "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
-    std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12)};
+std::pair<std::string, std::string> TwoByTwoImage() {
+  return {"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+          std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12)};
+}
 
 TEST(XObjects, ImageFillsTheUnitSquareAndIsDecodedOnce) {
-  TRendered page =
-      Render("q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q", "<< /XObject << /Im 4 0 R >> >>", {kImage});
+  TRendered page = Render("q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q", "<< /XObject << /Im 4 0 R >> >>",
+                          {TwoByTwoImage()});
   EXPECT_EQ(page.Error, "");
   ExpectColour(page, 12, 37, 255, 0, 0);  // top left of the first copy
   ExpectColour(page, 37, 37, 0, 255, 0);
@@ -183,7 +184,7 @@ TEST(XObjects, ImageListKeepsEncodedData) {
   TPDFXObjects handler;
   handler.ListImages = true;
   TRendered page = Render("q 50 0 0 50 0 0 cm /Fax Do Q q 50 0 0 50 50 50 cm /Im Do Q",
-                          "<< /XObject << /Fax 4 0 R /Im 5 0 R >> >>", {faxImage, kImage}, "", "", &handler);
+                          "<< /XObject << /Fax 4 0 R /Im 5 0 R >> >>", {faxImage, TwoByTwoImage()}, "", "", &handler);
   ASSERT_EQ(handler.ListedImages().size(), 2u);
   const TPDFXObjects::TListedImage& kept = handler.ListedImages()[0];
   EXPECT_EQ(kept.Key, "4.0.R");

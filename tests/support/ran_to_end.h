@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -15,7 +16,7 @@ class TRanToEnd {
   TRanToEnd() {
     if (const char* path = std::getenv("TEST_PREMATURE_EXIT_FILE")) FPath = path;
     if (FPath.empty()) return;
-    if (std::FILE* file = std::fopen(FPath.c_str(), "w")) std::fclose(file);
+    std::ofstream(FPath).close();
   }
   TRanToEnd(const TRanToEnd&) = delete;
   TRanToEnd& operator=(const TRanToEnd&) = delete;
