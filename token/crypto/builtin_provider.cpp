@@ -225,60 +225,71 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
 void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (FKind == TKind::Hash) return;
   if (SameProp(id, prop::GOST3410UKMProp) || SameProp(id, prop::GOST3410EphemeralKeyProp) ||
-      SameProp(id, prop::GOST3410CEKMACProp)) {
-    if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
-    if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
-    if (!FTransport) return;  // a signing context has no use for them
-    TBytes& field = SameProp(id, prop::GOST3410UKMProp)            ? FTransport->UKM
-                    : SameProp(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
-                                                                   : FTransport->CEKMAC;
-    field.assign(value.begin(), value.end());
-    return;
-  }
-  if (FRsa) {
-    TRSAOperation& rsa = *FRsa;
-    if (SameProp(id, prop::UseAlgorithmPrefixProp)) {
-      rsa.UseAlgorithmPrefix = ReadBoolean(value, false);
-    } else if (SameProp(id, prop::InputIsHashProp)) {
-      rsa.InputIsHash = ReadBoolean(value, false);
-    } else if (SameProp(id, prop::HashAlgorithmProp)) {
-      if (SameProp(value, asn1::SSLHashPseudoOID)) {
-        rsa.Type = rsa_type::SSL;
-      } else if (!value.empty()) {
-        // Setting the hash keeps the scheme; only the SSL pseudo hash changes it.
-        if (rsa.Type == rsa_type::SSL) rsa.Type = rsa_type::PKCS1;
-        rsa.HashAlgorithm = asn1::HashAlgorithmByOID(value);
-      }
-    } else if (SameProp(id, prop::HashFuncOIDProp)) {
-      rsa.HashFunctionOID.assign(value.begin(), value.end());
-    } else if (SameProp(id, prop::AlgorithmSchemeProp)) {
-      rsa.Type = SchemeOf(std::string(value.begin(), value.end()));
-    } else if (SameProp(id, prop::SaltSizeProp)) {
-      rsa.SaltSize = ReadInteger(value, 0);
-    } else if (SameProp(id, prop::TrailerFieldProp)) {
-      rsa.TrailerField = ReadInteger(value, 0);
-    } else if (SameProp(id, prop::MGFAlgorithmProp)) {
-      const std::int32_t code = asn1::AlgorithmByOID(value, false);
-      rsa.MaskHashAlgorithm = asn1::IsHashAlgorithm(code) ? code : asn1::HashAlgorithmByOID(value);
-    } else if (SameProp(id, prop::StrLabelProp)) {
-      rsa.Label.assign(value.begin(), value.end());
+      SameProp(id, prop::GOST3410CEKMACProp))
+    SetTransportProp(id, value);
+  else if (FRsa)
+    SetRsaProp(id, value);
+  else if (FPublicKey)
+    SetPublicKeyProp(id, value);
+  else
+    SetCipherProp(id, value);
+}
+
+void TBuiltInCryptoContext::SetTransportProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
+  if (!FPublicKey) throw EBuiltInCryptoProviderError("Invalid context");
+  if (FAlgorithm != alg::GOST3410_2001) throw EBuiltInCryptoProviderError("Not a GOST 34.10-2001 context");
+  if (!FTransport) return;  // a signing context has no use for them
+  TBytes& field = SameProp(id, prop::GOST3410UKMProp)            ? FTransport->UKM
+                  : SameProp(id, prop::GOST3410EphemeralKeyProp) ? FTransport->EphemeralKey
+                                                                 : FTransport->CEKMAC;
+  field.assign(value.begin(), value.end());
+}
+
+void TBuiltInCryptoContext::SetRsaProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
+  TRSAOperation& rsa = *FRsa;
+  if (SameProp(id, prop::UseAlgorithmPrefixProp)) {
+    rsa.UseAlgorithmPrefix = ReadBoolean(value, false);
+  } else if (SameProp(id, prop::InputIsHashProp)) {
+    rsa.InputIsHash = ReadBoolean(value, false);
+  } else if (SameProp(id, prop::HashAlgorithmProp)) {
+    if (SameProp(value, asn1::SSLHashPseudoOID)) {
+      rsa.Type = rsa_type::SSL;
+    } else if (!value.empty()) {
+      // Setting the hash keeps the scheme; only the SSL pseudo hash changes it.
+      if (rsa.Type == rsa_type::SSL) rsa.Type = rsa_type::PKCS1;
+      rsa.HashAlgorithm = asn1::HashAlgorithmByOID(value);
     }
-    return;
+  } else if (SameProp(id, prop::HashFuncOIDProp)) {
+    rsa.HashFunctionOID.assign(value.begin(), value.end());
+  } else if (SameProp(id, prop::AlgorithmSchemeProp)) {
+    rsa.Type = SchemeOf(std::string(value.begin(), value.end()));
+  } else if (SameProp(id, prop::SaltSizeProp)) {
+    rsa.SaltSize = ReadInteger(value, 0);
+  } else if (SameProp(id, prop::TrailerFieldProp)) {
+    rsa.TrailerField = ReadInteger(value, 0);
+  } else if (SameProp(id, prop::MGFAlgorithmProp)) {
+    const std::int32_t code = asn1::AlgorithmByOID(value, false);
+    rsa.MaskHashAlgorithm = asn1::IsHashAlgorithm(code) ? code : asn1::HashAlgorithmByOID(value);
+  } else if (SameProp(id, prop::StrLabelProp)) {
+    rsa.Label.assign(value.begin(), value.end());
   }
-  if (FPublicKey) {
-    if (SameProp(id, prop::InputIsHashProp)) {
-      FPublicKey->InputIsHash = ReadBoolean(value, false);
-    } else if (SameProp(id, prop::HashAlgorithmProp) && FSigner && FAlgorithm != alg::DSA && !value.empty()) {
-      const std::int32_t hash = asn1::HashAlgorithmByOID(value);
-      if (!IsHashSupported(hash))
-        throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
-      FSigner->HashAlgorithm = hash;
-    } else if (SameProp(id, prop::ECDSAPlainProp)) {
-      if (!FSigner || FAlgorithm != alg::ECDSA) throw EBuiltInCryptoProviderError("Not a ECDSA context");
-      FSigner->Plain = ReadBoolean(value, false);
-    }
-    return;
+}
+
+void TBuiltInCryptoContext::SetPublicKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
+  if (SameProp(id, prop::InputIsHashProp)) {
+    FPublicKey->InputIsHash = ReadBoolean(value, false);
+  } else if (SameProp(id, prop::HashAlgorithmProp) && FSigner && FAlgorithm != alg::DSA && !value.empty()) {
+    const std::int32_t hash = asn1::HashAlgorithmByOID(value);
+    if (!IsHashSupported(hash))
+      throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
+    FSigner->HashAlgorithm = hash;
+  } else if (SameProp(id, prop::ECDSAPlainProp)) {
+    if (!FSigner || FAlgorithm != alg::ECDSA) throw EBuiltInCryptoProviderError("Not a ECDSA context");
+    FSigner->Plain = ReadBoolean(value, false);
   }
+}
+
+void TBuiltInCryptoContext::SetCipherProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   TBuiltInSymmetricCrypto& cipher = Cipher();
   const bool aead = cipher.Mode() == builtin_mode::GCM || cipher.Mode() == builtin_mode::CCM;
   const bool ccm = cipher.Mode() == builtin_mode::CCM;

@@ -56,6 +56,11 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
  private:
   [[noreturn]] static void ReadOnly();
   TBuiltInCryptoProvider& Provider() const;
+  // The properties of each kind of operation.
+  void SetTransportProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
+  void SetRsaProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
+  void SetPublicKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
+  void SetCipherProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
 
   TKind FKind;
   std::int32_t FAlgorithm;
