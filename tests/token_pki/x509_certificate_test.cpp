@@ -9,6 +9,9 @@
 #include "base/hex.h"
 #include "crypto/sha1.h"
 #include "tests/support/test_data.h"
+#include "token/asn1/algorithm_codes.h"
+#include "token/crypto/dl_key_blobs.h"
+#include "token/crypto/public_key_material.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
@@ -193,6 +196,30 @@ TEST(X509Certificate, ReadsBothTimeForms) {
   };
   for (const TCase& c : cases) EXPECT_NEAR(DecodeAsn1Time(c.Tag, Bytes(c.Text)), c.Days, 1e-9) << c.Text;
   EXPECT_THROW(DecodeAsn1Time(0x17, Bytes("230230000000Z")), ECertificateError);
+}
+
+// An X9.42 Diffie-Hellman certificate (make-dh-cert.sh): its key material
+// holds openssl's p, g and y.
+TEST(X509Certificate, DiffieHellmanKeyTakesTheDomainOfItsCertificate) {
+  const TX509Certificate certificate = Load(Bytes(PemBody("token_pki/dh_cert.pem")));
+  ASSERT_TRUE(certificate.KeyMaterial());
+  std::int32_t size = 0;
+  certificate.KeyMaterial()->SavePublic(nullptr, size);
+  TBytes spki(static_cast<std::size_t>(size));
+  certificate.KeyMaterial()->SavePublic(spki.data(), size);
+  const auto values = crypto::DecodeDLPublicKey(asn1::alg::DH, spki);
+  ASSERT_TRUE(values);
+  const TBytes text = test_support::ReadTestData("token_pki/dh_cert_values.txt");
+  std::string hex[3];
+  std::size_t at = 0;
+  for (std::string& line : hex) {
+    const std::size_t end = std::find(text.begin() + at, text.end(), '\n') - text.begin();
+    line.assign(text.begin() + at, text.begin() + end);
+    at = end + 1;
+  }
+  EXPECT_EQ(base::BytesToHex(values->P), hex[0]);
+  EXPECT_EQ(base::BytesToHex(values->G), hex[1]);
+  EXPECT_EQ(base::BytesToHex(values->Y), hex[2]);
 }
 
 }  // namespace

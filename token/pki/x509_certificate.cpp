@@ -11,6 +11,10 @@
 #include "token/asn1/der_encoding.h"
 #include "platform/code_page.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/algorithm_identifier.h"
+#include "token/asn1/tag_tree.h"
+#include "token/crypto/dl_key_blobs.h"
+#include "token/crypto/rsa_key_blobs.h"
 #include "token/crypto/public_key_crypto.h"
 #include "token/crypto/public_key_material.h"
 
@@ -38,6 +42,20 @@ constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kK
                        kKeyGost94 = 23, kKeyGost2001 = 24;
 // Signature algorithm codes of the two GOST schemes.
 constexpr std::int32_t kSignatureGost94 = 25, kSignatureGost2001 = 26;
+
+// A certificate's Diffie-Hellman key has X9.42 domain parameters (p, g, q)
+// and one INTEGER y as its public key; the key material reads the PKCS#3
+// form, which takes the same p, g and y.
+TBytes DhPublicKeyInfo(const TSubjectPublicKeyInfo& info) {
+  const auto* domain = dynamic_cast<const asn1::TDHAlgorithmIdentifier*>(info.Algorithm.get());
+  const asn1::TDecodedElement y = asn1::DecodeASN1SingleElement(info.PublicKey());
+  if (!domain || y.Tag != 0x02) throw ECertificateError(kInvalid);
+  crypto::TDLKeyValues values;
+  values.P = domain->PrimeP;
+  values.G = domain->BaseG;
+  values.Y = crypto::StripLeadingZeros(y.Content);
+  return crypto::EncodeDLPublicKey(asn1::alg::DH, values);
+}
 
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
@@ -240,7 +258,8 @@ void TX509Certificate::BuildKeyMaterial() {
       else
         material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
       if (!material) return;
-      material->LoadPublic(FTbs.SubjectPublicKeyInfo.Der);
+      material->LoadPublic(kind == asn1::alg::DH ? DhPublicKeyInfo(FTbs.SubjectPublicKeyInfo)
+                                                 : FTbs.SubjectPublicKeyInfo.Der);
       FKeyMaterial = std::move(material);
     } catch (const std::exception&) {
     }
