@@ -7,6 +7,8 @@ namespace {
 
 constexpr int kArgsAreXYValues = 2, kHaveScale = 8, kHaveXYScale = 64, kHaveTwoByTwo = 128;
 constexpr int kMaxCompositeDepth = 8;
+// Component visits of one glyph, far above any real font's.
+constexpr int kMaxComponentVisits = 4096;
 
 bool ParseDecimal(const std::string& text, std::size_t from, long& value) {
   if (from >= text.size()) return false;
@@ -112,6 +114,7 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(double x, double y, const std::string& g
       const TPDFTTglyfTable record = FParser.GetGlyph(index);
       if (record.NumberOfContours > 0) shift = (*lsb - record.XMin) * scale;
     }
+    FComponentBudget = kMaxComponentVisits;
     BuildShape(index, {scale, 0, 0, scale, shift, 0}, *shape, 0);
   }
   if (canvas) DrawShape(*canvas, *shape, MultiplyMatrix({1, 0, 0, 1, x, y}, textMatrix));
@@ -127,8 +130,10 @@ std::vector<std::pair<double, double>> TPDFTrueTypeRasterizer2::GlyphPoints(int 
   }
   if (depth >= kMaxCompositeDepth) return points;
   for (const TPDFTTComponent& c : glyph.Components) {
-    const TPDFMatrix m = ComponentMatrix(c, points, GlyphPoints(c.GlyphIndex, depth + 1));
-    for (const auto& [x, y] : GlyphPoints(c.GlyphIndex, depth + 1)) {
+    if (--FComponentBudget < 0) break;
+    const auto componentPoints = GlyphPoints(c.GlyphIndex, depth + 1);
+    const TPDFMatrix m = ComponentMatrix(c, points, componentPoints);
+    for (const auto& [x, y] : componentPoints) {
       double tx, ty;
       TransformPoint(m, x, y, tx, ty);
       points.emplace_back(tx, ty);
@@ -170,6 +175,7 @@ void TPDFTrueTypeRasterizer2::BuildShape(int glyphIndex, const TPDFMatrix& matri
   if (depth >= kMaxCompositeDepth) return;
   std::vector<std::pair<double, double>> points;
   for (const TPDFTTComponent& c : glyph.Components) {
+    if (--FComponentBudget < 0) break;
     const bool matching = !(c.Flags & kArgsAreXYValues);
     const auto componentPoints =
         matching ? GlyphPoints(c.GlyphIndex, depth + 1) : std::vector<std::pair<double, double>>{};

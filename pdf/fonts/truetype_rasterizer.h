@@ -50,6 +50,9 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   bool FCFF = false;
   std::vector<std::uint8_t> FCFFBytes;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;
+  // Components a glyph may still visit: composites that share components
+  // would otherwise multiply their work at each level.
+  mutable int FComponentBudget = 0;
 };
 
 // Draws installed fonts through the system's glyph outlines, for CID fonts
