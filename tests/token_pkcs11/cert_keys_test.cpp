@@ -18,7 +18,8 @@ namespace {
 using harrowkey_test::ModulePath;
 using harrowkey_test::TTokenSettings;
 
-const TBytes kTrue{1};
+// A CK_BBOOL attribute's value when it holds.
+TBytes True() { return TBytes{1}; }
 
 // Every primitive element of a DER value, depth first.
 void Leaves(const asn1::TASN1ConstrainedTag& tag, std::vector<TBytes>& out) {
@@ -143,12 +144,12 @@ TEST(TokenCertificateKeys, DLKeysAreWrittenWithTheirDomain) {
         for (const auto& [type, value] : isPrivate ? expected.Private : expected.Public)
           EXPECT_EQ(attribute(handle, type), value) << std::hex << type;
         if (isPrivate) {
-          EXPECT_EQ(attribute(handle, CKA_SENSITIVE), kTrue);
-          EXPECT_EQ(attribute(handle, CKA_PRIVATE), kTrue);
-          EXPECT_EQ(attribute(handle, CKA_SIGN), kTrue);
+          EXPECT_EQ(attribute(handle, CKA_SENSITIVE), True());
+          EXPECT_EQ(attribute(handle, CKA_PRIVATE), True());
+          EXPECT_EQ(attribute(handle, CKA_SIGN), True());
           EXPECT_EQ(entry.PrivateKeyHandle, handle);
         } else {
-          EXPECT_EQ(attribute(handle, CKA_VERIFY), kTrue);
+          EXPECT_EQ(attribute(handle, CKA_VERIFY), True());
           EXPECT_EQ(entry.PublicKeyHandle, handle);
         }
       }
@@ -232,7 +233,7 @@ TEST(TokenCertificateKeys, DiffieHellmanKeysGoAsAPairOnly) {
     EXPECT_EQ(attribute(privateKey, CKA_PRIME), p);
     EXPECT_EQ(attribute(privateKey, CKA_BASE), g);
     EXPECT_EQ(attribute(privateKey, CKA_VALUE), x);
-    EXPECT_EQ(attribute(privateKey, CKA_DERIVE), kTrue);
+    EXPECT_EQ(attribute(privateKey, CKA_DERIVE), True());
     EXPECT_EQ(attribute(privateKey, CKA_ID), attribute(certificateObject, CKA_ID));
     EXPECT_EQ(attribute(domain, CKA_PRIME), p);
     EXPECT_EQ(attribute(domain, CKA_BASE), g);
