@@ -18,6 +18,9 @@ using namespace jbig2;
 
 constexpr std::uint32_t kMaxSymbols = 1u << 20;
 constexpr std::uint32_t kMaxInstances = 1u << 22;
+// Work units of decoding one text instance's numbers, about as long as
+// decoding that many pixels.
+constexpr std::uint64_t kInstanceWork = 32;
 
 // A decoded value that the segment's syntax requires; out of band is an error.
 std::int64_t Need(std::optional<std::int32_t> value, const char* what) {
@@ -102,6 +105,8 @@ class TJBIG2StreamDecoder {
     }
     return first != nullptr ? first->PageBitmap : nullptr;
   }
+
+  std::uint64_t WorkDone() const { return FFactory.WorkDone(); }
 
  private:
   void ReadSegments(std::span<const std::uint8_t> data, bool allowHeader) {
@@ -203,6 +208,7 @@ class TJBIG2StreamDecoder {
   }
 
   TSegment* Find(std::uint32_t number) {
+    FFactory.Work(FSegments.size());
     for (auto& segment : FSegments)
       if (segment->Number == number) return segment.get();
     return nullptr;
@@ -233,7 +239,18 @@ class TJBIG2StreamDecoder {
     TSegment* page = PageOf(segment);
     if (page == nullptr) return;
     GrowPage(*page, static_cast<std::int64_t>(info.Y) + region.Height());
-    page->PageBitmap->Compose(region, info.X, info.Y, info.Op);
+    Compose(*page->PageBitmap, region, info.X, info.Y, info.Op);
+  }
+
+  void Compose(TJBIG2Bitmap& target, const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, int op) {
+    FFactory.Work(AreaWork(source.Width(), source.Height()));
+    target.Compose(source, x, y, op);
+  }
+
+  // The work of a decoding procedure that visits every row and pixel.
+  TJBIG2Bitmap& Visit(TJBIG2Bitmap& bitmap) {
+    FFactory.Work(AreaWork(bitmap.Width(), bitmap.Height()));
+    return bitmap;
   }
 
   void GrowPage(TSegment& page, std::int64_t bottom) {
@@ -241,6 +258,7 @@ class TJBIG2StreamDecoder {
     if (bottom > INT32_MAX) throw EJBIG2Error("JBIG2 page too tall");
     std::uint64_t added = static_cast<std::uint64_t>(bottom - page.PageBitmap->Height()) * page.PageBitmap->Width();
     FFactory.Charge(added);
+    FFactory.Work(added);
     page.PageBitmap->GrowHeight(static_cast<int>(bottom), page.DefaultPixel);
   }
 
@@ -292,11 +310,15 @@ class TJBIG2StreamDecoder {
     }
     TJBIG2Bitmap* bitmap = FFactory.Make(info.Width, info.Height);
     if (mmr) {
-      DecodeGenericMmr(*bitmap, body);
+      DecodeGenericMmr(Visit(*bitmap), body);
     } else {
       PrepareStats(FGenericStats, GenericContexts(gbTemplate), nullptr);
       FArith.Start(body);
-      DecodeGenericArith(*bitmap, FArith, FGenericStats, gbTemplate, tpgdon, at, nullptr);
+      try {
+        DecodeGenericArith(Visit(*bitmap), FArith, FGenericStats, gbTemplate, tpgdon, at, nullptr);
+      } catch (const EJBIG2DataExhausted&) {
+        // short data: the rows decoded so far are kept
+      }
     }
     if (immediate) {
       ToPage(segment, info, *bitmap);
@@ -325,7 +347,7 @@ class TJBIG2StreamDecoder {
       TSegment* page = PageOf(segment);
       if (page == nullptr) throw EJBIG2Error("JBIG2 refinement without a page");
       GrowPage(*page, static_cast<std::int64_t>(info.Y) + info.Height);
-      cut = FFactory.Make(info.Width, info.Height);
+      cut = &Visit(*FFactory.Make(info.Width, info.Height));
       // copy the page rectangle at the region's position
       for (std::uint32_t y = 0; y < info.Height; ++y)
         for (std::uint32_t x = 0; x < info.Width; ++x)
@@ -337,7 +359,11 @@ class TJBIG2StreamDecoder {
     TJBIG2Bitmap* bitmap = FFactory.Make(info.Width, info.Height);
     PrepareStats(FRefinementStats, RefinementContexts(grTemplate), nullptr);
     FArith.Start(reader.Rest());
-    DecodeRefinement(*bitmap, FArith, FRefinementStats, grTemplate, tpgron, at, *reference, 0, 0);
+    try {
+      DecodeRefinement(Visit(*bitmap), FArith, FRefinementStats, grTemplate, tpgron, at, *reference, 0, 0);
+    } catch (const EJBIG2DataExhausted&) {
+      // short data: the rows decoded so far are kept
+    }
     if (immediate) {
       ToPage(segment, info, *bitmap);
     } else {
@@ -350,6 +376,8 @@ class TJBIG2StreamDecoder {
     for (std::uint32_t number : segment.Refs) {
       TSegment* referred = Find(number);
       if (referred == nullptr || referred->Type != 0) continue;
+      if (symbols.size() + referred->Symbols.size() > kMaxSymbols) throw EJBIG2Error("JBIG2 too many input symbols");
+      FFactory.Work(referred->Symbols.size());
       symbols.insert(symbols.end(), referred->Symbols.begin(), referred->Symbols.end());
       if (lastDictionary != nullptr) *lastDictionary = referred;
     }
@@ -413,12 +441,13 @@ class TJBIG2StreamDecoder {
           }
           if (symbol == nullptr) throw EJBIG2Error("JBIG2 refined symbol out of range");
           TJBIG2Bitmap* refined = FFactory.Make(symbol->Width() + rdw, symbol->Height() + rdh);
-          DecodeRefinement(*refined, FArith, FRefinementStats, p.RTemplate, false, p.RAt, *symbol,
+          DecodeRefinement(Visit(*refined), FArith, FRefinementStats, p.RTemplate, false, p.RAt, *symbol,
                            static_cast<int>((rdw >> 1) + rdx), static_cast<int>((rdh >> 1) + rdy));
           if (p.Huffman) reader.Seek(resume);
           symbol = refined;
         }
         ++instances;
+        FFactory.Work(kInstanceWork);
         if (symbol == nullptr) continue;
         std::int64_t w = symbol->Width();
         std::int64_t h = symbol->Height();
@@ -433,7 +462,7 @@ class TJBIG2StreamDecoder {
           x = (p.RefCorner == 0 || p.RefCorner == 1) ? t : t - w + 1;
           curS += h - 1;
         }
-        region.Compose(*symbol, x, y, p.Op);
+        Compose(region, *symbol, x, y, p.Op);
       }
     }
   }
@@ -479,11 +508,16 @@ class TJBIG2StreamDecoder {
       p.SymbolIds = &symbolIds;
     } else {
       FInts.Reset(p.CodeLength);
-      if (p.Refine) PrepareStats(FRefinementStats, RefinementContexts(p.RTemplate), nullptr);
       FArith.Start(reader.Rest());
     }
+    // refined instances of either coding decode with the refinement statistics
+    if (p.Refine) PrepareStats(FRefinementStats, RefinementContexts(p.RTemplate), nullptr);
     TJBIG2Bitmap* region = FFactory.Make(info.Width, info.Height);
-    DecodeText(*region, reader, p, symbols);
+    try {
+      DecodeText(*region, reader, p, symbols);
+    } catch (const EJBIG2DataExhausted&) {
+      // short data: the instances placed so far are kept
+    }
     if (immediate) {
       ToPage(segment, info, *region);
     } else {
@@ -576,6 +610,7 @@ class TJBIG2StreamDecoder {
     std::uint32_t decoded = 0;
     int emptyClasses = 0;
     while (decoded < newCount) {
+      FFactory.Work(1);
       classHeight += need(huffman ? dh->Decode(reader) : FArith.DecodeInt(FInts.Iadh));
       if (classHeight < 0 || classHeight > INT32_MAX) throw EJBIG2Error("JBIG2 symbol height out of range");
       std::int64_t symbolWidth = 0;
@@ -618,13 +653,13 @@ class TJBIG2StreamDecoder {
     reader.AlignToByte();
     TJBIG2Bitmap* collective = FFactory.Make(totalWidth, classHeight);
     if (size == 0) {
-      for (int y = 0; y < collective->Height(); ++y) {
+      for (int y = 0; y < Visit(*collective).Height(); ++y) {
         for (int x = 0; x < collective->Width(); ++x) collective->Row(y)[x] = static_cast<std::uint8_t>(reader.Bit());
         reader.AlignToByte();
       }
     } else {
       std::span<const std::uint8_t> data = reader.Rest(static_cast<std::size_t>(size));
-      DecodeGenericMmr(*collective, data);
+      DecodeGenericMmr(Visit(*collective), data);
       reader.Seek(reader.Position() + data.size());
     }
     std::int64_t x = 0;
@@ -642,6 +677,7 @@ class TJBIG2StreamDecoder {
   void ExportSymbols(TStreamReader& reader, bool huffman, const std::vector<const TJBIG2Bitmap*>& symbols,
                      std::uint32_t exported, TSegment& segment) {
     const std::size_t total = symbols.size();
+    FFactory.Work(total);
     std::vector<bool> flags(total, false);
     std::size_t index = 0;
     bool current = false;
@@ -666,7 +702,7 @@ class TJBIG2StreamDecoder {
                                    const THuffmanTable* aggInst) {
     TJBIG2Bitmap* symbol = FFactory.Make(width, height);
     if (!refAgg) {
-      DecodeGenericArith(*symbol, FArith, FGenericStats, sdTemplate, false, at, nullptr);
+      DecodeGenericArith(Visit(*symbol), FArith, FGenericStats, sdTemplate, false, at, nullptr);
       return symbol;
     }
     auto need = [](std::optional<std::int32_t> value) { return Need(value, "symbol dictionary"); };
@@ -684,8 +720,8 @@ class TJBIG2StreamDecoder {
         FArith.Start(reader.Rest(static_cast<std::size_t>(size)));
       }
       if (id >= symbols.size()) throw EJBIG2Error("JBIG2 refined symbol out of range");
-      DecodeRefinement(*symbol, FArith, FRefinementStats, rTemplate, false, rat, *symbols[id], static_cast<int>(rdx),
-                       static_cast<int>(rdy));
+      DecodeRefinement(Visit(*symbol), FArith, FRefinementStats, rTemplate, false, rat, *symbols[id],
+                       static_cast<int>(rdx), static_cast<int>(rdy));
       if (huffman) reader.Seek(resume);
       return symbol;
     }
@@ -718,7 +754,7 @@ class TJBIG2StreamDecoder {
     std::int64_t count = static_cast<std::int64_t>(grayMax) + 1;
     TJBIG2Bitmap* collective = FFactory.Make(count * pw, ph);
     if (mmr) {
-      DecodeGenericMmr(*collective, reader.Rest());
+      DecodeGenericMmr(Visit(*collective), reader.Rest());
     } else {
       TAt at;
       at.X[0] = static_cast<std::int8_t>(-pw);
@@ -731,7 +767,7 @@ class TJBIG2StreamDecoder {
       at.Y[3] = -2;
       PrepareStats(FGenericStats, GenericContexts(hdTemplate), nullptr);
       FArith.Start(reader.Rest());
-      DecodeGenericArith(*collective, FArith, FGenericStats, hdTemplate, false, at, nullptr);
+      DecodeGenericArith(Visit(*collective), FArith, FGenericStats, hdTemplate, false, at, nullptr);
     }
     for (std::int64_t n = 0; n < count; ++n) {
       TJBIG2Bitmap* pattern = FFactory.Make(pw, ph);
@@ -767,7 +803,7 @@ class TJBIG2StreamDecoder {
     TJBIG2Bitmap* region = FFactory.Make(info.Width, info.Height);
     region->Fill(defaultPixel);
     TJBIG2Bitmap* skip = nullptr;
-    FFactory.Charge(static_cast<std::uint64_t>(gw) * gh * (bpp + 2));
+    FFactory.Charge(SaturatedProduct(SaturatedProduct(gw, gh), static_cast<std::uint64_t>(bpp) + 2));
     if (enableSkip) {
       skip = FFactory.Make(gw, gh);
       for (std::uint32_t mg = 0; mg < gh; ++mg) {
@@ -799,14 +835,15 @@ class TJBIG2StreamDecoder {
     for (int j = bpp - 1; j >= 0; --j) {
       plane.Fill(0);
       if (mmr) {
-        std::size_t used = DecodeGenericMmr(plane, rest);
+        std::size_t used = DecodeGenericMmr(Visit(plane), rest);
         rest = rest.subspan(std::min(used, rest.size()));
       } else {
-        DecodeGenericArith(plane, FArith, FGenericStats, hTemplate, false, at, skip);
+        DecodeGenericArith(Visit(plane), FArith, FGenericStats, hTemplate, false, at, skip);
       }
       const std::vector<std::uint8_t>& bits = plane.Pixels();
       for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = (gray[i] << 1) | (bits[i] ^ (gray[i] & 1));
     }
+    FFactory.Work(AreaWork(gw, gh));
     for (std::uint32_t mg = 0; mg < gh; ++mg) {
       for (std::uint32_t ng = 0; ng < gw; ++ng) {
         if (skip != nullptr && skip->Row(static_cast<int>(mg))[ng]) continue;
@@ -814,7 +851,7 @@ class TJBIG2StreamDecoder {
         std::int64_t y = (gy + mg * rx - static_cast<std::int64_t>(ng) * ry) >> 8;
         std::uint32_t value = gray[static_cast<std::size_t>(mg) * gw + ng];
         if (value >= patterns.size()) value = static_cast<std::uint32_t>(patterns.size() - 1);
-        region->Compose(*patterns[value], x, y, op);
+        Compose(*region, *patterns[value], x, y, op);
       }
     }
     if (immediate) {
@@ -837,17 +874,25 @@ class TJBIG2StreamDecoder {
 bool TPDFJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
   FWidth = FHeight = 0;
   FPixels.clear();
+  FError.clear();
+  FWorkDone = 0;
   if (page.empty()) return false;
+  TJBIG2StreamDecoder decoder;
   try {
-    TJBIG2StreamDecoder decoder;
     decoder.Decode(page, globals);
+    FWorkDone = decoder.WorkDone();
     TJBIG2Bitmap* bitmap = decoder.PageOne();
-    if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
+    if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) {
+      FError = "JBIG2 data holds no page";
+      return false;
+    }
     FWidth = bitmap->Width();
     FHeight = bitmap->Height();
     FPixels = bitmap->TakePixels();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FWorkDone = decoder.WorkDone();
+    FError = error.what();
     FWidth = FHeight = 0;
     FPixels.clear();
     return false;

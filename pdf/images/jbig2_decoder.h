@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pdf::images {
@@ -25,11 +26,17 @@ class TPDFJBIG2Decoder {
   // Copies row n (width bytes); a row outside the page gives zeros and False.
   bool ReadRow(int n, std::span<std::uint8_t> row) const;
   const std::vector<std::uint8_t>& Pixels() const { return FPixels; }
+  // Why the last Decode answered False (empty after success).
+  const std::string& Error() const { return FError; }
+  // Units of the image's work budget that the last Decode spent.
+  std::uint64_t WorkDone() const { return FWorkDone; }
 
  private:
   int FWidth = 0;
   int FHeight = 0;
   std::vector<std::uint8_t> FPixels;
+  std::string FError;
+  std::uint64_t FWorkDone = 0;
 };
 
 }  // namespace pdf::images

@@ -63,9 +63,9 @@ const TQe kQe[47] = {
 void TArithmeticDecoder::Start(std::span<const std::uint8_t> data) {
   FData = data;
   FPosition = 0;
-  FMarkerReads = 0;
   FAtEnd = false;
   FDecodesAtEnd = 0;
+  FAllowedAtEnd = kEndSlack;
   FC = static_cast<std::uint32_t>(ByteAt(0) ^ 0xFF) << 16;
   ByteIn();
   FC <<= 7;
@@ -77,9 +77,7 @@ void TArithmeticDecoder::ByteIn() {
   if (ByteAt(FPosition) == 0xFF) {
     std::uint8_t next = ByteAt(FPosition + 1);
     if (next > 0x8F) {
-      // a marker or the end of the data: 1 bits are fed from here on, and a
-      // decoder that keeps asking has run out of data
-      if (++FMarkerReads > kMaxMarkerReads) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
+      // a marker or the end of the data: 1 bits are fed from here on
       FAtEnd = true;
       FCT = 8;
     } else {
@@ -95,9 +93,8 @@ void TArithmeticDecoder::ByteIn() {
 }
 
 int TArithmeticDecoder::Decode(TArithmeticDecoderStats& stats, std::uint32_t context) {
-  // Past the last byte, real data explains only a few more decisions (the
-  // coder's flush); a decoder that keeps going is reading nothing.
-  if (FAtEnd && ++FDecodesAtEnd > kMaxDecodesAtEnd) throw EJBIG2Error("JBIG2 arithmetic data exhausted");
+  if (FAtEnd && ++FDecodesAtEnd > FAllowedAtEnd) throw EJBIG2DataExhausted();
+  if (context >= stats.size()) throw EJBIG2Error("JBIG2 context outside its statistics");
   std::uint8_t& entry = stats[context];
   int index = entry >> 1;
   int mps = entry & 1;

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "pdf/images/jbig2_decoder.h"
+
 namespace pdf::images::jbig2 {
 
 // Byte and bit reader over one segment's data. Byte reads past the end raise
@@ -57,12 +59,24 @@ extern const TQe kQe[47];
 // Context statistics: per context (state index << 1) | MPS.
 using TArithmeticDecoderStats = std::vector<std::uint8_t>;
 
+// Raised when an arithmetic decoder has gone on far past the end of its data:
+// the region that was being decoded keeps what it holds so far.
+class EJBIG2DataExhausted : public EJBIG2Error {
+ public:
+  EJBIG2DataExhausted() : EJBIG2Error("JBIG2 arithmetic data exhausted") {}
+};
+
 // The MQ arithmetic decoder of T.88 Annex E. Bytes past the end of its data
-// read as FF, which the decoder sees as a marker.
+// read as FF, which the decoder sees as a marker. Past the end, real data
+// explains only the coder's flush and the decisions of the bitmaps being
+// decoded; each bitmap procedure allows its own decisions (Allow), and a
+// decoder that goes on beyond them raises EJBIG2DataExhausted.
 class TArithmeticDecoder {
  public:
   void Start(std::span<const std::uint8_t> data);
+  // Raises EJBIG2Error for a context outside the statistics.
   int Decode(TArithmeticDecoderStats& stats, std::uint32_t context);
+  void Allow(std::uint64_t decisions) { FAllowedAtEnd += decisions; }
   // The integer procedure of Annex A.2; no value means out of band.
   std::optional<std::int32_t> DecodeInt(TArithmeticDecoderStats& stats);
   // The symbol ID procedure of Annex A.3.
@@ -78,11 +92,11 @@ class TArithmeticDecoder {
   std::uint32_t FA = 0;
   std::uint32_t FC = 0;
   int FCT = 0;
-  int FMarkerReads = 0;
   bool FAtEnd = false;
-  std::uint32_t FDecodesAtEnd = 0;
-  static constexpr int kMaxMarkerReads = 4096;
-  static constexpr std::uint32_t kMaxDecodesAtEnd = 1u << 22;
+  std::uint64_t FDecodesAtEnd = 0;
+  std::uint64_t FAllowedAtEnd = 0;
+  // decisions allowed past the end besides those of bitmaps
+  static constexpr std::uint64_t kEndSlack = 4096;
 };
 
 // The integer statistics that symbol dictionaries and text regions use.

@@ -48,6 +48,7 @@ void DecodeGenericArith(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArit
   const std::uint32_t rowMask = (1u << shape.RowBits) - 1;
   const std::uint32_t aboveMask = (1u << shape.AboveBits) - 1;
   const std::uint32_t secondMask = (1u << shape.SecondBits) - 1;
+  decoder.Allow(AreaWork(width, height));
   bool ltp = false;
   for (int y = 0; y < height; ++y) {
     if (tpgdon) {
@@ -110,6 +111,7 @@ void DecodeRefinement(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithm
                       bool tpgron, const TAt& at, const TJBIG2Bitmap& reference, int dx, int dy) {
   const int width = bitmap.Width();
   const int height = bitmap.Height();
+  decoder.Allow(AreaWork(width, height));
   bool ltp = false;
   auto c = [&](int x, int y) { return static_cast<std::uint32_t>(bitmap.Get(x, y)); };
   auto r = [&](int x, int y) { return static_cast<std::uint32_t>(reference.Get(x - dx, y - dy)); };

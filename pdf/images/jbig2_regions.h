@@ -15,6 +15,27 @@ namespace pdf::images::jbig2 {
 
 // Every bitmap of one image together may hold at most this many pixels.
 inline constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
+// The work of one image: rows visited and pixels decoded, filled, cut or
+// composed. The heaviest real images take a few million units.
+inline constexpr std::uint64_t kWorkBudget = std::uint64_t{1} << 28;
+
+// Raised when an image's work exceeds kWorkBudget.
+class EJBIG2TooMuchWork : public EJBIG2Error {
+ public:
+  EJBIG2TooMuchWork() : EJBIG2Error("JBIG2 image needs too much work") {}
+};
+
+// a x b, or the largest value when that does not fit.
+inline std::uint64_t SaturatedProduct(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product;
+  return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Work units of visiting every row and pixel of a width x height area.
+inline std::uint64_t AreaWork(std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0) return 0;
+  return SaturatedProduct(static_cast<std::uint64_t>(width) + 1, static_cast<std::uint64_t>(height));
+}
 
 // One byte a pixel, 1 where set; reads outside give 0 and writes outside
 // are dropped.
@@ -81,12 +102,14 @@ class TJBIG2Bitmap {
   std::vector<std::uint8_t> FPixels;
 };
 
-// Makes and owns every bitmap of one image, within the pixel budget.
+// Makes and owns every bitmap of one image, within the pixel budget, and
+// counts the image's work against the work budget.
 class TJBIG2BitmapFactory {
  public:
   TJBIG2Bitmap* Make(std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
       throw EJBIG2Error("JBIG2 bitmap size out of range");
+    Work(AreaWork(width, height));
     std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > kPixelBudget || FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
     FUsed += pixels;
@@ -97,10 +120,16 @@ class TJBIG2BitmapFactory {
     if (FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
     FUsed += pixels;
   }
+  void Work(std::uint64_t units) {
+    if (units > kWorkBudget || FWork + units > kWorkBudget) throw EJBIG2TooMuchWork();
+    FWork += units;
+  }
+  std::uint64_t WorkDone() const { return FWork; }
 
  private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> FBitmaps;
   std::uint64_t FUsed = 0;
+  std::uint64_t FWork = 0;
 };
 
 struct TAt {
