@@ -28,6 +28,48 @@ int SkipEol(TFaxBitReader& reader) {
   return -1;
 }
 
+constexpr std::uint32_t kEol = 1;  // 000000000001
+
+// Moves bit by bit to the next end-of-line code and past it; returns how
+// many 0 bits came right before the code's own eleven.
+int FindEol(TFaxBitReader& reader) {
+  int zeros = 0;
+  while (!reader.AtEnd()) {
+    if (reader.Peek(12) == kEol) {
+      reader.Skip(12);
+      return zeros;
+    }
+    zeros = reader.Peek(1) == 0 ? zeros + 1 : 0;
+    reader.Skip(1);
+  }
+  throw EFaxError("EOL not found");
+}
+
+// The end-of-line code of a row of mixed data that byte-aligns its codes: 0
+// bits to the byte boundary, then 0 bytes up to the code's last byte 01.
+// False when the data ends first.
+bool ReadFilledEol(TFaxBitReader& reader) {
+  std::uint64_t boundary = (reader.Position() + 7) & ~static_cast<std::uint64_t>(7);
+  int fill = static_cast<int>(boundary - reader.Position());
+  if (fill > 0 && reader.Read(fill) != 0) throw EFaxError("All fill bits preceding EOL code must be 0.");
+  for (;;) {
+    if (reader.AtEnd()) return false;
+    std::uint32_t byte = reader.Read(8);
+    if (byte == 1) return true;
+    if (byte != 0) throw EFaxError("0 bits expected before EOL");
+  }
+}
+
+// True when nothing but 0 bits (or nothing) is left: the padding after the
+// last row.
+bool OnlyZerosLeft(const TFaxBitReader& reader) {
+  TFaxBitReader scan = reader;
+  while (!scan.AtEnd()) {
+    if (scan.Read(1) != 0) return false;
+  }
+  return true;
+}
+
 bool AtEndOfBlock(TFaxBitReader& reader) {
   std::uint64_t start = reader.Position();
   bool result = reader.Read(12) == 1 && reader.Read(12) == 1;
@@ -46,8 +88,7 @@ TPDFCCITTDecoder::TPDFCCITTDecoder(int width, bool eolFill, bool byteAlign, int 
 
 void TPDFCCITTDecoder::CheckBuffer(std::span<std::uint8_t> buffer) const {
   if (FBitOrder != 1 && FBitOrder != 2) throw EFaxError("tag must be either 1 or 2.");
-  std::size_t needed =
-      base::CheckedMul<std::size_t>(static_cast<std::size_t>(RowBytes()), static_cast<std::size_t>(FHeight));
+  std::uint64_t needed = static_cast<std::uint64_t>(RowBytes()) * static_cast<std::uint64_t>(FHeight);
   if (buffer.size() < needed) throw EFaxError("Buffer too small for the image.");
 }
 
@@ -79,11 +120,26 @@ void TPDFCCITTDecoder::Decode2D(std::span<std::uint8_t> buffer, std::span<const 
   TFaxRow reference(FWidth);
   TFaxRow row(FWidth);
   reference.Terminate();
+  // The first end-of-line code may come after anything; four 0 bits before
+  // it show that every code is filled to end on a byte boundary.
+  bool eolFill = FEolFill;
+  if (FindEol(reader) >= 4) eolFill = true;
   for (int y = 0; y < FHeight; ++y) {
-    if (FByteAlign) reader.AlignToByte();
-    int zeros = SkipEol(reader);
-    if (y == 0 && zeros >= 15) FEolFill = true;
-    if (reader.AtEnd()) break;
+    if (y > 0) {
+      if (FByteAlign && !eolFill) reader.AlignToByte();
+      if (eolFill) {
+        if (!ReadFilledEol(reader)) break;
+      } else if (reader.Peek(12) == kEol) {
+        reader.Skip(12);
+      } else if (OnlyZerosLeft(reader)) {
+        break;
+      } else {
+        throw EFaxError("Scanline must begin with EOL code word.");
+      }
+    }
+    // A one-dimensional row that is only an end-of-line code: the return to
+    // control that ends the data.
+    if (reader.Peek(12) == 0x800) break;
     bool oneD = reader.Read(1) == 1;
     if (y == 0 && !oneD) throw EFaxError("First scanline must be 1D encoded.");
     bool ok = oneD ? DecodeRow1D(reader, row) : DecodeRow2D(reader, reference, row, false);
@@ -105,9 +161,11 @@ bool TPDFCCITTDecoder::DecodeG4(std::span<std::uint8_t> buffer, std::span<const 
     for (int y = 0; y < FHeight; ++y) {
       if (FByteAlign) reader.AlignToByte();
       if (AtEndOfBlock(reader)) break;
-      if (!DecodeRow2D(reader, reference, row, true))
-        throw EFaxError("Invalid code encountered while decoding 2D group 4 compressed data.");
-      if (reader.PastEnd()) throw EFaxError("Data ends inside a row.");
+      // A code that is no mode ends its row, the rest white, and the rows go
+      // on; data that ends inside a row (or inside the code that ended it)
+      // fails the image.
+      bool ok = DecodeRow2D(reader, reference, row, true);
+      if (reader.PastEnd() || (!ok && reader.BitsLeft() < 12)) throw EFaxError("Data ends inside a row.");
       FillPackedRow(row, buffer.data() + static_cast<std::size_t>(y) * RowBytes());
       ++FRowsDecoded;
       std::swap(reference, row);

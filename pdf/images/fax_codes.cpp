@@ -112,7 +112,8 @@ bool ReadUncompressed(TFaxBitReader& reader, TFaxRow& row, int& position, int& c
       }
       position += 1;
     } else if (zeros == 5) {
-      // five white pixels
+      // 000001: five white pixels, and no black one
+      reader.Skip(1);
       if (colour != 0) {
         row.Add(position);
         colour = 0;
@@ -233,6 +234,8 @@ bool DecodeRow1D(TFaxBitReader& reader, TFaxRow& row) {
   while (position < row.Width()) {
     int run = ReadRun(reader, colour);
     if (run == kRunEol) {
+      // the code is left for the next row to find
+      reader.Back(12);
       ok = colour == 1;
       break;
     }
@@ -314,10 +317,11 @@ bool DecodeRow2D(TFaxBitReader& reader, const TFaxRow& reference, TFaxRow& row, 
         break;
       }
       case TFaxMode::Eol:
-        reader.Back(12);
-        row.Terminate();
-        return false;
       case TFaxMode::Invalid:
+        // the row ends here and its rest is white; an end-of-line code is
+        // left for the caller
+        if (mode == TFaxMode::Eol) reader.Back(12);
+        if (colour == 1) row.Add(start);
         row.Terminate();
         return false;
     }

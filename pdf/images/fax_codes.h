@@ -31,6 +31,7 @@ class TFaxBitReader {
   void AlignToByte() { FPosition = (FPosition + 7) & ~static_cast<std::uint64_t>(7); }
   bool AtEnd() const { return FPosition >= FTotal; }
   bool PastEnd() const { return FPosition > FTotal; }
+  std::uint64_t BitsLeft() const { return FPosition < FTotal ? FTotal - FPosition : 0; }
   std::uint64_t Position() const { return FPosition; }
   void SetPosition(std::uint64_t position) { FPosition = position; }
   std::uint64_t BytesTaken() const { return (FPosition + 7) / 8; }

@@ -689,6 +689,11 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     FDecoded = true;
     return true;
   }
+  // Columns, not Width, sizes the rows the fax decoder writes.
+  if (static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(FHeight) > kMaxPixels) {
+    FAllocFailed = true;
+    return false;
+  }
   TPDFCCITTDecoder decoder(columns, false, align, 1, FHeight);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
   bool ok = true;

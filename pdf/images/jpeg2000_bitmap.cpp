@@ -140,7 +140,9 @@ void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk)
   FHeight = static_cast<int>(height);
   FChannels = count;
   FPixels.assign(static_cast<std::size_t>(FWidth) * FHeight * 4, 0);
-  const bool gray = count < 3;
+  // three components are colour, four colour and opacity or CMYK; any other
+  // count is gray, from the first component
+  const bool gray = count < 3 || count > 4;
   const bool sycc = image->color_space == OPJ_CLRSPC_SYCC && count >= 3;
   int colour = 0;
   for (int index = 0; index < (gray ? 1 : count); ++index) {

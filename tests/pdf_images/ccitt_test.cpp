@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,12 @@ TPbm ReadPbm(const std::string& name) {
   return result;
 }
 
-// Fax strips written by libtiff's tiffcp (-c g3:1d, g3:1d:fill, g3:2d, g4)
-// from the PBM of the same name.
+// Fax strips written by libtiff's tiffcp (-c g3:1d, g3:1d:fill, g3:2d,
+// g3:2d:fill, g4) from the PBM of the same name.
 TEST(CCITTDecoder, DecodesWhatTiffcpWrote) {
   for (const std::string image : {"w13", "checker", "long", "noise"}) {
     TPbm expected = ReadPbm("pdf_images/fax/" + image + ".pbm");
-    for (const std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g4"}) {
+    for (const std::string kind : {"g3_1d", "g3_1d_fill", "g3_2d", "g3_2d_fill", "g4"}) {
       std::string name = image;
       name += '_';
       name += kind;
@@ -44,7 +45,7 @@ TEST(CCITTDecoder, DecodesWhatTiffcpWrote) {
       std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
       if (kind == "g4") {
         ASSERT_TRUE(decoder.DecodeG4(buffer, data));
-      } else if (kind == "g3_2d") {
+      } else if (kind.starts_with("g3_2d")) {
         decoder.Decode2D(buffer, data);
       } else {
         ASSERT_TRUE(decoder.Decode1D(buffer, data));
@@ -78,12 +79,105 @@ TEST(CCITTDecoder, MixedDataMustStartOneDimensional) {
   }
 }
 
+// Bits written as text, most significant first, padded with 0 bits.
+std::vector<std::uint8_t> Bits(const std::string& text) {
+  std::vector<std::uint8_t> bytes((text.size() + 7) / 8, 0);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '1') bytes[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+  return bytes;
+}
+
+std::string Message(std::span<const std::uint8_t> data, int width, int height) {
+  TPDFCCITTDecoder decoder(width, false, false, 1, height);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * height, 0);
+  try {
+    decoder.Decode2D(buffer, data);
+  } catch (const EFaxError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Mixed data: the first end-of-line code is searched for bit by bit, and
+// every later row must start with one, filled to a byte boundary when the
+// first one was.
+TEST(CCITTDecoder, MixedDataFindsItsEndOfLineCodes) {
+  TPbm expected = ReadPbm("pdf_images/fax/w13.pbm");
+  std::vector<std::uint8_t> data = test_support::ReadTestData("pdf_images/fax/w13_g3_2d.fax");
+  data.insert(data.begin(), 0xB5);  // bits before the first code
+  TPDFCCITTDecoder decoder(expected.Width, false, false, 1, expected.Height);
+  std::vector<std::uint8_t> buffer(expected.Rows.size(), 0);
+  decoder.Decode2D(buffer, data);
+  EXPECT_EQ(buffer, expected.Rows);
+
+  // EOL is 000000000001; 10011 is a white run of 8, a whole row
+  const std::string eol = "000000000001";
+  struct TCase {
+    std::string Bits;
+    const char* Message;
+  };
+  for (const TCase& c : {
+           TCase{"1111111111111111", "EOL not found"},
+           TCase{eol + "1" + "10011" + "11111111", "Scanline must begin with EOL code word."},
+           // four 0 bits before the first code: the codes are filled
+           TCase{"0000" + eol + "1" + "10011" + "01" + "00000001" + "1" + "10011",
+                 "All fill bits preceding EOL code must be 0."},
+           TCase{"0000" + eol + "1" + "10011" + "00" + "00000010", "0 bits expected before EOL"},
+           TCase{"0000" + eol + "1" + "10011" + "00" + "00000000" + "00000001" + "1" + "10011", ""},
+           TCase{eol + "0", "First scanline must be 1D encoded."},
+       }) {
+    SCOPED_TRACE(c.Bits);
+    EXPECT_EQ(Message(Bits(c.Bits), 8, 2), c.Message);
+  }
+}
+
+// Uncompressed mode inside Group 4 data: 000001 is five white pixels, and
+// its closing 1 is no black pixel.
+TEST(CCITTDecoder, UncompressedModeCodeWords) {
+  // extension 0000001 with 111; 000001 (5 white), 1 (black), 01 (white,
+  // black), exit 0000001 with the next colour white; then V0 to the end
+  std::vector<std::uint8_t> data = Bits(
+      "0000001111"
+      "000001"
+      "1"
+      "01"
+      "00000010"
+      "1");
+  std::vector<std::uint8_t> buffer(2, 0);
+  ASSERT_TRUE(TPDFCCITTDecoder(16, false, false, 1, 1).DecodeG4(buffer, data));
+  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0x05, 0x00}));
+}
+
+// A code that is no mode ends its row white and the rows go on (an end-of-
+// line code, which Group 4 data does not use, likewise). With the code at a
+// row's start, libtiff's tiffcp gives the same picture.
+TEST(CCITTDecoder, Group4CodeThatEndsARowEarly) {
+  // row 0: horizontal, 4 white, 4 black, V0; then V0 V0 V0 repeats it
+  const std::string first =
+      "001"
+      "1011"
+      "011"
+      "1";
+  const std::string same = "111";
+  const std::string invalid = "00000000000001";
+  const std::string eofb = "000000000001000000000001";
+  const std::vector<std::uint8_t> kept = {0x0F, 0x00, 0x0F, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (const std::string& bits :
+       {first + same + invalid + first + same + same + eofb, first + same + "000000000001" + first + same + same + eofb,
+        first + same + "1" + invalid + first + same + same + eofb}) {
+    SCOPED_TRACE(bits);
+    std::vector<std::uint8_t> buffer(12, 0);
+    TPDFCCITTDecoder decoder(16, false, false, 1, 6);
+    ASSERT_TRUE(decoder.DecodeG4(buffer, Bits(bits)));
+    EXPECT_EQ(buffer, kept);
+    EXPECT_EQ(decoder.RowsDecoded(), 6);
+  }
+}
+
 TEST(CCITTDecoder, BadBitOrderAndGarbageAreRefused) {
   std::vector<std::uint8_t> buffer(2, 0);
   std::vector<std::uint8_t> data = {0xFF, 0xFF};
   EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 3, 1).Decode1D(buffer, data));
-  std::vector<std::uint8_t> zeros = {0x00, 0x00, 0x00, 0x00};
-  EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 1, 1).DecodeG4(buffer, zeros));
   // a buffer too small for the rows is refused rather than overrun
   std::vector<std::uint8_t> small(1, 0);
   EXPECT_FALSE(TPDFCCITTDecoder(16, false, false, 1, 4).Decode1D(small, data));

@@ -125,5 +125,22 @@ TEST(ImageDecoder, AveragesAMaskTooFineToHold) {
   EXPECT_EQ(composed.Pixels.Row(0)[2], 255);  // the red left pixel, stretched
 }
 
+// Fax rows are as wide as /Columns: far more columns than /Width make a
+// buffer past the pixel limit (on 32 bits its size wrapped), which is an
+// error of this image alone.
+TEST(ImageDecoder, FaxColumnsBeyondThePixelLimitFailTheImage) {
+  reader::TPDFStructure structure;
+  reader::TPDFStream* image = structure.NewStream();
+  image->SetDictionary(reader::As<reader::TPDFDictionary>(
+      structure.ParseObject("<< /Width 8 /Height 40000 /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                            "/DecodeParms << /K -1 /Columns 1048576 >> >>")));
+  static_assert(std::uint64_t{1048576} * 40000 > TPDFImageDecoder::kMaxPixels);
+  image->SetRawData(std::string(64, '\xAA'));
+  TPDFImageDecoder decoder;
+  EXPECT_NO_THROW(decoder.LoadImageObject(*image));
+  EXPECT_TRUE(decoder.AllocFailed());
+  EXPECT_FALSE(decoder.Decoded());
+}
+
 }  // namespace
 }  // namespace pdf::images

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,40 @@ TEST(Jpeg2000Bitmap, LosslessSaveDecodesExactlyWithOpjDecompress) {
   ASSERT_TRUE(image.Load(file));
   EXPECT_EQ(image.Width(), width);
   EXPECT_EQ(image.Row(3)[5 * 4 + 1], pixels[(3 * width + 5) * 4 + 1]);
+}
+
+// Five components are neither colour nor CMYK: the image is the gray of the
+// first, which opj_decompress writes as its PGM.
+TEST(Jpeg2000Bitmap, FiveComponentsReadAsGrayFromTheFirst) {
+  std::vector<std::uint8_t> file = test_support::ReadTestData("pdf_images/jpx/five_components.j2k");
+  test_support::TTempFolder folder;
+  std::string command = "opj_decompress -quiet -i \"" +
+                        test_support::TestData("pdf_images/jpx/five_components.j2k").string() + "\" -o \"" +
+                        (folder / "first.pgm").string() + "\" > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(folder / "first.pgm", std::ios::binary);
+  std::string pgm{std::istreambuf_iterator<char>(in), {}};
+  // "P5", a comment line, then the size and the largest value
+  std::string header;
+  std::size_t at = 0;
+  while (at < pgm.size() && std::count(header.begin(), header.end(), '\n') < 3) {
+    std::size_t end = pgm.find('\n', at);
+    if (pgm[at] != '#') header += pgm.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  int width = 0, height = 0, maximum = 0;
+  std::sscanf(header.c_str(), "P5 %d %d %d", &width, &height, &maximum);
+  const std::string gray = pgm.substr(at);
+  TJpeg2000Bitmap image;
+  ASSERT_TRUE(image.Load(file));
+  ASSERT_EQ(image.Width(), width);
+  ASSERT_EQ(image.Height(), height);
+  ASSERT_EQ(gray.size(), static_cast<std::size_t>(width) * height);
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) wrong += image.Row(y)[x * 4 + c] != static_cast<std::uint8_t>(gray[y * width + x]);
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Jpeg2000Bitmap, RefusesOtherData) {

@@ -16,7 +16,7 @@ noise=[[random.random()<0.3 for x in range(300)] for y in range(120)]
 pbm('noise.pbm',300,120,lambda x,y:noise[y][x])
 
 # Each PBM becomes a TIFF (ppm2tiff), is re-coded by tiffcp with -c g3:1d,
-# g3:1d:fill, g3:2d and g4, and the strip bytes are kept as <name>_<kind>.fax.
+# g3:1d:fill, g3:2d, g3:2d:fill and g4, and the strip bytes are kept as <name>_<kind>.fax.
 import struct
 def strip(path):
     d = open(path, 'rb').read()
@@ -37,7 +37,7 @@ def strip(path):
     return b''.join(d[o:o + c] for o, c in zip(arr(273), arr(279)))
 for name in ('w13', 'checker', 'long', 'noise'):
     subprocess.run(['ppm2tiff', name + '.pbm', name + '.tif'], check=True)
-    for kind in ('g3:1d', 'g3:1d:fill', 'g3:2d', 'g4'):
+    for kind in ('g3:1d', 'g3:1d:fill', 'g3:2d', 'g3:2d:fill', 'g4'):
         out = name + '_' + kind.replace(':', '_')
         subprocess.run(['tiffcp', '-c', kind, name + '.tif', out + '.tif'], check=True)
         open(out + '.fax', 'wb').write(strip(out + '.tif'))
