@@ -116,7 +116,8 @@ void DecodeRefinement(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, TArithm
   auto c = [&](int x, int y) { return static_cast<std::uint32_t>(bitmap.Get(x, y)); };
   auto r = [&](int x, int y) { return static_cast<std::uint32_t>(reference.Get(x - dx, y - dy)); };
   for (int y = 0; y < height; ++y) {
-    if (tpgron) ltp ^= decoder.Decode(stats, grTemplate == 0 ? 0x0100 : 0x0080) != 0;
+    // SLTP has a context of its own for each template
+    if (tpgron) ltp ^= decoder.Decode(stats, grTemplate == 0 ? 0x0100 : 0x0040) != 0;
     for (int x = 0; x < width; ++x) {
       if (ltp) {
         std::uint32_t sum = 0;

@@ -62,8 +62,9 @@ struct TPicture {
   int At(int x, int y) const { return x < 0 || y < 0 || x >= Width || y >= Height ? 0 : Pixels[y * Width + x]; }
 };
 
-TPicture Fixture(const std::string& name) {
-  TBytes bytes = test_support::ReadTestData("pdf_images/fax/" + name + ".pbm");
+// A binary PBM: "P4\n<w> <h>\n", then rows of bits, 1 for black.
+TPicture ReadPicture(const std::string& path) {
+  TBytes bytes = test_support::ReadTestData(path);
   std::string text(bytes.begin(), bytes.end());
   std::size_t first = text.find('\n');
   std::size_t second = text.find('\n', first + 1);
@@ -74,6 +75,8 @@ TPicture Fixture(const std::string& name) {
     for (int x = 0; x < p.Width; ++x) p.Pixels.push_back((bytes[second + 1 + y * rowBytes + x / 8] >> (7 - x % 8)) & 1);
   return p;
 }
+
+TPicture Fixture(const std::string& name) { return ReadPicture("pdf_images/fax/" + name + ".pbm"); }
 
 TBytes Concat(std::initializer_list<TBytes> parts) {
   TBytes out;
@@ -182,6 +185,85 @@ TEST(JBIG2Decoder, MalformedDataFailsCleanly) {
   Put32(text, 0x00FFFFFF);
   text.insert(text.end(), 64, 0x00);
   decoder.Decode(Concat({PageInfo(8, 8), Segment(1, 6, text)}));
+}
+
+// Streams written by tests/data/pdf_images/jbig2/make_fixtures.py from the
+// segment syntax, each decoded bit for bit as jbig2dec decodes it (where
+// jbig2dec reads the stream as the standard does; else as it was coded).
+TEST(JBIG2Decoder, HandBuiltStreamsOfEverySegmentKind) {
+  for (const char* name : {
+           "generic_templates",        // templates 0 to 3, TPGDON
+           "text_arith",               // symbol dictionary, text region in two strips
+           "text_arith_refined",       // ... with a refined instance
+           "text_huffman",             // Huffman dictionary and text region, symbol ID table;
+                                       // a refinement region of the page with TPGRON
+           "text_huffman_refined_t0",  // refined instances of template 0 after a region of template 1
+           "text_huffman_refined_t1",  // ... of template 1 after one of template 0
+           "aggregation",              // refinement/aggregation dictionary: one refined, one of three
+           "retained_contexts",        // a dictionary continues the statistics of the one it refers to
+           "halftone_t0",              // pattern dictionary and halftone region
+           "halftone_t1_skip",         // ... template 1, grid partly outside, skipped cells
+           "short_data",               // coded data cut to a third: every row is kept
+       }) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("pdf_images/jbig2/") + name;
+    TPicture expected = ReadPicture(path + ".pbm");
+    TPDFJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(test_support::ReadTestData(path + ".jb2"))) << decoder.Error();
+    ASSERT_EQ(decoder.Width(), expected.Width);
+    ASSERT_EQ(decoder.Height(), expected.Height);
+    EXPECT_EQ(decoder.Pixels(), expected.Pixels);
+  }
+}
+
+// Small streams that ask for far more work than they hold end on the image's
+// work budget: not on their memory, and not after seconds.
+TEST(JBIG2Decoder, WorkBudgetEndsWhatTheBitmapsDoNotBound) {
+  auto region = [](std::uint32_t width, std::uint32_t height) {
+    TBytes data;
+    for (std::uint32_t v : {width, height, 0u, 0u}) Put32(data, v);
+    data.push_back(0);
+    return data;
+  };
+  // a generic region of width 0 and 2^31 - 1 rows holds no pixel
+  TBytes empty = region(0, 0x7FFFFFFFu);
+  empty.push_back(0x00);  // template 0
+  empty.insert(empty.end(), {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0xFF, 0xAC});
+  // 400 x 400 halftone cells, each a 64 x 64 pattern; the grid's plane and
+  // the patterns decode from no data
+  TBytes patterns = {0x00, 64, 64, 0, 0, 0, 1};  // template 0, two patterns
+  TBytes halftone = region(64, 64);
+  halftone.push_back(0x00);
+  for (std::uint32_t v : {400u, 400u, 0u, 0u}) Put32(halftone, v);
+  halftone.insert(halftone.end(), {0, 0, 0, 0});  // HRX, HRY 0: every cell at the origin
+  TBytes halftoneSegment = Segment(2, 22, halftone);
+  halftoneSegment[5] = 1 << 5;  // refers to segment 1
+  halftoneSegment.insert(halftoneSegment.begin() + 6, 1);
+  struct TCase {
+    const char* Name;
+    TBytes Data;
+  };
+  for (const TCase& c : {
+           TCase{"empty region of 2^31 rows", Concat({PageInfo(8, 8), Segment(1, 38, empty)})},
+           TCase{"halftone cells", Concat({PageInfo(64, 64), Segment(1, 16, patterns), halftoneSegment})},
+           TCase{"text instances", test_support::ReadTestData("pdf_images/jbig2/many_instances.jb2")},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TPDFJBIG2Decoder decoder;
+    EXPECT_FALSE(decoder.Decode(c.Data));
+    EXPECT_EQ(decoder.Error(), "JBIG2 image needs too much work");
+  }
+}
+
+// A context beyond its statistics is a decode error, never a read or write
+// outside them.
+TEST(JBIG2Arithmetic, ContextOutsideItsStatisticsIsAnError) {
+  const std::uint8_t data[] = {0x12, 0x34, 0xFF, 0xAC};
+  jbig2::TArithmeticDecoder decoder;
+  decoder.Start(data);
+  jbig2::TArithmeticDecoderStats stats(1024, 0);
+  EXPECT_NO_THROW(decoder.Decode(stats, 1023));
+  EXPECT_THROW(decoder.Decode(stats, 1024), EJBIG2Error);
 }
 
 // Every standard table is a complete prefix code with the documented number
