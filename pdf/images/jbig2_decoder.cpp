@@ -19,8 +19,8 @@ using namespace jbig2;
 constexpr std::uint32_t kMaxSymbols = 1u << 20;
 constexpr std::uint32_t kMaxInstances = 1u << 22;
 // Work units of decoding one text instance's numbers, about as long as
-// decoding that many pixels.
-constexpr std::uint64_t kInstanceWork = 32;
+// decoding a hundred pixels.
+constexpr std::uint64_t kInstanceWork = 128;
 
 // A decoded value that the segment's syntax requires; out of band is an error.
 std::int64_t Need(std::optional<std::int32_t> value, const char* what) {
@@ -107,6 +107,7 @@ class TJBIG2StreamDecoder {
   }
 
   std::uint64_t WorkDone() const { return FFactory.WorkDone(); }
+  void SetWorkBudget(std::uint64_t units) { FFactory.SetWorkBudget(units); }
 
  private:
   void ReadSegments(std::span<const std::uint8_t> data, bool allowHeader) {
@@ -871,6 +872,8 @@ class TJBIG2StreamDecoder {
 
 }  // namespace
 
+TPDFJBIG2Decoder::TPDFJBIG2Decoder() : FWorkBudget(jbig2::kWorkBudget) {}
+
 bool TPDFJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals) {
   FWidth = FHeight = 0;
   FPixels.clear();
@@ -878,6 +881,7 @@ bool TPDFJBIG2Decoder::Decode(std::span<const std::uint8_t> page, std::span<cons
   FWorkDone = 0;
   if (page.empty()) return false;
   TJBIG2StreamDecoder decoder;
+  decoder.SetWorkBudget(FWorkBudget);
   try {
     decoder.Decode(page, globals);
     FWorkDone = decoder.WorkDone();

@@ -19,6 +19,7 @@ class EJBIG2Error : public std::runtime_error {
 // a whole JBIG2 file, into page 1, one byte per pixel, 1 for a set pixel.
 class TPDFJBIG2Decoder {
  public:
+  TPDFJBIG2Decoder();
   // False when there is no usable page; malformed data also gives False.
   bool Decode(std::span<const std::uint8_t> page, std::span<const std::uint8_t> globals = {});
   int Width() const { return FWidth; }
@@ -30,6 +31,9 @@ class TPDFJBIG2Decoder {
   const std::string& Error() const { return FError; }
   // Units of the image's work budget that the last Decode spent.
   std::uint64_t WorkDone() const { return FWorkDone; }
+  // The work one Decode may do (default jbig2::kWorkBudget); more ends it
+  // with False.
+  void SetWorkBudget(std::uint64_t units) { FWorkBudget = units; }
 
  private:
   int FWidth = 0;
@@ -37,6 +41,7 @@ class TPDFJBIG2Decoder {
   std::vector<std::uint8_t> FPixels;
   std::string FError;
   std::uint64_t FWorkDone = 0;
+  std::uint64_t FWorkBudget;
 };
 
 }  // namespace pdf::images

@@ -15,9 +15,10 @@ namespace pdf::images::jbig2 {
 
 // Every bitmap of one image together may hold at most this many pixels.
 inline constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
-// The work of one image: rows visited and pixels decoded, filled, cut or
-// composed. The heaviest real images take a few million units.
-inline constexpr std::uint64_t kWorkBudget = std::uint64_t{1} << 28;
+// The work of one image, in units of about a nanosecond: rows visited and
+// pixels decoded, cut or composed, text instances. A 600 dpi A4 page coded
+// as one region takes an eighth of it, the heaviest test files a sixtieth.
+inline constexpr std::uint64_t kWorkBudget = std::uint64_t{1} << 29;
 
 // Raised when an image's work exceeds kWorkBudget.
 class EJBIG2TooMuchWork : public EJBIG2Error {
@@ -109,7 +110,7 @@ class TJBIG2BitmapFactory {
   TJBIG2Bitmap* Make(std::int64_t width, std::int64_t height) {
     if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX)
       throw EJBIG2Error("JBIG2 bitmap size out of range");
-    Work(AreaWork(width, height));
+    Work(static_cast<std::uint64_t>(height) + 1);  // the rows; decoding them is charged by who visits them
     std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > kPixelBudget || FUsed + pixels > kPixelBudget) throw EJBIG2Error("JBIG2 bitmaps too large");
     FUsed += pixels;
@@ -121,15 +122,17 @@ class TJBIG2BitmapFactory {
     FUsed += pixels;
   }
   void Work(std::uint64_t units) {
-    if (units > kWorkBudget || FWork + units > kWorkBudget) throw EJBIG2TooMuchWork();
+    if (units > FWorkBudget || FWork + units > FWorkBudget) throw EJBIG2TooMuchWork();
     FWork += units;
   }
+  void SetWorkBudget(std::uint64_t units) { FWorkBudget = units; }
   std::uint64_t WorkDone() const { return FWork; }
 
  private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> FBitmaps;
   std::uint64_t FUsed = 0;
   std::uint64_t FWork = 0;
+  std::uint64_t FWorkBudget = kWorkBudget;
 };
 
 struct TAt {

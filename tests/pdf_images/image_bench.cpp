@@ -18,6 +18,7 @@
 #include "pdf/images/ccitt_decoder.h"
 #include "pdf/images/image_decoder.h"
 #include "pdf/images/jbig2_decoder.h"
+#include "pdf/images/jbig2_regions.h"
 #include "pdf/reader/object.h"
 #include "pdf/reader/structure.h"
 
@@ -282,6 +283,93 @@ void BM_Jbig2MmrAgainstJbig2dec(benchmark::State& state) {
   Report(state, ours, theirs, startUp, "jbig2dec");
 }
 BENCHMARK(BM_Jbig2MmrAgainstJbig2dec)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Small JBIG2 streams that ask for far more work than they hold, each ended
+// by the image's work budget, beside the share of that budget that the 600 dpi
+// page takes: the time each takes until it ends, and how much of the budget
+// the page needs.
+TBytes RegionInfo(std::uint32_t width, std::uint32_t height) {
+  TBytes data;
+  for (std::uint32_t v : {width, height, 0u, 0u}) PutBig32(data, v);
+  data.push_back(0);
+  return data;
+}
+
+TBytes PageInfo(std::uint32_t width, std::uint32_t height) {
+  TBytes info;
+  for (std::uint32_t v : {width, height, 0u, 0u}) PutBig32(info, v);
+  info.insert(info.end(), {0, 0, 0});
+  TBytes out;
+  Segment(out, 0, 48, 1, info);
+  return out;
+}
+
+// A generic region of no columns and 2^31 - 1 rows.
+TBytes EmptyRegionOfManyRows() {
+  TBytes out = PageInfo(8, 8);
+  TBytes region = RegionInfo(0, 0x7FFFFFFF);
+  region.insert(region.end(), {0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0xFF, 0xAC});
+  Segment(out, 1, 38, 1, region);
+  return out;
+}
+
+// 2000 x 2000 halftone cells at the origin, each a 64 x 64 pattern.
+TBytes ManyHalftoneCells() {
+  TBytes out = PageInfo(64, 64);
+  Segment(out, 1, 16, 1, {0x00, 64, 64, 0, 0, 0, 1});
+  TBytes halftone = RegionInfo(64, 64);
+  halftone.push_back(0x00);
+  for (std::uint32_t v : {2000u, 2000u, 0u, 0u}) PutBig32(halftone, v);
+  halftone.insert(halftone.end(), {0, 0, 0, 0});
+  TBytes segment;
+  Segment(segment, 2, 22, 1, halftone);
+  segment[5] = 1 << 5;  // one referred-to segment, number 1
+  segment.insert(segment.begin() + 6, 1);
+  out.insert(out.end(), segment.begin(), segment.end());
+  return out;
+}
+
+// One 64 x 64 symbol placed 140,000 times (tests/data/pdf_images/jbig2).
+const TBytes kManyInstances = {
+    0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
+    0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x21, 0x00, 0x00, 0x03, 0xFF, 0xFD, 0xFF, 0x02, 0xFE, 0xFE, 0xFE, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x1C, 0x14, 0x4C, 0xB3, 0xEB, 0x90, 0x0E, 0x71, 0x1F, 0xFF, 0x7F, 0x64, 0x6F,
+    0xFF, 0xAC, 0x00, 0x00, 0x00, 0x02, 0x06, 0x20, 0x01, 0x01, 0x00, 0x00, 0x00, 0x33, 0x00, 0x00, 0x00, 0x40,
+    0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x02, 0x22,
+    0xE0, 0xA9, 0x23, 0x3A, 0x95, 0x3F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,
+    0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xEE, 0x2E, 0xCF, 0xFF, 0xAC,
+};
+
+void BM_Jbig2WorkBudget(benchmark::State& state) {
+  const TScan* scan = Scan();
+  if (!scan) return state.SkipWithError("tiffcp did not make the Group 4 file");
+  struct TCase {
+    const char* Name;
+    TBytes Data;
+  };
+  const TCase cases[] = {{"empty_region_ms", EmptyRegionOfManyRows()},
+                         {"halftone_cells_ms", ManyHalftoneCells()},
+                         {"text_instances_ms", kManyInstances}};
+  double seconds[3] = {0, 0, 0};
+  double pageShare = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      pdf::images::TPDFJBIG2Decoder decoder;
+      if (decoder.Decode(cases[i].Data) || decoder.Error() != "JBIG2 image needs too much work")
+        return state.SkipWithError("the work budget did not end a stream");
+      seconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    pdf::images::TPDFJBIG2Decoder page;
+    if (!page.Decode(scan->jbig2)) return state.SkipWithError("our decoder gave no page");
+    pageShare = static_cast<double>(page.WorkDone()) / static_cast<double>(pdf::images::jbig2::kWorkBudget);
+  }
+  for (int i = 0; i < 3; ++i)
+    state.counters[cases[i].Name] = 1000 * seconds[i] / static_cast<double>(state.iterations());
+  state.counters["page_budget_share"] = pageShare;
+}
+BENCHMARK(BM_Jbig2WorkBudget)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 class TNullSink : public pdf::images::TImageSink {
  public:

@@ -217,7 +217,8 @@ TEST(JBIG2Decoder, HandBuiltStreamsOfEverySegmentKind) {
 }
 
 // Small streams that ask for far more work than they hold end on the image's
-// work budget: not on their memory, and not after seconds.
+// work budget, not on their memory; a small budget keeps the test quick (the
+// image benchmark times them under the whole one).
 TEST(JBIG2Decoder, WorkBudgetEndsWhatTheBitmapsDoNotBound) {
   auto region = [](std::uint32_t width, std::uint32_t height) {
     TBytes data;
@@ -250,6 +251,7 @@ TEST(JBIG2Decoder, WorkBudgetEndsWhatTheBitmapsDoNotBound) {
        }) {
     SCOPED_TRACE(c.Name);
     TPDFJBIG2Decoder decoder;
+    decoder.SetWorkBudget(std::uint64_t{1} << 22);
     EXPECT_FALSE(decoder.Decode(c.Data));
     EXPECT_EQ(decoder.Error(), "JBIG2 image needs too much work");
   }

@@ -735,14 +735,14 @@ def short_data_stream():
 
 
 def many_instances_stream():
-    """One 64 x 64 symbol placed 80,000 times by a text region: a few
-    kilobytes that ask for 330 million pixels of composition."""
+    """One 64 x 64 symbol placed 140,000 times by a text region: some two
+    hundred bytes that ask for 580 million pixels of composition."""
     symbol = [[1] * 64 for _ in range(64)]
     mq, ints, gstats = MQ(), IntStats(), Stats()
     symbols_arith(mq, ints, gstats, [(64, [symbol])], 0, NOMINAL_AT[0], 0)
     export_all(mq, ints, 1)
     out = page_info(64, 64) + segment(1, 0, u16(0) + at_bytes(NOMINAL_AT[0]) + u32(1) + u32(1) + mq.flush())
-    count = 80000
+    count = 140000
     mq, ints = MQ(), IntStats()
     encode_int(mq, ints.dt, 0)
     encode_int(mq, ints.dt, 0)
