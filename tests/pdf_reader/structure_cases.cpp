@@ -25,8 +25,8 @@ struct TWriter {
     Out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
   }
   void Stream(int number, const std::string& entries, const std::string& data) {
-    Object(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                       "\nendstream");
+    Object(number,
+           "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
   }
   // A classic section of the free head and one subsection per number.
   // Returns its offset.
@@ -44,7 +44,7 @@ struct TWriter {
                   const std::string& trailer, long shift = 0) {
     std::map<int, std::string> rows;
     auto row = [](int type, long second, int third) {
-      return std::string{static_cast<char>(type),        static_cast<char>(second >> 24),
+      return std::string{static_cast<char>(type),         static_cast<char>(second >> 24),
                          static_cast<char>(second >> 16), static_cast<char>(second >> 8),
                          static_cast<char>(second),       static_cast<char>(third >> 8),
                          static_cast<char>(third)};
@@ -65,7 +65,9 @@ const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>";
 
-std::string Content(const std::string& text) { return "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"; }
+std::string Content(const std::string& text) {
+  return "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream";
+}
 
 // An object stream (5) holding the catalog (1) and the page tree (2); the
 // page (3), its content (4) and the stream's own section (6) stand outside.
