@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "include/Pagewick.h"
+#include "pdf/paint/gdiplus_binding.h"
 #include "pdf_viewer/frm_main.h"
 #include "platform/export_guard.h"
 #include "platform/thread_state.h"
@@ -22,8 +23,14 @@ extern "C" int __stdcall ViewPDF(const char* fileName, int dpi, const char* capt
   return platform::Guarded(1, [&] {
     if (frmMain) return 1;  // called again from inside the viewer's own message loop
     frmMain = std::make_unique<pdf_viewer::TfrmMain>(Instance);
+    // GDI+ goes when the call ends, once every painter and picture of the
+    // viewer has gone: freeing it while the loader lock is held, as the
+    // library unloads, is not safe.
     struct TRelease {
-      ~TRelease() { frmMain.reset(); }
+      ~TRelease() {
+        frmMain.reset();
+        pdf::paint::gdiplus::FreeGdiPlusBinding();
+      }
     } release;
     return frmMain->View(fileName, dpi, caption);
   });

@@ -89,7 +89,7 @@ struct TDecodeTarget {
   int Components = 0;
   int Width = 0, Height = 0;
   bool HeaderOnly = false;
-  bool Grayscale = false, Progressive = false;
+  bool Grayscale = false, Progressive = false, AdobeMarker = false;
   TDecodeOptions Options{};
   // The palette of quantised output: one row per output colour component.
   JSAMPARRAY Colormap = nullptr;
@@ -147,6 +147,7 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
   target.Height = static_cast<int>(info.image_height);
   target.Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   target.Progressive = jpeg_has_multiple_scans(&info);
+  target.AdobeMarker = info.saw_Adobe_marker != FALSE;
   const bool cmykData = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   if (cmykData)
     info.out_color_space = JCS_CMYK;
@@ -329,7 +330,41 @@ void TPDFJPEGImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
     FData->Height = target.Height;
     FData->Grayscale = target.Grayscale;
     FData->Progressive = target.Progressive;
+    FData->AdobeMarker = target.AdobeMarker;
   }
+}
+
+void TPDFJPEGImage::ReadData(base::TByteReader& in) {
+  const std::uint32_t length = in.U32LE();
+  LoadFromBytes(in.CopyBytes(length));
+}
+
+void TPDFJPEGImage::WriteData(std::vector<std::uint8_t>& out) const {
+  const std::vector<std::uint8_t> bytes = SaveToBytes();
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(length >> shift));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void TPDFJPEGImage::Assign(const TPDFJPEGImage& source) {
+  if (&source == this) return;
+  FData = source.FData;
+  FBitmap = source.FBitmap;
+  FSource = source.FSource;
+  FInverted = source.FInverted;
+  FScaledSize.reset();
+}
+
+void TPDFJPEGImage::Draw(TPDFGenericCanvas& canvas, double left, double top, double right, double bottom) const {
+  const TPixelImage& picture = Bitmap();
+  if (picture.Width() <= 0 || picture.Height() <= 0) return;
+  const TEncodedGraphic decoded(EncodeBmp24(picture.View()));
+  canvas.DrawGraphic(decoded, left, top, right, top, left, bottom);
+}
+
+bool TPDFJPEGImage::Equals(const TPDFJPEGImage& other) const {
+  if (FData == other.FData) return true;
+  return !FData->Bytes.empty() && FData->Bytes == other.FData->Bytes;
 }
 
 void TPDFJPEGImage::AssignBitmap(const TPixelView& bitmap) {
@@ -380,7 +415,7 @@ void TPDFJPEGImage::Decode() const {
       for (int x = 0; x < image.Width(); ++x) {
         double v[4];
         for (int i = 0; i < 4; ++i) v[i] = FInverted ? 1 - in[4 * x + i] / 255.0 : in[4 * x + i] / 255.0;
-        TColor c = FManager->RGBToColor(FManager->CMYKToRGB({v[0], v[1], v[2], v[3]}));
+        TColor c = Manager().RGBToColor(Manager().CMYKToRGB({v[0], v[1], v[2], v[3]}));
         out[3 * x] = static_cast<std::uint8_t>(BlueOf(c));
         out[3 * x + 1] = static_cast<std::uint8_t>(GreenOf(c));
         out[3 * x + 2] = static_cast<std::uint8_t>(RedOf(c));

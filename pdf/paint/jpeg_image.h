@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "pdf/paint/color_manager.h"
+#include "pdf/paint/generic_canvas.h"
 #include "pdf/paint/graphic.h"
 #include "pdf/paint/pixel_image.h"
 
@@ -19,6 +21,8 @@ struct TJPEGData {
   int Height = 0;
   bool Grayscale = false;
   bool Progressive = false;
+  // An Adobe (APP14) marker: its writers store CMYK samples inverted.
+  bool AdobeMarker = false;
 };
 
 // JPEG data decoded with libjpeg into a 24-bit picture on first use, or a
@@ -43,6 +47,19 @@ class TPDFJPEGImage : public TGraphic {
   static TPixelFormat DefaultPixelFormat();
 
   void LoadFromBytes(std::vector<std::uint8_t> bytes);
+  // The form a picture takes inside a stored document: a four-byte length
+  // (least significant byte first), then the JPEG data. ReadData throws
+  // base::EOutOfData when the bytes are short.
+  void ReadData(base::TByteReader& in);
+  void WriteData(std::vector<std::uint8_t>& out) const;
+  // Shares the other image's data and takes its decoded picture.
+  void Assign(const TPDFJPEGImage& source);
+  // The decoded picture.
+  void AssignTo(TPixelImage& bitmap) const { bitmap = Bitmap(); }
+  // Stretches the decoded picture into the rectangle (device pixels).
+  void Draw(TPDFGenericCanvas& canvas, double left, double top, double right, double bottom) const;
+  // The same shared data, or the same JPEG bytes.
+  bool Equals(const TPDFJPEGImage& other) const;
   // Encodes the picture (quality and density below) on the next save.
   void AssignBitmap(const TPixelView& bitmap);
   // The JPEG data: the loaded bytes, or the assigned picture encoded.
@@ -56,6 +73,7 @@ class TPDFJPEGImage : public TGraphic {
   bool Empty() const;
   bool Progressive() const { return FData && FData->Progressive; }
   bool Grayscale() const { return FData && FData->Grayscale; }
+  bool HasAdobeMarker() const { return FData && FData->AdobeMarker; }
 
   // Inverted CMYK reading (every sample v counts as 255 − v); decodes anew once.
   void SetInverted();
@@ -104,8 +122,12 @@ class TPDFJPEGImage : public TGraphic {
   mutable std::optional<TPixelImage> FSource;  // picture to encode
   mutable int FDecodeCount = 0;
   bool FInverted = false;
+  const TPDFColorManager& Manager() const { return FManager ? *FManager : FOwnManager; }
+
   TPDFSimpleColorManager FOwnManager;
-  const TPDFColorManager* FManager = &FOwnManager;
+  // Somebody else's manager, or nullptr for the own one: a copy then uses
+  // its own manager, never the source's.
+  const TPDFColorManager* FManager = nullptr;
 };
 
 }  // namespace pdf::paint

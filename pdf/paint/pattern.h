@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "pdf/paint/matrix.h"
@@ -29,6 +30,10 @@ class TPDFPattern {
   bool HasShadingBox = false;
   double XStep = 0, YStep = 0;
   double CellScale = 1.0;
+  // PaintType 2: the cell gives only shapes, painted in one colour that
+  // comes with each use; a pattern with CellColor set is one such use.
+  bool Uncoloured = false;
+  std::optional<std::uint32_t> CellColor;
   std::vector<std::uint8_t> CellImage;  // encoded (PNG or BMP) cell
   const void* Dictionary = nullptr;     // the dictionary it was loaded from: the cache key
 

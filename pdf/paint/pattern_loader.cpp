@@ -28,6 +28,7 @@ void LoadTiling(TPDFPattern& pattern, const TPDFDictionary& d) {
   for (int i = 0; i < 4; ++i) pattern.BBox[i] = box[i];
   pattern.XStep = ReadNumber(d, "XStep", box[2] - box[0]);
   pattern.YStep = ReadNumber(d, "YStep", box[3] - box[1]);
+  pattern.Uncoloured = d.GetInteger("PaintType", 1) == 2;
 }
 
 // How the function's outputs become a ramp colour.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include "pdf/reader/cipher_facility.h"
 #include "pdf/reader/number_text.h"
@@ -21,6 +22,18 @@ constexpr std::size_t kObjCheckWindow = 16;
 std::size_t ObjCheckWindow(int objectNumber, int generation) {
   std::size_t header = std::to_string(objectNumber).size() + std::to_string(generation).size() + 6;
   return std::max(kObjCheckWindow, header + 1);
+}
+
+// The object number that an entry's text starts with, read as an object is
+// loaded: past anything but digits, within `window` bytes.
+std::optional<std::int64_t> HeaderNumberAt(std::string_view file, std::size_t offset, std::size_t window) {
+  std::string_view text = file.substr(offset, window);
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] < '0' || text[at] > '9')) ++at;
+  std::size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == at || end - at > 10) return std::nullopt;
+  return std::stoll(std::string(text.substr(at, end - at)));
 }
 
 bool IsVersionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
@@ -64,6 +77,7 @@ void TPDFDocument::ClearTable() {
   FSections.clear();
   FHighestSeen = 0;
   FHaveTrailer = false;
+  FStreamsUnindexed = false;
 }
 
 void TPDFDocument::Reset() {
@@ -98,6 +112,7 @@ TPDFDocument::TLoadResult TPDFDocument::LoadDocument(std::string fileBytes, std:
         if (encrypt->Kind() == TPDFKind::Dictionary || encrypt->Kind() == TPDFKind::IndRef) {
           FEncryption.EmptyPasswordWorks = TryPassword(u"");
           if (!TryPassword(password)) result = kNoPassword;
+          if (result == kLoaded && FStreamsUnindexed) IndexObjectStreams();
         }
       }
     }
@@ -209,6 +224,9 @@ bool TPDFDocument::BuildObjectTable() {
     std::size_t from = static_cast<std::size_t>(entry.Offset > 0 ? entry.Offset - 1 : 0);
     std::size_t window = ObjCheckWindow(entry.ObjectNumber, entry.Generation);
     if (std::string_view(FFile).substr(from, window).find("obj") == std::string_view::npos) return false;
+    // A table that names other objects than the file holds there (an old
+    // table left inside an update, one numbered from 1) is not used.
+    if (HeaderNumberAt(FFile, static_cast<std::size_t>(entry.Offset), window) != entry.ObjectNumber) return false;
     anyPlaced = true;
   }
   if (!anyPlaced) return false;
@@ -265,20 +283,61 @@ void TPDFDocument::Rebuild() {
   }
   FRebuilt = true;
   BuildObjectTable();
+  // An encrypted file's object streams can be read only once its key is known.
+  if (FHaveTrailer && FTrailer->GetValue("Encrypt"))
+    FStreamsUnindexed = true;
+  else
+    IndexObjectStreams();
   if (!FHaveTrailer || !As<TPDFDictionary>(FTrailer->GetValue("Root", true))) RecoverTrailer();
+}
+
+void TPDFDocument::IndexObjectStreams() {
+  FStreamsUnindexed = false;
+  std::vector<TPDFIndObj*> containers;
+  for (const auto& object : FObjects) {
+    if (object->Compressed || GetIndObj(object->ObjectNumber) != object.get()) continue;
+    std::string_view text = std::string_view(FFile).substr(static_cast<std::size_t>(object->Offset),
+                                                           static_cast<std::size_t>(object->Length));
+    if (text.find("/ObjStm") != std::string_view::npos) containers.push_back(object.get());
+  }
+  for (TPDFIndObj* container : containers) {
+    auto* stream = As<TPDFStream>(container->GetObject());
+    if (!stream || stream->Dictionary().GetTypeName() != "ObjStm") continue;
+    const TPDFObjectStream* holder = ObjectStreamHolder(*stream);
+    if (!holder->Index) continue;
+    const std::int64_t count = std::min<std::int64_t>(holder->Count, holder->Index->GetCount() / 2);
+    for (std::int64_t k = 0; k < count; ++k) {
+      auto* number = As<TPDFNumeric>(holder->Index->GetItem(static_cast<int>(2 * k)));
+      if (!number) continue;
+      const std::int64_t value = number->GetRoundedValue();
+      // An object also written at the top level keeps that copy.
+      if (value < 0 || value > std::numeric_limits<int>::max() || GetIndObj(static_cast<int>(value))) continue;
+      auto object = std::make_unique<TPDFIndObj>(*this, static_cast<int>(value), 0);
+      object->Compressed = true;
+      object->StreamNumber = container->ObjectNumber;
+      object->StreamIndex = static_cast<int>(k);
+      FIndex.emplace(object->ObjectNumber, object.get());
+      FObjects.push_back(std::move(object));
+    }
+  }
 }
 
 void TPDFDocument::RecoverTrailer() {
   // A damaged file without a usable trailer: the last catalog in the file
   // serves as the root, as a reader would expect.
+  // A catalog at the top level is preferred to one in an object stream.
   TPDFIndObj* catalog = nullptr;
   for (const auto& object : FObjects) {
-    if (object->Compressed) continue;
-    std::string_view text = std::string_view(FFile).substr(static_cast<std::size_t>(object->Offset),
-                                                           static_cast<std::size_t>(object->Length));
+    std::string compressed = object->Compressed ? CompressedObjectText(*object) : std::string();
+    std::string_view text = object->Compressed
+                                ? std::string_view(compressed)
+                                : std::string_view(FFile).substr(static_cast<std::size_t>(object->Offset),
+                                                                 static_cast<std::size_t>(object->Length));
     if (text.find("/Catalog") == std::string_view::npos) continue;
     auto* dictionary = As<TPDFDictionary>(object->GetObject());
-    if (dictionary && dictionary->GetTypeName() == "Catalog" && (!catalog || catalog->Offset < object->Offset))
+    if (dictionary && dictionary->GetTypeName() == "Catalog" &&
+        (!catalog || (catalog->Compressed && !object->Compressed) ||
+         (catalog->Compressed == object->Compressed && catalog->Offset < object->Offset)))
       catalog = object.get();
   }
   if (!catalog) return;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,8 @@ class TPDFDocument {
   void ReadCrossReference();
   bool BuildObjectTable();
   void Rebuild();
+  // Gives a rebuilt table the objects of every object stream it holds.
+  void IndexObjectStreams();
   void RecoverTrailer();
   void DetectLinearization();
   void ClearTable();
@@ -176,6 +179,8 @@ class TPDFDocument {
   std::vector<std::int64_t> FSections;
   std::int64_t FHighestSeen = 0;
   bool FHaveTrailer = false;
+  // A rebuilt encrypted file's object streams wait for its key.
+  bool FStreamsUnindexed = false;
 
   std::vector<std::unique_ptr<TPDFIndObj>> FObjects;
   std::map<int, TPDFIndObj*> FIndex;

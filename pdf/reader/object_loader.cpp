@@ -32,6 +32,14 @@ void SkipWhiteSpace(std::string_view text, std::size_t& at) {
   while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
 }
 
+void SkipWhiteSpaceAndComments(std::string_view text, std::size_t& at) {
+  SkipWhiteSpace(text, at);
+  while (at < text.size() && text[at] == '%') {
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    SkipWhiteSpace(text, at);
+  }
+}
+
 // The text after "N G obj" when that header names the entry's object;
 // "obj" directly followed by the object's first delimiter also counts.
 std::optional<std::string_view> ObjectBody(std::string_view text, const TPDFIndObj& entry) {
@@ -195,8 +203,7 @@ TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
   std::size_t consumed = 0;
   TPDFObject* object = FStructure->ParseObjectAt(*body, consumed);
   auto* dictionary = As<TPDFDictionary>(object);
-  if (dictionary && !entry.Compressed && body->find("stream") != std::string_view::npos &&
-      body->size() - consumed >= 13)
+  if (dictionary && !entry.Compressed && body->size() - consumed >= 13)
     if (TPDFStream* stream = ReadStreamAfter(*body, consumed, *dictionary)) object = stream;
   object->SetIndirect(entry.ObjectNumber, entry.Generation);
   if (entry.Compressed) entry.Decrypted = true;
@@ -204,10 +211,13 @@ TPDFObject* TPDFDocument::LoadObject(TPDFIndObj& entry) {
 }
 
 // The stream whose dictionary ends at `consumed` in the object's body, or
-// nullptr when its data can't be found.
+// nullptr when its data can't be found. "stream" must follow the dictionary
+// with only white space between: an object's text may run on into older
+// objects that an update replaced, and their streams are not its own.
 TPDFStream* TPDFDocument::ReadStreamAfter(std::string_view body, std::size_t consumed, TPDFDictionary& dictionary) {
-  std::size_t keyword = body.find("stream", consumed);
-  if (keyword == std::string_view::npos) return nullptr;
+  std::size_t keyword = consumed;
+  SkipWhiteSpaceAndComments(body, keyword);
+  if (body.substr(keyword, 6) != "stream") return nullptr;
   const std::optional<std::size_t> start = StreamDataStart(body, keyword + 6);
   if (!start) return nullptr;
   const std::optional<std::int64_t> length = StreamLength(dictionary);

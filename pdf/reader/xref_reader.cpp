@@ -147,6 +147,10 @@ TPDFXRefReader::TOutcome TPDFXRefReader::ReadOneSection(std::int64_t offset, std
     int& Depth;
     ~TLeave() { --Depth; }
   } leave{FDepth};
+  // An offset that points at blanks before its section (a writer's padding)
+  // is moved past them first, so that the probe still reaches the section.
+  const auto size = static_cast<std::int64_t>(FSource.size());
+  while (offset >= 0 && offset < size && IsPDFWhiteSpace(FSource[static_cast<std::size_t>(offset)])) ++offset;
   const std::int64_t start = offset < kProbeBefore ? 0 : offset - kProbeBefore;
   std::string_view probe = ReadBlock(kProbeLength, start);
   std::size_t xref = probe.find("xref");

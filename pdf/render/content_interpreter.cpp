@@ -220,10 +220,12 @@ TPDFMatrix PopMatrix(TOperandStack& operands) {
 
 // SCN and scn in a Pattern space: each selects its own pattern, whose name
 // comes first among the operands.
+// The space reads "Pattern", "|" and the underlying space where one is
+// given, then ":" and the pattern's name.
 void SelectPattern(std::string& space, TOperandStack& operands) {
-  if (space != "Pattern" && space.rfind("Pattern:", 0) != 0) return;
+  if (space.rfind("Pattern", 0) != 0) return;
   std::string_view name = operands.PopText();
-  space = "Pattern:" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
+  space = space.substr(0, space.find(':')) + ":" + std::string(name.empty() || name[0] != '/' ? name : name.substr(1));
 }
 
 // T*, and ' and " before they show: the start of the next line.
@@ -285,6 +287,11 @@ void TPDFRenderer::InterpretContent(TPDFObject* content, TContentKind kind, std:
   }
   c.State.TextMatrix = c.State.TextLineMatrix = paint::kIdentityMatrix;
   c.State.CTM = c.State.PatternBase = FCTM;
+  if (FCellPaint) {
+    c.State.FillColor = *FCellPaint;
+    c.State.FillPattern = nullptr;
+    PaintInFillColour(c);
+  }
   try {
     base::TDepthGuard guard(FNesting, kNestingLimit);
     RunOperators(c);
@@ -378,8 +385,7 @@ void TPDFRenderer::Dispatch(TInterpretation& c, std::string_view token) {
     case TOpGroup::Array:
       return ReadArrayOperands(c);
     case TOpGroup::Glyph:
-      c.UncolouredGlyph = true;  // d1
-      return;
+      return PaintInFillColour(c);  // d1
   }
 }
 

@@ -40,7 +40,7 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
     const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
     double scale = 1.0;
-    RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage);
+    RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage, p.CellColor);
     p.CellScale = scale;
   }
 }
@@ -74,6 +74,8 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool then
   {
     // Tiles drawn inside a tile paint with the texture again.
     base::TDepthGuard tiling(FDirectTileDepth, 1);
+    const std::optional<TColor> outerPaint = FCellPaint;
+    FCellPaint = pattern->CellColor;
     // Whole-number counters: far from the origin a double step of one
     // would not move a double counter.
     const auto columns = static_cast<int>(i1 - i0), rows = static_cast<int>(j1 - j0);
@@ -86,6 +88,7 @@ bool TPDFRenderer::FillWithTilesDirectly(TInterpretation& c, int rule, bool then
         InterpretContent(source->Content, TContentKind::Stream);
         PopGraphicsState(c, false);
       }
+    FCellPaint = outerPaint;
   }
   PopGraphicsState(c, false);
   if (thenStroke) {
@@ -141,7 +144,7 @@ void TPDFRenderer::UseExtensions(const TRenderExtensions& extensions) {
 }
 
 void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0,
-                                     double x0, std::vector<std::uint8_t>& target) {
+                                     double x0, std::vector<std::uint8_t>& target, std::optional<TColor> paint) {
   scale = 1.0;
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
   TPDFRenderer tile;
@@ -151,6 +154,7 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale,
   // A cell that paints with its own pattern ends at the page's one depth limit.
   tile.FNesting = FNesting;
   tile.UseExtensions(FExtensions);
+  tile.FCellPaint = paint;
   double e = Resolution;
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;
   if (w * e / 72 > kMaxCellPixels) e = kMaxCellPixels * 72 / w;

@@ -52,18 +52,22 @@ TPDFObject* TPDFRenderer::GetInheritedValue(TPDFDictionary* dictionary, std::str
 }
 
 bool TPDFRenderer::GetPageBox(std::string_view name, double box[4]) const {
-  TPDFObject* v = GetInheritedValue(Page, name);
-  if (!v && name == "CropBox") v = GetInheritedValue(Page, "MediaBox");
-  if (!v && name != "CropBox" && name != "MediaBox") {
-    v = GetInheritedValue(Page, "CropBox");
-    if (!v) v = GetInheritedValue(Page, "MediaBox");
+  // The box asked for, then the boxes it defaults to.
+  const std::string_view chain[3] = {name, "CropBox", "MediaBox"};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (chain[i] == name || name == "MediaBox")) continue;
+    TPDFObject* v = GetInheritedValue(Page, chain[i]);
+    if (!v) continue;
+    double values[4];
+    if (!paint::ReadExactNumbers(v, values, 4)) return false;
+    if (values[0] > values[2]) std::swap(values[0], values[2]);
+    if (values[1] > values[3]) std::swap(values[1], values[3]);
+    // A box of no area frames nothing: readers take it as absent.
+    if (values[0] == values[2] || values[1] == values[3]) continue;
+    for (int i = 0; i < 4; ++i) box[i] = values[i];
+    return true;
   }
-  double values[4];
-  if (!paint::ReadExactNumbers(v, values, 4)) return false;
-  if (values[0] > values[2]) std::swap(values[0], values[2]);
-  if (values[1] > values[3]) std::swap(values[1], values[3]);
-  for (int i = 0; i < 4; ++i) box[i] = values[i];
-  return true;
+  return false;
 }
 
 void TPDFRenderer::RenderPage() {
@@ -247,7 +251,10 @@ void* TPDFRenderer::SpaceByHandle(std::string_view text, std::string_view prefix
 std::string TPDFRenderer::ResolveColorSpace(TInterpretation& c, std::string_view operand) {
   for (std::string_view device : {"/DeviceRGB", "/DeviceGray", "/DeviceCMYK", "/Pattern"})
     if (operand == device) return std::string(device.substr(1));
-  TPDFObject* value = ResourceEntry(c, "ColorSpace", operand);
+  return SpaceOfObject(ResourceEntry(c, "ColorSpace", operand));
+}
+
+std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
   if (auto* name = As<TPDFName>(value)) {
     const std::string& n = name->GetValue();
     if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK") return n;
@@ -273,7 +280,7 @@ std::string TPDFRenderer::ResolveColorSpace(TInterpretation& c, std::string_view
     return "DeviceRGB";
   }
   if (f == "CalGray") return "DeviceGray";
-  if (f == "Pattern") return "Pattern";
+  if (f == "Pattern") return array->GetCount() >= 2 ? "Pattern|" + SpaceOfObject(array->GetResolvedItem(1)) : "Pattern";
   if (f != "Separation" && f != "Lab" && f != "DeviceN") return "DeviceRGB";
   // Spaces are cached by the object they come from, whatever name the
   // resources give them.
@@ -329,15 +336,52 @@ bool ColorFromOperands(TPDFRenderer& renderer, TOperandStack& operands, const st
   return true;
 }
 
+// A pattern space's parts: "Pattern|underlying:name".
+struct TPatternSpace {
+  std::string_view Underlying, Name;
+};
+std::optional<TPatternSpace> SplitPatternSpace(std::string_view space) {
+  const std::size_t colon = space.find(':');
+  if (!space.starts_with("Pattern") || colon == std::string_view::npos) return std::nullopt;
+  const std::size_t bar = space.find('|');
+  return TPatternSpace{bar < colon ? space.substr(bar + 1, colon - bar - 1) : std::string_view(),
+                       space.substr(colon + 1)};
+}
+
 }  // namespace
+
+void TPDFRenderer::PaintInFillColour(TInterpretation& c) {
+  c.UncolouredGlyph = true;
+  c.State.StrokeColor = c.State.FillColor;
+  c.State.StrokePattern = c.State.FillPattern;
+}
+
+const paint::TPDFPattern* TPDFRenderer::PatternInColour(TInterpretation& c, const paint::TPDFPattern* pattern,
+                                                        std::string_view underlying) {
+  if (!pattern || !pattern->Uncoloured || pattern->CellColor || underlying.empty()) return pattern;
+  auto lookup = [](const TPDFRenderer& r, std::string_view text, std::string_view prefix) {
+    return r.SpaceByHandle(text, prefix);
+  };
+  TColor colour = 0;
+  ColorFromOperands(*this, c.Operands, std::string(underlying), lookup, colour);
+  for (const auto& known : FPatterns)
+    if (known->Dictionary == pattern->Dictionary && known->CellColor == colour) return known.get();
+  auto coloured = std::make_unique<paint::TPDFPattern>(*pattern);
+  coloured->CellColor = colour;
+  coloured->CellImage.clear();
+  for (std::size_t i = 0, n = FTileSources.size(); i < n; ++i)
+    if (FTileSources[i].Pattern == pattern) FTileSources.push_back({coloured.get(), FTileSources[i].Content});
+  FPatterns.push_back(std::move(coloured));
+  return FPatterns.back().get();
+}
 
 void TPDFRenderer::ApplyFillColor(TInterpretation& c) {
   if (c.UncolouredGlyph) return;
   FPainter->SetBlendMode(c.State.BlendMode);
   c.State.FillPattern = nullptr;
   const std::string& space = c.State.FillColorSpace;
-  if (space.rfind("Pattern:", 0) == 0) {
-    c.State.FillPattern = FindPattern(c, std::string_view(space).substr(8));
+  if (auto parts = SplitPatternSpace(space)) {
+    c.State.FillPattern = PatternInColour(c, FindPattern(c, parts->Name), parts->Underlying);
     if (!c.State.FillPattern) c.State.FillColor = 0xFFFFFF;
     return;
   }
@@ -351,8 +395,8 @@ void TPDFRenderer::ApplyStrokeColor(TInterpretation& c) {
   if (c.UncolouredGlyph) return;
   c.State.StrokePattern = nullptr;
   const std::string& space = c.State.StrokeColorSpace;
-  if (space.rfind("Pattern:", 0) == 0) {
-    c.State.StrokePattern = FindPattern(c, std::string_view(space).substr(8));
+  if (auto parts = SplitPatternSpace(space)) {
+    c.State.StrokePattern = PatternInColour(c, FindPattern(c, parts->Name), parts->Underlying);
     return;
   }
   auto lookup = [](const TPDFRenderer& r, std::string_view text, std::string_view prefix) {
@@ -418,7 +462,7 @@ const paint::TPDFPattern* TPDFRenderer::FindPattern(TInterpretation& c, std::str
   if (auto* stream = As<TPDFStream>(object)) dictionary = &stream->Dictionary();
   if (!dictionary) return nullptr;
   for (const auto& pattern : FPatterns)
-    if (pattern->Dictionary == dictionary) return pattern.get();
+    if (pattern->Dictionary == dictionary && !pattern->CellColor) return pattern.get();
   auto pattern = std::make_unique<paint::TPDFPattern>();
   paint::LoadPattern(*pattern, dictionary, FColorManager);
   auto* stream = As<TPDFStream>(object);
@@ -454,7 +498,7 @@ void TPDFRenderer::BeginMarkedContent(TInterpretation& c, std::string_view tag, 
     bool matched = false;
     c.Visible = GroupVisible(*reference, matched) && c.Visible;
   } else if (type == "OCMD") {
-    c.Visible = IsOCMDVisible(*group);
+    c.Visible = IsOCMDVisible(*group) && c.Visible;
   }
 }
 
@@ -470,8 +514,10 @@ void TPDFRenderer::EndMarkedContent(TInterpretation& c) {
 bool TPDFRenderer::IsOCMDVisible(TPDFDictionary& membership) const {
   std::vector<const reader::TPDFIndRef*> groups;
   TPDFObject* ocgs = membership.GetValue("OCGs");
-  if (auto* single = As<reader::TPDFIndRef>(ocgs)) {
-    if (As<TPDFDictionary>(single->Resolve())) groups.push_back(single);
+  // One group, or an array of them (also through a reference).
+  auto* single = As<reader::TPDFIndRef>(ocgs);
+  if (single && As<TPDFDictionary>(single->Resolve())) {
+    groups.push_back(single);
   } else if (auto* array = As<TPDFArray>(Resolve(ocgs))) {
     for (TPDFObject* item : array->Items())
       if (auto* reference = As<reader::TPDFIndRef>(item)) groups.push_back(reference);

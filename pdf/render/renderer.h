@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,9 @@ class TPDFRenderer {
   void PrepareFill(const TPDFGraphicsState& state, int rule);
   // The pattern (or, for sh, the shading) of that resource name; nullptr when none.
   const paint::TPDFPattern* FindPattern(TInterpretation& content, std::string_view name);
+  // From now on colour operators are ignored and everything paints in the
+  // fill colour: a d1 glyph, an uncoloured pattern's cell.
+  static void PaintInFillColour(TInterpretation& content);
   // Renders a tiling pattern's cell for the painter's texture brush, once
   // per pattern and page, when it is first painted with.
   void EnsurePatternCell(const paint::TPDFPattern* pattern);
@@ -168,7 +172,12 @@ class TPDFRenderer {
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
   void RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0, double x0,
-                         std::vector<std::uint8_t>& target);
+                         std::vector<std::uint8_t>& target, std::optional<TColor> paint);
+  std::string SpaceOfObject(reader::TPDFObject* value);
+  // An uncoloured tiling pattern in the colour that the operands give in
+  // `underlying`; any other pattern as it is.
+  const paint::TPDFPattern* PatternInColour(TInterpretation& content, const paint::TPDFPattern* pattern,
+                                            std::string_view underlying);
   bool GroupVisible(const reader::TPDFIndRef& reference, bool& matched) const;
   std::string SpaceHandle(const void* space, std::string_view prefix);
   void* SpaceByHandle(std::string_view text, std::string_view prefix) const;
@@ -206,6 +215,8 @@ class TPDFRenderer {
   };
   std::vector<TTileSource> FTileSources;
   int FDirectTileDepth = 0;
+  // The colour of the uncoloured pattern cell being interpreted.
+  std::optional<TColor> FCellPaint;
 };
 
 }  // namespace pdf::render

@@ -372,6 +372,14 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
   const TAnnotationBox box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
                            std::max(rect[1], rect[3])};
+  // An appearance stream without resources of its own uses the page's.
+  struct TRestore {
+    TPDFRenderer& Renderer;
+    TPDFDictionary* Previous;
+    ~TRestore() { Renderer.DefaultResources = Previous; }
+  } restore{renderer, renderer.DefaultResources};
+  if (!renderer.DefaultResources)
+    renderer.DefaultResources = As<TPDFDictionary>(TPDFRenderer::GetInheritedValue(renderer.Page, "Resources"));
   TInterpretation outer;
   outer.Resources = renderer.DefaultResources;
   if (auto* appearances = As<TPDFDictionary>(ResolveChain(annotation.GetValue("AP")))) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 
 #include "pdf/paint/jpeg_image.h"
 #include "platform/file.h"
+#include "tests/pdf_fonts/null_canvas.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::paint {
@@ -156,6 +158,122 @@ TEST(JpegImage, CmykFollowsTheInvertedFlag) {
   EXPECT_EQ(p[0], 255);
   EXPECT_EQ(p[1], 255);
   EXPECT_EQ(p[2], 255);
+}
+
+// The same CMYK data without its Adobe marker (the APP14 segment).
+std::vector<std::uint8_t> WithoutAdobeMarker(std::vector<std::uint8_t> jpeg) {
+  for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+    const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (jpeg[at + 1] == 0xEE) {
+      jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                 jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+      break;
+    }
+    at += 2 + length;
+  }
+  return jpeg;
+}
+
+TEST(JpegImage, TellsWhetherItsDataCarriesAnAdobeMarker) {
+  const std::vector<std::uint8_t> adobe = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
+  TPDFJPEGImage image;
+  image.LoadFromBytes(adobe);
+  EXPECT_TRUE(image.HasAdobeMarker());
+  image.LoadFromBytes(WithoutAdobeMarker(adobe));
+  EXPECT_FALSE(image.HasAdobeMarker());
+  EXPECT_EQ(image.Width(), 8);  // still a picture
+  image.LoadFromBytes(test_support::ReadTestData("pdf_paint/rgb_baseline.jpg"));
+  EXPECT_FALSE(image.HasAdobeMarker());
+}
+
+// Paints every colour as one fixed colour.
+class TFixedManager : public TPDFSimpleColorManager {
+ public:
+  TPDFRGBValue CMYKToRGB(const TPDFCMYKValue&) const override { return {0, 1, 0}; }
+};
+
+TEST(JpegImage, CopiesUseTheirOwnManagerOrTheOneGiven) {
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
+  auto source = std::make_unique<TPDFJPEGImage>();
+  source->LoadFromBytes(bytes);
+  TPDFJPEGImage copy(*source);
+  source.reset();  // the copy must not reach into the freed source
+  TPDFSimpleColorManager simple;
+  TColor black = simple.RGBToColor(simple.CMYKToRGB({1, 1, 1, 1}));
+  const std::uint8_t* p = copy.Bitmap().Row(0);
+  EXPECT_EQ(static_cast<TColor>(p[2] | p[1] << 8 | p[0] << 16), black);
+
+  TFixedManager green;
+  TPDFJPEGImage given;
+  given.SetColorManager(&green);
+  given.LoadFromBytes(bytes);
+  TPDFJPEGImage copyOfGiven = given;
+  p = copyOfGiven.Bitmap().Row(0);
+  EXPECT_EQ(static_cast<TColor>(p[2] | p[1] << 8 | p[0] << 16), 0x00FF00u);
+}
+
+TEST(JpegImage, StoredDataIsALengthAndTheJpegBytes) {
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/rgb_baseline.jpg");
+  TPDFJPEGImage image;
+  image.LoadFromBytes(bytes);
+  std::vector<std::uint8_t> stored = {0xAA};  // WriteData appends
+  image.WriteData(stored);
+  ASSERT_EQ(stored.size(), 1 + 4 + bytes.size());
+  const std::size_t length = stored[1] | stored[2] << 8 | stored[3] << 16 | static_cast<std::size_t>(stored[4]) << 24;
+  EXPECT_EQ(length, bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), stored.begin() + 5));
+
+  base::TByteReader in(std::span<const std::uint8_t>(stored).subspan(1));
+  TPDFJPEGImage read;
+  read.ReadData(in);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_TRUE(read.Equals(image));
+  EXPECT_EQ(AsRgb(read.Bitmap()), AsRgb(image.Bitmap()));
+  // A length beyond the bytes is damaged data, not a picture.
+  std::vector<std::uint8_t> cut(stored.begin() + 1, stored.end() - 1);
+  base::TByteReader short_in(cut);
+  EXPECT_THROW(read.ReadData(short_in), base::EOutOfData);
+
+  TPDFJPEGImage other;
+  other.LoadFromBytes(test_support::ReadTestData("pdf_paint/gray.jpg"));
+  EXPECT_FALSE(other.Equals(image));
+  TPDFJPEGImage empty, alsoEmpty;
+  EXPECT_FALSE(empty.Equals(alsoEmpty));
+  EXPECT_TRUE(empty.Equals(empty));
+}
+
+// Records the pictures and corners that reach the canvas.
+class TRecordingCanvas : public fonts::TNullCanvas {
+ public:
+  std::vector<std::vector<std::uint8_t>> Pictures;
+  std::vector<double> Corners;
+  void DrawGraphic(const TGraphic& graphic, double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Pictures.push_back(graphic.SaveToBytes());
+    Corners = {x1, y1, x2, y2, x3, y3};
+  }
+};
+
+TEST(JpegImage, AssignedAndDrawnAsItsDecodedPicture) {
+  TPDFJPEGImage image;
+  image.LoadFromBytes(test_support::ReadTestData("pdf_paint/cmyk_full.jpg"));
+  image.SetInverted();
+  TPDFJPEGImage assigned;
+  assigned.Assign(image);
+  EXPECT_TRUE(assigned.Equals(image));
+  EXPECT_EQ(assigned.DecodeCount(), 0);  // the decoded picture came along
+  TPixelImage bitmap;
+  assigned.AssignTo(bitmap);
+  EXPECT_EQ(AsRgb(bitmap), AsRgb(image.Bitmap()));
+  EXPECT_EQ(AsRgb(bitmap)[0], 255);  // inverted: white
+
+  TRecordingCanvas canvas;
+  assigned.Draw(canvas, 10, 20, 110, 70);
+  ASSERT_EQ(canvas.Pictures.size(), 1u);
+  EXPECT_EQ(canvas.Pictures[0], image.SaveAsBitmap());  // the decoded picture, not the JPEG data
+  EXPECT_EQ(canvas.Corners, (std::vector<double>{10, 20, 110, 20, 10, 70}));
+  TPDFJPEGImage empty;
+  empty.Draw(canvas, 0, 0, 1, 1);
+  EXPECT_EQ(canvas.Pictures.size(), 1u);
 }
 
 TEST(JpegImage, DamagedOrEmptyDataDrawsWhatItCan) {

@@ -9,6 +9,7 @@
 #include "pdf/reader/raw_analyser.h"
 #include "platform/code_page.h"
 #include "tests/pdf_reader/pdf_builder.h"
+#include "tests/pdf_reader/structure_cases.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::reader {
@@ -210,6 +211,22 @@ TEST(DamagedFiles, LoadWithTheirPagesAndContent) {
   }
 }
 
+TEST(Structure, UpdatesAndStrayTablesShowTheNewestPage) {
+  for (const testing::TStructureCase& c : testing::StructureCases()) {
+    SCOPED_TRACE(c.Name);
+    TPDFDocument document;
+    EXPECT_EQ(document.LoadDocument(c.File, u""), TPDFDocument::kLoaded);
+    EXPECT_EQ(document.IsRebuilt(), c.Rebuilt);
+    if (document.PageTree().GetTotalPages() != 1) {
+      ADD_FAILURE() << "no page";
+      continue;
+    }
+    EXPECT_EQ(PageContent(document, 1), c.Content);
+    // The catalog stays a dictionary, whatever streams follow its text.
+    EXPECT_EQ(document.Trailer().GetValue("Root", true)->Kind(), TPDFKind::Dictionary);
+  }
+}
+
 TEST(DamagedFiles, StreamLengthsAreMendedFromEndstream) {
   TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
   builder.Objects[10] = "<< /Length 9 >>\nstream\nBT (one) Tj ET\nendstream";
@@ -263,15 +280,16 @@ TEST(DamagedFiles, NumbersInTheFileNeverDriveLoopsOrMemory) {
 TEST(DamagedFiles, ObjectNumbersFarApartCostNoMoreThanTheirEntries) {
   // 32767 one-entry subsections, each 65536 numbers after the last: about
   // 1 MB of table that must not ask for memory by the numbers it names.
+  // Their offset holds object 1, so the table is rebuilt from the file.
   std::string file = TPdfBuilder::WithPages({"BT (one) Tj ET"}).Build();
   std::string spread;
   for (int k = 1; k < 32768; ++k) spread += std::to_string(k * 65536) + " 1\n0000000009 00000 n \n";
   file.insert(file.rfind("trailer"), spread);
   TPDFDocument document;
   ASSERT_EQ(document.LoadDocument(file, u""), TPDFDocument::kLoaded);
-  EXPECT_FALSE(document.IsRebuilt());
+  EXPECT_TRUE(document.IsRebuilt());
   EXPECT_EQ(PageContent(document, 1).substr(0, 14), "BT (one) Tj ET");
-  EXPECT_EQ(document.LookupObject(65536, 0)->Kind(), TPDFKind::Null);
+  EXPECT_EQ(document.LookupObject(65536, 0), nullptr);
 }
 
 TEST(DamagedFiles, TheLargestObjectNumberLeavesRoomForNewObjects) {

@@ -420,7 +420,9 @@ TEST(Renderer, SizesAndRotatesPages) {
       {"/MediaBox [0 0 595 842] /Rotate 45", 72, 595, 842},
       {"/MediaBox [0 0 100 100] /CropBox [-50 -50 300 300]", 72, 100, 100},
       {"/MediaBox [0 0 100 100] /CropBox [200 200 300 300]", 72, 100, 100},  // no overlap: the MediaBox
-      {"/MediaBox [0 0 100 0]", 144, 200, 2},
+      // A box of no area counts as absent: a letter page, or the MediaBox.
+      {"/MediaBox [0 0 100 0]", 72, 612, 792},
+      {"/MediaBox [0 0 100 100] /CropBox [20 20 20 80]", 72, 100, 100},
       {"/MediaBox [10 10 60 40]", 72, 50, 30},
   };
   for (const TCase& c : cases) {

@@ -404,6 +404,14 @@ TEST_F(ViewerWindow, APageTooLargeForMemoryEndsTheLoadAndKeepsThePagesBefore) {
   EXPECT_EQ(Printed.Copies.size(), 2u);  // the page that is there still prints, in its two slices
 }
 
+TEST_F(ViewerWindow, GdiPlusIsFreedWhenTheCallReturns) {
+  View(FView, Invoice(), 0, "", [&] {
+    ASSERT_TRUE(WaitFor(Loaded));
+    EXPECT_NE(GetModuleHandleW(L"gdiplus.dll"), nullptr);
+  });
+  EXPECT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
+}
+
 TEST_F(ViewerWindow, ASecondCallShowsOnlyTheSecondFile) {
   int alone = 0;
   View(FView, Invoice(), 0, "", [&] {

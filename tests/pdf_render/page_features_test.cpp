@@ -1,0 +1,167 @@
+// Small hand-made pages, one for each painting rule that other readers
+// follow, drawn through the library object with the full renderer and
+// checked where the rule shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/paint/color_manager.h"
+#include "pdf/paint/memory_stream.h"
+#include "pdf/render/standard_extensions.h"
+#include "pdf/render/toolkit.h"
+#include "tests/pdf_render/pdf_maker.h"
+#include "tests/support/test_data.h"
+
+namespace pdf::render {
+namespace {
+
+using paint::TColor;
+using testing_support::TOnePage;
+
+constexpr TColor kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+// The page at 72 dpi: one pixel a unit, colours as 0x00BBGGRR.
+struct TPage {
+  int Width = 0, Height = 0;
+  std::vector<TColor> Pixels;
+  TColor At(int x, int y) const { return Pixels[static_cast<std::size_t>(Height - 1 - y) * Width + x]; }
+};
+
+TPage Render(const std::string& file) {
+  TPDFToolkitCore toolkit;
+  toolkit.Extensions = StandardExtensions();
+  EXPECT_EQ(toolkit.OpenStream(file, u""), 1);
+  paint::TMemoryStream stream;
+  EXPECT_EQ(toolkit.RenderPageImage(72, 1, stream), 1);
+  EXPECT_EQ(toolkit.LastRenderError(), "");
+  const std::vector<std::uint8_t>& bmp = stream.Bytes();
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+  };
+  TPage page;
+  if (bmp.size() < 54) return page;
+  page.Width = static_cast<int>(u32(18));
+  page.Height = static_cast<int>(u32(22));
+  const std::size_t stride = (static_cast<std::size_t>(page.Width) * 3 + 3) & ~std::size_t{3};
+  for (int y = page.Height - 1; y >= 0; --y)  // rows bottom-up
+    for (int x = 0; x < page.Width; ++x) {
+      const std::uint8_t* p = &bmp[u32(10) + stride * static_cast<std::size_t>(y) + 3 * x];
+      page.Pixels.push_back(p[2] | p[1] << 8 | p[0] << 16);
+    }
+  return page;
+}
+
+struct TProbe {
+  int X, Y;
+  TColor Expected;
+};
+
+void ExpectProbes(const std::string& file, const std::vector<TProbe>& probes, const std::string& name) {
+  TPage page = Render(file);
+  ASSERT_EQ(page.Width, 100) << name;
+  for (const TProbe& p : probes)
+    EXPECT_EQ(page.At(p.X, p.Y), p.Expected) << name << " at " << p.X << "," << p.Y;
+}
+
+// The same CMYK data (every sample 255) without its Adobe marker.
+std::string WithoutAdobeMarker(std::string jpeg) {
+  for (std::size_t at = 2; at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF;) {
+    const std::size_t length = static_cast<std::uint8_t>(jpeg[at + 2]) << 8 | static_cast<std::uint8_t>(jpeg[at + 3]);
+    if (static_cast<std::uint8_t>(jpeg[at + 1]) == 0xEE) return jpeg.erase(at, 2 + length);
+    at += 2 + length;
+  }
+  return jpeg;
+}
+
+TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
+  const std::string adobe(bytes.begin(), bytes.end());
+  paint::TPDFSimpleColorManager manager;
+  const TColor black = manager.RGBToColor(manager.CMYKToRGB({1, 1, 1, 1}));
+  struct TCase {
+    const char* Name;
+    std::string Data, Decode;
+    TColor Expected;
+  } cases[] = {
+      {"Adobe marker: inverted samples, no ink", adobe, "", kWhite},
+      {"no marker: plain samples, full ink", WithoutAdobeMarker(adobe), "", black},
+      {"Adobe marker and a reversed /Decode", adobe, "/Decode [1 0 1 0 1 0 1 0]", black},
+      {"no marker and a reversed /Decode", WithoutAdobeMarker(adobe), "/Decode [1 0 1 0 1 0 1 0]", kWhite},
+  };
+  for (const TCase& c : cases) {
+    TOnePage page;
+    int image = page.AddStream("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
+                               "/ColorSpace /DeviceCMYK /Filter /DCTDecode " +
+                                   c.Decode + " >>",
+                               c.Data);
+    page.Resources = "<< /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
+    // A red page below the image, which covers its left half.
+    page.Content = "1 0 0 rg 0 0 100 100 re f q 50 0 0 100 0 0 cm /Im Do Q";
+    ExpectProbes(page.Build(), {{25, 50, c.Expected}, {75, 50, kRed}}, c.Name);
+  }
+}
+
+// An uncoloured tiling pattern whose cell fills itself; its own colour
+// operators don't count.
+int UncolouredPattern(TOnePage& page, int step) {
+  const std::string s = std::to_string(step);
+  return page.AddStream("<< /Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 " + s + " " + s +
+                            "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
+                        "1 0 0 rg 0 0 0 RG 0 0 " + s + " " + s + " re f");
+}
+
+TEST(PageFeatures, UncolouredPatternsPaintInTheColourGivenWithThem) {
+  // A wide cell is drawn tile by tile, a fine one as a texture.
+  for (int step : {50, 4}) {
+    TOnePage page;
+    int pattern = UncolouredPattern(page, step);
+    page.Resources = "<< /Pattern << /P " + std::to_string(pattern) +
+                     " 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>";
+    page.Content = "/CS cs 0 1 0 /P scn 0 0 50 100 re f 0 0 1 /P scn 50 0 50 100 re f";
+    ExpectProbes(page.Build(), {{25, 51, kGreen}, {75, 51, kBlue}}, "step " + std::to_string(step));
+  }
+}
+
+TEST(PageFeatures, StrokesOfAnUncolouredGlyphTakeTheFillColour) {
+  TOnePage page;
+  int glyph = page.AddStream("<< >>", "1000 0 0 0 1000 1000 d1 0 1 0 RG 200 w 0 500 m 1000 500 l S");
+  int font = page.Add(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a " +
+      std::to_string(glyph) +
+      " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+      "/Widths [1000] /Resources << >> >>");
+  page.Resources = "<< /Font << /F " + std::to_string(font) + " 0 R >> >>";
+  page.Content = "1 0 0 rg 0 0 1 RG BT /F 100 Tf 0 0 Td (a) Tj ET";
+  ExpectProbes(page.Build(), {{50, 50, kRed}, {50, 80, kWhite}}, "d1 glyph");
+}
+
+TEST(PageFeatures, MembershipThroughAReferencedArrayFollowsItsGroups) {
+  for (bool on : {true, false}) {
+    TOnePage page;
+    int group = page.Add("<< /Type /OCG /Name (Layer) >>");
+    const std::string g = std::to_string(group) + " 0 R";
+    int groups = page.Add("[" + g + "]");
+    int membership = page.Add("<< /Type /OCMD /OCGs " + std::to_string(groups) + " 0 R >>");
+    page.CatalogEntries = "/OCProperties << /OCGs [" + g + "] /D << " + (on ? "" : "/OFF [" + g + "]") + " >> >>";
+    page.Resources = "<< /Properties << /M " + std::to_string(membership) + " 0 R >> >>";
+    page.Content = "/OC /M BDC 1 0 0 rg 0 0 100 100 re f EMC";
+    ExpectProbes(page.Build(), {{50, 50, on ? kRed : kWhite}}, on ? "group on" : "group off");
+  }
+}
+
+TEST(PageFeatures, AnAppearanceWithoutResourcesUsesThePages) {
+  TOnePage page;
+  int form = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 1 rg 0 0 10 10 re f");
+  int appearance = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "/Blue Do");
+  int annotation =
+      page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " + std::to_string(appearance) +
+               " 0 R >> >>");
+  page.Resources = "<< /XObject << /Blue " + std::to_string(form) + " 0 R >> >>";
+  page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
+  ExpectProbes(page.Build(), {{40, 40, kBlue}, {80, 80, kWhite}}, "appearance");
+}
+
+}  // namespace
+}  // namespace pdf::render
