@@ -344,18 +344,6 @@ TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
   Provider().ReleaseCryptoContext(signing);
 }
 
-class TSigningCrypto : public TDLPublicKeyCrypto {
- public:
-  using TDLPublicKeyCrypto::TDLPublicKeyCrypto;
-  TBytes SignDetached(const TBytes& data) {
-    FOutput.clear();
-    SignInit(true);
-    SignUpdate(data);
-    SignFinal();
-    return Output();
-  }
-};
-
 // The front end's signing step, checked by its own verification.
 TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
   const TBytes message = ReadTestData("token/message.txt");
