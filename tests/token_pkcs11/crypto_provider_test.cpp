@@ -280,7 +280,17 @@ TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
 
 TEST_F(TokenProvider, WithoutASessionItSaysSo) {
   TPKCS11CryptoProvider provider;
-  EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "Driver not found");
+  // Without a module it supports nothing, and a manager that holds it asks
+  // on to the next provider.
+  EXPECT_FALSE(provider.IsAlgorithmSupported(alg::RSA, 0));
+  EXPECT_FALSE(provider.IsOperationSupported(op::Decrypt, alg::RSA, 0, nullptr, nullptr));
+  {
+    crypto::TCustomCryptoProviderManager manager;
+    manager.RegisterCryptoProvider(provider);
+    manager.RegisterCryptoProvider(*crypto::DefaultCryptoProviderManager().GetDefaultCryptoProvider());
+    EXPECT_NE(&manager.GetSuitableProviderForAlgorithm(alg::SHA256, 0), &provider);
+    EXPECT_NE(&manager.GetSuitableProviderForAlgorithm(alg::RSA, 0), &provider);
+  }
   const std::string path = ModulePath();
   provider.SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(path.begin(), path.end()));
   EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "PKCS#11 session not found");

@@ -134,9 +134,13 @@ std::unique_ptr<TKeyMaterial> TPublicKeyMaterial::Clone() const { Unsupported();
 
 void TPublicKeyMaterial::AssignCryptoKey(TCustomCryptoKey* key) {
   if (!key) throw EPublicKeyCryptoError("Invalid key material");
+  // The copy first: the key given may be the one held, and a clone that
+  // fails must leave the held key in place.
+  TCustomCryptoProvider* provider = key->GetCryptoProvider();
+  TCustomCryptoKey* copy = provider->CloneKey(key);
   if (FProvider && FKey) ReleaseHeldKey();
-  FKey = key->GetCryptoProvider()->CloneKey(key);
-  FProvider = key->GetCryptoProvider();
+  FKey = copy;
+  FProvider = provider;
 }
 
 void TPublicKeyMaterial::Save(std::ostream& stream) {
@@ -179,6 +183,18 @@ void TPublicKeyMaterial::LoadPublicFromStream(std::istream& stream, std::int64_t
 
 void TPublicKeyMaterial::LoadSecretFromStream(std::istream& stream, std::int64_t count) {
   LoadSecret(ReadStream(stream, count));
+}
+
+void TPublicKeyMaterial::PrepareForEncryption(bool multiUse) {
+  if (IsBusy()) throw EPublicKeyCryptoError("Async operation pending");
+  if (!FKey) throw EPublicKeyCryptoError("Invalid key material");
+  FKey->PrepareForEncryption(multiUse);
+}
+
+void TPublicKeyMaterial::PrepareForSigning(bool multiUse) {
+  if (IsBusy()) throw EPublicKeyCryptoError("Async operation pending");
+  if (!FKey) throw EPublicKeyCryptoError("Invalid key material");
+  FKey->PrepareForSigning(multiUse);
 }
 
 void TPublicKeyMaterial::Clear() {
