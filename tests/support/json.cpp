@@ -59,14 +59,25 @@ class TParser {
       if (FAt >= FText.size()) Fail("unterminated escape");
       const char e = FText[FAt++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           if (FAt + 4 > FText.size()) Fail("short escape");
-          const unsigned code = static_cast<unsigned>(std::strtoul(std::string(FText.substr(FAt, 4)).c_str(), nullptr, 16));
+          const unsigned code =
+              static_cast<unsigned>(std::strtoul(std::string(FText.substr(FAt, 4)).c_str(), nullptr, 16));
           FAt += 4;
           // UTF-8 of the code unit; the vector files use escapes only in comments.
           if (code < 0x80) {
@@ -81,7 +92,8 @@ class TParser {
           }
           break;
         }
-        default: out += e;
+        default:
+          out += e;
       }
     }
   }
@@ -120,7 +132,8 @@ class TParser {
       value.Kind = TJson::TKind::Null;
     } else {
       const std::size_t start = FAt;
-      while (FAt < FText.size() && std::string_view("+-.eE0123456789").find(FText[FAt]) != std::string_view::npos) ++FAt;
+      while (FAt < FText.size() && std::string_view("+-.eE0123456789").find(FText[FAt]) != std::string_view::npos)
+        ++FAt;
       if (FAt == start) Fail("unexpected character");
       value.Kind = TJson::TKind::Number;
       value.Number = std::strtod(std::string(FText.substr(start, FAt - start)).c_str(), nullptr);

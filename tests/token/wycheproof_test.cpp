@@ -46,16 +46,15 @@ struct TTally {
   int Valid = 0, Invalid = 0, Acceptable = 0;
 };
 
-TTally RunFile(const std::string& file,
-               const std::function<TOutcome(const TJson& group, const TJson& test)>& run,
+TTally RunFile(const std::string& file, const std::function<TOutcome(const TJson& group, const TJson& test)>& run,
                const std::function<TBytes(const TJson& test)>& expected) {
   const TJson document = ReadJsonTestData("wycheproof/" + file);
   TTally tally;
   for (const TJson& group : document["testGroups"].Items)
     for (const TJson& test : group["tests"].Items) {
       const std::string result = test["result"].Text;
-      SCOPED_TRACE(file + " case " + std::to_string(test["tcId"].Integer()) + " (" + result + "): " +
-                   test["comment"].Text);
+      SCOPED_TRACE(file + " case " + std::to_string(test["tcId"].Integer()) + " (" + result +
+                   "): " + test["comment"].Text);
       TOutcome outcome;
       try {
         outcome = run(group, test);
@@ -208,14 +207,12 @@ TEST(Wycheproof, DsaSignatures) {
         TPropertyList props;
         AddProp(props, prop::InputIsHashProp, BooleanValue(true));
         const TBytes digest = test::Provider().Hash(alg::SHA256, nullptr, test["msg"].Bytes(), nullptr);
-        if (test::Provider().VerifyDetached(alg::DSA, key.Get(), digest, test["sig"].Bytes(), &props) ==
-            verdict::Valid)
+        if (test::Provider().VerifyDetached(alg::DSA, key.Get(), digest, test["sig"].Bytes(), &props) == verdict::Valid)
           return Verified();
         return std::nullopt;
       },
       [](const TJson&) { return Verified(); });
 }
-
 
 // The private scalar as PKCS#8 on P-256: SEQUENCE { 0, { ecPublicKey,
 // prime256v1 }, OCTET STRING { SEQUENCE { 1, OCTET STRING d } } }.
@@ -326,8 +323,7 @@ void RunAead(const std::string& file, std::int32_t mode, std::int32_t (*code)(st
         sealed.insert(sealed.end(), tag.begin(), tag.end());
         TBytes out(sealed.size() + 16);
         std::int32_t size = static_cast<std::int32_t>(out.size());
-        crypto.Decrypt(test["aad"].Bytes(), sealed.data(), static_cast<std::int32_t>(sealed.size()), out.data(),
-                       size);
+        crypto.Decrypt(test["aad"].Bytes(), sealed.data(), static_cast<std::int32_t>(sealed.size()), out.data(), size);
         if (size < 0) return std::nullopt;
         out.resize(static_cast<std::size_t>(size));
         return out;

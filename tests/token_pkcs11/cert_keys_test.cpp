@@ -274,6 +274,24 @@ TEST(TokenCertificateKeys, TheWrittenECKeySignsForTheCertificate) {
   EXPECT_EQ(signature, test_support::ReadTestData("token_pkcs11/ec_signed_text.sig"));
 }
 
+// Certificates that name their RSA key by X.500's or TeleTrusT's OID get
+// their key on the token like rsaEncryption ones.
+TEST(TokenCertificateKeys, OtherRsaKeyNamesAreLinkedToo) {
+  for (const char* file : {"rsa_x500_cert.pem", "rsa_teletrust_cert.pem"}) {
+    SCOPED_TRACE(file);
+    TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData(std::string("token_pkcs11/") + file).string()}});
+    TPKCS11CertStorage storage;
+    OpenLoggedIn(storage);
+    ASSERT_EQ(storage.GetCount(), 1);
+    pki::TX509Certificate& certificate = storage.GetCertificate(0);
+    EXPECT_TRUE(certificate.IsRsaKey());
+    EXPECT_TRUE(certificate.PrivateKeyExists());
+    EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+    ASSERT_TRUE(certificate.KeyMaterial());
+    EXPECT_EQ(certificate.KeyMaterial()->GetBits(), 2048);
+  }
+}
+
 // A token whose own pair is an EC one: the certificate fetched from it
 // reports its private key, and the key signs on the token. The stand-in's
 // nonces are deterministic, so the signature is the one openssl verified

@@ -22,7 +22,9 @@ TBytes Hash(std::int32_t algorithm, std::span<const std::uint8_t> data) {
   return hash->Final();
 }
 
-std::size_t HashLength(std::int32_t algorithm) { return static_cast<std::size_t>(CreateHash(algorithm)->DigestBits() / 8); }
+std::size_t HashLength(std::int32_t algorithm) {
+  return static_cast<std::size_t>(CreateHash(algorithm)->DigestBits() / 8);
+}
 
 // Equality of two equally long byte strings, in time that depends only on
 // their length.
