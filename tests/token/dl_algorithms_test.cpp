@@ -365,6 +365,20 @@ TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
   }
 }
 
+// A public-key context's key size is its key's, whatever the size of what
+// the operation gives (a DER signature, an ElGamal pair).
+TEST(BuiltInProvider, PublicKeyContextsGiveTheirKeysSize) {
+  TKey ec(alg::EC), elgamal(alg::ElGamal);
+  ec->ImportSecret(ReadTestData("token/ec-p256-pkcs8.der"), nullptr);
+  elgamal->ImportPublic(ReadTestData("token/elgamal1024-public.der"), nullptr);
+  TCustomCryptoContext* signing = Provider().SignInit(alg::ECDSA, ec.Get(), true, nullptr, {});
+  EXPECT_EQ(signing->GetKeySize(), 256);
+  Provider().ReleaseCryptoContext(signing);
+  TCustomCryptoContext* sealing = Provider().EncryptInit(alg::ElGamal, 0, elgamal.Get(), nullptr, {});
+  EXPECT_EQ(sealing->GetKeySize(), 1024);
+  Provider().ReleaseCryptoContext(sealing);
+}
+
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {
   for (std::int32_t code : {alg::RSA, alg::DSA, alg::ElGamal, alg::GOST3410_94, alg::EC, alg::ECDSA, alg::DH, alg::ECDH,
                             alg::GOST3410_2001})

@@ -307,6 +307,12 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
       {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><D>Bw==</D><DP>AQ==</DP></RSAKeyValue>",
        "Invalid secret key"},
       {"<RSAKeyValue><Modulus>AA==</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>", "Invalid public key"},
+      // CRT values without D are a private key without its exponent, not a
+      // public key.
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><DP>AQ==</DP></RSAKeyValue>",
+       "Invalid secret key"},
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><InverseQ>AQ==</InverseQ></RSAKeyValue>",
+       "Invalid secret key"},
   };
   for (const auto& b : bad) {
     publicOnly.LoadFromXML(publicXml);

@@ -393,14 +393,18 @@ void TRSAKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier& identifier) {
 void TRSAKeyMaterial::LoadFromXML(std::string_view text) {
   Clear();
   const TRSAPrivateValues values = ParseRSAKeyXML(text);
+  // Any private value makes it a private key, which without D is no key:
+  // it is never taken for the public key alone.
+  const bool secret = !values.D.empty() || !values.P.empty() || !values.Q.empty() || !values.DP.empty() ||
+                      !values.DQ.empty() || !values.QInv.empty();
   try {
-    if (values.D.empty())
+    if (!secret)
       FKey->ImportPublic(EncodeRSAPublicKey(values.N, values.E, false), nullptr);
     else
       FKey->ImportSecret(EncodeRSAPrivateKey(values), nullptr);
   } catch (const EBaseError&) {
     Clear();
-    throw EPublicKeyCryptoError(values.D.empty() ? "Invalid public key" : "Invalid secret key");
+    throw EPublicKeyCryptoError(secret ? "Invalid secret key" : "Invalid public key");
   }
 }
 
