@@ -344,18 +344,6 @@ TEST(Gost2001KeyTransport, UnwrapsWhatOpenSslWrapped) {
   Provider().ReleaseCryptoContext(signing);
 }
 
-class TSigningCrypto : public TDLPublicKeyCrypto {
- public:
-  using TDLPublicKeyCrypto::TDLPublicKeyCrypto;
-  TBytes SignDetached(const TBytes& data) {
-    FOutput.clear();
-    SignInit(true);
-    SignUpdate(data);
-    SignFinal();
-    return Output();
-  }
-};
-
 // The front end's signing step, checked by its own verification.
 TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
   const TBytes message = ReadTestData("token/message.txt");
@@ -375,6 +363,20 @@ TEST(DLPublicKeyCrypto, SignsWhatItVerifies) {
     EXPECT_EQ(crypto.Verify(message, TBytes(signature.begin(), signature.end() - 1)), verdict::InvalidSignature)
         << c.Name;
   }
+}
+
+// A public-key context's key size is its key's, whatever the size of what
+// the operation gives (a DER signature, an ElGamal pair).
+TEST(BuiltInProvider, PublicKeyContextsGiveTheirKeysSize) {
+  TKey ec(alg::EC), elgamal(alg::ElGamal);
+  ec->ImportSecret(ReadTestData("token/ec-p256-pkcs8.der"), nullptr);
+  elgamal->ImportPublic(ReadTestData("token/elgamal1024-public.der"), nullptr);
+  TCustomCryptoContext* signing = Provider().SignInit(alg::ECDSA, ec.Get(), true, nullptr, {});
+  EXPECT_EQ(signing->GetKeySize(), 256);
+  Provider().ReleaseCryptoContext(signing);
+  TCustomCryptoContext* sealing = Provider().EncryptInit(alg::ElGamal, 0, elgamal.Get(), nullptr, {});
+  EXPECT_EQ(sealing->GetKeySize(), 1024);
+  Provider().ReleaseCryptoContext(sealing);
 }
 
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -88,6 +89,31 @@ TEST(DLKeyMaterial, GeneratesInTheBackgroundAndReportsTheOutcome) {
   material.SetCurve(asn1::OidFromText("1.3.132.0.34"));
   material.Generate(0);
   EXPECT_EQ(material.GetBits(), 384);
+}
+
+// While a background generation runs, the key is not prepared for an
+// operation; once it is done the key itself answers.
+TEST(DLKeyMaterial, PreparingWaitsForTheBackgroundGeneration) {
+  TDLKeyMaterial material(alg::EC);
+  std::string encryption, signing;
+  auto text = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  // The completion event runs on the worker while the material is busy.
+  material.OnBackgroundWorkDone = [&](TDLKeyMaterial& done, bool) {
+    encryption = text([&] { done.PrepareForEncryption(false); });
+    signing = text([&] { done.PrepareForSigning(true); });
+  };
+  ASSERT_TRUE(material.GenerateInBackground(256));
+  while (!material.IsBackgroundWorkDone() || material.IsBusy()) std::this_thread::yield();
+  EXPECT_EQ(encryption, "Async operation pending");
+  EXPECT_EQ(signing, "Async operation pending");
+  EXPECT_EQ(text([&] { material.PrepareForSigning(false); }), "Unsupported operation");
 }
 
 // A DSA key takes the size of q it is asked for (FIPS 186-4's pairs).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "token/crypto/builtin_provider.h"
+#include "token/crypto/dl_public_key_crypto.h"
 
 namespace token::crypto::test {
 
@@ -52,5 +53,18 @@ inline TBytes Agree(std::int32_t algorithm, TCustomCryptoKey* key, const TBytes&
   out.resize(static_cast<std::size_t>(size));
   return out;
 }
+
+// The front end's signing steps, run as a host's own code would.
+class TSigningCrypto : public TDLPublicKeyCrypto {
+ public:
+  using TDLPublicKeyCrypto::TDLPublicKeyCrypto;
+  TBytes SignDetached(const TBytes& data) {
+    FOutput.clear();
+    SignInit(true);
+    SignUpdate(data);
+    SignFinal();
+    return Output();
+  }
+};
 
 }  // namespace token::crypto::test

@@ -11,6 +11,7 @@
 #include "token/asn1/algorithm_identifier.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/builtin_provider.h"
+#include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/public_key_crypto.h"
 
@@ -185,6 +186,38 @@ TEST(Rsa, FrontEndSignsAndEncrypts) {
   EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey());
 }
 
+// OAEP and PSS whose MGF1 hash is not the message hash, as openssl made
+// them; our own signature of that kind verifies, and a changed message not.
+TEST(Rsa, MaskHashesNeedNotBeTheMessageHash) {
+  auto secret = SecretKey("token/rsa2048-pkcs8.der");
+  TRSAPublicKeyCrypto oaep(asn1::oid::RsaesOaep, nullptr, nullptr);
+  oaep.SetKeyMaterial(secret.get());
+  asn1::TRSAOAEPAlgorithmIdentifier parameters;
+  parameters.DigestAlgorithm = alg::SHA256;
+  parameters.MaskDigestAlgorithm = alg::SHA1;
+  oaep.LoadAlgorithmParameters(parameters);
+  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-mgf1sha1.bin")), ContentKey());
+
+  const TBytes message = ReadTestData("token/message.txt");
+  TRSAKeyMaterial publicKey;
+  publicKey.LoadPublic(ReadTestData("token/rsa2048-spki.der"));
+  TSteps<TRSAPublicKeyCrypto> pss(asn1::oid::RsassaPss, nullptr, nullptr);
+  pss.SetHashAlgorithm(alg::SHA256);
+  pss.SetMGFHashAlgorithm(alg::SHA1);
+  pss.SetSaltSize(32);
+  pss.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(pss.Verify(message, ReadTestData("token/message-rsa2048-pss-sha256-mgf1sha1.sig")), verdict::Valid);
+  pss.SetKeyMaterial(secret.get());
+  const TBytes signature = pss.SignDetached(message);
+  pss.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(pss.Verify(message, signature), verdict::Valid);
+  TBytes changed = message;
+  changed[0] ^= 1;
+  EXPECT_EQ(pss.Verify(changed, signature), verdict::InvalidSignature);
+  pss.SetMGFHashAlgorithm(alg::SHA256);
+  EXPECT_EQ(pss.Verify(message, signature), verdict::InvalidSignature);
+}
+
 TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   auto material = SecretKey("token/rsa2048-pkcs8.der");
   TRSAKeyMaterial copy;
@@ -194,6 +227,13 @@ TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   EXPECT_TRUE(copy.Equals(*material, true));
   TSymmetricKeyMaterial symmetric;
   EXPECT_THROW(copy.Assign(symmetric), EPublicKeyCryptoError);
+  // Its own key given back keeps it (the copy is taken before the held
+  // key goes); no key at all leaves the held one.
+  copy.AssignCryptoKey(copy.FKey);
+  EXPECT_TRUE(copy.GetIsSecret());
+  EXPECT_TRUE(copy.Equals(*material, false));
+  EXPECT_THROW(copy.AssignCryptoKey(nullptr), EPublicKeyCryptoError);
+  EXPECT_TRUE(copy.GetIsSecret());
   copy.SetPKCS11KeyHandle(0x00012345);
   EXPECT_EQ(Hex(copy.FKey->GetKeyProp(prop::PKCS11KeyHandleProp, {})), "00012345");
   // A DER public key loads as raw PKCS#1 when asked to.
@@ -267,6 +307,12 @@ TEST(Rsa, XmlKeysDeriveWhatIsMissing) {
       {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><D>Bw==</D><DP>AQ==</DP></RSAKeyValue>",
        "Invalid secret key"},
       {"<RSAKeyValue><Modulus>AA==</Modulus><Exponent>AQAB</Exponent></RSAKeyValue>", "Invalid public key"},
+      // CRT values without D are a private key without its exponent, not a
+      // public key.
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><DP>AQ==</DP></RSAKeyValue>",
+       "Invalid secret key"},
+      {"<RSAKeyValue><Modulus>wQ==</Modulus><Exponent>AQAB</Exponent><InverseQ>AQ==</InverseQ></RSAKeyValue>",
+       "Invalid secret key"},
   };
   for (const auto& b : bad) {
     publicOnly.LoadFromXML(publicXml);

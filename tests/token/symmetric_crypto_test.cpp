@@ -208,6 +208,58 @@ TEST(SymmetricCrypto, SetDefaultsForgetsEarlierSettings) {
   EXPECT_NO_THROW(gost.InitializeEncryption());
 }
 
+// GOST 28147-89 pads in CBC and ECB as the other block ciphers do: the
+// padding set before the context exists is the one it runs with.
+TEST(SymmetricCrypto, GostPadsInCbcAndEcb) {
+  TSymmetricKeyMaterial key;
+  key.SetKey(TBytes(32, 7));
+  key.SetIV(TBytes(8, 1));
+  const TBytes plain{1, 2, 3, 4, 5};
+  for (std::int32_t mode : {TSymmetricCrypto::ModeCBC, TSymmetricCrypto::ModeECB}) {
+    SCOPED_TRACE(mode);
+    TGOST28147SymmetricCrypto gost(mode);
+    gost.SetKeyMaterial(&key);
+    gost.SetPadding(1);
+    std::int32_t size = 16;
+    TBytes sealed(16);
+    gost.Encrypt(plain.data(), 5, sealed.data(), size);
+    ASSERT_EQ(size, 8);
+    TBytes opened(16);
+    size = 16;
+    gost.Decrypt(sealed.data(), 8, opened.data(), size);
+    ASSERT_EQ(size, 5);
+    EXPECT_EQ(TBytes(opened.begin(), opened.begin() + 5), plain);
+  }
+}
+
+// A padded final step with too little room keeps its pending bytes for the
+// retry.
+TEST(SymmetricCrypto, AFinalStepThatIsRefusedLosesNothing) {
+  TSymmetricKeyMaterial key;
+  key.SetKey(TBytes(16, 1));
+  key.SetIV(TBytes(16, 2));
+  TSymmetricCrypto crypto(alg::AES128, TSymmetricCrypto::ModeCBC);
+  crypto.SetKeyMaterial(&key);
+  crypto.InitializeEncryption();
+  const TBytes plain(20, 'p');
+  TBytes sealed(32);
+  std::int32_t size = 32;
+  crypto.EncryptUpdate(plain.data(), 20, sealed.data(), size);
+  ASSERT_EQ(size, 16);
+  std::int32_t room = 8;
+  EXPECT_THROW(crypto.FinalizeEncryption(sealed.data() + 16, room), EBaseError);
+  room = 16;
+  crypto.FinalizeEncryption(sealed.data() + 16, room);
+  ASSERT_EQ(room, 16);
+  TSymmetricCrypto reader(alg::AES128, TSymmetricCrypto::ModeCBC);
+  reader.SetKeyMaterial(&key);
+  TBytes opened(32);
+  size = 32;
+  reader.Decrypt(sealed.data(), 32, opened.data(), size);
+  ASSERT_EQ(size, 20);
+  EXPECT_EQ(TBytes(opened.begin(), opened.begin() + 20), plain);
+}
+
 TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   TSymmetricCryptoFactory factory;
   EXPECT_NE(dynamic_cast<TRC4SymmetricCrypto*>(factory.CreateInstance(asn1::oid::Rc4, 0).get()), nullptr);
@@ -216,6 +268,7 @@ TEST(SymmetricCrypto, FactoryAndKeyBlobs) {
   EXPECT_THROW(factory.CreateInstance(asn1::OidFromText("1.2.3.4"), 2), ECryptoProviderManagerError);
   try {
     DefaultCryptoProviderManager().GetSuitableProviderByOID(asn1::OidFromText("1.2.3.4"), Unhex("0500"), 2);
+    ADD_FAILURE() << "an unknown OID found a provider";
   } catch (const ECryptoProviderManagerError& error) {
     EXPECT_STREQ(error.what(),
                  "Unsupported cryptographic operation. Operation: 0, Algorithm: 1.2.3.4, Params: 0500, Mode: 2.");

@@ -109,6 +109,11 @@ TEST(TagTree, ElementCutShortKeepsWhatWasReadAndIsMarked) {
   ASSERT_EQ(root.GetCount(), 1);
   EXPECT_TRUE(root.GetField(0)->Incomplete);
   EXPECT_EQ(root.GetConstrained(0)->GetCount(), 1);
+  EXPECT_FALSE(root.IsComplete());
+  // Cleared, the same root reads a whole element as whole.
+  root.Clear();
+  EXPECT_TRUE(root.LoadFromBuffer(Unhex("3003020105")));
+  EXPECT_TRUE(root.IsComplete());
   // A fault inside a nested element leaves the outer load successful but
   // the tree incomplete.
   TASN1ConstrainedTag nested;

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "crypto/sha256.h"
 #include "tests/support/test_data.h"
+#include "tests/token/dl_test_support.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/tag_tree.h"
+#include "token/asn1/oid.h"
+#include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/public_key_crypto.h"
 #include "token/pkcs11/cert_storage.h"
 
@@ -267,6 +272,75 @@ TEST(TokenCertificateKeys, TheWrittenECKeySignsForTheCertificate) {
             CKR_OK);
   signature.resize(length);
   EXPECT_EQ(signature, test_support::ReadTestData("token_pkcs11/ec_signed_text.sig"));
+}
+
+// Certificates that name their RSA key by X.500's or TeleTrusT's OID get
+// their key on the token like rsaEncryption ones.
+TEST(TokenCertificateKeys, OtherRsaKeyNamesAreLinkedToo) {
+  for (const char* file : {"rsa_x500_cert.pem", "rsa_teletrust_cert.pem"}) {
+    SCOPED_TRACE(file);
+    TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData(std::string("token_pkcs11/") + file).string()}});
+    TPKCS11CertStorage storage;
+    OpenLoggedIn(storage);
+    ASSERT_EQ(storage.GetCount(), 1);
+    pki::TX509Certificate& certificate = storage.GetCertificate(0);
+    EXPECT_TRUE(certificate.IsRsaKey());
+    EXPECT_TRUE(certificate.PrivateKeyExists());
+    EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+    ASSERT_TRUE(certificate.KeyMaterial());
+    EXPECT_EQ(certificate.KeyMaterial()->GetBits(), 2048);
+  }
+}
+
+// A token whose own pair is an EC one: the certificate fetched from it
+// reports its private key, and the key signs on the token. The stand-in's
+// nonces are deterministic, so the signature is the one openssl verified
+// (and, natively, openssl verifies it again here).
+TEST(TokenCertificateKeys, ATokensECCertificateSignsWithItsKey) {
+  TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/ec_cert.pem").string()},
+                           {"HARROWKEY_KEY", test_support::TestData("token_pkcs11/ec_key.pem").string()}});
+  TPKCS11CertStorage storage;
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  TPKCS11SessionInfo& session = storage.OpenSession(0, false);
+  ASSERT_EQ(storage.GetCount(), 1);
+  EXPECT_FALSE(storage.GetCertificate(0).PrivateKeyExists());  // the private key is a private object
+  session.Login(CKU_USER, "12345678");
+  pki::TX509Certificate& certificate = storage.GetCertificate(0);
+  EXPECT_EQ(certificate.Der(), test_support::ReadTestData("token_pkcs11/ec_cert.der"));
+  ASSERT_TRUE(certificate.PrivateKeyExists());
+  ASSERT_TRUE(certificate.KeyMaterial() && certificate.KeyMaterial()->FKey);
+  EXPECT_EQ(certificate.KeyMaterial()->FKey->GetAlgorithm(), asn1::alg::EC);
+  EXPECT_EQ(certificate.KeyMaterial()->FKey->GetBits(), 256);
+  EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+
+  crypto::test::TSigningCrypto crypto(asn1::OidFromText("1.2.840.10045.4.3.2"), nullptr, nullptr);
+  crypto.SetKeyMaterial(certificate.KeyMaterial().get());
+  const TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  const TBytes signature = crypto.SignDetached(text);
+  const TBytes raw = test_support::ReadTestData("token_pkcs11/ec_signed_text.sig");
+  EXPECT_EQ(signature,
+            crypto::EncodeSignaturePair(TBytes(raw.begin(), raw.begin() + 32), TBytes(raw.begin() + 32, raw.end())));
+  const std::vector<std::string> calls = settings.TracedCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "C_Sign"), calls.end());
+#ifndef _WIN32
+  test_support::TTempFolder folder;
+  {
+    std::ofstream out(folder / "signature.der", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(signature.size()));
+  }
+  const std::string data = test_support::TestData("token_pkcs11").string();
+  const std::string key = (folder / "public.pem").string(), sig = (folder / "signature.der").string();
+  const std::string extract = "openssl x509 -inform DER -in '" + data + "/ec_cert.der' -pubkey -noout > '" + key + "'";
+  ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+  auto verify = [&](const std::string& file) {
+    const std::string command =
+        "openssl dgst -sha256 -verify '" + key + "' -signature '" + sig + "' '" + file + "' > /dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  EXPECT_EQ(verify(data + "/signed_text.txt"), 0);
+  EXPECT_NE(verify(data + "/ec_cert.pem"), 0);
+#endif
 }
 
 }  // namespace

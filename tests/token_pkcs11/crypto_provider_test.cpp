@@ -19,6 +19,7 @@
 #include "token/pkcs11/ec_curves.h"
 #include "token/pkcs11/module_list.h"
 #include "token/pkcs11/token_properties.h"
+#include "tests/token_pki/test_decryptor.h"
 #include "token/pki/message_decryptor.h"
 
 namespace token::pkcs11 {
@@ -123,9 +124,9 @@ TEST_F(TokenProvider, TheRsaFrontEndUnwrapsThroughTheKeysProvider) {
 // token unwrap the key straight into a content key: still one C_Decrypt.
 TEST_F(TokenProvider, TheDecryptorsSecondPathUnwrapsOnTheToken) {
   Open();
-  pki::TMessageDecryptor decryptor;
+  pki::test::TTestDecryptor decryptor;
   decryptor.CertStorage = &Storage;
-  decryptor.UnwrapKey = [](const pki::TX509Certificate&, const pki::TPKCS7Recipient&) { return std::nullopt; };
+  decryptor.Unwrap = [](const pki::TX509Certificate&, const pki::TPKCS7Recipient&) { return std::nullopt; };
   const crypto::TBytes message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   crypto::TBytes plain(message.size());
   std::size_t size = plain.size();
@@ -280,7 +281,17 @@ TEST_F(TokenProvider, ASlotWithoutTheMechanismIsRefusedUnlessAllIsReported) {
 
 TEST_F(TokenProvider, WithoutASessionItSaysSo) {
   TPKCS11CryptoProvider provider;
-  EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "Driver not found");
+  // Without a module it supports nothing, and a manager that holds it asks
+  // on to the next provider.
+  EXPECT_FALSE(provider.IsAlgorithmSupported(alg::RSA, 0));
+  EXPECT_FALSE(provider.IsOperationSupported(op::Decrypt, alg::RSA, 0, nullptr, nullptr));
+  {
+    crypto::TCustomCryptoProviderManager manager;
+    manager.RegisterCryptoProvider(provider);
+    manager.RegisterCryptoProvider(*crypto::DefaultCryptoProviderManager().GetDefaultCryptoProvider());
+    EXPECT_NE(&manager.GetSuitableProviderForAlgorithm(alg::SHA256, 0), &provider);
+    EXPECT_NE(&manager.GetSuitableProviderForAlgorithm(alg::RSA, 0), &provider);
+  }
   const std::string path = ModulePath();
   provider.SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(path.begin(), path.end()));
   EXPECT_EQ(Message([&] { provider.IsAlgorithmSupported(alg::RSA, 0); }), "PKCS#11 session not found");

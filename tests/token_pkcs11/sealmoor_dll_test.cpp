@@ -50,6 +50,18 @@ TEST_F(SealmoorDll, GivesTheCertificateAndItsGbkCommonName) {
   EXPECT_STREQ(subject, "\xB2\xE2\xCA\xD4");
 }
 
+// A token whose pair is an EC one still has a certificate with a key.
+TEST_F(SealmoorDll, GivesAnECCertificateThatHasItsKey) {
+  TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/ec_cert.pem").string()},
+                           {"HARROWKEY_KEY", test_support::TestData("token_pkcs11/ec_key.pem").string()}});
+  char* cert = nullptr;
+  char* subject = nullptr;
+  char* serial = nullptr;
+  ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
+  EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData("token_pkcs11/ec_cert.der")));
+  EXPECT_STREQ(subject, "EC token test");
+}
+
 TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
   TTokenSettings settings;
   for (const char* name : {"sealed_des.der", "sealed_des3.der", "sealed_aes128.der", "sealed_aes256.der",

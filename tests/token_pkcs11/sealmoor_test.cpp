@@ -182,7 +182,8 @@ TEST_F(SealmoorExports, TheDebugLogAppendsFourLinesWithoutSecrets) {
   TTokenSettings settings;
   test_support::TTempFolder folder;
   std::string log = (folder / "debug.log").string();
-  { std::ofstream(log, std::ios::binary) << "earlier line\r\n"; }
+  // The last line someone left has no line end: ours start on lines of their own.
+  { std::ofstream(log, std::ios::binary) << "earlier line\r\nunended"; }
   EXPECT_EQ(SetDebug(5, log.c_str()), 1);
   std::string sealed = SealedHex("sealed_aes128.der");
   ASSERT_EQ(Decrypt("12345678", "  " + sealed), 1);
@@ -193,8 +194,9 @@ TEST_F(SealmoorExports, TheDebugLogAppendsFourLinesWithoutSecrets) {
   std::ifstream in(log, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string mask(TDebugLog::kMask);
-  EXPECT_EQ(text, "earlier line\r\nPassword=" + mask + "\r\nInputStr=" + sealed + "\r\nResult=1\r\nOutputStr=" + mask +
-                      "\r\nPassword=" + mask + "\r\nInputStr=FF\r\nResult=-7\r\nOutputStr=\r\n");
+  EXPECT_EQ(text, "earlier line\r\nunended\r\nPassword=" + mask + "\r\nInputStr=" + sealed +
+                      "\r\nResult=1\r\nOutputStr=" + mask + "\r\nPassword=" + mask +
+                      "\r\nInputStr=FF\r\nResult=-7\r\nOutputStr=\r\n");
   EXPECT_EQ(text.find("12345678"), std::string::npos);
   EXPECT_EQ(text.find(Hex(test_support::ReadTestData("token_pki/plain.txt")).substr(0, 32)), std::string::npos);
 

@@ -6,6 +6,7 @@
 #include "tests/token_pkcs11/harrowkey_fixture.h"
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module_list.h"
+#include "token/pkcs11/secret_text.h"
 #include "token/pkcs11/session.h"
 #include "token/pkcs11/slot.h"
 
@@ -34,6 +35,19 @@ std::string ErrorOf(const std::function<void()>& action, std::int64_t* code = nu
     return error.what();
   }
   return "";
+}
+
+// A PIN's copy is overwritten where it lies, not only let go: the buffer
+// the text had holds zeros afterwards.
+TEST(SecretText, IsOverwrittenInPlace) {
+  for (std::string pin : {std::string("1234"), std::string(64, '7')}) {
+    const char* buffer = pin.data();
+    const std::size_t size = pin.size();
+    WipeText(pin);
+    EXPECT_TRUE(pin.empty());
+    EXPECT_EQ(pin.data(), buffer);
+    EXPECT_EQ(std::string(buffer, size), std::string(size, '\0'));
+  }
 }
 
 TEST(Slots, AnAbsentTokenStaysListedAndAFailingOneRaises) {

@@ -10,6 +10,8 @@
 #include "tests/support/test_data.h"
 #include "tests/token_pkcs11/harrowkey_fixture.h"
 #include "token/pkcs11/cert_storage.h"
+#include "token/pkcs11/crypto_provider.h"
+#include "token/pkcs11/token_properties.h"
 #include "token/pkcs11/module_list.h"
 
 namespace token::pkcs11 {
@@ -70,6 +72,30 @@ TEST(TokenStorage, TwoStoragesOpenAndCloseApart) {
   EXPECT_EQ(ModuleList().Count(), 1);
   second.Close();
   EXPECT_EQ(ModuleList().Count(), 0);
+}
+
+// Two storages may share a provider of the caller's own: closing one leaves
+// the provider its module for the other, and the last one takes it back.
+TEST(TokenStorage, ASharedProviderKeepsItsModuleWhileAStorageUsesIt) {
+  TTokenSettings settings;
+  std::unique_ptr<crypto::TCustomCryptoProvider> shared = TPKCS11CryptoProvider::Instance().Clone();
+  auto path = [&] {
+    const crypto::TBytes value = shared->GetProviderProp(tokenprop::PKCS11DllPathProp, {});
+    return std::string(value.begin(), value.end());
+  };
+  TPKCS11CertStorage first, second;
+  for (TPKCS11CertStorage* storage : {&first, &second}) {
+    storage->CryptoProvider = shared.get();
+    storage->SetDLLName(ModulePath());
+    storage->Open();
+  }
+  first.Close();
+  EXPECT_EQ(path(), ModulePath());
+  TPKCS11SessionInfo& session = second.OpenSession(0, true);
+  session.Login(CKU_USER, "12345678");
+  EXPECT_TRUE(second.GetCertificate(0).PrivateKeyExists());
+  second.Close();
+  EXPECT_EQ(path(), "");
 }
 
 TEST(TokenStorage, WithoutAModuleNameItDoesNotOpen) {

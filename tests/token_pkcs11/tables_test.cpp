@@ -121,7 +121,7 @@ TEST(MechanismTable, ChoosesByAlgorithmModePaddingAndOperation) {
       {0x7401, 0, 0, 4, 0x01},    // signing takes the first signing row
       {0x7005, 2, 1, 2, 0x1085},  // AES-CBC with padding
       {0x7005, 2, 0, 1, 0x1082},  // AES-CBC
-      {0x7005, 5, 1, 1, 0x1081},  // ECB ignores the padding
+      {0x7005, 1, 1, 1, 0x1081},  // ECB (the provider's mode 1) ignores the padding
       {0x7005, 0, 0, 1, 0x1082},  // mode 0 takes CBC
       {0x7003, 0, 1, 2, 0x136},   // 3DES-CBC-PAD
       {0x7005, 0, 0, 8, 0x1080},  // AES key generation

@@ -138,6 +138,7 @@ TEST_F(TokenKeys, RefuseWhatTheyCannotDo) {
       {[&] { rsa.ExportPublic(room, size, nullptr); }, "Buffer is too small"},
       {[&] { rsa.MakePersistent(); }, "Object is already persistent"},
       {[&] { empty.MakePersistent(); }, "Key material has not been initialized"},
+      {[&] { Provider->SignInit(alg::RSA, nullptr, true, nullptr, {}); }, "Unsupported operation"},
   };
   for (const auto& [action, text] : cases) EXPECT_EQ(Message(action), text);
   // Public values and ID stay over a reset; handles and session go.
@@ -215,6 +216,33 @@ TEST_F(TokenKeys, ImportAnEcPrivateKeyAsOpenSslWritesIt) {
   other.ImportSecret(bare, &named);
   EXPECT_EQ(other.GetBits(), 256);
   EXPECT_EQ(Attribute(other.PublicHandle(), CKA_EC_POINT), Joined({0x04, 0x41}, point));
+}
+
+// Deleting a key takes its objects off the token once: a key that made its
+// object destroys it itself, and a key bound to an object of the token has
+// that object destroyed for it.
+TEST_F(TokenKeys, DeleteKeyDestroysEachObjectOnce) {
+  harrowkey_test::TTokenSettings settings;
+  Open(false);
+  Provider->TokenOptions().ReportAllAlgorithmsSupported = true;
+  Provider->TokenOptions().UseSymmetricAlgorithms = true;
+  crypto::TCustomCryptoKey* made = &NewKey(alg::GenericSecret);
+  made->SetValue(TBytes(16, 0x11));
+  const CK_OBJECT_HANDLE own = static_cast<TPKCS11CryptoKey*>(made)->PrivateHandle();
+  ASSERT_TRUE(static_cast<TPKCS11CryptoKey*>(made)->OwnsObject());
+  EXPECT_EQ(Message([&] { Provider->DeleteKey(made); }), "");
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(Session->FindObjectByHandle(own), nullptr);
+
+  TPKCS11CryptoKey& other = NewKey(alg::ECDSA);
+  other.ImportSecret(test_support::ReadTestData("token_pkcs11/ec_key.der"), nullptr);
+  const CK_OBJECT_HANDLE object = other.PrivateHandle();
+  crypto::TCustomCryptoKey* bound = &NewKey(alg::ECDSA);
+  bound->SetKeyProp(prop::PKCS11KeyHandleProp, HandleValue(object));
+  ASSERT_FALSE(static_cast<TPKCS11CryptoKey*>(bound)->OwnsObject());
+  EXPECT_EQ(Message([&] { Provider->DeleteKey(bound); }), "");
+  EXPECT_EQ(Session->FindObjectByHandle(object), nullptr);
+  EXPECT_EQ(testing_support::Count(settings.TracedCalls(), "C_DestroyObject"), 2);
 }
 
 // A Diffie-Hellman secret becomes a private key and a domain-parameters

@@ -56,6 +56,9 @@ TEST(GeneralNames, WritesAddressesWhole) {
   v4.Kind = TGeneralName::gnIpAddress;
   v4.IpAddress = "10.0.x.5";
   EXPECT_EQ(base::BytesToHex(*WriteGeneralName(v4)), "87040A000005");
+  // Bytes of other scripts (here GBK) are no digits.
+  v4.IpAddress = "10.\xB2\xE2.1\xCA.5";
+  EXPECT_EQ(base::BytesToHex(*WriteGeneralName(v4)), "87040A000005");
   TGeneralName v6 = v4;
   v6.IpAddress = "32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.1";
   EXPECT_EQ(base::BytesToHex(*WriteGeneralName(v6)), "871020010DB8000000000000000000000001");

@@ -6,6 +6,7 @@
 
 #include "base/hex.h"
 #include "tests/support/test_data.h"
+#include "tests/token_pki/test_decryptor.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/symmetric_crypto.h"
 #include "token/pki/cert_storage.h"
@@ -25,7 +26,7 @@ class MessageDecryptor : public ::testing::Test {
     certificate.SetKeyLink(TTokenKeyLink{1, 2, true});
     Storage.Add(certificate, true);
     Decryptor.CertStorage = &Storage;
-    Decryptor.UnwrapKey = [this](const TX509Certificate&, const TPKCS7Recipient&) { return Key; };
+    Decryptor.Unwrap = [this](const TX509Certificate&, const TPKCS7Recipient&) { return Key; };
   }
 
   int Decrypt() {
@@ -37,7 +38,7 @@ class MessageDecryptor : public ::testing::Test {
   }
 
   TMemoryCertStorage Storage;
-  TMessageDecryptor Decryptor;
+  test::TTestDecryptor Decryptor;
   std::optional<TBytes> Key = ContentKey();
   TBytes Message = test_support::ReadTestData("token_pki/sealed_aes128.der");
   TBytes Output;
@@ -143,7 +144,7 @@ TEST_F(MessageDecryptor, OpensEveryCipherOpenSslSealed) {
   EXPECT_FALSE(Storage.GetCertificate(0).PrivateKeyExists());  // the copy has no private part
   Storage.Clear();
   Storage.Add(certificate, true);
-  Decryptor.UnwrapKey = nullptr;
+  Decryptor.Unwrap = nullptr;
   namespace alg = asn1::alg;
   const std::pair<const char*, std::int32_t> ciphers[] = {
       {"des", alg::DES},     {"des3", alg::TripleDES}, {"rc2-40", alg::RC2}, {"rc2-128", alg::RC2},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/token_pki/test_decryptor.h"
 #include "token/pki/message_decryptor.h"
 #include "token_certificate_der.h"
 
@@ -41,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)ready;
-  token::pki::TMessageDecryptor decryptor;
+  token::pki::test::TTestDecryptor decryptor;
   decryptor.CertStorage = &certificates;
   // Every recipient's key "unwraps" to the first 32 bytes of its encrypted key.
-  decryptor.UnwrapKey = [](const token::pki::TX509Certificate&, const token::pki::TPKCS7Recipient& recipient) {
+  decryptor.Unwrap = [](const token::pki::TX509Certificate&, const token::pki::TPKCS7Recipient& recipient) {
     std::vector<std::uint8_t> key(recipient.EncryptedKey.begin(),
                                   recipient.EncryptedKey.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                                                        recipient.EncryptedKey.size(), 24)));

@@ -40,6 +40,7 @@ const std::initializer_list<std::string_view> RsaOids = {"1.2.840.113549.1.1.1",
                                                          "1.2.840.113549.1.1.12",
                                                          "1.2.840.113549.1.1.13",
                                                          "2.5.8.1.1",
+                                                         "1.3.36.3.4.3.2.2",
                                                          "1.2.840.113549.2.5"};
 const std::initializer_list<std::string_view> DsaOids = {"1.2.840.10040.4.1", "1.3.14.3.2.12", "1.2.840.10040.4.3",
                                                          "1.3.14.3.2.13"};
@@ -238,9 +239,10 @@ std::unique_ptr<TAlgorithmIdentifier> TAlgorithmIdentifier::NewFromTag(const TAS
 TRSAAlgorithmIdentifier::TRSAAlgorithmIdentifier() { TRSAAlgorithmIdentifier::SetAlgorithmOID(oid::RsaEncryption); }
 
 bool TRSAAlgorithmIdentifier::IsAlgorithmSupported(std::span<const std::uint8_t> oid) const {
-  return IsOneOf(oid, {"1.2.840.113549.1.1.1", "2.5.8.1.1", "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.4",
-                       "1.2.840.113549.1.1.5", "1.3.14.3.2.29", "1.2.840.113549.1.1.14", "1.2.840.113549.1.1.11",
-                       "1.2.840.113549.1.1.12", "1.2.840.113549.1.1.13", "1.3.36.3.3.1.2", "1.2.840.113549.2.5"});
+  return IsOneOf(
+      oid, {"1.2.840.113549.1.1.1", "2.5.8.1.1", "1.2.840.113549.1.1.2", "1.2.840.113549.1.1.4", "1.2.840.113549.1.1.5",
+            "1.3.14.3.2.29", "1.2.840.113549.1.1.14", "1.2.840.113549.1.1.11", "1.2.840.113549.1.1.12",
+            "1.2.840.113549.1.1.13", "1.3.36.3.3.1.2", "1.3.36.3.4.3.2.2", "1.2.840.113549.2.5"});
 }
 
 void TRSAAlgorithmIdentifier::SetAlgorithmOID(std::span<const std::uint8_t> oid) {

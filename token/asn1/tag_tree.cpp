@@ -369,6 +369,8 @@ bool TASN1ConstrainedTag::RemoveField(std::int32_t index) {
 void TASN1ConstrainedTag::Clear() {
   FOpen.clear();
   FFields.clear();
+  // An emptied node is whole again, ready for the next load.
+  Incomplete = false;
 }
 
 bool TASN1ConstrainedTag::JoinChildContents(std::uint8_t* buffer, std::int32_t& size) const {

@@ -1,11 +1,13 @@
 #include "token/crypto/builtin_dl_operations.h"
 
+#include <optional>
 #include <string>
 
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/crypto/crypto_errors.h"
+#include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/hash_facility.h"
 
 namespace token::crypto {
@@ -279,17 +281,30 @@ TBytes TKeyAgreementOperation::Decrypt(std::span<const std::uint8_t> peer) const
   // ECDH: libgcrypt's ECC encryption multiplies the given point by the
   // value it is handed. It does not check that the point lies on the curve,
   // and a point off it would leak the private scalar.
+  // The peer is a point, or a SubjectPublicKeyInfo that names its curve,
+  // which must be ours: the same coordinates on another curve are another
+  // point.
+  TBytes point;
+  if (!peer.empty() && peer[0] == 0x30) {
+    const std::optional<TDLKeyValues> decoded = DecodeDLPublicKey(alg::EC, peer);
+    if (!decoded || decoded->Curve != v.Curve) Failed("Invalid public key");
+    point = decoded->Y;
+  } else {
+    point.assign(peer.begin(), peer.end());
+  }
+  // Uncompressed, with coordinates of the curve's field size.
+  if (point.size() != 2 * size + 1 || point[0] != 0x04) Failed("Invalid public key");
   TSexp peerKey, data, result;
   const std::string curve = asn1::OidToText(v.Curve);
-  if (gcry_sexp_build(peerKey.Out(), nullptr, "(public-key (ecc (curve %s) (q %b)))", curve.c_str(), Length(peer),
-                      peer.data()) ||
+  if (gcry_sexp_build(peerKey.Out(), nullptr, "(public-key (ecc (curve %s) (q %b)))", curve.c_str(), Length(point),
+                      point.data()) ||
       !IsCurvePoint(peerKey) ||
       gcry_sexp_build(data.Out(), nullptr, "(data (flags raw) (value %b))", Length(v.X), v.X.data()) ||
       gcry_pk_encrypt(result.Out(), data.Get(), peerKey.Get()))
     Failed("Invalid public key");
-  const TBytes point = result.Data("s");
-  if (point.size() < 3 || point[0] != 0x04) Failed("Invalid public key");
-  return PaddedTo(std::span(point).subspan(1, (point.size() - 1) / 2), size);
+  const TBytes shared = result.Data("s");
+  if (shared.size() < 3 || shared[0] != 0x04) Failed("Invalid public key");
+  return PaddedTo(std::span(shared).subspan(1, (shared.size() - 1) / 2), size);
 }
 
 TBytes TKeyAgreementOperation::Sign(std::span<const std::uint8_t>) const { Failed("Unsupported operation"); }

@@ -64,8 +64,8 @@ std::int32_t KeyAlgorithmOf(std::int32_t algorithm) {
 }
 
 // The software object for one public-key operation on a key of this provider.
-std::unique_ptr<TPublicKeyOperation> CreatePublicKeyOperation(std::int32_t algorithm, std::int32_t operation,
-                                                              TCustomCryptoKey& key) {
+std::unique_ptr<TPublicKeyOperation> CreateOperationObject(std::int32_t algorithm, std::int32_t operation,
+                                                           TCustomCryptoKey& key) {
   if (key.GetAlgorithm() != KeyAlgorithmOf(algorithm)) throw EBuiltInCryptoProviderError("Invalid key material");
   const bool ciphering = operation == op::Encrypt || operation == op::Decrypt;
   if (algorithm == alg::RSA) {
@@ -94,6 +94,13 @@ std::unique_ptr<TPublicKeyOperation> CreatePublicKeyOperation(std::int32_t algor
     default:
       throw EBuiltInCryptoProviderError(FormatMessage("Unsupported algorithm (%d)", algorithm));
   }
+}
+
+std::unique_ptr<TPublicKeyOperation> CreatePublicKeyOperation(std::int32_t algorithm, std::int32_t operation,
+                                                              TCustomCryptoKey& key) {
+  std::unique_ptr<TPublicKeyOperation> made = CreateOperationObject(algorithm, operation, key);
+  made->KeyBits = key.GetBits();
+  return made;
 }
 
 }  // namespace
@@ -143,7 +150,7 @@ THashObject& TBuiltInCryptoContext::HashObject() const {
 
 std::int32_t TBuiltInCryptoContext::GetAlgorithmClass() const { return Provider().GetAlgorithmClass(FAlgorithm); }
 std::int32_t TBuiltInCryptoContext::GetKeySize() const {
-  if (FPublicKey) return 8 * FPublicKey->ResultSize();
+  if (FPublicKey) return FPublicKey->KeyBits;
   return FCipher ? FCipher->KeySize() : 0;
 }
 std::int32_t TBuiltInCryptoContext::GetBlockSize() const { return Cipher().BlockSize(); }

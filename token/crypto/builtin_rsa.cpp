@@ -1,6 +1,8 @@
 #include "token/crypto/builtin_rsa.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "token/asn1/algorithm_codes.h"
@@ -10,37 +12,16 @@
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/gcrypt_support.h"
 #include "token/crypto/hash_facility.h"
+#include "token/crypto/rsa_padding.h"
 
 namespace token::crypto {
 namespace {
 
 namespace alg = asn1::alg;
 
-const char* GcryptHashName(std::int32_t hash) {
-  switch (hash) {
-    case alg::SHA1:
-      return "sha1";
-    case alg::SHA224:
-      return "sha224";
-    case alg::SHA256:
-      return "sha256";
-    case alg::SHA384:
-      return "sha384";
-    case alg::SHA512:
-      return "sha512";
-    case alg::MD5:
-      return "md5";
-    case alg::RIPEMD160:
-      return "rmd160";
-    default:
-      return nullptr;
-  }
-}
-
-const char* RequireHashName(std::int32_t hash) {
-  const char* name = GcryptHashName(hash);
-  if (!name) throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
-  return name;
+void RequireHash(std::int32_t hash) {
+  if (!IsHashSupported(hash) || (hash & 0x7FFFFF00) != alg::ClassHash)
+    throw EBuiltInCryptoProviderError(FormatMessage("Unsupported hash algorithm (%d)", hash));
 }
 
 [[noreturn]] void Failed(const char* what) { throw EBuiltInCryptoProviderError(what); }
@@ -70,15 +51,6 @@ TSexp PrivateKeySexp(const TRSAPrivateValues& v) {
                         static_cast<int>(second.size()), second.data(), static_cast<int>(uBytes.size()), uBytes.data());
   }
   if (error) Failed("Invalid key material");
-  return key;
-}
-
-TSexp PublicKeySexp(const TRSAPrivateValues& v) {
-  EnsureGcrypt();
-  TSexp key;
-  if (gcry_sexp_build(key.Out(), nullptr, "(public-key (rsa (n %b) (e %b)))", static_cast<int>(v.N.size()), v.N.data(),
-                      static_cast<int>(v.E.size()), v.E.data()))
-    Failed("Invalid key material");
   return key;
 }
 
@@ -206,47 +178,69 @@ bool TBuiltInRSAKey::Equals(const TCustomCryptoKey& other, bool publicOnly, cons
 }
 
 // ---- operations ---------------------------------------------------------------
+//
+// The schemes' encodings are ours (rsa_padding); libgcrypt does only the
+// modular arithmetic, its private step with blinding. Every input of the
+// key's operation is exactly the modulus long and below the modulus.
 
-void TRSAOperation::CheckMaskHash() const {
-  // libgcrypt's OAEP and PSS use the message hash for MGF1 as well; other
-  // pairings are refused rather than run wrongly.
-  if (MaskHashAlgorithm != 0 && MaskHashAlgorithm != HashAlgorithm)
-    throw EBuiltInCryptoProviderError("Unsupported algorithm parameters");
+namespace {
+
+void Random(std::span<std::uint8_t> buffer) { gcry_randomize(buffer.data(), buffer.size(), GCRY_STRONG_RANDOM); }
+
+bool IsRsaInput(const TRSAPrivateValues& v, std::span<const std::uint8_t> input, std::size_t length) {
+  return !v.N.empty() && input.size() == length && gcry_mpi_cmp(TMpi(input).Get(), TMpi(v.N).Get()) < 0;
 }
 
-TBytes TRSAOperation::Encrypt(std::span<const std::uint8_t> input) const {
-  const TSexp key = PublicKeySexp(FKey.Values());
+// x^e mod n, the modulus long.
+TBytes PublicStep(const TRSAPrivateValues& v, std::span<const std::uint8_t> input, std::size_t length) {
+  EnsureGcrypt();
+  TMpi result;
+  gcry_mpi_powm(result.Get(), TMpi(input).Get(), TMpi(v.E).Get(), TMpi(v.N).Get());
+  return Padded(result.Bytes(), length);
+}
+
+// x^d mod n, the modulus long.
+TBytes PrivateStep(const TRSAPrivateValues& v, std::span<const std::uint8_t> input, std::size_t length) {
+  const TSexp key = PrivateKeySexp(v);
   TSexp data, result;
-  gcry_error_t error;
-  if (Type == rsa_type::OAEP) {
-    CheckMaskHash();
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags oaep) (hash-algo %s) (label %b) (value %b))",
-                            RequireHashName(HashAlgorithm), static_cast<int>(Label.size()), Label.data(),
-                            static_cast<int>(input.size()), input.data());
-  } else {
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pkcs1) (value %b))", static_cast<int>(input.size()),
-                            input.data());
+  if (gcry_sexp_build(data.Out(), nullptr, "(enc-val (flags raw) (rsa (a %b)))", static_cast<int>(input.size()),
+                      input.data()) ||
+      gcry_pk_decrypt(result.Out(), data.Get(), key.Get()))
+    return {};
+  TBytes value = result.Number("value");
+  return value.size() > length ? TBytes{} : Padded(std::move(value), length);
+}
+
+}  // namespace
+
+std::int32_t TRSAOperation::MaskHash() const { return MaskHashAlgorithm != 0 ? MaskHashAlgorithm : HashAlgorithm; }
+
+TBytes TRSAOperation::Encrypt(std::span<const std::uint8_t> input) const {
+  const std::size_t length = static_cast<std::size_t>(ResultSize());
+  if (Type == rsa_type::OAEP) RequireHash(HashAlgorithm), RequireHash(MaskHash());
+  TBytes block;
+  try {
+    block = Type == rsa_type::OAEP ? rsa_padding::EncodeOaep(input, length, HashAlgorithm, MaskHash(), Label, Random)
+                                   : rsa_padding::EncodeV15Encryption(input, length, Random);
+  } catch (const std::length_error&) {
+    Failed("Encryption failed");
   }
-  if (error || gcry_pk_encrypt(result.Out(), data.Get(), key.Get())) Failed("Encryption failed");
-  return Padded(result.Data("a"), static_cast<std::size_t>(ResultSize()));
+  if (!IsRsaInput(FKey.Values(), block, length)) Failed("Encryption failed");
+  return PublicStep(FKey.Values(), block, length);
 }
 
 TBytes TRSAOperation::Decrypt(std::span<const std::uint8_t> input) const {
   if (!FKey.GetIsSecret()) Failed("Secret key not found");
-  const TSexp key = PrivateKeySexp(FKey.Values());
-  TSexp data, result;
-  gcry_error_t error;
-  if (Type == rsa_type::OAEP) {
-    CheckMaskHash();
-    error = gcry_sexp_build(data.Out(), nullptr, "(enc-val (flags oaep) (hash-algo %s) (label %b) (rsa (a %b)))",
-                            RequireHashName(HashAlgorithm), static_cast<int>(Label.size()), Label.data(),
-                            static_cast<int>(input.size()), input.data());
-  } else {
-    error = gcry_sexp_build(data.Out(), nullptr, "(enc-val (flags pkcs1) (rsa (a %b)))", static_cast<int>(input.size()),
-                            input.data());
-  }
-  if (error || gcry_pk_decrypt(result.Out(), data.Get(), key.Get())) Failed("Decryption failed");
-  return result.Data("value");
+  const std::size_t length = static_cast<std::size_t>(ResultSize());
+  if (!IsRsaInput(FKey.Values(), input, length)) Failed("Decryption failed");
+  if (Type == rsa_type::OAEP) RequireHash(HashAlgorithm), RequireHash(MaskHash());
+  const TBytes block = PrivateStep(FKey.Values(), input, length);
+  if (block.empty()) Failed("Decryption failed");
+  std::optional<TBytes> message = Type == rsa_type::OAEP
+                                      ? rsa_padding::DecodeOaep(block, HashAlgorithm, MaskHash(), Label)
+                                      : rsa_padding::DecodeV15Encryption(block);
+  if (!message) Failed("Decryption failed");
+  return std::move(*message);
 }
 
 TBytes TRSAOperation::Digest(std::span<const std::uint8_t> input) const {
@@ -266,41 +260,59 @@ TBytes TRSAOperation::Pkcs1Block(std::span<const std::uint8_t> digest) const {
                                    asn1::EncodeASN1OctetString(digest)});
 }
 
-// The value a signature covers: PSS over the digest, or the PKCS#1 v1.5
-// block; empty when it cannot be built.
-TSexp TRSAOperation::SignatureData(std::span<const std::uint8_t> input) const {
-  const TBytes digest = Digest(input);
-  TSexp data;
-  gcry_error_t error;
-  if (Type == rsa_type::PSS) {
-    CheckMaskHash();
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pss) (hash %s %b) (salt-length %d))",
-                            RequireHashName(HashAlgorithm), static_cast<int>(digest.size()), digest.data(), SaltSize);
-  } else {
-    const TBytes block = Pkcs1Block(digest);
-    error = gcry_sexp_build(data.Out(), nullptr, "(data (flags pkcs1-raw) (value %b))", static_cast<int>(block.size()),
-                            block.data());
-  }
-  return error ? TSexp() : std::move(data);
-}
-
 TBytes TRSAOperation::Sign(std::span<const std::uint8_t> input) const {
   if (!FKey.GetIsSecret()) Failed("Secret key not found");
-  const TSexp key = PrivateKeySexp(FKey.Values());
-  TSexp data = SignatureData(input), result;
-  if (!data.Get() || gcry_pk_sign(result.Out(), data.Get(), key.Get())) Failed("Signing failed");
-  return Padded(result.Data("s"), static_cast<std::size_t>(ResultSize()));
+  const std::size_t length = static_cast<std::size_t>(ResultSize());
+  const TBytes digest = Digest(input);
+  TBytes block;
+  if (Type == rsa_type::PSS) {
+    RequireHash(HashAlgorithm);
+    RequireHash(MaskHash());
+    try {
+      block = rsa_padding::EncodePss(digest, static_cast<std::size_t>(FKey.GetBits()), HashAlgorithm, MaskHash(),
+                                     static_cast<std::size_t>(std::max(SaltSize, 0)), Random);
+    } catch (const std::length_error&) {
+      Failed("Signing failed");
+    }
+  } else if (std::optional<TBytes> encoded = rsa_padding::EncodeV15Signature(Pkcs1Block(digest), length)) {
+    block = std::move(*encoded);
+  }
+  if (!IsRsaInput(FKey.Values(), block, length)) Failed("Signing failed");
+  TBytes signature = PrivateStep(FKey.Values(), block, length);
+  if (signature.empty()) Failed("Signing failed");
+  return signature;
 }
 
 std::int32_t TRSAOperation::Verify(std::span<const std::uint8_t> input) const {
-  const TSexp key = PublicKeySexp(FKey.Values());
-  TSexp data = SignatureData(input), signature;
-  if (!data.Get() || gcry_sexp_build(signature.Out(), nullptr, "(sig-val (rsa (s %b)))",
-                                     static_cast<int>(Signature.size()), Signature.data()))
+  const std::size_t length = static_cast<std::size_t>(ResultSize());
+  if (!IsRsaInput(FKey.Values(), Signature, length)) return verdict::InvalidSignature;
+  TBytes digest;
+  try {
+    digest = Digest(input);
+  } catch (const std::exception&) {
     return verdict::Failure;
-  const gcry_error_t outcome = gcry_pk_verify(signature.Get(), data.Get(), key.Get());
-  if (!outcome) return verdict::Valid;
-  return gcry_err_code(outcome) == GPG_ERR_BAD_SIGNATURE ? verdict::InvalidSignature : verdict::Failure;
+  }
+  const TBytes block = PublicStep(FKey.Values(), Signature, length);
+  if (Type == rsa_type::PSS) {
+    try {
+      RequireHash(HashAlgorithm);
+      RequireHash(MaskHash());
+    } catch (const EBuiltInCryptoProviderError&) {
+      return verdict::Failure;
+    }
+    if (digest.size() * 8 != static_cast<std::size_t>(CreateHash(HashAlgorithm)->DigestBits())) return verdict::Failure;
+    return rsa_padding::VerifyPss(block, digest, static_cast<std::size_t>(FKey.GetBits()), HashAlgorithm, MaskHash(),
+                                  static_cast<std::size_t>(std::max(SaltSize, 0)))
+               ? verdict::Valid
+               : verdict::InvalidSignature;
+  }
+  std::optional<TBytes> expected;
+  try {
+    expected = rsa_padding::EncodeV15Signature(Pkcs1Block(digest), length);
+  } catch (const std::exception&) {
+    return verdict::Failure;
+  }
+  return expected && *expected == block ? verdict::Valid : verdict::InvalidSignature;
 }
 
 }  // namespace token::crypto

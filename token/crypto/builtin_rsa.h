@@ -79,8 +79,8 @@ class TRSAOperation : public TPublicKeyOperation {
  private:
   TBytes Digest(std::span<const std::uint8_t> input) const;
   TBytes Pkcs1Block(std::span<const std::uint8_t> digest) const;
-  TSexp SignatureData(std::span<const std::uint8_t> input) const;
-  void CheckMaskHash() const;
+  // The hash of MGF1.
+  std::int32_t MaskHash() const;
 
   const TBuiltInRSAKey& FKey;
 };

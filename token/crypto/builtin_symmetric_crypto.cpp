@@ -414,6 +414,9 @@ void TBuiltInSymmetricCrypto::FinalizeEncryption(std::uint8_t* output, std::int3
     size = FBlockSize;
     return;
   }
+  // Refused before the pending bytes go, so that a retry with more room
+  // still has them.
+  if (size < FBlockSize) BufferTooSmall();
   TBytes last = FPending;
   const auto pad = static_cast<std::uint8_t>(block - last.size());
   last.insert(last.end(), pad, pad);
@@ -432,11 +435,13 @@ void TBuiltInSymmetricCrypto::FinalizeDecryption(std::uint8_t* output, std::int3
   if (FMode == builtin_mode::GCM) return FinalizeGcmDecryption(output, size);
   if (FMode == builtin_mode::CCM) return FinalizeCcmDecryption(output, size);
   if (!FPending.empty()) InvalidPadding();
-  if (Padding != 1 || FHeldBack.empty()) {
+  if (Padding != 1) {
     size = 0;
     FState = TState::Idle;
     return;
   }
+  // Padded data is never empty: no block at all is no message.
+  if (FHeldBack.empty()) InvalidPadding();
   // Only the last byte is looked at: peers rely on this lenient unpadding.
   const std::uint8_t pad = FHeldBack.back();
   if (pad > FBlockSize) InvalidPadding();

@@ -277,13 +277,53 @@ TBytes EncodeSignaturePair(std::span<const std::uint8_t> r, std::span<const std:
   return asn1::EncodeASN1Sequence({asn1::EncodeASN1IntegerBytes(r), asn1::EncodeASN1IntegerBytes(s)});
 }
 
+namespace {
+
+// One DER element at `at` with the tag given: minimal length form, the
+// content within the input. Answers the content's span and moves past it.
+std::optional<std::span<const std::uint8_t>> DerElement(std::span<const std::uint8_t> der, std::size_t& at,
+                                                        std::uint8_t tag) {
+  if (at + 2 > der.size() || der[at] != tag) return std::nullopt;
+  std::size_t length = der[at + 1];
+  std::size_t pos = at + 2;
+  if (length & 0x80) {
+    const std::size_t count = length & 0x7F;
+    // Long form only where the short one can't hold the length, with no
+    // leading zero byte; no indefinite length.
+    if (count == 0 || count > 3 || pos + count > der.size() || der[pos] == 0) return std::nullopt;
+    length = 0;
+    for (std::size_t i = 0; i < count; ++i) length = (length << 8) | der[pos++];
+    if (length < 0x80) return std::nullopt;
+  }
+  if (length > der.size() - pos) return std::nullopt;
+  at = pos + length;
+  return der.subspan(pos, length);
+}
+
+// A DER INTEGER above zero, in its fewest bytes.
+std::optional<TBytes> DerUnsigned(std::span<const std::uint8_t> der, std::size_t& at) {
+  auto content = DerElement(der, at, 0x02);
+  if (!content || content->empty() || ((*content)[0] & 0x80)) return std::nullopt;
+  if (content->size() > 1 && (*content)[0] == 0 && !((*content)[1] & 0x80)) return std::nullopt;
+  TBytes value = StripLeadingZeros(*content);
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+// A signature value is DER, SEQUENCE { r, s } and nothing after it: another
+// encoding of the same pair is another signature value and is refused.
 std::optional<std::pair<TBytes, TBytes>> DecodeSignaturePair(std::span<const std::uint8_t> der) {
-  TASN1ConstrainedTag root;
-  if (!root.LoadFromBuffer(der)) return std::nullopt;
-  const TASN1ConstrainedTag* pair = OnlySequence(root);
-  TBytes r, s;
-  if (!pair || pair->GetCount() != 2 || !ReadInteger(pair, 0, r) || !ReadInteger(pair, 1, s)) return std::nullopt;
-  return std::make_pair(r, s);
+  std::size_t at = 0;
+  auto sequence = DerElement(der, at, 0x30);
+  if (!sequence || at != der.size()) return std::nullopt;
+  std::size_t inner = 0;
+  auto r = DerUnsigned(*sequence, inner);
+  if (!r) return std::nullopt;
+  auto s = DerUnsigned(*sequence, inner);
+  if (!s || inner != sequence->size()) return std::nullopt;
+  return std::make_pair(std::move(*r), std::move(*s));
 }
 
 }  // namespace token::crypto

@@ -51,7 +51,7 @@ class TDLKeyMaterial : public TPublicKeyMaterial {
   bool GenerateInBackground(std::int32_t bits, std::int32_t qBits = 0);
   // A DSA key of p and q sizes of the caller's choice.
   void GenerateDSA(std::int32_t bits, std::int32_t qBits);
-  bool IsBusy() const { return FBusy; }
+  bool IsBusy() const override { return FBusy; }
   bool IsBackgroundWorkDone() const;
   bool BackgroundWorkSucceeded() const;
   std::string BackgroundWorkError() const;

@@ -134,9 +134,13 @@ std::unique_ptr<TKeyMaterial> TPublicKeyMaterial::Clone() const { Unsupported();
 
 void TPublicKeyMaterial::AssignCryptoKey(TCustomCryptoKey* key) {
   if (!key) throw EPublicKeyCryptoError("Invalid key material");
+  // The copy first: the key given may be the one held, and a clone that
+  // fails must leave the held key in place.
+  TCustomCryptoProvider* provider = key->GetCryptoProvider();
+  TCustomCryptoKey* copy = provider->CloneKey(key);
   if (FProvider && FKey) ReleaseHeldKey();
-  FKey = key->GetCryptoProvider()->CloneKey(key);
-  FProvider = key->GetCryptoProvider();
+  FKey = copy;
+  FProvider = provider;
 }
 
 void TPublicKeyMaterial::Save(std::ostream& stream) {
@@ -179,6 +183,18 @@ void TPublicKeyMaterial::LoadPublicFromStream(std::istream& stream, std::int64_t
 
 void TPublicKeyMaterial::LoadSecretFromStream(std::istream& stream, std::int64_t count) {
   LoadSecret(ReadStream(stream, count));
+}
+
+void TPublicKeyMaterial::PrepareForEncryption(bool multiUse) {
+  if (IsBusy()) throw EPublicKeyCryptoError("Async operation pending");
+  if (!FKey) throw EPublicKeyCryptoError("Invalid key material");
+  FKey->PrepareForEncryption(multiUse);
+}
+
+void TPublicKeyMaterial::PrepareForSigning(bool multiUse) {
+  if (IsBusy()) throw EPublicKeyCryptoError("Async operation pending");
+  if (!FKey) throw EPublicKeyCryptoError("Invalid key material");
+  FKey->PrepareForSigning(multiUse);
 }
 
 void TPublicKeyMaterial::Clear() {
@@ -377,14 +393,18 @@ void TRSAKeyMaterial::SaveParameters(asn1::TAlgorithmIdentifier& identifier) {
 void TRSAKeyMaterial::LoadFromXML(std::string_view text) {
   Clear();
   const TRSAPrivateValues values = ParseRSAKeyXML(text);
+  // Any private value makes it a private key, which without D is no key:
+  // it is never taken for the public key alone.
+  const bool secret = !values.D.empty() || !values.P.empty() || !values.Q.empty() || !values.DP.empty() ||
+                      !values.DQ.empty() || !values.QInv.empty();
   try {
-    if (values.D.empty())
+    if (!secret)
       FKey->ImportPublic(EncodeRSAPublicKey(values.N, values.E, false), nullptr);
     else
       FKey->ImportSecret(EncodeRSAPrivateKey(values), nullptr);
   } catch (const EBaseError&) {
     Clear();
-    throw EPublicKeyCryptoError(values.D.empty() ? "Invalid public key" : "Invalid secret key");
+    throw EPublicKeyCryptoError(secret ? "Invalid secret key" : "Invalid public key");
   }
 }
 

@@ -45,6 +45,12 @@ class TPublicKeyMaterial : public TKeyMaterial {
 
   bool GetIsPublic() const { return FKey && FKey->GetIsPublic(); }
   bool GetIsSecret() const { return FKey && FKey->GetIsSecret(); }
+  // Whether a background generation runs on the key.
+  virtual bool IsBusy() const { return false; }
+  // Hand on to the key; refused with "Async operation pending" while a
+  // background generation runs.
+  void PrepareForEncryption(bool multiUse);
+  void PrepareForSigning(bool multiUse);
   void Clear();
   // The token object and session of the key, as 4-byte big-endian values.
   void SetPKCS11KeyHandle(std::uint32_t handle);

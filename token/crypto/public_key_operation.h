@@ -14,6 +14,8 @@ class TPublicKeyOperation {
   virtual ~TPublicKeyOperation() = default;
 
   bool InputIsHash = false;
+  // The size of the key the operation runs on, in bits.
+  std::int32_t KeyBits = 0;
   // The signature a verification checks.
   std::vector<std::uint8_t> Signature;
 

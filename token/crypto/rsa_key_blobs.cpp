@@ -75,7 +75,13 @@ std::optional<TRSAPrivateValues> DecodeRSAPrivateKey(std::span<const std::uint8_
   if (!sequence) return std::nullopt;
   TRSAPrivateValues values;
   const bool short3 = sequence->GetCount() == 3;
-  if (!short3 && (sequence->GetCount() < 9 || !Integer(*sequence, 0))) return std::nullopt;
+  // Version 0 is a two-prime key. A key of more primes (version 1, with
+  // otherPrimeInfos) is refused rather than taken for its first two primes,
+  // with which no operation would come out right.
+  if (!short3) {
+    const std::optional<TBytes> version = Integer(*sequence, 0);
+    if (sequence->GetCount() != 9 || !version || !version->empty()) return std::nullopt;
+  }
   // Every value of a key is above 0: a zero exponent or prime is no key.
   TBytes* slots[8] = {&values.N, &values.E, &values.D, &values.P, &values.Q, &values.DP, &values.DQ, &values.QInv};
   for (std::int32_t i = 0; i < (short3 ? 3 : 8); ++i) {

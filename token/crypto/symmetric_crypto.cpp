@@ -507,7 +507,7 @@ void TGOST28147SymmetricCrypto::AddInitProperties(TPropertyList& list) const {
 }
 
 void TGOST28147SymmetricCrypto::ConfigureContext() {
-  if (Context()) Context()->SetPadding(GetPadding() == 1 ? 1 : 0);
+  if (Context()) Context()->SetPadding(RequestedPadding() == 1 ? 1 : 0);
 }
 
 // ---- factory ----------------------------------------------------------------

@@ -122,6 +122,8 @@ class TSymmetricCrypto : public TCustomCrypto {
   virtual void ConfigureContext();
   void StartContext(bool encrypting);
   TCustomCryptoContext* Context() const { return FContext; }
+  // The padding set for the next context, which a new context starts from.
+  std::int32_t RequestedPadding() const { return FPadding; }
   void SetStreamMode() { FMode = ModeDefault; }
   void ReleaseContext();
 

@@ -1,6 +1,7 @@
 #include "token/pkcs11/algorithm_converter.h"
 
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/crypto_codes.h"
 
 namespace token::pkcs11 {
 namespace {
@@ -12,8 +13,9 @@ using asn1::IsPublicKeyAlgorithm;
 using asn1::IsSymmetricAlgorithm;
 
 constexpr int kNone = alg::Unknown;
-constexpr int kCBC = 2;
-constexpr int kECB = 5;
+// The provider layer's mode codes, with which contexts look rows up.
+constexpr int kCBC = crypto::mode::CBC;
+constexpr int kECB = crypto::mode::ECB;
 
 // A block cipher's family: key generation, then ECB, CBC and CBC with padding.
 void AddBlockCipher(std::vector<TPKCS11AlgorithmInfo>& rows, CK_MECHANISM_TYPE keyGen, CK_MECHANISM_TYPE ecb,

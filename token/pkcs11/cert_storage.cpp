@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "base/hex.h"
@@ -70,33 +72,59 @@ class TPKCS11CertStorage::TPKCS11ConsumerCertStorage : public TPKCS11Consumer {
 
 namespace {
 
-// The certificate's RSA key on the session's provider, bound to a key object
-// of the token; none when the provider cannot hold it.
-std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11SessionInfo& session,
-                                                                   const pki::TX509Certificate& certificate,
-                                                                   CK_OBJECT_HANDLE keyHandle) {
-  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
-  if (!provider) return nullptr;
-  try {
-    auto material = std::make_shared<crypto::TRSAKeyMaterial>(
-        static_cast<crypto::TCustomCryptoProviderManager*>(nullptr), provider);
-    material->SetRawKey(true);
-    material->LoadPublic(certificate.PublicKey());
-    material->SetPKCS11KeyHandle(static_cast<std::uint32_t>(keyHandle));
-    material->SetPKCS11SessionHandle(static_cast<std::uint32_t>(session.Handle()));
-    return material;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 namespace alg = asn1::alg;
+
+// How many open storages have set the module path of a provider of the
+// caller's own, which they may share; answers the count after the change.
+int ProviderUse(const crypto::TCustomCryptoProvider* provider, int change) {
+  static std::mutex lock;
+  static std::map<const crypto::TCustomCryptoProvider*, int> uses;
+  std::lock_guard guard(lock);
+  int& count = uses[provider];
+  count = std::max(0, count + change);
+  const int now = count;
+  if (now == 0) uses.erase(provider);
+  return now;
+}
 
 // The algorithm of the certificate's key as the token key knows it.
 std::int32_t KeyAlgorithm(const pki::TX509Certificate& certificate) {
   if (certificate.IsRsaKey()) return alg::RSA;
   const std::shared_ptr<crypto::TPublicKeyMaterial>& material = certificate.KeyMaterial();
   return material && material->FKey ? material->FKey->GetAlgorithm() : alg::Unknown;
+}
+
+// The certificate's key on the session's provider, bound to a key object of
+// the token; none when the provider cannot hold it. An RSA key also takes
+// the certificate's public values; the others read theirs from the object.
+std::shared_ptr<crypto::TPublicKeyMaterial> CertificateKeyMaterial(TPKCS11SessionInfo& session,
+                                                                   const pki::TX509Certificate& certificate,
+                                                                   CK_OBJECT_HANDLE keyHandle) {
+  crypto::TCustomCryptoProvider* provider = session.CryptoProvider();
+  if (!provider) return nullptr;
+  const std::int32_t code = certificate.PublicKeyAlgorithm();
+  const std::int32_t algorithm = certificate.IsRsaKey() ? alg::RSA
+                                 : code == alg::CertDSA ? alg::DSA
+                                 : code == alg::CertEC  ? alg::EC
+                                                        : alg::Unknown;
+  try {
+    std::shared_ptr<crypto::TPublicKeyMaterial> material;
+    if (algorithm == alg::RSA) {
+      auto rsa = std::make_shared<crypto::TRSAKeyMaterial>(static_cast<crypto::TCustomCryptoProviderManager*>(nullptr),
+                                                           provider);
+      rsa->SetRawKey(true);
+      rsa->LoadPublic(certificate.PublicKey());
+      material = std::move(rsa);
+    } else if (algorithm == alg::DSA || algorithm == alg::EC || algorithm == alg::ECDSA) {
+      material = crypto::TPublicKeyCryptoFactory(provider, nullptr).CreateKeyMaterial(algorithm);
+    }
+    if (!material || !material->FKey) return nullptr;
+    material->SetPKCS11KeyHandle(static_cast<std::uint32_t>(keyHandle));
+    material->SetPKCS11SessionHandle(static_cast<std::uint32_t>(session.Handle()));
+    return material;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 // RSA, DSA and EC keys are written as a pair or as a public key alone; a
@@ -236,6 +264,7 @@ void TPKCS11CertStorage::Open() {
     // it; a provider of the caller's own is bound itself.
     if (!CryptoProvider) FOwnTemplate = TPKCS11CryptoProvider::Instance().Clone();
     TemplateProvider().SetProviderProp(tokenprop::PKCS11DllPathProp, crypto::TBytes(FDLLName.begin(), FDLLName.end()));
+    if (!FOwnTemplate) ProviderUse(CryptoProvider, +1);
   } catch (...) {
     FOwnTemplate.reset();
     TPKCS11Module* module = FModule;
@@ -368,9 +397,12 @@ void TPKCS11CertStorage::Close() {
     if (FOwnTemplate) {
       FOwnTemplate.reset();
     } else {
+      // A provider of the caller's own keeps its module while another open
+      // storage still uses it.
       crypto::TCustomCryptoProvider& provider = TemplateProvider();
       const crypto::TBytes path = provider.GetProviderProp(tokenprop::PKCS11DllPathProp, {});
-      if (std::string(path.begin(), path.end()) == FDLLName) provider.SetProviderProp(tokenprop::PKCS11DllPathProp, {});
+      if (ProviderUse(CryptoProvider, -1) == 0 && std::string(path.begin(), path.end()) == FDLLName)
+        provider.SetProviderProp(tokenprop::PKCS11DllPathProp, {});
     }
   } catch (...) {
   }
@@ -600,9 +632,8 @@ void TPKCS11CertStorage::LinkKeys(TPKCS11StgCtx& entry) {
   if (publicKey) entry.PublicKeyHandle = publicKey->Handle();
   // The key objects are the entry's whatever their algorithm (removing the
   // entry removes them); the certificate is given a key only when the
-  // library can use its public key, since without key material there is
-  // nothing to decrypt with.
-  if (!certificate || !certificate->IsRsaKey()) return;
+  // session's provider can hold one of its algorithm.
+  if (!certificate) return;
   if (privateKey) {
     // The private key counts only when the provider holds it.
     std::shared_ptr<crypto::TPublicKeyMaterial> material =

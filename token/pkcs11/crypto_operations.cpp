@@ -139,7 +139,8 @@ void TPKCS11CryptoProvider::EncryptFinal(crypto::TCustomCryptoContext* context, 
 crypto::TCustomCryptoContext* TPKCS11CryptoProvider::SignInit(std::int32_t algorithm, crypto::TCustomCryptoKey* key,
                                                               bool detached, const crypto::TPropertyList* params,
                                                               const crypto::TProgressFunc&) {
-  if (!IsOperationSupported(op::SignDetached, algorithm, 0, key, params))
+  // Signing needs a key of the token: none is no operation to start.
+  if (!key || !IsOperationSupported(op::SignDetached, algorithm, 0, key, params))
     throw EPKCS11CryptoProviderError("Unsupported operation");
   if (!detached) throw EPKCS11CryptoProviderError("Feature not available");
   auto* tokenKey = static_cast<TPKCS11CryptoKey*>(key);

@@ -186,6 +186,9 @@ bool TPKCS11CryptoProvider::IsAlgorithmSupported(std::int32_t algorithm, std::in
   const std::int32_t code = asn1::NormalizePublicKeyAlgorithm(algorithm);
   if (!ClassAllowed(TokenOptions(), code)) return false;
   if (TokenOptions().ReportAllAlgorithmsSupported) return true;
+  // Without a module (the process-wide instance in the default manager,
+  // before any storage binds it) the provider supports nothing.
+  if (!FModule) return false;
   const TPKCS11SlotInfo& slot = RequireSession(FSessionHandle).Slot();
   std::vector<int> rows;
   AlgorithmConverter().ListMechanisms(code, mode, rows);
@@ -213,6 +216,7 @@ bool TPKCS11CryptoProvider::IsOperationSupported(std::int32_t operation, std::in
       ((operation == op::Verify || operation == op::VerifyDetached) && scheme == "pss"))
     return false;
   if (options.ReportAllAlgorithmsSupported) return true;
+  if (!FModule) return false;
   const TPKCS11SlotInfo& slot = RequireSession(FSessionHandle).Slot();
   const TPKCS11AlgorithmConverter& table = AlgorithmConverter();
   if (operation == kOpKeyCreation) {
@@ -361,7 +365,11 @@ void TPKCS11CryptoProvider::DeleteKey(crypto::TCustomCryptoKey*& key) {
   if (deleted->PrivateHandle() != 0) {
     TPKCS11SessionInfo& session = RequireSession(deleted->SessionHandle());
     const CK_OBJECT_HANDLE handle = deleted->PrivateHandle();
+    // A key destroys an object it made itself when it lets go of it; any
+    // other object goes here, once.
+    const bool own = deleted->OwnsObject();
     deleted->ReleasePrivateObject();
+    if (own) return;
     TokenCall([&] {
       if (session.FindObjectByHandle(handle))
         session.DestroyObjectByHandle(handle);

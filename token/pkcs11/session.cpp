@@ -4,6 +4,7 @@
 
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
+#include "token/pkcs11/secret_text.h"
 #include "token/pkcs11/slot.h"
 #include "token/pkcs11/token_properties.h"
 
@@ -32,6 +33,7 @@ TPKCS11SessionInfo::~TPKCS11SessionInfo() {
   for (const auto& object : FObjects) object->ReleaseKeyMaterial();
   FCryptoProvider.reset();
   ClearObjects();
+  WipeText(FKeptPin);
 }
 
 void TPKCS11SessionInfo::SetCryptoProvider(std::unique_ptr<crypto::TCustomCryptoProvider> provider) {
@@ -89,7 +91,7 @@ void TPKCS11SessionInfo::CallLogin(CK_USER_TYPE userType, const std::string& pin
   CK_BYTE* pinBytes = usePinPad ? nullptr : reinterpret_cast<CK_BYTE*>(copy.data());
   CK_ULONG length = usePinPad ? 0 : static_cast<CK_ULONG>(copy.size());
   CK_RV rv = FModule.Call<FnLogin>(fnLogin, FHandle, userType, pinBytes, length);
-  std::fill(copy.begin(), copy.end(), '\0');
+  WipeText(copy);
   if (!(rv == CKR_OK || (alreadyLoggedInIsSuccess && rv == CKR_USER_ALREADY_LOGGED_IN))) RaisePKCS11Error(fnLogin, rv);
   CK_SESSION_INFO info{};
   RaisePKCS11Error(fnGetSessionInfo, FModule.Call<FnGetSessionInfo>(fnGetSessionInfo, FHandle, &info));
@@ -121,7 +123,7 @@ void TPKCS11SessionInfo::Login(CK_USER_TYPE userType, const std::string& pin) {
     }
   } catch (...) {
     if (FOnDemand) {
-      if (!FLoggedIn) FKeptPin.clear();
+      if (!FLoggedIn) WipeText(FKeptPin);
       Leave();
     }
     throw;
@@ -133,8 +135,7 @@ void TPKCS11SessionInfo::Logout() {
   if (FOnDemand) {
     if (!FLoggedIn) throw EPKCS11Error("Not logged in");
     Enter();
-    std::fill(FKeptPin.begin(), FKeptPin.end(), '\0');
-    FKeptPin.clear();
+    WipeText(FKeptPin);
   }
   try {
     if (FLoggedIn && FSlot.LoginCount() > 0) {

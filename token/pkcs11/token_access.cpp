@@ -25,9 +25,9 @@ std::string GetAppPath() {
   return folder;
 }
 
-TBytes HexToStr(const std::string& text) {
+TBytes HexToStr(std::string_view text) {
   // An odd last character is dropped by the hosts' convention.
-  return base::HexToBytes(std::string_view(text).substr(0, text.size() / 2 * 2));
+  return base::HexToBytes(text.substr(0, text.size() / 2 * 2));
 }
 
 std::string StrToHex(const TBytes& bytes) { return base::BytesToHex(bytes); }
@@ -111,7 +111,7 @@ int TMyPKCS11::GetUserCert(const std::string& pin, TUserCertificate& destination
   return result;
 }
 
-int TMyPKCS11::DecryptData(const std::string& pin, const std::string& inputHex, std::string& outputHex) {
+int TMyPKCS11::DecryptData(const std::string& pin, std::string_view inputHex, std::string& outputHex) {
   int result = Prologue(pin);
   if (result == trSuccess) {
     try {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "token/pkcs11/cert_storage.h"
 
@@ -55,7 +56,7 @@ class TMyPKCS11 {
 
   // The destination is written only for a result of 1.
   int GetUserCert(const std::string& pin, TUserCertificate& destination);
-  int DecryptData(const std::string& pin, const std::string& inputHex, std::string& outputHex);
+  int DecryptData(const std::string& pin, std::string_view inputHex, std::string& outputHex);
 
   TPKCS11CertStorage& Storage() { return FStorage; }
 
@@ -77,7 +78,7 @@ class TMyPKCS11 {
 std::string GetAppPath();
 // Two hexadecimal digits a byte, either case; an odd last digit is ignored and
 // any other pair raises.
-TBytes HexToStr(const std::string& text);
+TBytes HexToStr(std::string_view text);
 std::string StrToHex(const TBytes& bytes);
 // The certificate's DER as upper-case hexadecimal text.
 std::string CertToHex(const pki::TX509Certificate& certificate);

@@ -35,7 +35,10 @@ TBytes AddressBytes(const std::string& text) {
   TBytes bytes(count, 0);
   for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
     const std::string& part = parts[i];
-    bool numeric = !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), ::isdigit);
+    // ASCII digits only: a byte of another script is no digit (and the C
+    // library's test is undefined for a negative char).
+    bool numeric = !part.empty() && part.size() <= 3 &&
+                   std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
     int value = numeric ? std::stoi(part) : 0;
     bytes[i] = static_cast<std::uint8_t>(value <= 255 ? value : 0);
   }

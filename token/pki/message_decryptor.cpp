@@ -79,8 +79,8 @@ int TMessageDecryptor::Decrypt(std::span<const std::uint8_t> input, std::uint8_t
     const TX509Certificate& certificate = CertStorage->GetCertificate(candidate.Position);
     std::unique_ptr<crypto::TSymmetricKeyMaterial> key;
     try {
-      std::optional<TBytes> bytes = UnwrapKey ? UnwrapKey(certificate, *candidate.Recipient)
-                                              : DecryptKeyByAlgorithm(certificate, *candidate.Recipient);
+      // When this way gives nothing, the factory's is tried.
+      std::optional<TBytes> bytes = DecryptKeyByAlgorithm(certificate, *candidate.Recipient);
       if (bytes) {
         key = std::make_unique<crypto::TSymmetricKeyMaterial>();
         key->SetKey(*bytes);

@@ -18,11 +18,6 @@ class TSymmetricKeyMaterial;
 
 namespace token::pki {
 
-// Unwraps a recipient's content-encryption key with the private key that
-// belongs to the certificate; nothing when that fails.
-using TKeyUnwrap =
-    std::function<std::optional<TBytes>(const TX509Certificate& certificate, const TPKCS7Recipient& recipient)>;
-
 enum TDecryptStatus : int {
   dsOk = 0,
   dsNotEnveloped = 0x2001,
@@ -80,6 +75,7 @@ using TCertIDsEvent = std::function<void(TMessageDecryptor& sender, const std::v
 // unwrapping a recipient's content key with a certificate's key.
 class TMessageProcessor {
  public:
+  virtual ~TMessageProcessor() = default;
   // Where public-key cryptos and content ciphers come from; none is the
   // default manager.
   crypto::TCustomCryptoProviderManager* CryptoProviderManager = nullptr;
@@ -90,7 +86,8 @@ class TMessageProcessor {
   // certificate's key material; nothing for any other algorithm, a malformed
   // transport structure or a key that does not unwrap. Errors of the GOST
   // unwrap itself (a MAC that does not match) are raised.
-  std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate, const TPKCS7Recipient& recipient);
+  virtual std::optional<TBytes> DecryptKeyByAlgorithm(const TX509Certificate& certificate,
+                                                      const TPKCS7Recipient& recipient);
   // The public-key crypto that the factory makes for the recipient's
   // key-encryption algorithm unwraps the key straight into a key of the
   // message's content algorithm on the provider that holds the certificate's
@@ -112,9 +109,6 @@ class TMessageDecryptor : public TMessageProcessor {
   static constexpr std::size_t kChunk = 0x8000;
 
   TBaseCertStorage* CertStorage = nullptr;
-  // Unwraps the content key in place of DecryptKeyByAlgorithm; when that
-  // gives nothing, DecryptKeyByFactory is tried.
-  TKeyUnwrap UnwrapKey;
   TDecryptionOptions DecryptionOptions;
   TCertIDsEvent OnCertIDs;
 

@@ -36,6 +36,10 @@ constexpr auto kOidEmail = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 
 constexpr auto kOidRsaEncryption = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01});
 constexpr auto kOidRsaOaep = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x07});
 constexpr auto kOidRsaPss = std::to_array<std::uint8_t>({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0A});
+// X.500's rsa (2.5.8.1.1) and TeleTrusT's rsaSignatureWithripemd160
+// (1.3.36.3.4.3.2.2), which some issuers give as the key's algorithm.
+constexpr auto kOidRsaX500 = std::to_array<std::uint8_t>({0x55, 0x08, 0x01, 0x01});
+constexpr auto kOidRsaTeleTrust = std::to_array<std::uint8_t>({0x2B, 0x24, 0x03, 0x04, 0x03, 0x02, 0x02});
 
 // Key algorithm codes of public key infos.
 constexpr std::int32_t kKeyRsa = 0, kKeyDsa = 4, kKeyDh = 6, kKeyRsaPss = 11, kKeyRsaOaep = 12, kKeyEc = 21,
@@ -423,7 +427,13 @@ void TTBSCertificate::Reset() {
 
 bool TX509Certificate::IsRsaKey() const {
   const TBytes* oid = FTbs.SubjectPublicKeyInfo.Algorithm ? &FTbs.SubjectPublicKeyInfo.Algorithm->OIDBytes : nullptr;
-  return oid && (SameOid(*oid, kOidRsaEncryption) || SameOid(*oid, kOidRsaOaep) || SameOid(*oid, kOidRsaPss));
+  if (!oid) return false;
+  for (std::span<const std::uint8_t> rsa :
+       {std::span<const std::uint8_t>(kOidRsaEncryption), std::span<const std::uint8_t>(kOidRsaOaep),
+        std::span<const std::uint8_t>(kOidRsaPss), std::span<const std::uint8_t>(kOidRsaX500),
+        std::span<const std::uint8_t>(kOidRsaTeleTrust)})
+    if (SameOid(*oid, rsa)) return true;
+  return false;
 }
 
 bool TX509Certificate::SaveToBuffer(std::uint8_t* buffer, std::size_t& size) const {

@@ -18,7 +18,9 @@
 //                      C_Sign runs CKM_ECDSA with P-256 keys)
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
-//   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair
+//   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair:
+//                      an RSA key (PKCS#1), or a P-256 key (PKCS#8), which
+//                      the slot then signs with through CKM_ECDSA
 //   HARROWKEY_PIN      the user PIN (default 12345678)
 //   HARROWKEY_ABSENT   a file whose existence means the token was pulled out
 // The retry counter and the objects live as long as the module stays loaded
@@ -191,6 +193,39 @@ std::optional<RsaKey> SplitKey(const Bytes& der) {
                 StripZeros(Content(der, fields[5]))};
 }
 
+// A P-256 key as PKCS#8: SEQUENCE { 0, { ecPublicKey, prime256v1 },
+// OCTET STRING { SEQUENCE { 1, OCTET STRING d, [1] { BIT STRING point } } } }.
+struct EcKey {
+  Bytes D, Point;  // Point uncompressed, 04 || x || y
+};
+
+const Bytes kP256Params{0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+
+std::optional<EcKey> SplitEcKey(const Bytes& der) {
+  static const Bytes kEcPublicKey{0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
+  std::optional<Tlv> outer = ReadTlv(der, 0);
+  if (!outer) return std::nullopt;
+  std::vector<Tlv> fields = Children(der, *outer);
+  if (fields.size() < 3 || fields[2].Tag != 0x04) return std::nullopt;
+  std::vector<Tlv> algorithm = Children(der, fields[1]);
+  if (algorithm.size() != 2 || Whole(der, algorithm[0]) != kEcPublicKey || Whole(der, algorithm[1]) != kP256Params)
+    return std::nullopt;
+  const Bytes inner = Content(der, fields[2]);
+  std::optional<Tlv> key = ReadTlv(inner, 0);
+  if (!key) return std::nullopt;
+  EcKey ec;
+  for (const Tlv& field : Children(inner, *key)) {
+    if (field.Tag == 0x04) ec.D = Content(inner, field);
+    if (field.Tag == 0xA1) {
+      std::optional<Tlv> bits = ReadTlv(inner, field.Body);
+      if (bits && bits->Tag == 0x03 && bits->Length > 1)
+        ec.Point = Bytes(inner.begin() + bits->Body + 1, inner.begin() + bits->End());
+    }
+  }
+  if (ec.D.empty() || ec.Point.size() != 65) return std::nullopt;
+  return ec;
+}
+
 // --- the token -------------------------------------------------------------
 
 struct Object {
@@ -255,6 +290,7 @@ struct Token {
   std::map<CK_SESSION_HANDLE, Session> Sessions;
   CK_SESSION_HANDLE NextSession = 1;
   RsaKey Key;
+  bool HoldsEcKey = false;  // the pair held is a P-256 one
 };
 
 Token& TheToken() {
@@ -294,9 +330,12 @@ void MakeObjects(Token& token) {
   std::string keyPem = Env("HARROWKEY_KEY");
   std::optional<CertificateParts> parts =
       SplitCertificate(PemBody(certPem.empty() ? std::string(kBuiltInCertificate) : ReadFile(certPem)));
-  std::optional<RsaKey> rsa = SplitKey(PemBody(keyPem.empty() ? std::string(kBuiltInKey) : ReadFile(keyPem)));
-  if (!parts || !rsa) return;
-  token.Key = *rsa;
+  const Bytes keyDer = PemBody(keyPem.empty() ? std::string(kBuiltInKey) : ReadFile(keyPem));
+  std::optional<RsaKey> rsa = SplitKey(keyDer);
+  std::optional<EcKey> ec = rsa ? std::nullopt : SplitEcKey(keyDer);
+  token.HoldsEcKey = ec.has_value();
+  if (!parts || (!rsa && !ec)) return;
+  token.Key = rsa ? *rsa : RsaKey{};
   const Bytes id = Text("harrowkey-1");
   if (token.Profile == "empty") return;
   if (token.Profile.rfind("data:", 0) == 0) {
@@ -319,6 +358,34 @@ void MakeObjects(Token& token) {
                     {CKA_ISSUER, parts->Issuer},
                     {CKA_SERIAL_NUMBER, parts->Serial},
                     {CKA_VALUE, parts->Der}});
+  if (ec) {
+    // The point as CKA_EC_POINT holds it: a DER OCTET STRING.
+    Bytes point{0x04, static_cast<unsigned char>(ec->Point.size())};
+    point.insert(point.end(), ec->Point.begin(), ec->Point.end());
+    AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)},
+                      {CKA_KEY_TYPE, Ulong(CKK_EC)},
+                      {CKA_TOKEN, Bool(true)},
+                      {CKA_PRIVATE, Bool(false)},
+                      {CKA_ID, id},
+                      {CKA_SUBJECT, parts->Subject},
+                      {CKA_VERIFY, Bool(true)},
+                      {CKA_EC_PARAMS, kP256Params},
+                      {CKA_EC_POINT, point}});
+    if (token.Profile == "nokey") return;
+    AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)},
+                      {CKA_KEY_TYPE, Ulong(CKK_EC)},
+                      {CKA_TOKEN, Bool(true)},
+                      {CKA_PRIVATE, Bool(true)},
+                      {CKA_ID, id},
+                      {CKA_SUBJECT, parts->Subject},
+                      {CKA_SENSITIVE, Bool(true)},
+                      {CKA_EXTRACTABLE, Bool(false)},
+                      {CKA_SIGN, Bool(true)},
+                      {CKA_DERIVE, Bool(true)},
+                      {CKA_EC_PARAMS, kP256Params},
+                      {CKA_VALUE, ec->D}});
+    return;
+  }
   AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)},
                     {CKA_KEY_TYPE, Ulong(CKK_RSA)},
                     {CKA_TOKEN, Bool(true)},
@@ -838,7 +905,7 @@ CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_P
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
     std::vector<CK_MECHANISM_TYPE> mechanisms(std::begin(kMechanisms), std::end(kMechanisms));
-    if (token.Profile == "dlkeys")
+    if (token.Profile == "dlkeys" || token.HoldsEcKey)
       mechanisms.insert(mechanisms.end(), std::begin(kDLMechanisms), std::end(kDLMechanisms));
     const CK_ULONG total = static_cast<CK_ULONG>(mechanisms.size());
     if (!list) {
@@ -1095,7 +1162,8 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
   return RunInSession("C_SignInit", handle, [&](Token& token, Session& session) {
     const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
-    const bool ecdsa = mechanism && mechanism->mechanism == CKM_ECDSA && token.Profile == "dlkeys";
+    const bool ecdsa =
+        mechanism && mechanism->mechanism == CKM_ECDSA && (token.Profile == "dlkeys" || token.HoldsEcKey);
     CK_RV rv = StartKeyOperation(token, session, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY,
                                  hashSigning, ecdsa);
     if (rv == CKR_OK) {
