@@ -393,7 +393,8 @@ bool RunStackOperator(int op, std::vector<double>& st) {
     }
     case kRoll: {
       const double j = Pop(st), n = Pop(st);
-      if (n > 0 && n <= static_cast<double>(st.size()) && std::fabs(j) < 1e9) {
+      // Counts are integers: a fraction of an element rolls nothing.
+      if (n >= 1 && n <= static_cast<double>(st.size()) && std::fabs(j) < 1e9) {
         const auto count = static_cast<std::ptrdiff_t>(n);
         const auto shift = ((static_cast<std::ptrdiff_t>(j) % count) + count) % count;
         std::rotate(st.end() - count, st.end() - shift, st.end());
