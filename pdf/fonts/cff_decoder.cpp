@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/byte_reader.h"
 #include "base/error.h"
@@ -622,13 +623,18 @@ void ReadFDSelect(std::span<const std::uint8_t> cff, double offset, std::vector<
 }  // namespace
 
 bool TPDFType1Decoder::LoadCFF(std::span<const std::uint8_t> data) {
-  if (data.size() >= 4 && std::equal(data.begin(), data.begin() + 4, "OTTO")) {
+  const auto starts = [&](std::string_view tag) {
+    return data.size() >= 4 && std::equal(tag.begin(), tag.end(), data.begin());
+  };
+  using namespace std::string_view_literals;
+  if (starts("OTTO") || starts("ttcf") || starts("true") || starts("\x00\x01\x00\x00"sv)) {
     TPDFTrueTypeParser sfnt;
     sfnt.LoadFromText(data);
-    const int table = sfnt.FindTable("CFF ");
     // An OpenType file without a CFF table is a font without glyphs.
-    if (table < 0 || sfnt.GetCFFOffset() >= data.size()) return false;
-    data = data.subspan(sfnt.GetCFFOffset());
+    const auto table = sfnt.TableData("CFF ");
+    if (!table || table->empty()) return false;
+    // The CFF data's offsets count from the start of its table.
+    data = data.subspan(static_cast<std::size_t>(table->data() - sfnt.Bytes().data()));
   }
   try {
     ReadCFFFont(data);

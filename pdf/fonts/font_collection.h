@@ -18,6 +18,9 @@
 
 namespace pdf::fonts {
 
+class TPDFType1Decoder;
+class TPDFTrueTypeRasterizer2;
+
 // Widths of a CIDFont's glyphs by CID, in thousandths of the text size.
 struct TCIDWidths {
   int Default = 1000;
@@ -105,6 +108,9 @@ class TPDFFontCollection {
   TPDFFontCollectionData& AddRecord(TLoad& load);
   void LoadType1Family(TLoad& load);
   void LoadTrueTypeFamily(TLoad& load);
+  void LoadEmbeddedProgram(TLoad& load, bool trueTypeFamily);
+  std::unique_ptr<TPDFType1Decoder> ReadType1Program(const TFontObjectPtr& stream, const std::string& data) const;
+  void StartSymbolicTrueType(TLoad& load, TPDFTrueTypeRasterizer2& truetype) const;
   void SubstituteCJK(TLoad& load, bool trueTypeTable);
   void SubstituteLastResort(TLoad& load);
   void KeepBaseWidthsOfNotdef(TLoad& load);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/depth_guard.h"
 #include "pdf/fonts/font_collection.h"
@@ -344,28 +346,7 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     load.Ascent = MetricOf(resolve(load.Descriptor->Get("Ascent")));
     load.Descent = MetricOf(resolve(load.Descriptor->Get("Descent")));
     load.Flags = static_cast<int>(NumberOf(resolve(load.Descriptor->Get("Flags"))).value_or(0));
-    const TFontObjectPtr& fontFileRef = load.Descriptor->Get("FontFile");
-    if (auto fontFile = resolve(fontFileRef); fontFile && fontFile->Is(TKind::Stream) && LoadFontPrograms) {
-      auto decoder = std::make_unique<TPDFType1Decoder>();
-      auto length = [&](const char* key) {
-        return static_cast<std::int64_t>(NumberOf(resolve(fontFile->Get(key))).value_or(0));
-      };
-      const std::string data = ReadStream(fontFile, ReferenceNumber(fontFileRef));
-      decoder->LoadFontFileStream(BytesOf(data), length("Length1"), length("Length2"), length("Length3"));
-      decoder->ParseClearText();
-      if (decoder->ParsePrivate()) {
-        if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
-        load.Rasterizer = std::move(decoder);
-      }
-    }
-    const TFontObjectPtr& fontFile3Ref = load.Descriptor->Get("FontFile3");
-    if (auto fontFile3 = resolve(fontFile3Ref); fontFile3 && fontFile3->Is(TKind::Stream)) {
-      auto decoder = std::make_unique<TPDFType1Decoder>();
-      const std::string data = ReadStream(fontFile3, ReferenceNumber(fontFile3Ref));
-      decoder->LoadCFF(BytesOf(data));
-      if (load.EncodingName.empty()) decoder->CopyBuiltInEncoding(load.GlyphNames);
-      load.Rasterizer = std::move(decoder);  // replaces (and frees) one built from /FontFile
-    }
+    LoadEmbeddedProgram(load, false);
     if (!load.Rasterizer && !load.EncodingCMapName.empty()) SubstituteCJK(load, false);
     return;
   }
@@ -406,46 +387,116 @@ void TPDFFontCollection::LoadTrueTypeFamily(TLoad& load) {
     }
     load.Flags = static_cast<int>(NumberOf(resolve(load.Descriptor->Get("Flags"))).value_or(0));
   }
-  std::string data;
-  if (load.Descriptor && LoadFontPrograms) {
-    const TFontObjectPtr& ref = load.Descriptor->Get("FontFile2");
-    if (auto stream = resolve(ref); stream && stream->Is(TKind::Stream))
-      data = ReadStream(stream, ReferenceNumber(ref));
-  }
-  if (!data.empty()) {
-    if (data.substr(0, kFontProgramSniff).find("!PS-AdobeFont") != std::string::npos) {
-      auto decoder = std::make_unique<TPDFType1Decoder>();
-      decoder->LoadSegmentedText(BytesOf(data));
-      decoder->ParseClearText();
-      decoder->ParsePrivate();
-      if (load.EncodingName.empty() || (load.Flags & kSymbolic)) decoder->CopyBuiltInEncoding(load.GlyphNames);
-      load.Rasterizer = std::move(decoder);
-      return;
+  if (load.Descriptor) LoadEmbeddedProgram(load, true);
+  if (load.Rasterizer) return;
+  if (!load.EncodingCMapName.empty()) SubstituteCJK(load, true);
+}
+
+namespace {
+
+// The kinds of embedded font program, told apart by their first bytes.
+enum class TProgramFormat { Unknown, TrueType, OpenTypeCFF, CFF, Type1 };
+
+TProgramFormat DetectProgramFormat(std::string_view data) {
+  const auto starts = [&](std::string_view prefix) { return data.starts_with(prefix); };
+  using namespace std::string_view_literals;
+  if (starts("\x00\x01\x00\x00"sv) || starts("true") || starts("ttcf") || starts("typ1"))
+    return TProgramFormat::TrueType;
+  if (starts("OTTO")) return TProgramFormat::OpenTypeCFF;
+  if (starts("\x01\x00"sv)) return TProgramFormat::CFF;  // major version 1, minor 0
+  if (starts("%!") || starts("\x80"sv)) return TProgramFormat::Type1;
+  // A program behind a few bytes of something else, as some producers write.
+  if (data.substr(0, kFontProgramSniff).find("!PS-AdobeFont") != std::string_view::npos) return TProgramFormat::Type1;
+  return TProgramFormat::Unknown;
+}
+
+}  // namespace
+
+// The descriptor's embedded program: the first of its font files that holds a
+// program able to draw, whatever its key says it is. The family's own key
+// comes first. A program that fails to read counts as absent, so that
+// substitution draws the text.
+void TPDFFontCollection::LoadEmbeddedProgram(TLoad& load, bool trueTypeFamily) {
+  static constexpr const char* kType1Keys[] = {"FontFile3", "FontFile", "FontFile2"};
+  static constexpr const char* kTrueTypeKeys[] = {"FontFile2", "FontFile3", "FontFile"};
+  for (const char* key : trueTypeFamily ? kTrueTypeKeys : kType1Keys) {
+    // Without font programs only the CFF data of a Type 1 font is read, for
+    // its built-in encoding.
+    if (!LoadFontPrograms && (trueTypeFamily || std::string_view(key) != "FontFile3")) continue;
+    const TFontObjectPtr& raw = load.Descriptor->Get(key);
+    const TFontObjectPtr stream = ResolveReference(raw);
+    if (!stream || !stream->Is(TKind::Stream)) continue;
+    const std::string data = ReadStream(stream, ReferenceNumber(raw));
+    TProgramFormat format = DetectProgramFormat(data);
+    if (format == TProgramFormat::Unknown) {
+      const std::string_view k = key;
+      format = k == "FontFile"    ? TProgramFormat::Type1
+               : k == "FontFile2" ? TProgramFormat::TrueType
+                                  : TProgramFormat::CFF;
     }
-    auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
-    truetype->LoadFontData(BytesOf(data));
-    if (!truetype->IsCFF()) {
-      truetype->SetSymbolic(load.Flags);
-      if (load.Flags & kSymbolic) {
-        load.SymbolicTrueType = true;
-        for (std::size_t code = 0; code < 256; ++code) load.GlyphNames[code] = "CID:" + std::to_string(code);
-        if (load.HasDifferences && !KeepSymbolicDifferences) {
-          load.SetAsideDifferences = std::move(load.Differences);
-          load.Differences.clear();
-          load.HasDifferences = false;
-        } else if (load.HasDifferences) {
-          load.SetAsideDifferences = load.Differences;
-        }
+    if (format == TProgramFormat::Type1) {
+      if (auto decoder = ReadType1Program(stream, data)) {
+        if (load.EncodingName.empty() || (trueTypeFamily && (load.Flags & kSymbolic)))
+          decoder->CopyBuiltInEncoding(load.GlyphNames);
+        load.Rasterizer = std::move(decoder);
+        return;
       }
-      load.Rasterizer = std::move(truetype);
-    } else {
-      auto decoder = std::make_unique<TPDFType1Decoder>();
-      decoder->LoadCFF(BytesOf(data));
-      load.Rasterizer = std::move(decoder);
+      continue;
     }
+    if (format == TProgramFormat::TrueType) {
+      auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
+      truetype->LoadFontData(BytesOf(data));
+      if (!truetype->Parser().IsUsable()) continue;
+      if (!truetype->IsCFF()) {
+        StartSymbolicTrueType(load, *truetype);
+        load.Rasterizer = std::move(truetype);
+        return;
+      }
+      format = TProgramFormat::OpenTypeCFF;  // an sfnt file of CFF outlines
+    }
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    decoder->LoadCFF(BytesOf(data));
+    if (!decoder->HasGlyphs()) continue;
+    if (load.EncodingName.empty() && !(trueTypeFamily && format == TProgramFormat::OpenTypeCFF))
+      decoder->CopyBuiltInEncoding(load.GlyphNames);
+    load.Rasterizer = std::move(decoder);
     return;
   }
-  if (!load.EncodingCMapName.empty()) SubstituteCJK(load, true);
+}
+
+// A Type 1 program split by the stream's /Length1 and /Length2, or, when
+// those don't lead to its charstrings, read whole (PFB or PFA); nullptr
+// when neither way finds a charstring.
+std::unique_ptr<TPDFType1Decoder> TPDFFontCollection::ReadType1Program(const TFontObjectPtr& stream,
+                                                                       const std::string& data) const {
+  auto length = [&](const char* key) {
+    return static_cast<std::int64_t>(std::clamp(NumberOf(ResolveReference(stream->Get(key))).value_or(0), -1.0, 1e12));
+  };
+  auto decoder = std::make_unique<TPDFType1Decoder>();
+  if (!data.starts_with('\x80') &&
+      decoder->LoadFontFileStream(BytesOf(data), length("Length1"), length("Length2"), length("Length3"))) {
+    decoder->ParseClearText();
+    if (decoder->ParsePrivate()) return decoder;
+  }
+  decoder = std::make_unique<TPDFType1Decoder>();
+  if (decoder->LoadType1File(BytesOf(data))) return decoder;
+  return nullptr;
+}
+
+// A symbolic TrueType font shows code n through the glyph text "CID:" + n;
+// its /Differences then only name the Unicode texts.
+void TPDFFontCollection::StartSymbolicTrueType(TLoad& load, TPDFTrueTypeRasterizer2& truetype) const {
+  truetype.SetSymbolic(load.Flags);
+  if (!(load.Flags & kSymbolic)) return;
+  load.SymbolicTrueType = true;
+  for (std::size_t code = 0; code < 256; ++code) load.GlyphNames[code] = "CID:" + std::to_string(code);
+  if (load.HasDifferences && !KeepSymbolicDifferences) {
+    load.SetAsideDifferences = std::move(load.Differences);
+    load.Differences.clear();
+    load.HasDifferences = false;
+  } else if (load.HasDifferences) {
+    load.SetAsideDifferences = load.Differences;
+  }
 }
 
 void TPDFFontCollection::SubstituteCJK(TLoad& load, bool trueTypeTable) {

@@ -1,6 +1,7 @@
 #include "pdf/fonts/truetype_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/byte_reader.h"
 #include "base/error.h"
@@ -308,10 +309,19 @@ void TPDFTrueTypeParser::LoadFromText(std::span<const std::uint8_t> bytes, std::
 
 void TPDFTrueTypeParser::ReadTables() {
   base::TByteReader in(FBytes);
-  const std::uint32_t version = in.U32();
+  std::uint32_t version = in.U32();
+  // A collection serves through its first font, whose directory lies at the
+  // first offset; its tables' offsets count from the start of the file.
+  if (version == TagValue("ttcf")) {
+    in.Skip(4);  // version
+    if (in.U32() == 0) return;
+    in.Seek(in.U32());
+    version = in.U32();
+  }
   if (version != 0x00010000 && version != TagValue("true") && version != TagValue("typ1") &&
       version != TagValue("OTTO"))
     return;
+  FSfnt = true;
   const std::uint16_t numTables = in.U16();
   in.Skip(6);
   for (std::uint16_t i = 0; i < numTables; ++i) {
@@ -321,24 +331,10 @@ void TPDFTrueTypeParser::ReadTables() {
     entry.Checksum = in.U32();
     entry.Offset = in.U32() - FBias;
     entry.Length = in.U32();
+    // A table must lie within the file; one that does not is absent.
+    if (entry.Offset > FBytes.size() || entry.Length > FBytes.size() - entry.Offset) continue;
     FDirectory.push_back(entry);
   }
-  auto table = [&](const char* tag) -> const TPDFTTDirectoryEntry* {
-    const int index = FindTable(tag);
-    return index < 0 ? nullptr : &FDirectory[index];
-  };
-  if (auto* head = table("head")) ReadHead(head->Offset);
-  if (auto* maxp = table("maxp")) {
-    base::TByteReader m(FBytes);
-    m.Seek(maxp->Offset);
-    m.Skip(4);
-    FNumGlyphs = m.U16();
-  }
-  if (auto* glyf = table("glyf")) {
-    FGlyfOffset = glyf->Offset;
-    FGlyfLength = glyf->Length;
-  }
-  if (auto* loca = table("loca")) ReadLoca(loca->Offset);
   auto guarded = [](auto read) {
     try {
       read();
@@ -346,18 +342,43 @@ void TPDFTrueTypeParser::ReadTables() {
       // A damaged table is left at what it read; the others still load.
     }
   };
-  if (auto* post = table("post")) guarded([&] { ReadPost(post->Offset, post->Length); });
-  if (auto* cmap = table("cmap")) guarded([&] { ReadCmap(cmap->Offset); });
-  if (auto* hhea = table("hhea")) guarded([&] { ReadHhea(hhea->Offset); });
-  if (auto* hmtx = table("hmtx")) guarded([&] { ReadHmtx(hmtx->Offset); });
+  if (auto head = TableData("head")) guarded([&] { ReadHead(*head); });
+  if (auto maxp = TableData("maxp")) {
+    base::TByteReader m(*maxp);
+    guarded([&] {
+      m.Skip(4);
+      FNumGlyphs = m.U16();
+    });
+  }
+  if (const int glyf = FindTable("glyf"); glyf >= 0) {
+    FGlyfOffset = FDirectory[glyf].Offset;
+    FGlyfLength = FDirectory[glyf].Length;
+  }
+  if (auto loca = TableData("loca")) ReadLoca(*loca);
+  if (auto post = TableData("post")) guarded([&] { ReadPost(*post); });
+  if (auto cmap = TableData("cmap")) guarded([&] { ReadCmap(*cmap); });
+  if (auto hhea = TableData("hhea")) guarded([&] { ReadHhea(*hhea); });
+  if (auto hmtx = TableData("hmtx")) guarded([&] { ReadHmtx(*hmtx); });
 }
 
-void TPDFTrueTypeParser::ReadHead(std::uint32_t offset) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+std::optional<std::span<const std::uint8_t>> TPDFTrueTypeParser::TableData(const std::string& tag) const {
+  const int index = FindTable(tag);
+  if (index < 0) return std::nullopt;
+  return std::span<const std::uint8_t>(FBytes).subspan(FDirectory[index].Offset, FDirectory[index].Length);
+}
+
+bool TPDFTrueTypeParser::IsUsable() const {
+  if (!FSfnt || !FHeadValid) return false;
+  if (FindTable("CFF ") >= 0) return true;
+  return FNumGlyphs > 0 && FindTable("glyf") >= 0 && FLoca.size() > 1;
+}
+
+void TPDFTrueTypeParser::ReadHead(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   FHead.Version = Fixed(in.U32());
   FHead.FontRevision = Fixed(in.U32());
-  in.Skip(8);  // checkSumAdjustment, magicNumber
+  in.Skip(4);                          // checkSumAdjustment
+  if (in.U32() != 0x5F0F3CF5) return;  // not a head table: its values are not taken
   FHead.Flags = in.U16();
   FHead.UnitsPerEm = in.U16();
   in.Skip(16);  // created, modified
@@ -369,11 +390,11 @@ void TPDFTrueTypeParser::ReadHead(std::uint32_t offset) {
   in.Skip(4);  // lowestRecPPEM, fontDirectionHint
   FHead.IndexToLocFormat = in.S16();
   FHead.GlyphDataFormat = in.S16();
+  FHeadValid = true;
 }
 
-void TPDFTrueTypeParser::ReadLoca(std::uint32_t offset) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+void TPDFTrueTypeParser::ReadLoca(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   FLoca.assign(static_cast<std::size_t>(FNumGlyphs) + 1, 0);
   const int format = FHead.IndexToLocFormat;
   try {
@@ -386,11 +407,13 @@ void TPDFTrueTypeParser::ReadLoca(std::uint32_t offset) {
   } catch (const base::EOutOfData&) {
     // Missing entries stay 0: their glyphs are empty.
   }
+  FSortedLoca = FLoca;
+  std::sort(FSortedLoca.begin(), FSortedLoca.end());
+  FSortedLoca.erase(std::unique(FSortedLoca.begin(), FSortedLoca.end()), FSortedLoca.end());
 }
 
-void TPDFTrueTypeParser::ReadPost(std::uint32_t offset, std::uint32_t length) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+void TPDFTrueTypeParser::ReadPost(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   const std::uint32_t format = in.U32();
   in.Skip(28);
   FGlyphNames.assign(static_cast<std::size_t>(FNumGlyphs), "");
@@ -405,8 +428,11 @@ void TPDFTrueTypeParser::ReadPost(std::uint32_t offset, std::uint32_t length) {
       if (index >= 258) custom = std::max(custom, index - 257);
     }
     std::vector<std::string> names;
-    const std::size_t end = std::min<std::size_t>(FBytes.size(), static_cast<std::size_t>(offset) + length);
-    while (static_cast<int>(names.size()) < custom && in.Position() < end) names.push_back(in.Text(in.U8()));
+    try {
+      while (static_cast<int>(names.size()) < custom && !in.AtEnd()) names.push_back(in.Text(in.U8()));
+    } catch (const base::EOutOfData&) {
+      // A name cut off by the table's end ends the names.
+    }
     for (int i = 0; i < std::min<int>(count, FNumGlyphs); ++i) {
       const int index = indexes[i];
       if (index < 258)
@@ -429,6 +455,27 @@ void TPDFTrueTypeParser::ReadPost(std::uint32_t offset, std::uint32_t length) {
 
 namespace {
 
+// The codes of a subtable that are still free: each code maps once, to the
+// glyph of the first segment that covers it, so that overlapping segments
+// cost no more than the 65,536 codes, in work as in entries.
+class TFreeCodes {
+ public:
+  TFreeCodes() : FNext(0x10001) {
+    for (std::uint32_t c = 0; c < FNext.size(); ++c) FNext[c] = c;
+  }
+  // The first free code at or after code (0x10000 when none is left).
+  std::uint32_t Next(std::uint32_t code) {
+    std::uint32_t root = code;
+    while (FNext[root] != root) root = FNext[root];
+    while (FNext[code] != root) code = std::exchange(FNext[code], root);
+    return root;
+  }
+  void Take(std::uint32_t code) { FNext[code] = code + 1; }
+
+ private:
+  std::vector<std::uint32_t> FNext;
+};
+
 // Groups of consecutive codes (format 12). Codes and glyphs are held in 16
 // bits, so codes beyond the Basic Multilingual Plane and glyph ids that don't
 // fit are left out; the groups' total stays bounded by the 65536 codes.
@@ -436,24 +483,24 @@ void ReadSegmentedCoverage(base::TByteReader& sub, TPDFTTEncodingRecord& record)
   sub.Skip(6);
   record.Language = static_cast<std::uint16_t>(sub.U32());
   const std::uint32_t groups = sub.U32();
+  TFreeCodes free;
   for (std::uint32_t g = 0; g < groups && sub.Remaining() >= 12; ++g) {
-    const std::uint32_t start = sub.U32(), end = sub.U32(), glyph = sub.U32();
-    if (start > end || start > 0xFFFF) continue;
-    for (std::uint32_t code = start; code <= std::min<std::uint32_t>(end, 0xFFFF); ++code) {
+    const std::uint32_t start = sub.U32(), end = std::min<std::uint32_t>(sub.U32(), 0xFFFF), glyph = sub.U32();
+    if (start > end) continue;
+    for (std::uint32_t code = free.Next(start); code <= end; code = free.Next(code)) {
       const std::uint32_t id = glyph + (code - start);
-      if (id > 0xFFFF) break;
+      if (id > 0xFFFF || id < glyph) break;
+      free.Take(code);
       record.Codes.push_back(static_cast<std::uint16_t>(code));
       record.GlyphIds.push_back(static_cast<std::uint16_t>(id));
     }
-    if (record.Codes.size() > 0xFFFF) break;
   }
 }
 
 }  // namespace
 
-void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   in.Skip(2);
   const std::uint16_t count = in.U16();
   for (std::uint16_t i = 0; i < count; ++i) {
@@ -465,8 +512,8 @@ void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
   }
   for (TPDFTTEncodingRecord& record : FEncodings) {
     try {
-      base::TByteReader sub(FBytes);
-      sub.Seek(static_cast<std::size_t>(offset) + record.Offset);
+      base::TByteReader sub(table);
+      sub.Seek(record.Offset);
       record.Format = sub.U16();
       if (record.Format == 0) {
         sub.Skip(2);
@@ -490,9 +537,11 @@ void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
         const int arrayCount = std::max(0, (static_cast<int>(length) - 16 - 8 * segCount) / 2 + 1);
         std::vector<std::uint16_t> glyphIds;
         for (int k = 0; k < arrayCount && sub.Remaining() >= 2; ++k) glyphIds.push_back(sub.U16());
+        TFreeCodes free;
         for (int s = 0; s < segCount; ++s) {
           if (ends[s] == 0xFFFF || starts[s] > ends[s]) continue;
-          for (std::uint32_t code = starts[s]; code <= ends[s]; ++code) {
+          for (std::uint32_t code = free.Next(starts[s]); code <= ends[s]; code = free.Next(code)) {
+            free.Take(code);
             std::uint16_t glyph = 0;
             if (offsets[s] == 0) {
               glyph = static_cast<std::uint16_t>(code + deltas[s]);
@@ -523,9 +572,8 @@ void TPDFTrueTypeParser::ReadCmap(std::uint32_t offset) {
   }
 }
 
-void TPDFTrueTypeParser::ReadHhea(std::uint32_t offset) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+void TPDFTrueTypeParser::ReadHhea(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   if (in.U32() != 0x00010000) return;
   FAscender = in.S16() * 1000 / UnitsPerEm();
   FDescender = in.S16() * 1000 / UnitsPerEm();
@@ -533,9 +581,8 @@ void TPDFTrueTypeParser::ReadHhea(std::uint32_t offset) {
   FNumberOfHMetrics = in.U16();
 }
 
-void TPDFTrueTypeParser::ReadHmtx(std::uint32_t offset) {
-  base::TByteReader in(FBytes);
-  in.Seek(offset);
+void TPDFTrueTypeParser::ReadHmtx(std::span<const std::uint8_t> table) {
+  base::TByteReader in(table);
   for (int i = 0; i < FNumberOfHMetrics; ++i) {
     FAdvanceWidths.push_back(static_cast<std::uint16_t>(in.U16() * 1000 / UnitsPerEm()));
     FLeftSideBearings.push_back(in.S16());
@@ -596,7 +643,14 @@ TPDFTTglyfTable TPDFTrueTypeParser::GetGlyph(int glyphIndex) const {
   TPDFTTglyfTable glyph;
   if (glyphIndex < 0 || glyphIndex >= FNumGlyphs || static_cast<std::size_t>(glyphIndex) + 1 >= FLoca.size())
     return glyph;
-  const std::uint32_t start = FLoca[glyphIndex], end = FLoca[glyphIndex + 1];
+  const std::uint32_t start = FLoca[glyphIndex];
+  std::uint32_t end = FLoca[glyphIndex + 1];
+  // Glyph data stored out of glyph order: the glyph ends where the next
+  // glyph in the table starts, or with the table.
+  if (end < start) {
+    const auto next = std::upper_bound(FSortedLoca.begin(), FSortedLoca.end(), start);
+    end = next == FSortedLoca.end() ? FGlyfLength : *next;
+  }
   // Offsets are checked against the glyf table and the file, never cut short.
   if (end <= start || end > FGlyfLength) return glyph;
   const std::uint64_t at = static_cast<std::uint64_t>(FGlyfOffset) + start;

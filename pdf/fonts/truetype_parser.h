@@ -58,6 +58,13 @@ class TPDFTrueTypeParser {
   void LoadFromText(std::span<const std::uint8_t> bytes, std::uint32_t collectionBias = 0);
   int FindTable(const std::string& tag) const;
   std::uint32_t GetCFFOffset() const;
+  // The bytes of a table of the directory; none when the font lacks it.
+  // Tables that do not lie within the file are left out of the directory.
+  std::optional<std::span<const std::uint8_t>> TableData(const std::string& tag) const;
+  // Whether the data is a font that can draw: an sfnt file (or a collection,
+  // read through its first font) with a head table of the right magic number
+  // and glyphs in glyf and loca, or a CFF table.
+  bool IsUsable() const;
   int FindSubtable(std::uint16_t platformID, std::uint16_t encodingID) const;
   // The Windows Unicode subtable (3, 1), else the first one of the Unicode
   // platform (0, any encoding) that maps anything; -1 when there is neither.
@@ -79,12 +86,12 @@ class TPDFTrueTypeParser {
 
  private:
   void ReadTables();
-  void ReadHead(std::uint32_t offset);
-  void ReadLoca(std::uint32_t offset);
-  void ReadPost(std::uint32_t offset, std::uint32_t length);
-  void ReadCmap(std::uint32_t offset);
-  void ReadHhea(std::uint32_t offset);
-  void ReadHmtx(std::uint32_t offset);
+  void ReadHead(std::span<const std::uint8_t> table);
+  void ReadLoca(std::span<const std::uint8_t> table);
+  void ReadPost(std::span<const std::uint8_t> table);
+  void ReadCmap(std::span<const std::uint8_t> table);
+  void ReadHhea(std::span<const std::uint8_t> table);
+  void ReadHmtx(std::span<const std::uint8_t> table);
   void DecodeGlyph(std::span<const std::uint8_t> data, TPDFTTglyfTable& glyph) const;
 
   std::vector<std::uint8_t> FBytes;
@@ -93,6 +100,8 @@ class TPDFTrueTypeParser {
   TPDFTTHeadRecord FHead;
   int FNumGlyphs = 0;
   std::vector<std::uint32_t> FLoca;
+  std::vector<std::uint32_t> FSortedLoca;  // the distinct offsets of loca, ascending
+  bool FSfnt = false, FHeadValid = false;
   std::uint32_t FGlyfOffset = 0, FGlyfLength = 0;
   std::vector<std::string> FGlyphNames;
   std::map<std::string, int> FNameIndex;

@@ -1,5 +1,6 @@
 #include "pdf/fonts/truetype_rasterizer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pdf::fonts {
@@ -7,8 +8,10 @@ namespace {
 
 constexpr int kArgsAreXYValues = 2, kHaveScale = 8, kHaveXYScale = 64, kHaveTwoByTwo = 128;
 constexpr int kMaxCompositeDepth = 8;
-// Component visits of one glyph, far above any real font's.
-constexpr int kMaxComponentVisits = 4096;
+// Points and components that one glyph's outline may visit, those that
+// place components included, far above any real glyph's: composites that
+// share components would otherwise multiply their work at each level.
+constexpr int kMaxGlyphPoints = 65536;
 
 bool ParseDecimal(const std::string& text, std::size_t from, long& value) {
   if (from >= text.size()) return false;
@@ -114,24 +117,39 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(double x, double y, const std::string& g
       const TPDFTTglyfTable record = FParser.GetGlyph(index);
       if (record.NumberOfContours > 0) shift = (*lsb - record.XMin) * scale;
     }
-    FComponentBudget = kMaxComponentVisits;
+    FPointBudget = kMaxGlyphPoints;
+    FGlyphPoints.clear();
+    FRecords.clear();
     BuildShape(index, {scale, 0, 0, scale, shift, 0}, *shape, 0);
+    // A glyph that spent its budget ends in error and draws nothing.
+    if (FPointBudget < 0) *shape = TPDFGenericShape();
+    FGlyphPoints.clear();
+    FRecords.clear();
   }
   if (canvas) DrawShape(*canvas, *shape, MultiplyMatrix({1, 0, 0, 1, x, y}, textMatrix));
   return true;
 }
 
-std::vector<std::pair<double, double>> TPDFTrueTypeRasterizer2::GlyphPoints(int glyphIndex, int depth) const {
-  const TPDFTTglyfTable glyph = FParser.GetGlyph(glyphIndex);
+// The points of a glyph in its own space, composites' components placed; each
+// glyph's are found once while a glyph is built.
+const std::vector<std::pair<double, double>>& TPDFTrueTypeRasterizer2::GlyphPoints(int glyphIndex, int depth) const {
+  if (auto it = FGlyphPoints.find(glyphIndex); it != FGlyphPoints.end()) return it->second;
+  std::vector<std::pair<double, double>> points = ComputeGlyphPoints(glyphIndex, depth);
+  return FGlyphPoints[glyphIndex] = std::move(points);
+}
+
+std::vector<std::pair<double, double>> TPDFTrueTypeRasterizer2::ComputeGlyphPoints(int glyphIndex, int depth) const {
+  const TPDFTTglyfTable& glyph = Record(glyphIndex);
   std::vector<std::pair<double, double>> points;
+  if (!ChargeGlyph(glyph)) return points;
   if (glyph.NumberOfContours > 0) {
     for (const auto& [x, y] : glyph.Points) points.emplace_back(x, y);
     return points;
   }
   if (depth >= kMaxCompositeDepth) return points;
   for (const TPDFTTComponent& c : glyph.Components) {
-    if (--FComponentBudget < 0) break;
-    const auto componentPoints = GlyphPoints(c.GlyphIndex, depth + 1);
+    if (FPointBudget < 0) break;
+    const auto& componentPoints = GlyphPoints(c.GlyphIndex, depth + 1);
     const TPDFMatrix m = ComponentMatrix(c, points, componentPoints);
     for (const auto& [x, y] : componentPoints) {
       double tx, ty;
@@ -166,22 +184,28 @@ TPDFMatrix TPDFTrueTypeRasterizer2::ComponentMatrix(const TPDFTTComponent& c,
 
 void TPDFTrueTypeRasterizer2::BuildShape(int glyphIndex, const TPDFMatrix& matrix, TPDFGenericShape& shape,
                                          int depth) const {
-  const TPDFTTglyfTable glyph = FParser.GetGlyph(glyphIndex);
+  const TPDFTTglyfTable& glyph = Record(glyphIndex);
+  if (!ChargeGlyph(glyph)) return;
   if (glyph.NumberOfContours > 0) {
     SimpleOutline(glyph, matrix, shape);
     return;
   }
   // Nested composites draw, to a depth that a glyph using itself cannot pass.
   if (depth >= kMaxCompositeDepth) return;
+  // The points of the components so far are kept only while a later
+  // component is placed by matching one of them.
+  std::size_t lastMatching = 0;
+  for (std::size_t k = 0; k < glyph.Components.size(); ++k)
+    if (!(glyph.Components[k].Flags & kArgsAreXYValues)) lastMatching = k;
   std::vector<std::pair<double, double>> points;
   for (const TPDFTTComponent& c : glyph.Components) {
-    if (--FComponentBudget < 0) break;
+    if (FPointBudget < 0) break;
     const bool matching = !(c.Flags & kArgsAreXYValues);
-    const auto componentPoints =
-        matching ? GlyphPoints(c.GlyphIndex, depth + 1) : std::vector<std::pair<double, double>>{};
+    static const std::vector<std::pair<double, double>> kNone;
+    const auto& componentPoints = matching ? GlyphPoints(c.GlyphIndex, depth + 1) : kNone;
     const TPDFMatrix component = ComponentMatrix(c, points, componentPoints);
     BuildShape(c.GlyphIndex, MultiplyMatrix(component, matrix), shape, depth + 1);
-    if (&c != &glyph.Components.back()) {
+    if (static_cast<std::size_t>(&c - glyph.Components.data()) < lastMatching) {
       for (const auto& [x, y] : matching ? componentPoints : GlyphPoints(c.GlyphIndex, depth + 1)) {
         double tx, ty;
         TransformPoint(component, x, y, tx, ty);
@@ -239,6 +263,24 @@ void TPDFTrueTypeRasterizer2::SimpleOutline(const TPDFTTglyfTable& glyph, const 
     }
     shape.ClosePath();
   }
+}
+
+// A glyph's record, decoded once while a glyph is built.
+const TPDFTTglyfTable& TPDFTrueTypeRasterizer2::Record(int glyphIndex) const {
+  auto it = FRecords.find(glyphIndex);
+  if (it == FRecords.end()) it = FRecords.emplace(glyphIndex, FParser.GetGlyph(glyphIndex)).first;
+  return it->second;
+}
+
+// Each glyph record visited costs its points and components, and one.
+bool TPDFTrueTypeRasterizer2::ChargeGlyph(const TPDFTTglyfTable& glyph) const {
+  const std::size_t cost = glyph.Points.size() + glyph.Components.size() + 1;
+  if (FPointBudget < 0 || cost > static_cast<std::size_t>(FPointBudget)) {
+    FPointBudget = -1;
+    return false;
+  }
+  FPointBudget -= static_cast<int>(cost);
+  return true;
 }
 
 bool TPDFSimpleTrueTypeRasterizer::DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,

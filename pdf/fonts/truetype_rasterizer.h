@@ -38,7 +38,8 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 
  private:
   void BuildShape(int glyphIndex, const TPDFMatrix& matrix, TPDFGenericShape& shape, int depth) const;
-  std::vector<std::pair<double, double>> GlyphPoints(int glyphIndex, int depth) const;
+  const std::vector<std::pair<double, double>>& GlyphPoints(int glyphIndex, int depth) const;
+  std::vector<std::pair<double, double>> ComputeGlyphPoints(int glyphIndex, int depth) const;
   static TPDFMatrix ComponentMatrix(const TPDFTTComponent& component,
                                     const std::vector<std::pair<double, double>>& parentPoints,
                                     const std::vector<std::pair<double, double>>& componentPoints);
@@ -50,9 +51,13 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   bool FCFF = false;
   std::vector<std::uint8_t> FCFFBytes;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;
-  // Components a glyph may still visit: composites that share components
-  // would otherwise multiply their work at each level.
-  mutable int FComponentBudget = 0;
+  // Points (and components) the glyph being built may still visit; -1 once
+  // it has spent them, when the glyph ends where it stands.
+  bool ChargeGlyph(const TPDFTTglyfTable& glyph) const;
+  mutable int FPointBudget = 0;
+  mutable std::map<int, std::vector<std::pair<double, double>>> FGlyphPoints;
+  const TPDFTTglyfTable& Record(int glyphIndex) const;
+  mutable std::map<int, TPDFTTglyfTable> FRecords;
 };
 
 // Draws installed fonts through the system's glyph outlines, for CID fonts

@@ -12,9 +12,11 @@ namespace {
 constexpr std::uint16_t kEexecKey = 55665, kCharStringKey = 4330;
 constexpr int kMaxSubrDepth = 20;
 constexpr int kMaxAccentDepth = 2;
-// Subroutines that call each other twice at every level would otherwise
-// cost 2^depth calls for one glyph; real glyphs make a few dozen calls.
-constexpr int kSubrCallBudget = 4096;
+// Charstring bytes that one glyph may interpret, subroutines and accent
+// components included: subroutines that call each other twice at every
+// level would otherwise cost 2^depth calls for one glyph, while real glyphs
+// interpret a few hundred bytes.
+constexpr int kCharStringByteBudget = 65536;
 
 bool IsBlank(char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool IsDelimiter(char c) { return std::strchr("%()/<>[]{}", c) != nullptr && c != 0; }
@@ -83,14 +85,38 @@ struct TProgramReader {
   }
 };
 
+// A PostScript decimal number: a sign, digits with at most one point, an
+// exponent; words such as "nan" or "inf" are names, and a value too large
+// for a double is no number either.
 bool IsNumber(const std::string& token) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  std::strtod(token.c_str(), &end);
-  return end && *end == '\0';
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < token.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(token[i])))
+      ++digits;
+    else if (token[i] == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  if (digits == 0) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    const std::size_t start = i;
+    while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) ++i;
+    if (i == start) return false;
+  }
+  return i == token.size() && std::isfinite(std::strtod(token.c_str(), nullptr));
 }
 
 double Number(const std::string& token) { return std::strtod(token.c_str(), nullptr); }
+
+// A charstring value as an integer operand (an othersubr number, a count, a
+// character code); values beyond int, and NaN, become -1.
+int ToInt(double value) { return value >= -1e9 && value <= 1e9 ? static_cast<int>(value) : -1; }
 
 std::vector<double> NumbersUntil(TProgramReader& reader, const char* close) {
   std::vector<double> values;
@@ -239,6 +265,7 @@ bool TPDFType1Decoder::ParsePrivate() {
   int braceDepth = 0;
   auto isRD = [&](const std::string& t) { return t == FRD || t == "-|" || t == "RD" || t == "/RD"; };
   std::int64_t subrIndex = -1;
+  bool afterDup = false;
   for (std::string token = reader.Next(); !token.empty(); token = reader.Next()) {
     if (token == "{") ++braceDepth;
     if (token == "}") braceDepth = std::max(0, braceDepth - 1);
@@ -248,14 +275,23 @@ bool TPDFType1Decoder::ParsePrivate() {
     if (braceDepth > 0 && token == "def" && !lastName.empty() && lastName != FRD) FND = lastName;
     if (token == "/lenIV") {
       const std::string value = reader.Next();
-      if (IsNumber(value)) FLenIV = static_cast<int>(Number(value));
+      if (IsNumber(value)) FLenIV = static_cast<int>(std::clamp(Number(value), -1.0, 64.0));
       continue;
+    }
+    // "dup 5 23 RD" numbers a subroutine; a "dup" before anything else, as
+    // in "dup/CharStrings 200 dict", leaves the next token to be read as usual.
+    if (afterDup) {
+      afterDup = false;
+      if (IsNumber(token)) {
+        subrIndex = static_cast<std::int64_t>(std::clamp(Number(token), -1.0, 1e9));
+        beforePrevious = previous = token;
+        continue;
+      }
     }
     if (token == "/CharStrings") charStrings = true;
     if (token == "dup" && !charStrings) {
-      const std::string index = reader.Next();
-      subrIndex = IsNumber(index) ? static_cast<std::int64_t>(Number(index)) : -1;
-      beforePrevious = previous = index;
+      afterDup = true;
+      subrIndex = -1;
       continue;
     }
     if (isRD(token) && IsNumber(previous)) {
@@ -278,6 +314,8 @@ bool TPDFType1Decoder::ParsePrivate() {
     beforePrevious = previous;
     previous = token;
   }
+  // Each subroutine is decrypted once, not at every call.
+  for (auto& [index, bytes] : FType1Subrs) bytes = PlainCharString(bytes);
   return charStrings && !FCharStrings.empty();
 }
 
@@ -302,16 +340,37 @@ bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands
   commands.clear();
   const int index = FindCharString(glyph);
   if (index < 0) return false;
-  FSubrCallBudget = kSubrCallBudget;
+  FBytesLeft = kCharStringByteBudget;
+  FGlyphError = TGlyphError::None;
+  bool found = true;
   if (FCharStringKind == 2) {
     FGlyphFD = FCIDKeyed && static_cast<std::size_t>(index) < FFDSelect.size() ? FFDSelect[index] : -1;
-    return DecodeType2Glyph(index, commands, 0);
+    found = DecodeType2Glyph(index, commands, 0);
+  } else {
+    const std::string plain = PlainCharString(FCharStrings[index]);
+    if (plain.empty()) return false;
+    std::vector<double> stack;
+    FAccentDepth = 0;
+    DecodeCharString(plain, commands, 0, stack);
   }
-  const std::string plain = PlainCharString(FCharStrings[index]);
-  if (plain.empty()) return false;
-  std::vector<double> stack;
-  FAccentDepth = 0;
-  DecodeCharString(plain, commands, 0, stack);
+  // A glyph that ends in error draws nothing rather than part of its outline.
+  if (FGlyphError != TGlyphError::None) {
+    commands.clear();
+    return false;
+  }
+  return found;
+}
+
+// Charges the bytes of a charstring about to be interpreted; false (and the
+// glyph's error) once the glyph's budget is spent.
+bool TPDFType1Decoder::ChargeCharString(std::size_t bytes) {
+  if (FGlyphError != TGlyphError::None) return false;
+  if (bytes > static_cast<std::size_t>(FBytesLeft)) {
+    FBytesLeft = 0;
+    FGlyphError = TGlyphError::BudgetSpent;
+    return false;
+  }
+  FBytesLeft -= static_cast<int>(bytes);
   return true;
 }
 
@@ -337,7 +396,12 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
     for (std::size_t i = n; i > 0; --i) values[i - 1] = pop();
     return values;
   };
+  // The bytes read are charged before each token: the glyph's interpretation
+  // costs at most its budget, however its subroutines call each other.
+  std::size_t charged = 0;
   for (std::size_t i = 0; i < cs.size();) {
+    if (!ChargeCharString(i + 1 - charged)) return;
+    charged = i + 1;
     const int v = static_cast<std::uint8_t>(cs[i++]);
     if (v >= 32) {
       if (v <= 246) {
@@ -417,13 +481,11 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
         break;
       }
       case 10: {
-        const auto number = static_cast<std::int64_t>(pop());
-        if (FSubrCallBudget <= 0) break;
-        --FSubrCallBudget;
-        if (auto it = FType1Subrs.find(number); it != FType1Subrs.end()) {
-          const std::string plain = PlainCharString(it->second);
-          DecodeCharString(plain, out, depth + 1, stack);
-        }
+        const double number = pop();
+        if (auto it = FType1Subrs.find(static_cast<std::int64_t>(std::clamp(number, -1.0, 1e9)));
+            it != FType1Subrs.end())
+          DecodeCharString(it->second, out, depth + 1, stack);
+        if (FGlyphError != TGlyphError::None) return;
         break;
       }
       case 11:
@@ -448,8 +510,8 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
             othersubrResults.pop_back();
           }
         } else if (op == 16) {
-          const int k = static_cast<int>(pop());
-          const int count = static_cast<int>(pop());
+          const int k = ToInt(pop());
+          const int count = std::clamp(ToInt(pop()), 0, static_cast<int>(stack.size()));
           if (k == 1) {
             flex = true;
             flexPoints.clear();
@@ -461,12 +523,12 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
             flex = false;
             othersubrResults = {args[2], args[1]};
           } else if (k == 3) {
-            for (int n = 0; n < count; ++n) pop();
+            stack.resize(stack.size() - static_cast<std::size_t>(count));
             othersubrResults = {3};
           } else if (k == 2) {
             // one more flex point is counted by the rmoveto that follows
           } else {
-            std::vector<double> args = take(static_cast<std::size_t>(std::clamp(count, 0, 64)));
+            std::vector<double> args = take(static_cast<std::size_t>(count));
             othersubrResults.assign(args.rbegin(), args.rend());
           }
         } else if (op == 6) {
@@ -475,7 +537,7 @@ void TPDFType1Decoder::DecodeCharString(std::string_view cs, TGlyphCommands& out
           if (FAccentDepth >= kMaxAccentDepth) break;
           TGlyphNames standard;
           BuildEncodingNames(0, standard);
-          const int b = static_cast<int>(d[3]), a = static_cast<int>(d[4]);
+          const int b = ToInt(d[3]), a = ToInt(d[4]);
           if (b < 0 || b > 255 || a < 0 || a > 255 || standard[b] == ".notdef" || standard[a] == ".notdef") break;
           const int base = FindCharString(standard[b]), accent = FindCharString(standard[a]);
           ++FAccentDepth;

@@ -67,6 +67,15 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // Fills the command list of a glyph text (a name; "GID:n" also as "CID:n"
   // or as the charstring at position n); false when there is no charstring.
   bool GetGlyphCommands(const std::string& glyph, TGlyphCommands& commands);
+  // Why the last glyph decoded ended without its outline, if it did.
+  enum class TGlyphError : std::uint8_t {
+    None,
+    BudgetSpent,    // its charstrings and subroutines interpreted more bytes than a glyph may
+    StackOverflow,  // a Type 2 charstring pushed more operands than the stack holds
+  };
+  TGlyphError LastGlyphError() const { return FGlyphError; }
+  // Whether loading found any charstring: a program without one draws nothing.
+  bool HasGlyphs() const { return !FCharStrings.empty(); }
 
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;
@@ -77,6 +86,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
  private:
   std::string PlainCharString(std::string_view bytes) const;
+  bool ChargeCharString(std::size_t bytes);
   int FindCharString(const std::string& glyph) const;
   void DecodeCharString(std::string_view cs, TGlyphCommands& out, int depth, std::vector<double>& stack);
   void DecodeType2(std::string_view cs, TType2State& s, int depth);
@@ -110,7 +120,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   bool FCIDKeyed = false;
   int FLenIV = 4;
   int FAccentDepth = 0;
-  int FSubrCallBudget = 0;  // subroutine calls left for the glyph being decoded
+  int FBytesLeft = 0;  // charstring bytes the glyph being decoded may still interpret
+  TGlyphError FGlyphError = TGlyphError::None;
   // Flex and othersubr state of the Type 1 charstring being decoded.
   std::vector<double> FOthersubrResults, FFlexPoints;
   bool FFlex = false;

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kMaxType2Depth = 10;
 constexpr int kMaxAccentDepth = 2;
-// A hostile charstring cannot grow the operand stack without end.
+// The operand stack's capacity (that of the largest CFF format); a
+// charstring that pushes more is in error.
 constexpr std::size_t kMaxOperands = 513;
 
 // One-byte operators.
@@ -100,7 +101,6 @@ double SixDecimals(double value) { return std::fabs(value) < 1e9 ? std::round(va
 // Pushes the operand that starts with byte b and moves i past it; false when
 // the charstring ends inside it.
 bool PushOperand(std::string_view cs, int b, std::size_t& i, std::vector<double>& stack) {
-  if (stack.size() >= kMaxOperands) stack.erase(stack.begin());
   const auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(cs[i + k]); };
   if (b == kShortInt) {
     if (i + 2 > cs.size()) return false;
@@ -383,13 +383,18 @@ bool RunStackOperator(int op, std::vector<double>& st) {
     }
     case kIndex: {
       const double index = Pop(st);
-      const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
-      st.push_back(k < st.size() ? st[st.size() - 1 - k] : 0);
+      if (!(index < static_cast<double>(st.size()))) {
+        st.push_back(0);
+      } else {
+        const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
+        st.push_back(st[st.size() - 1 - k]);
+      }
       return true;
     }
     case kRoll: {
       const double j = Pop(st), n = Pop(st);
-      if (n > 0 && n <= static_cast<double>(st.size())) {
+      // Counts are integers: a fraction of an element rolls nothing.
+      if (n >= 1 && n <= static_cast<double>(st.size()) && std::fabs(j) < 1e9) {
         const auto count = static_cast<std::ptrdiff_t>(n);
         const auto shift = ((static_cast<std::ptrdiff_t>(j) % count) + count) % count;
         std::rotate(st.end() - count, st.end() - shift, st.end());
@@ -440,7 +445,16 @@ bool TPDFType1Decoder::DecodeType2Glyph(int index, TGlyphCommands& out, int acce
 
 void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int depth) {
   if (depth > kMaxType2Depth) return;
+  // The bytes read are charged before each token: the glyph's interpretation
+  // costs at most its budget, however its subroutines call each other.
+  std::size_t charged = 0;
   for (std::size_t i = 0; i < cs.size() && !s.Ended;) {
+    if (!ChargeCharString(i + 1 - charged)) return;
+    charged = i + 1;
+    if (s.Stack.size() >= kMaxOperands) {
+      FGlyphError = TGlyphError::StackOverflow;
+      return;
+    }
     const int b = static_cast<std::uint8_t>(cs[i++]);
     if (b == kShortInt || b >= kFirstNumber) {
       if (!PushOperand(cs, b, i, s.Stack)) return;
@@ -450,6 +464,7 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
       case kCallSubr:
       case kCallGSubr:
         CallType2Subroutine(b == kCallGSubr, s, depth);
+        if (FGlyphError != TGlyphError::None) return;
         break;
       case kReturn:
         return;
@@ -468,7 +483,6 @@ void TPDFType1Decoder::DecodeType2(std::string_view cs, TType2State& s, int dept
 }
 
 // A local subroutine of a CID-keyed font comes from the glyph's Font DICT.
-// Calls share one budget a glyph, so that subroutines calling each other end.
 void TPDFType1Decoder::CallType2Subroutine(bool global, TType2State& s, int depth) {
   auto& st = s.Stack;
   if (st.empty()) return;
@@ -479,8 +493,6 @@ void TPDFType1Decoder::CallType2Subroutine(bool global, TType2State& s, int dept
   }
   const double number = st.back() + Bias(subrs->size());
   st.pop_back();
-  if (FSubrCallBudget <= 0) return;
-  --FSubrCallBudget;
   if (number >= 0 && number < static_cast<double>(subrs->size()))
     DecodeType2((*subrs)[static_cast<std::size_t>(number)], s, depth + 1);
 }
@@ -494,15 +506,15 @@ void TPDFType1Decoder::EndType2Glyph(TType2State& s) {
     // The operands are the top four; one below them is the advance width.
     TakeWidth(s, true);
     const double adx = Arg(st, st.size() - 4), ady = Arg(st, st.size() - 3);
-    const int bchar = static_cast<int>(Arg(st, st.size() - 2)), achar = static_cast<int>(Arg(st, st.size() - 1));
+    const double bchar = Arg(st, st.size() - 2), achar = Arg(st, st.size() - 1);
     if (bchar >= 0 && bchar < 256 && achar >= 0 && achar < 256) {
       TGlyphNames standard;
       BuildEncodingNames(0, standard);
       TGlyphCommands base, accent;
       const int fd = FGlyphFD;
-      DecodeType2Glyph(FindCharString(standard[bchar]), base, s.AccentDepth + 1);
+      DecodeType2Glyph(FindCharString(standard[static_cast<std::size_t>(bchar)]), base, s.AccentDepth + 1);
       FGlyphFD = fd;
-      DecodeType2Glyph(FindCharString(standard[achar]), accent, s.AccentDepth + 1);
+      DecodeType2Glyph(FindCharString(standard[static_cast<std::size_t>(achar)]), accent, s.AccentDepth + 1);
       FGlyphFD = fd;
       const auto append = [&](const TGlyphCommands& part) {
         for (const auto& c : part)

@@ -4,12 +4,11 @@
 
 namespace pdf::paint {
 
+// The capacity steps by 20 commands; the storage itself grows as vectors do,
+// so that a shape of n commands costs O(n) to record, not O(n^2).
 void TPDFGenericShape::AddCommand(const TShapeCommand& command) {
   FCommands.push_back(command);
-  if (Count() == FCapacity) {
-    FCapacity += kCapacityStep;
-    FCommands.reserve(FCapacity);
-  }
+  if (Count() == FCapacity) FCapacity += kCapacityStep;
 }
 
 void DrawShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, const TPDFMatrix& matrix) {

@@ -1,6 +1,9 @@
 """Checks that our outlines of whole fonts equal fontTools'.
 
-  compare_outlines.py DUMP_PROGRAM truetype|cff|type1 FONT...
+  compare_outlines.py DUMP_PROGRAM truetype|cff|type1 FONT[=REFERENCE]...
+
+FONT=REFERENCE checks our outlines of FONT against fontTools' of REFERENCE:
+for a damaged or repackaged form of a font whose outlines must not change.
 
 Both sides are brought to one form: coordinates in thousandths of an em,
 contours as lists of segments with their end points, zero-length lines and
@@ -133,9 +136,10 @@ def same(a, b):
 def main():
     program, kind, fonts = sys.argv[1], sys.argv[2], sys.argv[3:]
     failures = 0
-    for path in fonts:
+    for argument in fonts:
+        path, _, reference_path = argument.partition('=')
         got, order = ours(program, kind, path)
-        expected = reference(kind, path)
+        expected = reference(kind, reference_path or path)
         compared = 0
         for name, contours in expected.items():
             compared += 1

@@ -227,6 +227,78 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   EXPECT_EQ(reads, 3);
 }
 
+// A copy of an sfnt file with one table directory entry's offset (or one
+// byte) changed.
+std::string WithTableOffset(std::string font, const char* tag, std::uint32_t offset) {
+  const int count = static_cast<std::uint8_t>(font[4]) << 8 | static_cast<std::uint8_t>(font[5]);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = 12 + 16 * static_cast<std::size_t>(i);
+    if (font.compare(at, 4, tag) != 0) continue;
+    for (int k = 0; k < 4; ++k) font[at + 8 + k] = static_cast<char>(offset >> (24 - 8 * k));
+  }
+  return font;
+}
+
+// The program's format comes from its first bytes, whatever key holds it; a
+// program that fails to read counts as absent, so that (with no installed
+// fonts here) the font has no glyph source, and a usable program under
+// another key serves instead.
+TEST(FontCollection, EmbeddedProgramFormatFromItsBytes) {
+  const std::string ttf = Fixture("dejavu-subset.ttf"), otf = Fixture("nimbus-subset.otf"), pfa = Fixture("seed.pfa");
+  TPDFTrueTypeParser sfnt;
+  sfnt.LoadFromText({reinterpret_cast<const std::uint8_t*>(otf.data()), otf.size()});
+  ASSERT_TRUE(sfnt.TableData("CFF "));
+  const std::string bareCFF(reinterpret_cast<const char*>(sfnt.TableData("CFF ")->data()),
+                            sfnt.TableData("CFF ")->size());
+  std::string badMagic = ttf;
+  badMagic[252 + 12] ^= 1;  // head's magic number
+  enum TKind { kNone, kTrueType, kPostScript };
+  struct TCase {
+    const char* Name;
+    const char* Subtype;
+    std::vector<std::pair<const char*, std::string>> Files;
+    TKind Expected;
+    const char* Glyph;  // drawn with segments when a program is expected
+  } cases[] = {
+      {"TrueType under FontFile3", "Type1", {{"FontFile3", ttf}}, kTrueType, "A"},
+      {"bare CFF under FontFile", "Type1", {{"FontFile", bareCFF}}, kPostScript, "A"},
+      {"bare CFF under FontFile2", "TrueType", {{"FontFile2", bareCFF}}, kPostScript, "A"},
+      {"OpenType under FontFile2", "TrueType", {{"FontFile2", otf}}, kPostScript, "A"},
+      {"Type 1 under FontFile2", "TrueType", {{"FontFile2", pfa}}, kPostScript, "A"},
+      {"collection", "TrueType", {{"FontFile2", Fixture("collection.ttc")}}, kTrueType, "A"},
+      {"empty FontFile3", "Type1", {{"FontFile3", ""}}, kNone, nullptr},
+      {"undecodable FontFile3", "Type1", {{"FontFile3", "\x01\x00\x04\x04garbage"}}, kNone, nullptr},
+      {"empty FontFile3 beside a Type 1 program", "Type1", {{"FontFile3", ""}, {"FontFile", pfa}}, kPostScript, "A"},
+      {"head without its magic number", "TrueType", {{"FontFile2", badMagic}}, kNone, nullptr},
+      {"glyf beyond the file", "TrueType", {{"FontFile2", WithTableOffset(ttf, "glyf", 0x10000)}}, kNone, nullptr},
+  };
+  for (const TCase& c : cases) {
+    TObjects objects;
+    TEntries descriptor;
+    int number = 20;
+    for (const auto& [key, data] : c.Files) {
+      objects.Objects[number] = O::MakeStream({}, data);
+      descriptor[key] = Ref(number++);
+    }
+    TPDFFontCollection fonts(&objects, nullptr);
+    fonts.LoadFontPrograms = true;
+    fonts.LoadFont(Dict({{"Subtype", Name(c.Subtype)},
+                         {"BaseFont", Name("Embedded")},
+                         {"Encoding", Name("WinAnsiEncoding")},
+                         {"FontDescriptor", Dict(descriptor)}}));
+    TPDFFontRasterizer* rasterizer = fonts.CurrentFont()->Rasterizer.get();
+    const TKind kind = !rasterizer                                          ? kNone
+                       : dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer) ? kTrueType
+                       : dynamic_cast<TPDFType1Decoder*>(rasterizer)        ? kPostScript
+                                                                            : kNone;
+    EXPECT_EQ(kind, c.Expected) << c.Name;
+    if (!c.Glyph || !rasterizer) continue;
+    TCountingCanvas canvas;
+    rasterizer->DrawGlyph(0, 0, c.Glyph, {}, &canvas);
+    EXPECT_GT(canvas.Segments, 0) << c.Name;
+  }
+}
+
 // ZapfDingbats without a program draws with the built-in dingbats font; a
 // /Differences that names the dingbats themselves moves both their glyphs
 // and their widths to the new codes.

@@ -164,5 +164,30 @@ TEST(GlyphNames, SpelledNamesGiveTheirCharacter) {
   EXPECT_EQ(SpelledGlyphNameToUnicode("union"), 0);
 }
 
+// Format 4 segments that all cover codes 0 to 0xFFFE, segment k adding k to
+// the code: 400 of them would expand to 26 million entries. Each code maps
+// once, through the first segment that covers it.
+TEST(TrueTypeCmap, OverlappingSegmentsMapEachCodeOnce) {
+  const std::uint32_t segments = 401;  // and the closing 0xFFFF segment
+  TBytes table;
+  Put16(table, 4);
+  Put16(table, 16 + 8 * segments);
+  Put16(table, 0);
+  Put16(table, 2 * segments);
+  Put16(table, 0), Put16(table, 0), Put16(table, 0);
+  for (std::uint32_t k = 0; k < segments; ++k) Put16(table, k + 1 < segments ? 0xFFFE : 0xFFFF);
+  Put16(table, 0);
+  for (std::uint32_t k = 0; k < segments; ++k) Put16(table, k + 1 < segments ? 0 : 0xFFFF);
+  for (std::uint32_t k = 0; k < segments; ++k) Put16(table, k + 1 < segments ? k + 1 : 1);
+  for (std::uint32_t k = 0; k < segments; ++k) Put16(table, 0);
+  TPDFTrueTypeRasterizer2 font;
+  font.LoadFontData(Font({{3, 1, table}}));
+  const TPDFTTEncodingRecord* unicode = font.Parser().Subtable(font.Parser().FindSubtable(3, 1));
+  ASSERT_NE(unicode, nullptr);
+  EXPECT_EQ(unicode->Codes.size(), 0xFFFFu);
+  EXPECT_EQ(unicode->GlyphOfCode(0x41), 0x42);
+  EXPECT_EQ(unicode->GlyphOfCode(0xFFFE), 0xFFFF);
+}
+
 }  // namespace
 }  // namespace pdf::fonts

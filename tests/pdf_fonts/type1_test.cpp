@@ -278,5 +278,149 @@ TEST(CFFDecoder, Type2ArithmeticComputesCoordinates) {
   }
 }
 
+std::string Type1Program(const std::string& privatePart) {
+  return "%!PS-AdobeFont-1.0: Test\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+         "/Encoding StandardEncoding def\ncurrentfile eexec\n" +
+         Encrypt(55665, "abcd" + privatePart);
+}
+
+const char kPrivateStart[] =
+    "dup /Private 8 dict dup begin /-|{string currentfile exch readstring pop}executeonly def\n"
+    "/|-{noaccess def}executeonly def\n";
+
+// Ways of writing the private part that other readers take: the glyph A is
+// found in each. "nan" and "inf" are names, not numbers, so that neither a
+// byte count nor lenIV comes from them.
+TEST(Type1Decoder, PrivatePartsWrittenInOtherWays) {
+  const std::string a = CharString("\x8B\xF8\x88\x0D\x8B\x8B\x15\xEF\x8B\x05\x0E");
+  struct TCase {
+    const char* Name;
+    std::string Private;
+  } cases[] = {
+      {"dup/CharStrings without a blank",
+       std::string(kPrivateStart) + "/lenIV 4 def\nend\ndup/CharStrings 1 dict dup begin\n" + Entry("/A", a) + "end\n"},
+      {"a count of nan before the glyph", std::string(kPrivateStart) + "/CharStrings 2 dict dup begin\n/B nan -| " + a +
+                                              " |-\n" + Entry("/A", a) + "end\n"},
+      {"lenIV inf keeps 4",
+       std::string(kPrivateStart) + "/lenIV inf def\n/CharStrings 1 dict dup begin\n" + Entry("/A", a) + "end\n"},
+  };
+  for (const TCase& c : cases) {
+    TPDFType1Decoder font;
+    ASSERT_TRUE(font.LoadType1File(Bytes(Type1Program(c.Private)))) << c.Name;
+    TGlyphCommands commands;
+    ASSERT_TRUE(font.GetGlyphCommands("A", commands)) << c.Name;
+    ASSERT_GE(commands.size(), 4u) << c.Name;
+    EXPECT_EQ(commands[0].Values, (std::vector<double>{0, 500})) << c.Name;
+    EXPECT_EQ(commands[2].Op, TGlyphOp::RLineTo) << c.Name;
+    EXPECT_EQ(commands[2].Values, (std::vector<double>{100, 0})) << c.Name;
+  }
+}
+
+// Subroutines that each call the next one four times would interpret some
+// 4^19 charstrings for one glyph: the glyph ends when its budget of bytes
+// is spent, with nothing drawn, and the next glyph has a budget of its own.
+TEST(Type1Decoder, GlyphEndsWhenItsBudgetIsSpent) {
+  std::string subrs = "/Subrs 20 array\n";
+  for (int k = 0; k < 20; ++k) {
+    std::string code;
+    for (int call = 0; call < 4 && k < 19; ++call) code += std::string{static_cast<char>(139 + k + 1), '\x0A'};
+    if (k == 19) code = "\xEF\x8B\x05";  // 100 0 rlineto
+    subrs += Entry("dup " + std::to_string(k), CharString(code + "\x0B"));
+  }
+  const std::string a = CharString("\x8B\xF8\x88\x0D\x8B\x8B\x15\x8B\x0A\x0E");  // calls subroutine 0
+  const std::string b = CharString("\x8B\xF8\x88\x0D\x8B\x8B\x15\xEF\x8B\x05\x0E");
+  const std::string program =
+      Type1Program(std::string(kPrivateStart) + subrs + "noaccess put\n/CharStrings 2 dict dup begin\n" +
+                   Entry("/A", a) + Entry("/B", b) + "end\n");
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadType1File(Bytes(program)));
+  TGlyphCommands commands;
+  EXPECT_FALSE(font.GetGlyphCommands("A", commands));
+  EXPECT_EQ(font.LastGlyphError(), TPDFType1Decoder::TGlyphError::BudgetSpent);
+  EXPECT_TRUE(commands.empty());
+  TPointCanvas canvas;
+  EXPECT_FALSE(font.DrawGlyph(0, 0, "A", {}, &canvas));
+  EXPECT_TRUE(canvas.Points.empty());
+  EXPECT_TRUE(font.GetGlyphCommands("B", commands));
+  EXPECT_EQ(font.LastGlyphError(), TPDFType1Decoder::TGlyphError::None);
+}
+
+// A bare CFF font of one Top DICT, no strings or global subroutines, the
+// given local subroutines and charstrings (.notdef first) and the
+// predefined charset.
+std::vector<std::uint8_t> BareCFF(const std::vector<std::string>& charStrings, const std::vector<std::string>& subrs) {
+  auto index = [](const std::vector<std::string>& items) {
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(items.size() >> 8),
+                                  static_cast<std::uint8_t>(items.size())};
+    if (items.empty()) return out;
+    out.push_back(4);
+    std::uint32_t offset = 1;
+    auto put = [&](std::uint32_t v) {
+      for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    put(offset);
+    for (const std::string& item : items) put(offset += static_cast<std::uint32_t>(item.size()));
+    for (const std::string& item : items) out.insert(out.end(), item.begin(), item.end());
+    return out;
+  };
+  auto number = [](std::int32_t v) {  // the five-byte form, so that the layout is known in advance
+    return std::string{'\x1D', static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::vector<std::uint8_t> header{1, 0, 4, 4};
+  const std::vector<std::uint8_t> names = index({"T"}), strings = index({}), globals = index({});
+  const std::size_t topSize = 3 * 5 + 2;  // CharStrings offset 17, Private size offset 18
+  const std::size_t topIndexSize = 2 + 1 + 8 + topSize;
+  const std::size_t charStringsAt = header.size() + names.size() + topIndexSize + strings.size() + globals.size();
+  const std::vector<std::uint8_t> charStringIndex = index(charStrings);
+  const std::string privateDict = number(6) + "\x13";  // Subrs right behind the 6-byte Private DICT
+  const std::size_t privateAt = charStringsAt + charStringIndex.size();
+  const std::string top = number(static_cast<std::int32_t>(charStringsAt)) + "\x11" +
+                          number(static_cast<std::int32_t>(privateDict.size())) +
+                          number(static_cast<std::int32_t>(privateAt)) + "\x12";
+  std::vector<std::uint8_t> out = header;
+  for (const auto* part : {&names}) out.insert(out.end(), part->begin(), part->end());
+  const std::vector<std::uint8_t> topIndex = index({top});
+  EXPECT_EQ(topIndex.size(), topIndexSize);
+  for (const auto* part : {&topIndex, &strings, &globals, &charStringIndex})
+    out.insert(out.end(), part->begin(), part->end());
+  out.insert(out.end(), privateDict.begin(), privateDict.end());
+  const std::vector<std::uint8_t> subrIndex = index(subrs);
+  out.insert(out.end(), subrIndex.begin(), subrIndex.end());
+  return out;
+}
+
+// Type 2 glyphs that end in error draw nothing: one whose subroutines call
+// each other four times a level, one that pushes more operands than the
+// stack holds. The same font's plain glyph draws.
+TEST(CFFDecoder, GlyphsEndWithTheirError) {
+  std::vector<std::string> subrs;
+  for (int k = 0; k < 11; ++k) {
+    std::string code;
+    for (int call = 0; call < 4 && k < 10; ++call) code += std::string{static_cast<char>(139 + k + 1 - 107), '\x0A'};
+    subrs.push_back(k < 10 ? code + "\x0B" : "\xEF\x8B\x05\x0B");  // the last: 100 0 rlineto
+  }
+  const std::string plain = "\x8B\x8B\x15\xEF\x8B\x05\x0E";  // 0 0 rmoveto 100 0 rlineto endchar
+  const std::string calls = std::string("\x8B\x8B\x15") + static_cast<char>(139 - 107) + "\x0A\x0E";
+  const std::string pushes = std::string(600, '\x8B') + "\x0E";
+  const auto cff = BareCFF({"\x0E", plain, calls, pushes}, subrs);
+  TPDFType1Decoder font;
+  ASSERT_TRUE(font.LoadCFF(cff));
+  ASSERT_EQ(font.GlyphNames().size(), 4u);
+  const std::pair<const char*, TPDFType1Decoder::TGlyphError> cases[] = {
+      {"GID:1", TPDFType1Decoder::TGlyphError::None},
+      {"GID:2", TPDFType1Decoder::TGlyphError::BudgetSpent},
+      {"GID:3", TPDFType1Decoder::TGlyphError::StackOverflow},
+  };
+  for (const auto& [glyph, error] : cases) {
+    TGlyphCommands commands;
+    EXPECT_EQ(font.GetGlyphCommands(glyph, commands), error == TPDFType1Decoder::TGlyphError::None) << glyph;
+    EXPECT_EQ(font.LastGlyphError(), error) << glyph;
+    TPointCanvas canvas;
+    font.DrawGlyph(0, 0, glyph, {}, &canvas);
+    EXPECT_EQ(canvas.Points.size(), error == TPDFType1Decoder::TGlyphError::None ? 2u : 0u) << glyph;
+  }
+}
+
 }  // namespace
 }  // namespace pdf::fonts

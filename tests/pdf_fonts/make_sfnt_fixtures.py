@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""Writes two damaged forms of dejavu-subset.ttf into tests/data/pdf_fonts, whose
+outlines must stay those of the original:
+
+  loca-out-of-order.ttf  the glyph data stored in reverse glyph order, so that
+                         each loca entry but the last is smaller than the one
+                         before it
+  collection.ttc         the font as the only member of a font collection
+
+Run from the repository root.
+"""
+import struct
+
+FOLDER = 'tests/data/pdf_fonts/'
+
+
+def tables(font):
+    count = struct.unpack('>H', font[4:6])[0]
+    found = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack('>4sIII', font[12 + 16 * i:28 + 16 * i])
+        found[tag] = (offset, length)
+    return count, found
+
+
+def reversed_glyph_data(font):
+    _, found = tables(font)
+    loca_at, loca_length = found[b'loca']
+    glyf_at, glyf_length = found[b'glyf']
+    loca = [2 * v for v in struct.unpack('>%dH' % (loca_length // 2), font[loca_at:loca_at + loca_length])]
+    glyphs = [font[glyf_at + loca[i]:glyf_at + loca[i + 1]] for i in range(len(loca) - 1)]
+    starts, body = [0] * len(glyphs), b''
+    for i in reversed(range(len(glyphs))):
+        starts[i] = len(body)
+        body += glyphs[i]
+    out = bytearray(font)
+    out[glyf_at:glyf_at + glyf_length] = body.ljust(glyf_length, b'\0')
+    out[loca_at:loca_at + loca_length] = struct.pack('>%dH' % len(loca), *[v // 2 for v in starts + [len(body)]])
+    return bytes(out)
+
+
+def collection(font):
+    count, _ = tables(font)
+    header = b'ttcf' + struct.pack('>III', 0x00010000, 1, 16)
+    out = bytearray(font)
+    for i in range(count):  # a collection's table offsets count from the start of its file
+        at = 12 + 16 * i + 8
+        out[at:at + 4] = struct.pack('>I', struct.unpack('>I', font[at:at + 4])[0] + len(header))
+    return header + bytes(out)
+
+
+def main():
+    font = open(FOLDER + 'dejavu-subset.ttf', 'rb').read()
+    open(FOLDER + 'loca-out-of-order.ttf', 'wb').write(reversed_glyph_data(font))
+    open(FOLDER + 'collection.ttc', 'wb').write(collection(font))
+
+
+if __name__ == '__main__':
+    main()
