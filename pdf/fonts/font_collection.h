@@ -18,13 +18,15 @@
 
 namespace pdf::fonts {
 
-// Widths of a CIDFont's glyphs by CID, in thousandths of the text size.
+// Widths of a CIDFont's glyphs by CID, in thousandths of the text size,
+// kept as ranges of CIDs (a later entry wins where entries overlap).
 struct TCIDWidths {
   int Default = 1000;
-  std::map<std::uint32_t, int> Widths;
+  TCodeIntervals<int> Widths;
+  void Set(std::uint32_t first, std::uint32_t last, int width) { Widths.Assign(first, last, width); }
   std::optional<int> Find(std::uint32_t cid) const {
-    auto it = Widths.find(cid);
-    return it == Widths.end() ? std::nullopt : std::optional<int>(it->second);
+    const int* width = Widths.Find(cid);
+    return width ? std::optional<int>(*width) : std::nullopt;
   }
 };
 
@@ -79,7 +81,9 @@ class TPDFFontCollection {
   TPDFFontCollectionData* CurrentFont() const { return FCurrent; }
   const std::vector<std::unique_ptr<TPDFFontCollectionData>>& Fonts() const { return FFonts; }
   TPDFCMapList& CMaps() { return FCMaps; }
-  std::int64_t MapCode(int index, std::uint32_t code) const { return FCMaps.MapCode(index, code); }
+  std::int64_t MapCode(int index, std::uint32_t code, int byteCount = 0) const {
+    return FCMaps.MapCode(index, code, byteCount);
+  }
   void TextToCodes(std::string_view bytes, TPDFCodeList& codes) const;
   std::u16string GetUnicodeText(std::uint32_t code) const;
 

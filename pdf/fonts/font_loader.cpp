@@ -259,7 +259,8 @@ void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
   if (load.Subtype == "CIDFontType0" && load.FontName.starts_with("HeiseiKakuGo-W5")) {
     load.CIDWidths = LoadBuiltInCIDWidths(dw);
     const TCIDWidths own = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
-    for (const auto& [cid, width] : own.Widths) load.CIDWidths->Widths[cid] = width;
+    for (const auto& [first, piece] : own.Widths.Pieces())
+      load.CIDWidths->Widths.Assign(first, piece.High, piece.Value);
   } else {
     load.CIDWidths = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
   }

@@ -38,6 +38,14 @@ struct TSectionReader {
     return value;
   }
 
+  // True, with the "]" read, when the array ends before the next string.
+  bool ArrayEnds() {
+    const std::size_t open = Rest.find('<'), close = Rest.find(']');
+    if (close == std::string_view::npos || (open != std::string_view::npos && open < close)) return false;
+    Rest.remove_prefix(close + 1);
+    return true;
+  }
+
   std::vector<std::int32_t> Codes() {
     const std::size_t open = Rest.find('<'), close = Rest.find('>'), bracket = Rest.find('[');
     if (bracket != std::string_view::npos && (open == std::string_view::npos || bracket < open)) {
@@ -84,6 +92,8 @@ void ReadRanges(std::string_view body, TPDFCMap& entries) {
     const std::vector<std::int32_t> destination = reader.Codes();
     if (destination[0] == kArray) {
       for (std::int64_t code = lo; code <= hi && code - lo < kMaxArrayCodes; ++code) {
+        // An array shorter than its range ends at its "]"; the entries after it stay.
+        if (reader.ArrayEnds()) break;
         const std::vector<std::int32_t> item = reader.Codes();
         if (item[0] < 0) break;
         if (code <= 0xFFFF && item[0] <= 0xFFFE)

@@ -87,10 +87,11 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
       continue;
     }
     fonts.TextToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) {
-      std::int64_t cid = code;
+    for (const fonts::TPDFCode code : codes) {
+      std::int64_t cid = code.Value;
       if (font->EncodingCMapIndex != -1)
-        if (const std::int64_t mapped = fonts.MapCode(font->EncodingCMapIndex, code); mapped != -1) cid = mapped;
+        if (const std::int64_t mapped = fonts.MapCode(font->EncodingCMapIndex, code.Value, code.Length); mapped != -1)
+          cid = mapped;
       const auto cid16 = static_cast<std::uint32_t>(cid & 0xFFFF);
       std::uint32_t glyph = cid16;
       if (font->CodeMap)
@@ -103,16 +104,19 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
             width = font->CIDWidths->Find(static_cast<std::uint32_t>(again));
         if (!width) width = font->CIDWidths->Default;
       }
-      double advance = kThousand * k;
-      if (width) {
-        advance = *width * k + p.CharSpacing * spacing;
-        if (code == 32) advance += p.WordSpacing * spacing;
-      }
+      // Word spacing applies to the one-byte code 32 only.
+      const bool space = code.Value == 32 && code.Length == 1;
       const std::string text = "GID:" + std::to_string(glyph);
       if (vertical) {
-        draw(text, x - advance / 2, y - font->VerticalOriginY * kY);
+        // Centred on the horizontal advance alone; the spacing moves the
+        // next glyph along the vertical advance.
+        const double across = width ? *width * k : kThousand * k;
+        draw(text, x - across / 2, y - font->VerticalOriginY * kY);
         y += font->VerticalAdvance * kY;
+        if (width) y += (p.CharSpacing + (space ? p.WordSpacing : 0)) * kThousand / size * kY;
       } else {
+        double advance = kThousand * k;
+        if (width) advance = *width * k + (p.CharSpacing + (space ? p.WordSpacing : 0)) * spacing;
         draw(text, x, rise);
         x += advance;
       }

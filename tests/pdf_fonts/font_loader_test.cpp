@@ -123,7 +123,7 @@ TEST(FontCollection, Type0SharesItsDescendantsRecordAndCannotLoop) {
   EXPECT_EQ(font.CIDWidths->Default, 900);
   TPDFCodeList codes;
   fonts.TextToCodes(std::string_view("\x00\x41\x42", 3), codes);
-  EXPECT_EQ(codes, (TPDFCodeList{0x41}));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x41, 2}}));
   // A Type0 font that is its own descendant, or has none, adds nothing and
   // leaves the record of the other font alone.
   fonts.SelectFontResource(8);
@@ -166,6 +166,26 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
   EXPECT_EQ(font.Widths[68], 42);
   EXPECT_EQ(font.Ascent, 900);
   EXPECT_EQ(font.Descent, -800);
+}
+
+// /W ranges stay ranges: a thousand entries over the whole CID space cost a
+// thousand pieces at most, not sixty-five million widths; later entries win.
+TEST(FontCollection, WidthRangesStayRanges) {
+  std::vector<TFontObjectPtr> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(N(i));
+    items.push_back(N(1e9));
+    items.push_back(N(500 + i));
+  }
+  items.push_back(N(70));
+  items.push_back(Array({N(1), Name("x"), N(3)}));
+  auto same = [](const TFontObjectPtr& o) { return o; };
+  const TCIDWidths widths = TPDFFontCollection::ParseCIDWidths(Array(items), 1000, same);
+  EXPECT_LE(widths.Widths.Size(), 1003u);
+  const std::pair<std::uint32_t, int> expected[] = {{0, 500}, {69, 569},   {70, 1},      {71, 571},
+                                                    {72, 3},  {999, 1499}, {65535, 1499}};
+  for (const auto& [cid, width] : expected) EXPECT_EQ(widths.Find(cid), width) << cid;
+  EXPECT_FALSE(widths.Find(65536));
 }
 
 TEST(FontCollection, HeiseiWidthsComeBuiltInAndYieldToTheFontsOwn) {
@@ -377,8 +397,8 @@ TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
       "\xD6\xD0"
       "A",
       codes);
-  ASSERT_EQ(codes, (TPDFCodeList{0xD6D0, 0x41}));
-  const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0]);
+  ASSERT_EQ(codes, (TPDFCodeList{{0xD6D0, 2}, {0x41, 1}}));
+  const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0].Value, codes[0].Length);
   ASSERT_NE(simsun.CodeMap, nullptr);
   EXPECT_EQ(LookupWordPair(*simsun.CodeMap, static_cast<std::uint32_t>(cid)), 0x4E2D);
 
