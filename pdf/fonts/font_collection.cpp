@@ -88,7 +88,10 @@ void TPDFFontCollection::TextToCodes(std::string_view bytes, TPDFCodeList& codes
 std::u16string TPDFFontCollection::GetUnicodeText(std::uint32_t code) const {
   if (!FCurrent) return {};
   if (FCurrent->Composite) {
-    if (!FCurrent->ToUnicodeRanges.empty()) return ToUnicodeText(FCurrent->ToUnicodeRanges, code);
+    if (!FCurrent->ToUnicodeRanges.empty()) {
+      const std::uint32_t* entry = FCurrent->ToUnicodeIndex.Find(code);
+      return entry ? ToUnicodeEntryText(FCurrent->ToUnicodeRanges[*entry], code) : std::u16string();
+    }
     if (!FCurrent->CIDSystemInfo.empty()) return std::u16string(1, static_cast<char16_t>(code));
     return {};
   }

@@ -53,6 +53,12 @@ struct TPDFFontCollectionData {
   std::string EncodingCMapName;
   std::string CIDSystemInfo;
   std::string Subtype;
+  // An installed font stands in for a CIDFont whose collection has no
+  // Unicode table (Identity): its glyphs are the characters that
+  // /ToUnicode gives the codes.
+  bool GlyphsByUnicode = false;
+  // The first ToUnicode entry that covers each code.
+  TCodeIntervals<std::uint32_t> ToUnicodeIndex;
 };
 
 // The fonts of one page: each font dictionary is loaded once, with its
@@ -105,6 +111,7 @@ class TPDFFontCollection {
   void LoadFontProgram(TLoad& load);
   void LoadDescendant(TLoad& load);
   void ReadSimpleWidths(TLoad& load);
+  void FillUnlistedWidths(TLoad& load);
   void ReadCIDMetrics(TLoad& load);
   TPDFFontCollectionData& AddRecord(TLoad& load);
   void LoadType1Family(TLoad& load);

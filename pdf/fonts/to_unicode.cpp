@@ -159,8 +159,7 @@ TPDFCMap ParseToUnicodeRanges(std::string_view text, bool& oneByte) {
   return entries;
 }
 
-namespace {
-std::u16string EntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
+std::u16string ToUnicodeEntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
   std::u16string text;
   for (std::size_t i = 0; i < entry.Destination.size(); ++i) {
     std::uint32_t unit = static_cast<std::uint32_t>(entry.Destination[i]);
@@ -169,21 +168,20 @@ std::u16string EntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
   }
   return text;
 }
-}  // namespace
 
 TUnicodeTexts ApplyToUnicodeRanges(const TPDFCMap& entries, const TUnicodeTexts& texts) {
   TUnicodeTexts result = texts;
   for (const TPDFCMapEntry& entry : entries) {
     if (entry.First > 255) continue;
     for (std::uint32_t code = entry.First; code <= entry.Last && code < 256; ++code)
-      result[code] = EntryText(entry, code);
+      result[code] = ToUnicodeEntryText(entry, code);
   }
   return result;
 }
 
 std::u16string ToUnicodeText(const TPDFCMap& entries, std::uint32_t code) {
   for (const TPDFCMapEntry& entry : entries)
-    if (entry.First <= code && code <= entry.Last) return EntryText(entry, code);
+    if (entry.First <= code && code <= entry.Last) return ToUnicodeEntryText(entry, code);
   return {};
 }
 

@@ -96,6 +96,8 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
       std::uint32_t glyph = cid16;
       if (font->CodeMap)
         if (const std::uint16_t value = fonts::LookupWordPair(*font->CodeMap, cid16); value != 0) glyph = value;
+      if (font->GlyphsByUnicode)
+        if (const std::u16string text = fonts.GetUnicodeText(code.Value); !text.empty()) glyph = text[0];
       std::optional<int> width;
       if (font->CIDWidths) {
         width = font->CIDWidths->Find(cid16);
