@@ -190,8 +190,6 @@ std::int64_t TPDFCharacterMap::Lookup(const std::vector<TCodeRange>& ranges, TIn
 
 std::int64_t TPDFCharacterMap::MapCode(std::uint32_t code, int byteCount) const {
   if (Identity) return code;
-  // Lengths tell codes apart only in a CMap that declares them.
-  if (FCodespace.empty()) byteCount = 0;
   switch (Type) {
     case TCMapType::CIDs:
       return Lookup(FCIDRanges, FCIDIndex, code, byteCount);

@@ -100,7 +100,7 @@ class TPDFCharacterMap {
   // The CID or destination value of a code; -1 when the CMap does not map it.
   // With a byte count, only ranges written with that many bytes (or in
   // decimal) answer, so that the one-byte code <20> and the two-byte <0020>
-  // stay apart; without one, the code's value alone decides.
+  // stay apart; with 0, the code's value alone decides.
   std::int64_t MapCode(std::uint32_t code, int byteCount = 0) const;
   // The byte count of the code that starts the bytes, by the codespace
   // ranges: the length whose range holds the code byte by byte, else the

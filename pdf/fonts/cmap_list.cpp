@@ -58,9 +58,12 @@ int TPDFCMapList::AddCMapText(const std::string& name, std::string_view text) {
 std::int64_t TPDFCMapList::MapCode(int index, std::uint32_t code, int byteCount) const {
   const TPDFCharacterMap* map = At(index);
   if (!map) return -1;
+  const TPDFCharacterMap* parent = map->UseCMapIndex != -1 ? At(map->UseCMapIndex) : nullptr;
+  // Lengths tell codes apart only where the CMap, or the one it uses,
+  // declares its codespace.
+  if (map->CodespaceRanges().empty() && (!parent || parent->CodespaceRanges().empty())) byteCount = 0;
   std::int64_t result = map->MapCode(code, byteCount);
-  if (result == -1 && map->UseCMapIndex != -1)
-    if (const TPDFCharacterMap* parent = At(map->UseCMapIndex)) result = parent->MapCode(code, byteCount);
+  if (result == -1 && parent) result = parent->MapCode(code, byteCount);
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/render/text_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -88,10 +89,10 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
     }
     fonts.TextToCodes(bytes, codes);
     for (const fonts::TPDFCode code : codes) {
+      // A code that the encoding CMap does not map shows CID 0, the missing glyph.
       std::int64_t cid = code.Value;
       if (font->EncodingCMapIndex != -1)
-        if (const std::int64_t mapped = fonts.MapCode(font->EncodingCMapIndex, code.Value, code.Length); mapped != -1)
-          cid = mapped;
+        cid = std::max<std::int64_t>(0, fonts.MapCode(font->EncodingCMapIndex, code.Value, code.Length));
       const auto cid16 = static_cast<std::uint32_t>(cid & 0xFFFF);
       std::uint32_t glyph = cid16;
       if (font->CodeMap)

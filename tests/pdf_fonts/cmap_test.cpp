@@ -206,6 +206,19 @@ TEST(CMapParser, CodesFollowTheCodespaceRanges) {
   ASSERT_TRUE(list.SplitCodesByCMap(index, "\xC2\x41\x80\xC1", codes));
   EXPECT_EQ(codes, (TPDFCodeList{{0xC241, 2}, {0x80, 1}, {0xC1, 1}}));
 
+  // A CMap without a codespace of its own takes its parent's: its two-byte
+  // <0041> does not answer the one-byte code 0x41, which the parent maps.
+  const int uhc = list.LoadPredefinedCMap("KSCms-UHC-H");
+  const int child = list.AddCMapText(
+      "uhc-child",
+      "/CMapType 1 def begincmap /KSCms-UHC-H usecmap 1 begincidrange <0000> <00ff> 0 endcidrange endcmap");
+  ASSERT_TRUE(list.SplitCodesByCMap(child, "\x01\x41\xB0\xA1", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x01, 1}, {0x41, 1}, {0xB0A1, 2}}));
+  EXPECT_EQ(list.MapCode(child, 0x01, 1), -1);
+  EXPECT_EQ(list.MapCode(child, 0x41, 1), list.MapCode(uhc, 0x41, 1));
+  EXPECT_NE(list.MapCode(child, 0x41, 1), 0x41);
+  EXPECT_EQ(list.MapCode(child, 0x41, 2), 0x41);
+
   // The published UTF-8 and UTF-16 CMaps of the Chinese collection give 中 one CID.
   const int utf8 = list.LoadPredefinedCMap("UniGB-UTF8-H"), utf16 = list.LoadPredefinedCMap("UniGB-UTF16-H");
   ASSERT_TRUE(list.SplitCodesByCMap(utf8, "A\xE4\xB8\xAD", codes));

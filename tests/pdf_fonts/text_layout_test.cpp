@@ -155,9 +155,12 @@ TEST(TextLayoutFonts, VerticalTextStacksDownAndCarriesOn) {
 class TPlaces : public fonts::TPDFFontRasterizer {
  public:
   std::vector<std::pair<double, double>>* Places;
+  std::vector<std::string> Glyphs;
   explicit TPlaces(std::vector<std::pair<double, double>>* places) : Places(places) {}
-  bool DrawGlyph(double x, double y, const std::string&, const paint::TPDFMatrix&, paint::TPDFGenericCanvas*) override {
+  bool DrawGlyph(double x, double y, const std::string& glyph, const paint::TPDFMatrix&,
+                 paint::TPDFGenericCanvas*) override {
     Places->emplace_back(x, y);
+    Glyphs.push_back(glyph);
     return true;
   }
   double GetFontScale() const override { return 1; }
@@ -197,6 +200,28 @@ TEST(TextLayoutFonts, SpacingOfVerticalAndTwoByteText) {
   ASSERT_EQ(places.size(), 2u);
   EXPECT_DOUBLE_EQ(places[1].first, 700);  // 600 + 100 for Tc, no Tw
   EXPECT_DOUBLE_EQ(after.e, 14);
+}
+
+// A code that the font's encoding CMap does not map shows CID 0.
+TEST(TextLayoutFonts, UnmappedCodesShowTheMissingGlyph) {
+  TNoObjects objects;
+  objects.Objects[3] = O::MakeStream({{"CMapName", O::MakeName("Sparse")}},
+                                     "/CMapType 1 def begincmap 1 begincodespacerange <0000> <FFFF> "
+                                     "endcodespacerange 1 begincidchar <0001> 5 endcidchar endcmap");
+  objects.Objects[2] =
+      O::MakeDictionary({{"Subtype", O::MakeName("CIDFontType0")},
+                         {"CIDSystemInfo", O::MakeDictionary({{"Registry", O::MakeString("Adobe")}})}});
+  fonts::TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type0")},
+                                    {"Encoding", O::MakeReference(3)},
+                                    {"DescendantFonts", O::MakeArray({O::MakeReference(2)})}}));
+  std::vector<std::pair<double, double>> places;
+  auto recorder = std::make_unique<TPlaces>(&places);
+  TPlaces* glyphs = recorder.get();
+  fonts.CurrentFont()->Rasterizer = std::move(recorder);
+  TTextPlacement placement;
+  LayOutText(fonts, placement, std::vector<std::string_view>{"<00010002>"}, nullptr, nullptr);
+  EXPECT_EQ(glyphs->Glyphs, (std::vector<std::string>{"GID:5", "GID:0"}));
 }
 
 }  // namespace
