@@ -290,10 +290,13 @@ void TPDFFontCollection::FillUnlistedWidths(TLoad& load) {
   for (std::size_t code = 0; code < 256; ++code) {
     const std::string& name = load.GlyphNames[code];
     if (name.empty() || name == ".notdef") continue;
-    std::optional<double> width = program ? ProgramAdvance(*program, name) : std::nullopt;
-    if (!width && standard > 0)
-      if (const auto known = StandardGlyphWidth(standard, name)) width = *known;
-    if (width) load.Widths[code] = *width;
+    if (program)
+      if (const auto own = ProgramAdvance(*program, name)) {
+        load.Widths[code] = *own;
+        continue;
+      }
+    if (standard > 0)
+      if (const auto known = StandardGlyphWidth(standard, name)) load.Widths[code] = *known;
   }
 }
 
