@@ -57,6 +57,10 @@ struct TPDFFontCollectionData {
   // Unicode table (Identity): its glyphs are the characters that
   // /ToUnicode gives the codes.
   bool GlyphsByUnicode = false;
+  // The installed font's own advance of each code where one stands in for a
+  // simple font (0 where unknown): glyphs wider than the font's width for
+  // them are drawn condensed to it.
+  TWidths SubstituteAdvances{};
   // The first ToUnicode entry that covers each code.
   TCodeIntervals<std::uint32_t> ToUnicodeIndex;
 };

@@ -26,6 +26,7 @@ struct TPDFFontCollection::TLoad {
   bool SymbolicTrueType = false;
   bool Substituted = false;  // the glyph source is an installed font standing in
   bool GlyphsByUnicode = false;
+  TWidths SubstituteAdvances{};
   int StandardIndex = 0;
   int Flags = 0;
   double Ascent = 0, Descent = 0, CapHeight = 0;
@@ -354,6 +355,7 @@ TPDFFontCollectionData& TPDFFontCollection::AddRecord(TLoad& load) {
   fresh->CIDSystemInfo = load.CIDSystemInfo;
   fresh->Subtype = load.Subtype;
   fresh->GlyphsByUnicode = load.GlyphsByUnicode;
+  fresh->SubstituteAdvances = load.SubstituteAdvances;
   FFonts.push_back(std::move(fresh));
   return *FFonts.back();
 }
@@ -540,6 +542,10 @@ void TPDFFontCollection::SubstituteLastResort(TLoad& load) {
     truetype->SetNamesFirst((load.Flags & kSymbolic) != 0);
   }
   truetype->ApplyInstalledWidths(load.GlyphNames, load.Widths);
+  if (!load.Subtype.starts_with("CIDFont"))
+    for (std::size_t code = 0; code < 256; ++code)
+      if (const auto advance = ProgramAdvance(*truetype, load.GlyphNames[code]))
+        load.SubstituteAdvances[code] = *advance;
   load.Rasterizer = std::move(truetype);
 }
 

@@ -82,7 +82,17 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
         double advance = type3Font ? font->Widths[c] : font->Widths[c] * k;
         advance += p.CharSpacing * spacing;
         if (c == 32) advance += p.WordSpacing * spacing;
-        draw(font->GlyphNames[c], x, rise);
+        // An installed font standing in draws a glyph that is wider than the
+        // font's width for it condensed to that width, so that letters do
+        // not run into each other.
+        const double own = font->SubstituteAdvances[c];
+        if (own > 0 && font->Widths[c] > 0 && font->Widths[c] < own && p.Visible && font->Rasterizer) {
+          const double f = font->Widths[c] / own;
+          font->Rasterizer->DrawGlyph(x / f, rise, font->GlyphNames[c],
+                                      paint::Multiply({f, 0, 0, 1, 0, 0}, glyphMatrix), canvas);
+        } else {
+          draw(font->GlyphNames[c], x, rise);
+        }
         x += advance;
       }
       continue;

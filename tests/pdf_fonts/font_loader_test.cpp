@@ -516,6 +516,44 @@ TEST(FontCollection, GlyphChoiceOfStandInsAndMappedCids) {
   EXPECT_EQ(symbol->ChooseGlyph("A"), 2);
 }
 
+// The right edge of what is drawn.
+class TExtentCanvas : public TCountingCanvas {
+ public:
+  double Right = 0;
+  void MoveTo(double x, double) override { Right = std::max(Right, x); }
+  void LineTo(double x, double) override { Right = std::max(Right, x); }
+  void QuadCurveTo(double, double, double x, double) override { Right = std::max(Right, x); }
+};
+
+// An installed font standing in for a font whose widths are narrower than
+// its own glyphs draws them condensed to those widths; where the widths are
+// wider, the glyph keeps its shape. DejaVu's A is 684 wide (fontTools).
+TEST(FontCollection, StandInGlyphsCondenseToNarrowerWidths) {
+  TObjects objects;
+  TFileFonts installed;
+  installed.FamiliesBySet[1] = {"DejaVu Sans"};
+  installed.Files["DejaVu Sans"] = test_support::TestData("pdf_fonts/dejavu-subset.ttf").string();
+  TPDFFontCollection fonts(&objects, &installed);
+  fonts.LoadFontPrograms = true;
+  double rights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                         {"BaseFont", Name("DejaVu Sans")},
+                         {"FirstChar", N(65)},
+                         {"LastChar", N(65)},
+                         {"Widths", Array({N(i == 0 ? 342 : 1368)})}}));
+    ASSERT_EQ(fonts.CurrentFont()->SubstituteAdvances[65], 684);
+    pdf::render::TTextPlacement placement;
+    placement.FontSize = 1000;
+    TExtentCanvas canvas;
+    const std::string_view shown[] = {"(A)"};
+    pdf::render::LayOutText(fonts, placement, shown, &canvas, nullptr);
+    rights[i] = canvas.Right;
+  }
+  EXPECT_GT(rights[1], 600);
+  EXPECT_NEAR(rights[0], rights[1] / 2, 1);
+}
+
 TEST(FontCollection, ToUnicodeOfACompositeFontAndCidToGidMap) {
   TObjects objects;
   objects.Objects[51] = O::MakeStream({},
