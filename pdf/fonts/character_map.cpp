@@ -200,6 +200,11 @@ std::int64_t TPDFCharacterMap::MapCode(std::uint32_t code, int byteCount) const 
   }
 }
 
+bool TPDFCharacterMap::HasCodeLengths() const {
+  return std::any_of(FCodespace.begin(), FCodespace.end(),
+                     [](const TCodespaceRange& range) { return range.ByteCount >= 1 && range.ByteCount <= 4; });
+}
+
 int TPDFCharacterMap::CodeLength(std::string_view bytes) const {
   if (FCodespace.empty() || bytes.empty()) return 0;
   auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };

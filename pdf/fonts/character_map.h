@@ -107,6 +107,8 @@ class TPDFCharacterMap {
   // shortest range whose first byte matches, else the shortest range; 0
   // when the CMap has no codespace ranges.
   int CodeLength(std::string_view bytes) const;
+  // True when a codespace range gives codes of one to four bytes.
+  bool HasCodeLengths() const;
   // True once the mapping bound is reached; further mappings are dropped.
   bool MappingsFull() const;
   void Clear();

@@ -61,7 +61,7 @@ std::int64_t TPDFCMapList::MapCode(int index, std::uint32_t code, int byteCount)
   const TPDFCharacterMap* parent = map->UseCMapIndex != -1 ? At(map->UseCMapIndex) : nullptr;
   // Lengths tell codes apart only where the CMap, or the one it uses,
   // declares its codespace.
-  if (map->CodespaceRanges().empty() && (!parent || parent->CodespaceRanges().empty())) byteCount = 0;
+  if (!map->HasCodeLengths() && (!parent || !parent->HasCodeLengths())) byteCount = 0;
   std::int64_t result = map->MapCode(code, byteCount);
   if (result == -1 && parent) result = parent->MapCode(code, byteCount);
   return result;
@@ -74,11 +74,12 @@ bool TPDFCMapList::SplitCodesByCMap(int index, std::string_view bytes, TPDFCodeL
   auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };
   // A vertical CMap usually takes its codespace from the horizontal one it uses.
   const TPDFCharacterMap* space = map;
-  if (space->CodespaceRanges().empty() && !map->Identity)
+  if (!space->HasCodeLengths() && !map->Identity)
     if (const TPDFCharacterMap* parent = At(map->UseCMapIndex)) space = parent;
-  if (!space->CodespaceRanges().empty()) {
+  if (space->HasCodeLengths()) {
     for (std::size_t i = 0; i < bytes.size();) {
-      std::size_t length = static_cast<std::size_t>(space->CodeLength(bytes.substr(i)));
+      // At least one byte, so that the walk always moves on.
+      std::size_t length = std::max<std::size_t>(1, static_cast<std::size_t>(space->CodeLength(bytes.substr(i))));
       // An incomplete last code stands only where codes of its length exist.
       if (length > bytes.size() - i) {
         length = bytes.size() - i;

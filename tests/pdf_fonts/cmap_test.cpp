@@ -206,6 +206,14 @@ TEST(CMapParser, CodesFollowTheCodespaceRanges) {
   ASSERT_TRUE(list.SplitCodesByCMap(index, "\xC2\x41\x80\xC1", codes));
   EXPECT_EQ(codes, (TPDFCodeList{{0xC241, 2}, {0x80, 1}, {0xC1, 1}}));
 
+  // Codespace ranges written in decimal or with five bytes give no lengths:
+  // the codes split as in a CMap without ranges.
+  const int odd = list.AddCMapText("odd",
+                                   "begincmap 2 begincodespacerange 0 255 <0000000000> <FFFFFFFFFF> "
+                                   "endcodespacerange endcmap");
+  ASSERT_TRUE(list.SplitCodesByCMap(odd, "ABC", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x4142, 2}}));
+
   // A CMap without a codespace of its own takes its parent's: its two-byte
   // <0041> does not answer the one-byte code 0x41, which the parent maps.
   const int uhc = list.LoadPredefinedCMap("KSCms-UHC-H");
