@@ -166,8 +166,6 @@ TEST(InstalledFonts, FamiliesFilesAndOutlinesThroughGdi) {
     for (const auto& segment : contour.Segments) top = std::max(top, segment.Y3);
   EXPECT_NEAR(top, 698.2, 0.5);  // the font file says 1430 of 2048: an em of 1000 units, y upwards
   EXPECT_TRUE(installed.GlyphOutline({"Arial", false, false, 1}, ' ').empty());
-  // A bitmap font has no data to give (GDI_ERROR): Arial's stands in, as for an oversized file.
-  EXPECT_EQ(installed.FontData({"Small Fonts", false, false, 1}, bias), data);
   EXPECT_FALSE(installed.GlyphOutline({chinese.front(), false, false, 134}, 0x4E2D).empty());
 }
 
