@@ -106,75 +106,132 @@ void TPDFCharacterMap::AddMapping(int inputSize, std::uint32_t code, const std::
     FSections.push_back({inputSize, static_cast<int>(target.size()), {}, {}});
     section = FSections.end() - 1;
   }
-  auto at = std::upper_bound(section->Codes.begin(), section->Codes.end(), code);
-  const auto offset = at - section->Codes.begin();
-  section->Codes.insert(at, code);
-  section->Targets.insert(section->Targets.begin() + offset, target);
+  // Appended here and sorted once when read: inserting each code at its
+  // place would move the codes after it every time.
+  if (!section->Codes.empty() && code < section->Codes.back()) FSectionsSorted = false;
+  section->Codes.push_back(code);
+  section->Targets.push_back(target);
+}
+
+bool TPDFCharacterMap::MappingsFull() const { return FMappingCount >= kMaxMappings; }
+
+const std::vector<TPDFCharacterMapSection>& TPDFCharacterMap::Sections() const {
+  if (FSectionsSorted) return FSections;
+  for (TPDFCharacterMapSection& section : FSections) {
+    std::vector<std::size_t> order(section.Codes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return section.Codes[a] < section.Codes[b]; });
+    std::vector<std::uint32_t> codes;
+    std::vector<std::string> targets;
+    codes.reserve(order.size());
+    targets.reserve(order.size());
+    for (std::size_t i : order) {
+      codes.push_back(section.Codes[i]);
+      targets.push_back(std::move(section.Targets[i]));
+    }
+    section.Codes = std::move(codes);
+    section.Targets = std::move(targets);
+  }
+  FSectionsSorted = true;
+  return FSections;
 }
 
 void TPDFCharacterMap::AddCodespaceRange(std::uint32_t low, std::uint32_t high, int byteCount) {
   FCodespace.push_back({low, high, byteCount});
 }
 
-void TPDFCharacterMap::AddCIDRange(std::uint32_t low, std::uint32_t high, std::uint32_t cid) {
-  FCIDRanges.push_back({low, high, cid});
+void TPDFCharacterMap::AddCIDRange(std::uint32_t low, std::uint32_t high, std::uint32_t cid, int byteCount) {
+  FCIDRanges.push_back({low, high, cid, byteCount});
   FCIDIndex.Valid = false;
 }
 
-void TPDFCharacterMap::AddDestinationRange(std::uint32_t low, std::uint32_t high, std::uint32_t first) {
-  FDestinationRanges.push_back({low, high, first});
+void TPDFCharacterMap::AddDestinationRange(std::uint32_t low, std::uint32_t high, std::uint32_t first, int byteCount) {
+  FDestinationRanges.push_back({low, high, first, byteCount});
   FDestinationIndex.Valid = false;
 }
 
+namespace {
+std::uint64_t LengthKey(int byteCount, std::uint32_t code) {
+  return static_cast<std::uint64_t>(byteCount) << 32 | code;
+}
+}  // namespace
+
 void TPDFCharacterMap::BuildIndex(const std::vector<TCodeRange>& ranges, TIndex& index) {
-  index.Pieces.clear();
-  for (const TCodeRange& range : ranges) {
+  index.ByValue.Clear();
+  index.ByLength.Clear();
+  // Assigned from the last range to the first, so that the first range
+  // that covers a code is the one left holding it.
+  for (std::size_t i = ranges.size(); i-- > 0;) {
+    const TCodeRange& range = ranges[i];
     if (range.High < range.Low) continue;
-    // Insert the parts of [Low, High] that earlier ranges leave uncovered.
-    std::uint64_t next = range.Low;
-    auto it = index.Pieces.upper_bound(range.Low);
-    if (it != index.Pieces.begin()) {
-      auto before = std::prev(it);
-      if (before->second.first >= next) next = static_cast<std::uint64_t>(before->second.first) + 1;
-    }
-    while (next <= range.High) {
-      if (it == index.Pieces.end() || it->first > range.High) {
-        index.Pieces.emplace(static_cast<std::uint32_t>(next), std::make_pair(range.High, &range));
-        break;
-      }
-      if (it->first > next)
-        index.Pieces.emplace(static_cast<std::uint32_t>(next), std::make_pair(it->first - 1, &range));
-      next = static_cast<std::uint64_t>(it->second.first) + 1;
-      ++it;
-    }
+    const auto position = static_cast<std::uint32_t>(i);
+    index.ByValue.Assign(range.Low, range.High, position);
+    index.ByLength.Assign(LengthKey(range.ByteCount, range.Low), LengthKey(range.ByteCount, range.High), position);
   }
   index.Valid = true;
 }
 
-std::int64_t TPDFCharacterMap::Lookup(const std::vector<TCodeRange>& ranges, TIndex& index, std::uint32_t code) {
+std::int64_t TPDFCharacterMap::Lookup(const std::vector<TCodeRange>& ranges, TIndex& index, std::uint32_t code,
+                                      int byteCount) {
   if (!index.Valid) BuildIndex(ranges, index);
-  auto it = index.Pieces.upper_bound(code);
-  if (it == index.Pieces.begin()) return -1;
-  --it;
-  if (code > it->second.first) return -1;
-  const TCodeRange& range = *it->second.second;
+  const std::uint32_t* position = nullptr;
+  if (byteCount <= 0) {
+    position = index.ByValue.Find(code);
+  } else {
+    position = index.ByLength.Find(LengthKey(byteCount, code));
+    // Ranges written in decimal have no byte count and answer any length.
+    if (!position) position = index.ByLength.Find(LengthKey(0, code));
+  }
+  if (!position) return -1;
+  const TCodeRange& range = ranges[*position];
   return static_cast<std::int64_t>(range.First) + (code - range.Low);
 }
 
-std::int64_t TPDFCharacterMap::MapCode(std::uint32_t code) const {
+std::int64_t TPDFCharacterMap::MapCode(std::uint32_t code, int byteCount) const {
   if (Identity) return code;
   switch (Type) {
     case TCMapType::CIDs:
-      return Lookup(FCIDRanges, FCIDIndex, code);
+      return Lookup(FCIDRanges, FCIDIndex, code, byteCount);
     case TCMapType::Destinations:
-      return Lookup(FDestinationRanges, FDestinationIndex, code);
+      return Lookup(FDestinationRanges, FDestinationIndex, code, byteCount);
     default:
       return -1;
   }
 }
 
+bool TPDFCharacterMap::HasCodeLengths() const {
+  return std::any_of(FCodespace.begin(), FCodespace.end(),
+                     [](const TCodespaceRange& range) { return range.ByteCount >= 1 && range.ByteCount <= 4; });
+}
+
+int TPDFCharacterMap::CodeLength(std::string_view bytes) const {
+  if (FCodespace.empty() || bytes.empty()) return 0;
+  auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };
+  // A code lies in a range when each of its bytes lies between the range's
+  // bytes at that place.
+  auto holds = [&](const TCodespaceRange& range, int length) {
+    for (int i = 0; i < length; ++i) {
+      const int shift = 8 * (range.ByteCount - 1 - i);
+      const std::uint32_t b = byteAt(i);
+      if (b < (range.Low >> shift & 0xFF) || b > (range.High >> shift & 0xFF)) return false;
+    }
+    return true;
+  };
+  int shortest = 0, firstByte = 0;
+  for (int length = 1; length <= 4; ++length)
+    for (const TCodespaceRange& range : FCodespace) {
+      if (range.ByteCount != length) continue;
+      if (shortest == 0) shortest = length;
+      if (static_cast<std::size_t>(length) <= bytes.size() && holds(range, length)) return length;
+      if (firstByte == 0 && holds(range, 1)) firstByte = length;
+    }
+  return firstByte != 0 ? firstByte : shortest;
+}
+
 void TPDFCharacterMap::Clear() {
   FSections.clear();
+  FSectionsSorted = true;
   FCodespace.clear();
   FCIDRanges.clear();
   FDestinationRanges.clear();
@@ -227,9 +284,9 @@ void TPDFCharacterMapParser::DestinationEntry(const std::string& low, const std:
   const auto lo = NumberAt(low), hi = NumberAt(high), value = NumberAt(destination);
   if (IsHexToken(low) && low.size() == 4) map.SingleByte = true;
   if (low.size() != high.size() || !lo || !hi || !value) return;
-  map.AddDestinationRange(*lo, *hi, *value);
   // Codes written in decimal have no byte count and give no mappings.
   const int n = IsHexToken(low) ? ByteCountOf(low) : 0;
+  map.AddDestinationRange(*lo, *hi, *value, n);
   if (n == 0 || *hi < *lo) return;
   std::string target = DestinationBytes(destination, *value);
   target.resize(n == 1 ? 2 : static_cast<std::size_t>(n), '\0');
@@ -237,7 +294,7 @@ void TPDFCharacterMapParser::DestinationEntry(const std::string& low, const std:
   // the destination's leading bytes.
   const bool counts = target.size() == 2 || target.size() == 4;
   std::uint64_t next = *value;
-  for (std::uint64_t code = *lo; code <= *hi; ++code, ++next) {
+  for (std::uint64_t code = *lo; code <= *hi && !map.MappingsFull(); ++code, ++next) {
     if (counts) SetBigEndian(target, next);
     map.AddMapping(n, static_cast<std::uint32_t>(code), target);
     if (code - *lo >= kMaxMappings) break;
@@ -272,7 +329,8 @@ void TPDFCharacterMapParser::CIDEntry(const std::string& low, const std::string&
                                       TPDFCharacterMap& map) {
   if (IsHexToken(low) && low.size() == 4) map.SingleByte = true;
   const auto lo = NumberAt(low), hi = NumberAt(high), value = NumberAt(cid);
-  if (low.size() == high.size() && lo && hi && value) map.AddCIDRange(*lo, *hi, *value);
+  if (low.size() == high.size() && lo && hi && value)
+    map.AddCIDRange(*lo, *hi, *value, IsHexToken(low) ? ByteCountOf(low) : 0);
 }
 
 void TPDFCharacterMapParser::ReadBlock(TPDFByteBuffer& buffer, const std::string& keyword, int count,

@@ -1,5 +1,7 @@
 #include "pdf/fonts/cmap_list.h"
 
+#include <algorithm>
+
 #include "base/depth_guard.h"
 #include "base/error.h"
 #include "pdf/fonts/predefined_cmaps.h"
@@ -53,12 +55,15 @@ int TPDFCMapList::AddCMapText(const std::string& name, std::string_view text) {
   return Add(name, std::move(map));
 }
 
-std::int64_t TPDFCMapList::MapCode(int index, std::uint32_t code) const {
+std::int64_t TPDFCMapList::MapCode(int index, std::uint32_t code, int byteCount) const {
   const TPDFCharacterMap* map = At(index);
   if (!map) return -1;
-  std::int64_t result = map->MapCode(code);
-  if (result == -1 && map->UseCMapIndex != -1)
-    if (const TPDFCharacterMap* parent = At(map->UseCMapIndex)) result = parent->MapCode(code);
+  const TPDFCharacterMap* parent = map->UseCMapIndex != -1 ? At(map->UseCMapIndex) : nullptr;
+  // Lengths tell codes apart only where the CMap, or the one it uses,
+  // declares its codespace.
+  if (!map->HasCodeLengths() && (!parent || !parent->HasCodeLengths())) byteCount = 0;
+  std::int64_t result = map->MapCode(code, byteCount);
+  if (result == -1 && parent) result = parent->MapCode(code, byteCount);
   return result;
 }
 
@@ -66,21 +71,43 @@ bool TPDFCMapList::SplitCodesByCMap(int index, std::string_view bytes, TPDFCodeL
   codes.clear();
   const TPDFCharacterMap* map = At(index);
   if (!map) return false;
-  auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])); };
+  // A vertical CMap usually takes its codespace from the horizontal one it uses.
+  const TPDFCharacterMap* space = map;
+  if (!space->HasCodeLengths() && !map->Identity)
+    if (const TPDFCharacterMap* parent = At(map->UseCMapIndex)) space = parent;
+  if (space->HasCodeLengths()) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      // At least one byte, so that the walk always moves on.
+      std::size_t length = std::max<std::size_t>(1, static_cast<std::size_t>(space->CodeLength(bytes.substr(i))));
+      // An incomplete last code stands only where codes of its length exist.
+      if (length > bytes.size() - i) {
+        length = bytes.size() - i;
+        const auto& ranges = space->CodespaceRanges();
+        if (std::none_of(ranges.begin(), ranges.end(),
+                         [&](const TCodespaceRange& r) { return r.ByteCount == static_cast<int>(length); }))
+          break;
+      }
+      std::uint32_t value = 0;
+      for (std::size_t k = 0; k < length; ++k) value = value << 8 | byteAt(i + k);
+      codes.push_back({value, static_cast<int>(length)});
+      i += length;
+    }
+    return true;
+  }
   if (map->SingleByte) {
     for (std::size_t i = 0; i < bytes.size();) {
       if (MapCode(index, byteAt(i)) != -1 || i + 1 == bytes.size()) {
-        codes.push_back(byteAt(i));
+        codes.push_back({byteAt(i), 1});
         ++i;
       } else {
-        codes.push_back(static_cast<std::uint16_t>(byteAt(i) << 8 | byteAt(i + 1)));
+        codes.push_back({byteAt(i) << 8 | byteAt(i + 1), 2});
         i += 2;
       }
     }
     if (!codes.empty()) return true;
   }
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-    codes.push_back(static_cast<std::uint16_t>(byteAt(i) << 8 | byteAt(i + 1)));
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) codes.push_back({byteAt(i) << 8 | byteAt(i + 1), 2});
   return true;
 }
 

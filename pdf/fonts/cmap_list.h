@@ -9,7 +9,13 @@
 
 namespace pdf::fonts {
 
-using TPDFCodeList = std::vector<std::uint16_t>;
+// One character code of a shown string: its value and its length in bytes.
+struct TPDFCode {
+  std::uint32_t Value = 0;
+  int Length = 2;
+  bool operator==(const TPDFCode&) const = default;
+};
+using TPDFCodeList = std::vector<TPDFCode>;
 
 // The CMaps that the fonts of one page use: predefined ones inflated from the
 // built-in data and embedded ones parsed from the file, each once.
@@ -22,8 +28,11 @@ class TPDFCMapList {
   // under it); -1 when the text does not parse.
   int AddCMapText(const std::string& name, std::string_view text);
   // CID or value of a code, consulting the usecmap CMap once; -1 unmapped.
-  std::int64_t MapCode(int index, std::uint32_t code) const;
-  // Splits shown bytes into codes by the CMap's one- and two-byte codes.
+  // A byte count other than 0 matches only ranges of codes of that length.
+  std::int64_t MapCode(int index, std::uint32_t code, int byteCount = 0) const;
+  // Splits shown bytes into codes by the CMap's codespace ranges (its own,
+  // or its usecmap's), one to four bytes each; a CMap without them splits
+  // by its one- and two-byte codes.
   bool SplitCodesByCMap(int index, std::string_view bytes, TPDFCodeList& codes) const;
   std::size_t Count() const { return FMaps.size(); }
   const TPDFCharacterMap* At(int index) const;

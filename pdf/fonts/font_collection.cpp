@@ -81,13 +81,17 @@ void TPDFFontCollection::TextToCodes(std::string_view bytes, TPDFCodeList& codes
   }
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
     codes.push_back(
-        static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1])));
+        {static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1])),
+         2});
 }
 
 std::u16string TPDFFontCollection::GetUnicodeText(std::uint32_t code) const {
   if (!FCurrent) return {};
   if (FCurrent->Composite) {
-    if (!FCurrent->ToUnicodeRanges.empty()) return ToUnicodeText(FCurrent->ToUnicodeRanges, code);
+    if (!FCurrent->ToUnicodeRanges.empty()) {
+      const std::uint32_t* entry = FCurrent->ToUnicodeIndex.Find(code);
+      return entry ? ToUnicodeEntryText(FCurrent->ToUnicodeRanges[*entry], code) : std::u16string();
+    }
     if (!FCurrent->CIDSystemInfo.empty()) return std::u16string(1, static_cast<char16_t>(code));
     return {};
   }
@@ -115,16 +119,17 @@ TCIDWidths TPDFFontCollection::ParseCIDWidths(const TFontObjectPtr& w, int dw,
       const TFontObjectPtr width = a + 2 < count ? resolve(w->Items[a + 2]) : nullptr;
       if (!width || !width->Is(TFontObject::TKind::Number)) break;
       const double last = std::min(next->Number, kMaxCID);
-      const double span = last >= c ? std::floor(last - c) + 1 : 0;
-      for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(span); ++i)
-        widths.Widths[static_cast<std::uint32_t>(c + i)] = static_cast<int>(std::lround(width->Number));
+      if (last >= c && c <= kMaxCID)
+        widths.Set(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(c + std::floor(last - c)),
+                   static_cast<int>(std::lround(width->Number)));
       a += 3;
     } else if (next && next->Is(TFontObject::TKind::Array)) {
       double cid = c;
       for (const TFontObjectPtr& item : next->Items) {
         if (cid > kMaxCID) break;
         if (item && item->Is(TFontObject::TKind::Number))
-          widths.Widths[static_cast<std::uint32_t>(cid)] = static_cast<int>(std::lround(item->Number));
+          widths.Set(static_cast<std::uint32_t>(cid), static_cast<std::uint32_t>(cid),
+                     static_cast<int>(std::lround(item->Number)));
         ++cid;
       }
       a += 2;
@@ -144,7 +149,7 @@ TCIDWidths TPDFFontCollection::LoadBuiltInCIDWidths(int dw) {
     for (std::uint32_t low = 0; low < 256; ++low) {
       const int width = static_cast<std::uint8_t>(table[row + 1 + 2 * low]) << 8 |
                         static_cast<std::uint8_t>(table[row + 2 + 2 * low]);
-      if (width != 0) widths.Widths[high << 8 | low] = width;
+      if (width != 0) widths.Set(high << 8 | low, high << 8 | low, width);
     }
   }
   return widths;

@@ -21,13 +21,15 @@ namespace pdf::fonts {
 class TPDFType1Decoder;
 class TPDFTrueTypeRasterizer2;
 
-// Widths of a CIDFont's glyphs by CID, in thousandths of the text size.
+// Widths of a CIDFont's glyphs by CID, in thousandths of the text size,
+// kept as ranges of CIDs (a later entry wins where entries overlap).
 struct TCIDWidths {
   int Default = 1000;
-  std::map<std::uint32_t, int> Widths;
+  TCodeIntervals<int> Widths;
+  void Set(std::uint32_t first, std::uint32_t last, int width) { Widths.Assign(first, last, width); }
   std::optional<int> Find(std::uint32_t cid) const {
-    auto it = Widths.find(cid);
-    return it == Widths.end() ? std::nullopt : std::optional<int>(it->second);
+    const int* width = Widths.Find(cid);
+    return width ? std::optional<int>(*width) : std::nullopt;
   }
 };
 
@@ -54,6 +56,16 @@ struct TPDFFontCollectionData {
   std::string EncodingCMapName;
   std::string CIDSystemInfo;
   std::string Subtype;
+  // An installed font stands in for a CIDFont whose collection has no
+  // Unicode table (Identity): its glyphs are the characters that
+  // /ToUnicode gives the codes.
+  bool GlyphsByUnicode = false;
+  // The installed font's own advance of each code where one stands in for a
+  // simple font (0 where unknown): glyphs wider than the font's width for
+  // them are drawn condensed to it.
+  TWidths SubstituteAdvances{};
+  // The first ToUnicode entry that covers each code.
+  TCodeIntervals<std::uint32_t> ToUnicodeIndex;
 };
 
 // The fonts of one page: each font dictionary is loaded once, with its
@@ -82,7 +94,9 @@ class TPDFFontCollection {
   TPDFFontCollectionData* CurrentFont() const { return FCurrent; }
   const std::vector<std::unique_ptr<TPDFFontCollectionData>>& Fonts() const { return FFonts; }
   TPDFCMapList& CMaps() { return FCMaps; }
-  std::int64_t MapCode(int index, std::uint32_t code) const { return FCMaps.MapCode(index, code); }
+  std::int64_t MapCode(int index, std::uint32_t code, int byteCount = 0) const {
+    return FCMaps.MapCode(index, code, byteCount);
+  }
   void TextToCodes(std::string_view bytes, TPDFCodeList& codes) const;
   std::u16string GetUnicodeText(std::uint32_t code) const;
 
@@ -104,6 +118,7 @@ class TPDFFontCollection {
   void LoadFontProgram(TLoad& load);
   void LoadDescendant(TLoad& load);
   void ReadSimpleWidths(TLoad& load);
+  void FillUnlistedWidths(TLoad& load);
   void ReadCIDMetrics(TLoad& load);
   TPDFFontCollectionData& AddRecord(TLoad& load);
   void LoadType1Family(TLoad& load);

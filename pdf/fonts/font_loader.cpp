@@ -26,6 +26,9 @@ struct TPDFFontCollection::TLoad {
   bool HasDifferences = false;
   std::vector<TDifferenceItem> SetAsideDifferences;
   bool SymbolicTrueType = false;
+  bool Substituted = false;  // the glyph source is an installed font standing in
+  bool GlyphsByUnicode = false;
+  TWidths SubstituteAdvances{};
   int StandardIndex = 0;
   int Flags = 0;
   double Ascent = 0, Descent = 0, CapHeight = 0;
@@ -237,7 +240,10 @@ void TPDFFontCollection::ReadSimpleWidths(TLoad& load) {
   const auto first = NumberOf(ResolveReference(font->Get("FirstChar")));
   const auto last = NumberOf(ResolveReference(font->Get("LastChar")));
   const auto widths = ResolveReference(font->Get("Widths"));
-  if (!first || !last || !widths || !widths->Is(TKind::Array)) return;
+  if (!first || !last || !widths || !widths->Is(TKind::Array)) {
+    FillUnlistedWidths(load);
+    return;
+  }
   double missing = 0;
   if (load.Descriptor)
     if (auto m = NumberOf(ResolveReference(load.Descriptor->Get("MissingWidth")))) missing = *m;
@@ -252,6 +258,51 @@ void TPDFFontCollection::ReadSimpleWidths(TLoad& load) {
   }
 }
 
+namespace {
+// The advance of a named glyph in an embedded program, in thousandths of the
+// text size; nothing when the program does not say.
+std::optional<double> ProgramAdvance(TPDFFontRasterizer& rasterizer, const std::string& glyph) {
+  if (auto* truetype = dynamic_cast<TPDFTrueTypeRasterizer2*>(&rasterizer)) {
+    const int index = truetype->ChooseGlyph(glyph);
+    if (index <= 0) return std::nullopt;
+    return truetype->Parser().GetAdvanceWidth(index);
+  }
+  auto* type1 = dynamic_cast<TPDFType1Decoder*>(&rasterizer);
+  TGlyphCommands commands;
+  if (!type1 || !type1->GetGlyphCommands(glyph, commands)) return std::nullopt;
+  for (const TGlyphCommand& command : commands) {
+    // hsbw: sbx wx; sbw: sbx sby wx wy. Type 2 programs record no width here.
+    const std::size_t at = command.Op == TGlyphOp::Hsbw ? 1 : command.Op == TGlyphOp::Sbw ? 2 : 0;
+    if (at == 0 || command.Values.size() <= at) continue;
+    const double width = command.Values[at] * type1->GetFontScale();
+    if (width > 0 && std::isfinite(width)) return width;
+    break;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+// A simple font without /Widths: each glyph takes its advance from the
+// embedded program, or else from the standard metrics when the font is one
+// of the fourteen standard fonts (which a descriptor does not change).
+void TPDFFontCollection::FillUnlistedWidths(TLoad& load) {
+  if (load.Subtype == "Type3" || load.StandardIndex > 0) return;
+  const int standard = StandardFontMatch(load.FontName);
+  TPDFFontRasterizer* program = load.Substituted ? nullptr : load.Rasterizer.get();
+  if (!program && standard == 0) return;
+  for (std::size_t code = 0; code < 256; ++code) {
+    const std::string& name = load.GlyphNames[code];
+    if (name.empty() || name == ".notdef") continue;
+    if (program)
+      if (const auto own = ProgramAdvance(*program, name)) {
+        load.Widths[code] = *own;
+        continue;
+      }
+    if (standard > 0)
+      if (const auto known = StandardGlyphWidth(standard, name)) load.Widths[code] = *known;
+  }
+}
+
 // /DW, /W and /DW2 of a CIDFont, and the /CIDToGIDMap of a CIDFontType2.
 void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
   const TFontObjectPtr& font = load.Font;
@@ -261,7 +312,8 @@ void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
   if (load.Subtype == "CIDFontType0" && load.FontName.starts_with("HeiseiKakuGo-W5")) {
     load.CIDWidths = LoadBuiltInCIDWidths(dw);
     const TCIDWidths own = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
-    for (const auto& [cid, width] : own.Widths) load.CIDWidths->Widths[cid] = width;
+    for (const auto& [first, piece] : own.Widths.Pieces())
+      load.CIDWidths->Widths.Assign(first, piece.High, piece.Value);
   } else {
     load.CIDWidths = ParseCIDWidths(resolve(font->Get("W")), dw, resolve);
   }
@@ -270,13 +322,17 @@ void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
       load.VerticalOriginY = static_cast<int>(std::nearbyint(*origin));
       load.VerticalAdvance = static_cast<int>(std::nearbyint(NumberOf(resolve(dw2->Items[1])).value_or(-1000)));
     }
-  if (load.Subtype != "CIDFontType2") return;
+  // A CIDFontType0 whose program is a bare (not CID-keyed) CFF font reaches
+  // its glyphs through the map too, as other readers draw it.
+  const auto* cff = dynamic_cast<const TPDFType1Decoder*>(load.Rasterizer.get());
+  const bool bareCFF = load.Subtype == "CIDFontType0" && cff && !cff->IsCIDKeyed() && !load.Substituted;
+  if (load.Subtype != "CIDFontType2" && !bareCFF) return;
   const TFontObjectPtr& raw = font->Get("CIDToGIDMap");
   if (auto map = resolve(raw)) {
     if (map->Is(TKind::Stream)) {
       load.OwnedCodeMap = LoadCIDToGIDMap(ReadStream(map, ReferenceNumber(raw)));
       load.CodeMap = load.OwnedCodeMap.get();
-    } else if (map->Is(TKind::Name) && load.EncodingCMapName.empty()) {
+    } else if (map->Is(TKind::Name) && load.EncodingCMapName.empty() && !bareCFF) {
       load.EncodingCMapName = map->Text;
     }
   }
@@ -300,6 +356,8 @@ TPDFFontCollectionData& TPDFFontCollection::AddRecord(TLoad& load) {
   fresh->EncodingCMapName = load.EncodingCMapName;
   fresh->CIDSystemInfo = load.CIDSystemInfo;
   fresh->Subtype = load.Subtype;
+  fresh->GlyphsByUnicode = load.GlyphsByUnicode;
+  fresh->SubstituteAdvances = load.SubstituteAdvances;
   FFonts.push_back(std::move(fresh));
   return *FFonts.back();
 }
@@ -323,6 +381,10 @@ void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& lo
     bool oneByte = false;
     record.ToUnicodeRanges = ParseToUnicodeRanges(toUnicode, oneByte);
     texts = ApplyToUnicodeRanges(record.ToUnicodeRanges, texts);
+    record.ToUnicodeIndex.Clear();
+    for (std::size_t i = record.ToUnicodeRanges.size(); i-- > 0;)
+      record.ToUnicodeIndex.Assign(record.ToUnicodeRanges[i].First, record.ToUnicodeRanges[i].Last,
+                                   static_cast<std::uint32_t>(i));
   }
   record.UnicodeTexts = texts;
 }
@@ -504,6 +566,8 @@ void TPDFFontCollection::SubstituteCJK(TLoad& load, bool trueTypeTable) {
   if (load.EncodingCMapIndex < 0) load.EncodingCMapIndex = FCMaps.LoadPredefinedCMap(load.EncodingCMapName);
   if (charset.CodePage != 0) load.CodeMap = &GetCIDToUnicodeTable(charset.CodePage);
   if (!FInstalled) return;
+  load.Substituted = true;
+  load.GlyphsByUnicode = charset.CodePage == 0;
   int charSet = charset.CharSet;
   const std::string family = ChooseCJKFamily(trueTypeTable ? TCJKFamilyTable::TrueType : TCJKFamilyTable::Type1,
                                              load.FontName, load.Panose, load.Flags, charSet);
@@ -513,6 +577,7 @@ void TPDFFontCollection::SubstituteCJK(TLoad& load, bool trueTypeTable) {
 
 void TPDFFontCollection::SubstituteLastResort(TLoad& load) {
   if (!LoadFontPrograms || load.Rasterizer || !FInstalled) return;
+  load.Substituted = true;
   auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
   truetype->LoadSystemFontData(*FInstalled,
                                SubstituteInstalledFont(load.FontName, load.Flags, FInstalled->Families(1)));
@@ -525,8 +590,13 @@ void TPDFFontCollection::SubstituteLastResort(TLoad& load) {
   if (load.HasDifferences) {
     ApplyDifferences(load.GlyphNames, load.Differences);
     load.HasDifferences = false;
+    truetype->SetNamesFirst((load.Flags & kSymbolic) != 0);
   }
   truetype->ApplyInstalledWidths(load.GlyphNames, load.Widths);
+  if (!load.Subtype.starts_with("CIDFont"))
+    for (std::size_t code = 0; code < 256; ++code)
+      if (const auto advance = ProgramAdvance(*truetype, load.GlyphNames[code]))
+        load.SubstituteAdvances[code] = *advance;
   load.Rasterizer = std::move(truetype);
 }
 

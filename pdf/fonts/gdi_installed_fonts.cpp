@@ -80,7 +80,9 @@ std::vector<std::uint8_t> TGdiInstalledFonts::FontData(const TInstalledFontReque
     if (!context.Context()) return {};
     DWORD whole = GetFontData(context.Context(), kWholeCollection, 0, nullptr, 0);
     const DWORD size = GetFontData(context.Context(), 0, 0, nullptr, 0);
-    if (size != GDI_ERROR && size > kLargestFontData && attempt == 0) {
+    // A font whose data the system cannot give (GDI_ERROR, such as a bitmap
+    // font) is replaced by Arial, as an oversized one is.
+    if ((size == GDI_ERROR || size > kLargestFontData) && attempt == 0) {
       font.Family = "Arial";
       continue;
     }

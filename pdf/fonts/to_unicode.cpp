@@ -38,6 +38,14 @@ struct TSectionReader {
     return value;
   }
 
+  // True, with the "]" read, when the array ends before the next string.
+  bool ArrayEnds() {
+    const std::size_t open = Rest.find('<'), close = Rest.find(']');
+    if (close == std::string_view::npos || (open != std::string_view::npos && open < close)) return false;
+    Rest.remove_prefix(close + 1);
+    return true;
+  }
+
   std::vector<std::int32_t> Codes() {
     const std::size_t open = Rest.find('<'), close = Rest.find('>'), bracket = Rest.find('[');
     if (bracket != std::string_view::npos && (open == std::string_view::npos || bracket < open)) {
@@ -84,6 +92,8 @@ void ReadRanges(std::string_view body, TPDFCMap& entries) {
     const std::vector<std::int32_t> destination = reader.Codes();
     if (destination[0] == kArray) {
       for (std::int64_t code = lo; code <= hi && code - lo < kMaxArrayCodes; ++code) {
+        // An array shorter than its range ends at its "]"; the entries after it stay.
+        if (reader.ArrayEnds()) break;
         const std::vector<std::int32_t> item = reader.Codes();
         if (item[0] < 0) break;
         if (code <= 0xFFFF && item[0] <= 0xFFFE)
@@ -149,8 +159,7 @@ TPDFCMap ParseToUnicodeRanges(std::string_view text, bool& oneByte) {
   return entries;
 }
 
-namespace {
-std::u16string EntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
+std::u16string ToUnicodeEntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
   std::u16string text;
   for (std::size_t i = 0; i < entry.Destination.size(); ++i) {
     std::uint32_t unit = static_cast<std::uint32_t>(entry.Destination[i]);
@@ -159,21 +168,20 @@ std::u16string EntryText(const TPDFCMapEntry& entry, std::uint32_t code) {
   }
   return text;
 }
-}  // namespace
 
 TUnicodeTexts ApplyToUnicodeRanges(const TPDFCMap& entries, const TUnicodeTexts& texts) {
   TUnicodeTexts result = texts;
   for (const TPDFCMapEntry& entry : entries) {
     if (entry.First > 255) continue;
     for (std::uint32_t code = entry.First; code <= entry.Last && code < 256; ++code)
-      result[code] = EntryText(entry, code);
+      result[code] = ToUnicodeEntryText(entry, code);
   }
   return result;
 }
 
 std::u16string ToUnicodeText(const TPDFCMap& entries, std::uint32_t code) {
   for (const TPDFCMapEntry& entry : entries)
-    if (entry.First <= code && code <= entry.Last) return EntryText(entry, code);
+    if (entry.First <= code && code <= entry.Last) return ToUnicodeEntryText(entry, code);
   return {};
 }
 

@@ -22,6 +22,8 @@ TPDFCMap ParseToUnicodeRanges(std::string_view text, bool& oneByte);
 // The 256 texts with every code that an entry covers replaced (the last
 // covering entry wins).
 TUnicodeTexts ApplyToUnicodeRanges(const TPDFCMap& entries, const TUnicodeTexts& texts);
+// The text of a code by one entry that covers it.
+std::u16string ToUnicodeEntryText(const TPDFCMapEntry& entry, std::uint32_t code);
 // The text of a code by the first covering entry; empty when none covers it.
 std::u16string ToUnicodeText(const TPDFCMap& entries, std::uint32_t code);
 

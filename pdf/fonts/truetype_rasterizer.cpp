@@ -80,6 +80,8 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
       if (g == 0 && FParser.FindSubtable(3, 1) < 0) g = FirstGlyphWithLowByte(unicode, n);
     }
   }
+  if (g == 0 && FNamesFirst && hasNames)
+    if (const int found = FParser.FindGlyphByName(text); found >= 0) g = found;
   if (g == 0 && unicode) {
     std::uint16_t u = GlyphNameToUnicode(text);
     if (u == 0) u = SpelledGlyphNameToUnicode(text);

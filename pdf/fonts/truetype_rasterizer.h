@@ -24,6 +24,9 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // StandardEncoding character of its code: the dingbats' own glyph names
   // ("a1" to "a191") find their glyph through that code.
   void SetDingbatNames(bool on) { FDingbatNames = on; }
+  // Glyph names find their glyph through the post table before the Unicode
+  // subtable: for symbolic fonts whose /Differences name their glyphs.
+  void SetNamesFirst(bool on) { FNamesFirst = on; }
   bool IsCFF() const { return FCFF; }
   const std::vector<std::uint8_t>& CFFBytes() const { return FCFFBytes; }
   const TPDFTrueTypeParser& Parser() const { return FParser; }
@@ -48,6 +51,7 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   TPDFTrueTypeParser FParser;
   bool FSymbolic = false;
   bool FDingbatNames = false;
+  bool FNamesFirst = false;
   bool FCFF = false;
   std::vector<std::uint8_t> FCFFBytes;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> FShapes;

@@ -1,5 +1,6 @@
 #include "pdf/render/text_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,20 +82,33 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
         double advance = type3Font ? font->Widths[c] : font->Widths[c] * k;
         advance += p.CharSpacing * spacing;
         if (c == 32) advance += p.WordSpacing * spacing;
-        draw(font->GlyphNames[c], x, rise);
+        // An installed font standing in draws a glyph that is wider than the
+        // font's width for it condensed to that width, so that letters do
+        // not run into each other.
+        const double own = font->SubstituteAdvances[c];
+        if (own > 0 && font->Widths[c] > 0 && font->Widths[c] < own && p.Visible && font->Rasterizer) {
+          const double f = font->Widths[c] / own;
+          font->Rasterizer->DrawGlyph(x / f, rise, font->GlyphNames[c],
+                                      paint::Multiply({f, 0, 0, 1, 0, 0}, glyphMatrix), canvas);
+        } else {
+          draw(font->GlyphNames[c], x, rise);
+        }
         x += advance;
       }
       continue;
     }
     fonts.TextToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) {
-      std::int64_t cid = code;
+    for (const fonts::TPDFCode code : codes) {
+      // A code that the encoding CMap does not map shows CID 0, the missing glyph.
+      std::int64_t cid = code.Value;
       if (font->EncodingCMapIndex != -1)
-        if (const std::int64_t mapped = fonts.MapCode(font->EncodingCMapIndex, code); mapped != -1) cid = mapped;
+        cid = std::max<std::int64_t>(0, fonts.MapCode(font->EncodingCMapIndex, code.Value, code.Length));
       const auto cid16 = static_cast<std::uint32_t>(cid & 0xFFFF);
       std::uint32_t glyph = cid16;
       if (font->CodeMap)
         if (const std::uint16_t value = fonts::LookupWordPair(*font->CodeMap, cid16); value != 0) glyph = value;
+      if (font->GlyphsByUnicode)
+        if (const std::u16string text = fonts.GetUnicodeText(code.Value); !text.empty()) glyph = text[0];
       std::optional<int> width;
       if (font->CIDWidths) {
         width = font->CIDWidths->Find(cid16);
@@ -103,16 +117,19 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
             width = font->CIDWidths->Find(static_cast<std::uint32_t>(again));
         if (!width) width = font->CIDWidths->Default;
       }
-      double advance = kThousand * k;
-      if (width) {
-        advance = *width * k + p.CharSpacing * spacing;
-        if (code == 32) advance += p.WordSpacing * spacing;
-      }
+      // Word spacing applies to the one-byte code 32 only.
+      const bool space = code.Value == 32 && code.Length == 1;
       const std::string text = "GID:" + std::to_string(glyph);
       if (vertical) {
-        draw(text, x - advance / 2, y - font->VerticalOriginY * kY);
+        // Centred on the horizontal advance alone; the spacing moves the
+        // next glyph along the vertical advance.
+        const double across = width ? *width * k : kThousand * k;
+        draw(text, x - across / 2, y - font->VerticalOriginY * kY);
         y += font->VerticalAdvance * kY;
+        if (width) y += (p.CharSpacing + (space ? p.WordSpacing : 0)) * kThousand / size * kY;
       } else {
+        double advance = kThousand * k;
+        if (width) advance = *width * k + (p.CharSpacing + (space ? p.WordSpacing : 0)) * spacing;
         draw(text, x, rise);
         x += advance;
       }

@@ -3,6 +3,7 @@
 #include "pdf/fonts/gdi_installed_fonts.h"
 #include "pdf/fonts/type3_rasterizer.h"
 #include "pdf/reader/structure.h"
+#include "pdf/reader/syntax.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/text_layout.h"
 
@@ -50,7 +51,7 @@ void TTextShowing::SelectFont(TPDFRenderer& renderer, TInterpretation& content) 
   if (!content.Resources || !name.starts_with("/")) return;
   auto* fontResources = content.Resources->Get<reader::TPDFDictionary>("Font");
   if (!fontResources) return;
-  reader::TPDFObject* entry = fontResources->GetValue(std::string_view(name).substr(1), false);
+  reader::TPDFObject* entry = fontResources->GetValue(reader::DecodeNameText(std::string_view(name).substr(1)), false);
   if (auto* reference = reader::As<reader::TPDFIndRef>(entry)) {
     FFonts.SelectFontResource(FObjects.Register(*reference));
     Remember(reference);

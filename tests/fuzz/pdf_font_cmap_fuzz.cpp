@@ -4,16 +4,20 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "pdf/fonts/character_map.h"
+#include "pdf/fonts/cmap_list.h"
 #include "pdf/fonts/to_unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  try {
-    auto map = pdf::fonts::ParseCMapText(text);
+  // A name in a number position drops the CMap (index -1).
+  pdf::fonts::TPDFCMapList list;
+  const int index = list.AddCMapText("fuzz", text);
+  if (const pdf::fonts::TPDFCharacterMap* map = list.At(index)) {
+    map->Sections();
     for (std::uint32_t code : {0u, 0x41u, 0x8140u, 0xFFFFu, 0xFFFFFFFFu}) map->MapCode(code);
-  } catch (const base::EConversion&) {
-    // a name in a number position: the CMap is dropped
+    pdf::fonts::TPDFCodeList codes;
+    list.SplitCodesByCMap(index, text.substr(0, 64), codes);
+    for (const pdf::fonts::TPDFCode& code : codes) list.MapCode(index, code.Value, code.Length);
   }
   bool oneByte = false;
   const auto entries = pdf::fonts::ParseToUnicodeRanges(text, oneByte);

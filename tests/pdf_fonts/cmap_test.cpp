@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "base/error.h"
@@ -124,6 +126,118 @@ TEST(CMapParser, SizesTargetsByTheCodeLength) {
   EXPECT_EQ(map->MapCode(0x0102), 0xD83DDE01);
 }
 
+// Later intervals win where they overlap earlier ones and split them.
+TEST(CodeIntervals, LaterAssignmentsSplitEarlierOnes) {
+  TCodeIntervals<int> intervals;
+  intervals.Assign(10, 20, 1);
+  intervals.Assign(15, 16, 2);  // inside: splits 10-20 in three
+  intervals.Assign(5, 11, 3);   // over the left end
+  intervals.Assign(19, 30, 4);  // over the right end
+  intervals.Assign(40, 39, 5);  // empty: ignored
+  const std::pair<std::uint64_t, int> expected[] = {{4, 0},  {5, 3},  {11, 3}, {12, 1}, {14, 1}, {15, 2},
+                                                    {16, 2}, {17, 1}, {18, 1}, {19, 4}, {30, 4}, {31, 0}};
+  for (const auto& [code, value] : expected) {
+    const int* found = intervals.Find(code);
+    EXPECT_EQ(found ? *found : 0, value) << code;
+  }
+  EXPECT_EQ(intervals.Size(), 5u);
+  // Nested intervals, each around the last: one piece each side a level, not a piece a pair.
+  TCodeIntervals<int> nested;
+  for (int i = 0; i < 2000; ++i) nested.Assign(100000 - i, 100000 + i, i);
+  EXPECT_EQ(nested.Size(), 1u);
+  TCodeIntervals<int> inner;
+  for (int i = 1999; i >= 0; --i) inner.Assign(100000 - i, 100000 + i, i);
+  EXPECT_EQ(inner.Size(), 3999u);
+  EXPECT_EQ(*inner.Find(100000 + 1234), 1234);
+}
+
+// Hostile orders that once took minutes: ranges given from the highest code
+// down, and ranges nested inside each other. Both load whole and answer
+// as the first covering range says.
+TEST(CMapParser, DescendingAndNestedRangesLoadWhole) {
+  std::string descending = "/CMapType 2 def begincmap 200 beginbfrange";
+  for (int k = 199; k >= 0; --k) {
+    char entry[48];
+    std::snprintf(entry, sizeof entry, " <%04X> <%04X> <%04X>", k * 300, k * 300 + 299, 0x1000 + k);
+    descending += entry;
+  }
+  auto map = ParseCMapText(descending + " endbfrange endcmap");
+  ASSERT_EQ(map->Sections().size(), 1u);
+  const auto& codes = map->Sections()[0].Codes;
+  EXPECT_EQ(codes.size(), 60000u);
+  EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+  EXPECT_EQ(map->Sections()[0].Targets[301], std::string("\x10\x02", 2));
+  EXPECT_EQ(map->MapCode(59999), 0x1000 + 199 + 299);
+
+  std::string nested = "/CMapType 1 def begincmap 2000 begincidrange";
+  for (int i = 0; i < 2000; ++i) {
+    char entry[48];
+    std::snprintf(entry, sizeof entry, " <%04X> <%04X> %d", 30000 - i, 30000 + i, 10 * i);
+    nested += entry;
+  }
+  auto cids = ParseCMapText(nested + " endcidrange endcmap");
+  EXPECT_EQ(cids->MapCode(30000), 0);
+  EXPECT_EQ(cids->MapCode(30000 + 1500), 15000 + 3000);  // range 1500 starts at 28500
+  EXPECT_EQ(cids->MapCode(30000 - 1999), 19990);
+  EXPECT_EQ(cids->MapCode(30000 + 2000), -1);
+}
+
+// Codes are split by the codespace ranges, one to four bytes, and matched by
+// length and value: the one-byte <20> is not the two-byte <0020>.
+TEST(CMapParser, CodesFollowTheCodespaceRanges) {
+  TPDFCMapList list;
+  const int index = list.AddCMapText(
+      "utf8-like",
+      "/CMapType 1 def begincmap 4 begincodespacerange <00> <7F> <C280> <DFBF> <E08080> <EFBFBF> <F0808080>"
+      " <F48FBFBF> endcodespacerange 5 begincidchar <20> 1 <0020> 2 <C3A9> 3 <E4B8AD> 4 <F09F9880> 5 endcidchar"
+      " endcmap");
+  ASSERT_GE(index, 0);
+  TPDFCodeList codes;
+  ASSERT_TRUE(list.SplitCodesByCMap(index, "\x20\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9\xE4\xB8", codes));
+  // An incomplete last code keeps its bytes where codes of that length exist.
+  EXPECT_EQ(codes, (TPDFCodeList{{0x20, 1}, {0xE4B8AD, 3}, {0xF09F9880, 4}, {0xC3A9, 2}, {0xE4B8, 2}}));
+  const std::pair<TPDFCode, std::int64_t> mapped[] = {{{0x20, 1}, 1},     {{0x20, 2}, 2},       {{0xC3A9, 2}, 3},
+                                                      {{0xE4B8AD, 3}, 4}, {{0xF09F9880, 4}, 5}, {{0xE4B8AD, 4}, -1},
+                                                      {{0xC3A9, 1}, -1}};
+  for (const auto& [code, cid] : mapped)
+    EXPECT_EQ(list.MapCode(index, code.Value, code.Length), cid) << std::hex << code.Value << " " << code.Length;
+  // A code outside every range takes the length of the range its first byte
+  // fits, else the shortest.
+  ASSERT_TRUE(list.SplitCodesByCMap(index, "\xC2\x41\x80\xC1", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0xC241, 2}, {0x80, 1}, {0xC1, 1}}));
+
+  // Codespace ranges written in decimal or with five bytes give no lengths:
+  // the codes split as in a CMap without ranges.
+  const int odd = list.AddCMapText("odd",
+                                   "begincmap 2 begincodespacerange 0 255 <0000000000> <FFFFFFFFFF> "
+                                   "endcodespacerange endcmap");
+  ASSERT_TRUE(list.SplitCodesByCMap(odd, "ABC", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x4142, 2}}));
+
+  // A CMap without a codespace of its own takes its parent's: its two-byte
+  // <0041> does not answer the one-byte code 0x41, which the parent maps.
+  const int uhc = list.LoadPredefinedCMap("KSCms-UHC-H");
+  const int child = list.AddCMapText(
+      "uhc-child",
+      "/CMapType 1 def begincmap /KSCms-UHC-H usecmap 1 begincidrange <0000> <00ff> 0 endcidrange endcmap");
+  ASSERT_TRUE(list.SplitCodesByCMap(child, "\x01\x41\xB0\xA1", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x01, 1}, {0x41, 1}, {0xB0A1, 2}}));
+  EXPECT_EQ(list.MapCode(child, 0x01, 1), -1);
+  EXPECT_EQ(list.MapCode(child, 0x41, 1), list.MapCode(uhc, 0x41, 1));
+  EXPECT_NE(list.MapCode(child, 0x41, 1), 0x41);
+  EXPECT_EQ(list.MapCode(child, 0x41, 2), 0x41);
+
+  // The published UTF-8 and UTF-16 CMaps of the Chinese collection give 中 one CID.
+  const int utf8 = list.LoadPredefinedCMap("UniGB-UTF8-H"), utf16 = list.LoadPredefinedCMap("UniGB-UTF16-H");
+  ASSERT_TRUE(list.SplitCodesByCMap(utf8, "A\xE4\xB8\xAD", codes));
+  ASSERT_EQ(codes, (TPDFCodeList{{0x41, 1}, {0xE4B8AD, 3}}));
+  EXPECT_EQ(list.MapCode(utf8, codes[1].Value, codes[1].Length), 4559);
+  EXPECT_EQ(list.MapCode(utf8, 0x41, 1), 34);
+  ASSERT_TRUE(list.SplitCodesByCMap(utf16, "\xD8\x40\xDC\x0B\x4E\x2D", codes));
+  EXPECT_EQ(codes, (TPDFCodeList{{0xD840DC0B, 4}, {0x4E2D, 2}}));
+  EXPECT_EQ(list.MapCode(utf16, 0x4E2D, 2), 4559);
+}
+
 TEST(CMapParser, MarksOneByteCodesAlsoInSkippedEntries) {
   EXPECT_TRUE(ParseCMapText("begincmap 1 beginbfrange <20> <0022> <0041> endbfrange endcmap")->SingleByte);
   EXPECT_TRUE(ParseCMapText("begincmap 1 begincidrange <20> <22> [1 2 3] endcidrange endcmap")->SingleByte);
@@ -160,14 +274,14 @@ TEST(PredefinedCMaps, GbkSplitsOneAndTwoByteCodesAlsoVertically) {
                                       "A\xD6\xD0"
                                       "B\xB9",
                                       codes));
-    EXPECT_EQ(codes, (TPDFCodeList{0x41, 0xD6D0, 0x42, 0xB9})) << name;
+    EXPECT_EQ(codes, (TPDFCodeList{{0x41, 1}, {0xD6D0, 2}, {0x42, 1}, {0xB9, 1}})) << name;
   }
   TPDFCodeList codes;
   EXPECT_FALSE(list.SplitCodesByCMap(-1, "AB", codes));
   EXPECT_TRUE(codes.empty());
   const int identity = list.LoadPredefinedCMap("Identity-H");
   ASSERT_TRUE(list.SplitCodesByCMap(identity, std::string_view("\x00\x41\x42", 3), codes));
-  EXPECT_EQ(codes, (TPDFCodeList{0x0041}));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x0041, 2}}));
   EXPECT_EQ(list.MapCode(identity, 0x1234), 0x1234);
 }
 

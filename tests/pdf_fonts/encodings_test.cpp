@@ -123,6 +123,14 @@ TEST(ToUnicode, SectionsRangesAndArrays) {
   EXPECT_FALSE(oneByte);
   EXPECT_EQ(ToUnicodeText(ligatures, 0x11), u"fj");
   EXPECT_TRUE(ParseToUnicodeRanges("beginbfchar <01> <0041> endbfchar", oneByte).empty());
+  // An array shorter than its range ends at "]": the entries after it are read as entries.
+  const TPDFCMap shortArray = ParseToUnicodeRanges(
+      "begincodespacerange <00> <FF> endcodespacerange beginbfrange <01> <05> [<0041> <0042>] <10> <11> <0043>"
+      " endbfrange",
+      oneByte);
+  EXPECT_EQ(ToUnicodeText(shortArray, 2), u"B");
+  EXPECT_EQ(ToUnicodeText(shortArray, 3), u"");
+  EXPECT_EQ(ToUnicodeText(shortArray, 0x11), u"D");
 }
 
 TEST(Substitution, StandardNamesAndInstalledFamilies) {

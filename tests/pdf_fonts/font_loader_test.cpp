@@ -9,6 +9,7 @@
 #include "pdf/fonts/type1_decoder.h"
 #include "pdf/fonts/type3_rasterizer.h"
 #include "pdf/paint/graphic.h"
+#include "pdf/render/text_layout.h"
 #include "tests/support/test_data.h"
 
 namespace pdf::fonts {
@@ -123,7 +124,7 @@ TEST(FontCollection, Type0SharesItsDescendantsRecordAndCannotLoop) {
   EXPECT_EQ(font.CIDWidths->Default, 900);
   TPDFCodeList codes;
   fonts.TextToCodes(std::string_view("\x00\x41\x42", 3), codes);
-  EXPECT_EQ(codes, (TPDFCodeList{0x41}));
+  EXPECT_EQ(codes, (TPDFCodeList{{0x41, 2}}));
   // A Type0 font that is its own descendant, or has none, adds nothing and
   // leaves the record of the other font alone.
   fonts.SelectFontResource(8);
@@ -166,6 +167,26 @@ TEST(FontCollection, WidthsOfSimpleAndStandardFonts) {
   EXPECT_EQ(font.Widths[68], 42);
   EXPECT_EQ(font.Ascent, 900);
   EXPECT_EQ(font.Descent, -800);
+}
+
+// /W ranges stay ranges: a thousand entries over the whole CID space cost a
+// thousand pieces at most, not sixty-five million widths; later entries win.
+TEST(FontCollection, WidthRangesStayRanges) {
+  std::vector<TFontObjectPtr> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(N(i));
+    items.push_back(N(1e9));
+    items.push_back(N(500 + i));
+  }
+  items.push_back(N(70));
+  items.push_back(Array({N(1), Name("x"), N(3)}));
+  auto same = [](const TFontObjectPtr& o) { return o; };
+  const TCIDWidths widths = TPDFFontCollection::ParseCIDWidths(Array(items), 1000, same);
+  EXPECT_LE(widths.Widths.Size(), 1003u);
+  const std::pair<std::uint32_t, int> expected[] = {{0, 500}, {69, 569},   {70, 1},      {71, 571},
+                                                    {72, 3},  {999, 1499}, {65535, 1499}};
+  for (const auto& [cid, width] : expected) EXPECT_EQ(widths.Find(cid), width) << cid;
+  EXPECT_FALSE(widths.Find(65536));
 }
 
 TEST(FontCollection, HeiseiWidthsComeBuiltInAndYieldToTheFontsOwn) {
@@ -297,6 +318,38 @@ TEST(FontCollection, EmbeddedProgramFormatFromItsBytes) {
     rasterizer->DrawGlyph(0, 0, c.Glyph, {}, &canvas);
     EXPECT_GT(canvas.Segments, 0) << c.Name;
   }
+
+// A font with a descriptor and no /Widths: the embedded program's advances
+// (hsbw of the Type 1 program, hmtx of the TrueType one, as fontTools reads
+// them), or the standard metrics of a standard font; codes the program lacks
+// keep /MissingWidth.
+TEST(FontCollection, FontsWithoutWidthsTakeTheirProgramsAdvances) {
+  const std::string pfa = Fixture("seed.pfa");
+  const std::size_t clear = pfa.find("eexec") + 6;
+  TObjects objects;
+  objects.Objects[11] = O::MakeStream(
+      {{"Length1", N(double(clear))}, {"Length2", N(double(pfa.size() - clear))}, {"Length3", N(0)}}, pfa);
+  objects.Objects[13] = O::MakeStream({}, Fixture("dejavu-subset.ttf"));
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("Seed")},
+                       {"FontDescriptor", Dict({{"FontFile", Ref(11)}, {"MissingWidth", N(250)}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->Widths[65], 600);
+  EXPECT_EQ(fonts.CurrentFont()->Widths[194], 500);
+  EXPECT_EQ(fonts.CurrentFont()->Widths[66], 250);
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                       {"BaseFont", Name("DejaVu")},
+                       {"Encoding", Name("WinAnsiEncoding")},
+                       {"FontDescriptor", Dict({{"FontFile2", Ref(13)}, {"Flags", N(32)}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->Widths[65], 684);    // 1401 of 2048
+  EXPECT_EQ(fonts.CurrentFont()->Widths[0xE9], 615);  // eacute, 1260
+  EXPECT_EQ(fonts.CurrentFont()->Widths[37], 950);
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")},
+                       {"BaseFont", Name("Helvetica-Bold")},
+                       {"FontDescriptor", Dict({{"Flags", N(32)}})}}));
+  EXPECT_EQ(fonts.CurrentFont()->Widths[65], 722);
+  EXPECT_EQ(fonts.CurrentFont()->Widths[32], 278);
 }
 
 // ZapfDingbats without a program draws with the built-in dingbats font; a
@@ -449,8 +502,8 @@ TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
       "\xD6\xD0"
       "A",
       codes);
-  ASSERT_EQ(codes, (TPDFCodeList{0xD6D0, 0x41}));
-  const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0]);
+  ASSERT_EQ(codes, (TPDFCodeList{{0xD6D0, 2}, {0x41, 1}}));
+  const std::int64_t cid = fonts.MapCode(simsun.EncodingCMapIndex, codes[0].Value, codes[0].Length);
   ASSERT_NE(simsun.CodeMap, nullptr);
   EXPECT_EQ(LookupWordPair(*simsun.CodeMap, static_cast<std::uint32_t>(cid)), 0x4E2D);
 
@@ -465,6 +518,111 @@ TEST(FontCollection, ChineseInvoiceFontsUseAnInstalledFont) {
   ASSERT_FALSE(installed.OutlineRequests.empty());
   EXPECT_EQ(installed.OutlineRequests.back().second, 20013u);
   EXPECT_EQ(fonts.GetUnicodeText(0x4E2D), u"中");  // no ToUnicode: the code of a CID font with a collection
+}
+
+// Glyph choice for fonts that stand in or map their CIDs: a non-embedded
+// Identity CIDFontType2 draws the characters of its /ToUnicode; a
+// CIDFontType0 with a bare CFF program applies /CIDToGIDMap (a CID-keyed
+// one does not); a symbolic installed font named through /Differences finds
+// "degree" by its post name, not by the (3,1) subtable, which fontTools
+// reads as mapping U+00B0 to the letter A.
+TEST(FontCollection, GlyphChoiceOfStandInsAndMappedCids) {
+  TObjects objects;
+  objects.Objects[61] = O::MakeStream({},
+                                      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                      "2 beginbfchar <0101> <0053> <0102> <002D> endbfchar");
+  objects.Objects[60] = Dict(
+      {{"Subtype", Name("CIDFontType2")},
+       {"BaseFont", Name("SimHei")},
+       {"CIDSystemInfo",
+        Dict({{"Registry", O::MakeString("Adobe")}, {"Ordering", O::MakeString("Identity")}, {"Supplement", N(0)}})},
+       {"FontDescriptor", Dict({{"Flags", N(32)}})}});
+  objects.Objects[62] = O::MakeStream({}, Fixture("nimbus-subset.otf"));
+  objects.Objects[63] = O::MakeStream({}, std::string("\x00\x00\x00\x02", 4));
+  objects.Objects[64] = O::MakeStream({}, Fixture("cid-keyed.cff"));
+  TFileFonts installed;
+  installed.FamiliesBySet[1] = {"Symbol"};
+  installed.Files["Symbol"] = test_support::TestData("pdf_fonts/symbol-names.ttf").string();
+  TPDFFontCollection fonts(&objects, &installed);
+  fonts.LoadFontPrograms = true;
+
+  fonts.LoadFont(Dict({{"Subtype", Name("Type0")},
+                       {"Encoding", Name("Identity-H")},
+                       {"ToUnicode", Ref(61)},
+                       {"DescendantFonts", Array({Ref(60)})}}));
+  pdf::render::TTextPlacement placement;
+  TCountingCanvas canvas;
+  const std::string_view shown[] = {"<010101010102>"};
+  pdf::render::LayOutText(fonts, placement, shown, &canvas, nullptr);
+  std::u32string drawn;
+  for (const auto& request : installed.OutlineRequests) drawn += static_cast<char32_t>(request.second);
+  EXPECT_EQ(drawn, U"SS-");
+
+  for (int program : {62, 64}) {
+    fonts.LoadFont(
+        Dict({{"Subtype", Name("Type0")},
+              {"Encoding", Name("Identity-H")},
+              {"DescendantFonts", Array({Dict({{"Subtype", Name("CIDFontType0")},
+                                               {"CIDToGIDMap", Ref(63)},
+                                               {"CIDSystemInfo", Dict({{"Registry", O::MakeString("Adobe")}})},
+                                               {"FontDescriptor", Dict({{"FontFile3", Ref(program)}})}})})}}));
+    const TPDFFontCollectionData& font = *fonts.CurrentFont();
+    ASSERT_NE(font.Rasterizer, nullptr) << program;
+    if (program == 62) {
+      ASSERT_NE(font.CodeMap, nullptr);
+      EXPECT_EQ(LookupWordPair(*font.CodeMap, 1), 2);
+    } else {
+      EXPECT_EQ(font.CodeMap, nullptr);
+    }
+  }
+
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                       {"BaseFont", Name("Symbol")},
+                       {"Encoding", Dict({{"Differences", Array({N(65), Name("degree")})}})},
+                       {"FontDescriptor", Dict({{"Flags", N(4)}})}}));
+  auto* symbol = dynamic_cast<TPDFTrueTypeRasterizer2*>(fonts.CurrentFont()->Rasterizer.get());
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(fonts.CurrentFont()->GlyphNames[65], "degree");
+  EXPECT_EQ(symbol->ChooseGlyph("degree"), 1);
+  EXPECT_EQ(symbol->ChooseGlyph("A"), 2);
+}
+
+// The right edge of what is drawn.
+class TExtentCanvas : public TCountingCanvas {
+ public:
+  double Right = 0;
+  void MoveTo(double x, double) override { Right = std::max(Right, x); }
+  void LineTo(double x, double) override { Right = std::max(Right, x); }
+  void QuadCurveTo(double, double, double x, double) override { Right = std::max(Right, x); }
+};
+
+// An installed font standing in for a font whose widths are narrower than
+// its own glyphs draws them condensed to those widths; where the widths are
+// wider, the glyph keeps its shape. DejaVu's A is 684 wide (fontTools).
+TEST(FontCollection, StandInGlyphsCondenseToNarrowerWidths) {
+  TObjects objects;
+  TFileFonts installed;
+  installed.FamiliesBySet[1] = {"DejaVu Sans"};
+  installed.Files["DejaVu Sans"] = test_support::TestData("pdf_fonts/dejavu-subset.ttf").string();
+  TPDFFontCollection fonts(&objects, &installed);
+  fonts.LoadFontPrograms = true;
+  double rights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                         {"BaseFont", Name("DejaVu Sans")},
+                         {"FirstChar", N(65)},
+                         {"LastChar", N(65)},
+                         {"Widths", Array({N(i == 0 ? 342 : 1368)})}}));
+    ASSERT_EQ(fonts.CurrentFont()->SubstituteAdvances[65], 684);
+    pdf::render::TTextPlacement placement;
+    placement.FontSize = 1000;
+    TExtentCanvas canvas;
+    const std::string_view shown[] = {"(A)"};
+    pdf::render::LayOutText(fonts, placement, shown, &canvas, nullptr);
+    rights[i] = canvas.Right;
+  }
+  EXPECT_GT(rights[1], 600);
+  EXPECT_NEAR(rights[0], rights[1] / 2, 1);
 }
 
 TEST(FontCollection, ToUnicodeOfACompositeFontAndCidToGidMap) {

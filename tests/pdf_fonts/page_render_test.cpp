@@ -132,7 +132,7 @@ void ExpectSameLines(const TGrayImage& ours, const TGrayImage& theirs, bool colu
 
 TEST(PageRendering, EachFontKindMatchesPdftoppmLineByLine) {
   for (const char* name : {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "type1-embedded",
-                           "cid-cff", "latin-fonts"}) {
+                           "cid-cff", "latin-fonts", "text-rules"}) {
     std::string error;
     const TGrayImage ours = Render(name, error);
     EXPECT_EQ(error, "") << name;

@@ -151,5 +151,78 @@ TEST(TextLayoutFonts, VerticalTextStacksDownAndCarriesOn) {
   EXPECT_DOUBLE_EQ(after.f, -20);  // two glyphs of the default -1000
 }
 
+// Where each glyph of a font is drawn, in glyph units.
+class TPlaces : public fonts::TPDFFontRasterizer {
+ public:
+  std::vector<std::pair<double, double>>* Places;
+  std::vector<std::string> Glyphs;
+  explicit TPlaces(std::vector<std::pair<double, double>>* places) : Places(places) {}
+  bool DrawGlyph(double x, double y, const std::string& glyph, const paint::TPDFMatrix&,
+                 paint::TPDFGenericCanvas*) override {
+    Places->emplace_back(x, y);
+    Glyphs.push_back(glyph);
+    return true;
+  }
+  double GetFontScale() const override { return 1; }
+};
+
+// Character spacing moves vertical text along its advance (a positive Tc
+// shortens the downward step, as the text-space formula has it) and leaves
+// the centring on the glyph's own width; word spacing applies to the
+// one-byte code 32 only, never to the two-byte code 0x0020.
+TEST(TextLayoutFonts, SpacingOfVerticalAndTwoByteText) {
+  TNoObjects objects;
+  fonts::TPDFFontCollection fonts(&objects, nullptr);
+  objects.Objects[2] =
+      O::MakeDictionary({{"Subtype", O::MakeName("CIDFontType0")},
+                         {"CIDSystemInfo", O::MakeDictionary({{"Registry", O::MakeString("Adobe")}})},
+                         {"W", O::MakeArray({O::MakeNumber(1), O::MakeNumber(40), O::MakeNumber(600)})}});
+  std::vector<std::pair<double, double>> places;
+  for (const char* encoding : {"Identity-V", "Identity-H"}) {
+    fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type0")},
+                                      {"Encoding", O::MakeName(encoding)},
+                                      {"DescendantFonts", O::MakeArray({O::MakeReference(2)})}}));
+    fonts.CurrentFont()->Rasterizer = std::make_unique<TPlaces>(&places);
+  }
+  TTextPlacement placement;
+  placement.FontSize = 10;
+  placement.CharSpacing = 1;
+  placement.WordSpacing = 5;
+  fonts.SelectRecord(fonts.Fonts()[0].get());
+  auto after = LayOutText(fonts, placement, std::vector<std::string_view>{"<00010020>"}, nullptr, nullptr);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_DOUBLE_EQ(places[0].first, -300);    // half of 600, Tc left out
+  EXPECT_DOUBLE_EQ(places[1].second, -1780);  // -880, then -1000 + 100 for Tc
+  EXPECT_DOUBLE_EQ(after.f, -18);
+  places.clear();
+  fonts.SelectRecord(fonts.Fonts()[1].get());
+  after = LayOutText(fonts, placement, std::vector<std::string_view>{"<00200001>"}, nullptr, nullptr);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_DOUBLE_EQ(places[1].first, 700);  // 600 + 100 for Tc, no Tw
+  EXPECT_DOUBLE_EQ(after.e, 14);
+}
+
+// A code that the font's encoding CMap does not map shows CID 0.
+TEST(TextLayoutFonts, UnmappedCodesShowTheMissingGlyph) {
+  TNoObjects objects;
+  objects.Objects[3] = O::MakeStream({{"CMapName", O::MakeName("Sparse")}},
+                                     "/CMapType 1 def begincmap 1 begincodespacerange <0000> <FFFF> "
+                                     "endcodespacerange 1 begincidchar <0001> 5 endcidchar endcmap");
+  objects.Objects[2] =
+      O::MakeDictionary({{"Subtype", O::MakeName("CIDFontType0")},
+                         {"CIDSystemInfo", O::MakeDictionary({{"Registry", O::MakeString("Adobe")}})}});
+  fonts::TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFont(O::MakeDictionary({{"Subtype", O::MakeName("Type0")},
+                                    {"Encoding", O::MakeReference(3)},
+                                    {"DescendantFonts", O::MakeArray({O::MakeReference(2)})}}));
+  std::vector<std::pair<double, double>> places;
+  auto recorder = std::make_unique<TPlaces>(&places);
+  TPlaces* glyphs = recorder.get();
+  fonts.CurrentFont()->Rasterizer = std::move(recorder);
+  TTextPlacement placement;
+  LayOutText(fonts, placement, std::vector<std::string_view>{"<00010002>"}, nullptr, nullptr);
+  EXPECT_EQ(glyphs->Glyphs, (std::vector<std::string>{"GID:5", "GID:0"}));
+}
+
 }  // namespace
 }  // namespace pdf::render
