@@ -318,6 +318,7 @@ TEST(FontCollection, EmbeddedProgramFormatFromItsBytes) {
     rasterizer->DrawGlyph(0, 0, c.Glyph, {}, &canvas);
     EXPECT_GT(canvas.Segments, 0) << c.Name;
   }
+}
 
 // A font with a descriptor and no /Widths: the embedded program's advances
 // (hsbw of the Type 1 program, hmtx of the TrueType one, as fontTools reads
