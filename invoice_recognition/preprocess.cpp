@@ -57,20 +57,26 @@ bool FindQrRegion(const MImage& binary, Box& region) {
          static_cast<double>(static_cast<float>(best / static_cast<double>(kWindow * kWindow))) > kQrDensity;
 }
 
-bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region) {
+bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region, QrTrace* trace) {
   const int w = binary.Width(), h = binary.Height();
   const int g = (region.right - region.left) / 4;
+  const Box area{std::max(0, region.left - g), std::max(0, region.top - g), std::min(w - 1, region.right + g),
+                 std::min(h - 1, region.bottom + g)};
   MImage crop, bits, expanded;
-  if (!Crop(gray, crop, std::max(0, region.left - g), std::max(0, region.top - g), std::min(w - 1, region.right + g),
-            std::min(h - 1, region.bottom + g)))
-    return false;
+  if (!Crop(gray, crop, area.left, area.top, area.right, area.bottom)) return false;
   if (!Binarize(bits, crop, 6) || !ExpandBits(bits, expanded)) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(expanded.Width()) *
                                    static_cast<std::size_t>(expanded.Height()));
   for (int y = 0; y < expanded.Height(); ++y)
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(expanded.Width()),
                 expanded.Row(y), static_cast<std::size_t>(expanded.Width()));
-  return DecodeQrCode(expanded.Height(), expanded.Width(), pixels.data(), text) == 0;
+  const bool decoded = DecodeQrCode(expanded.Height(), expanded.Width(), pixels.data(), text) == 0;
+  if (trace) {
+    trace->crop = area;
+    trace->pixels = pixels;
+    if (decoded) trace->text.assign(text.data(), strnlen(text.data(), text.size()));
+  }
+  return decoded;
 }
 
 bool ParseQrText(std::string_view text, QrInvoiceInfo& qr) {
@@ -121,7 +127,8 @@ void EraseQrRegion(MImage& gray, MImage& binary, Box region) {
     }
 }
 
-float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std::filesystem::path& debugFolder) {
+float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std::filesystem::path& debugFolder,
+                      QrTrace* trace) {
   if (!binary.Create(1, gray.Width(), gray.Height(), 300)) return 0.0f;
   ThresholdPage(gray, binary);
   SaveDebugImages(binary, debugFolder);
@@ -132,8 +139,12 @@ float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std
   }
   Box region;
   if (!FindQrRegion(binary, region)) return angle;
+  if (trace) {
+    trace->found = true;
+    trace->region = region;
+  }
   std::vector<char> text(kQrTextSize, 0);
-  if (DecodeQrRegion(binary, gray, text, region)) {
+  if (DecodeQrRegion(binary, gray, text, region, trace)) {
     qr = QrInvoiceInfo{};
     const std::string_view decoded(text.data(), strnlen(text.data(), text.size()));
     if (decoded.size() >= kShortestQrText) ParseQrText(decoded, qr);
