@@ -24,9 +24,18 @@ struct QrTrace {
 float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std::filesystem::path& debugFolder,
                       QrTrace* trace = nullptr);
 
+// The densest 230-pixel window of the page's top-left corner, when dense
+// enough for a QR code.
 bool FindQrRegion(const MImage& binary, Box& region);
+// The same search with smaller windows, for codes too small for that one.
+bool FindSmallQrRegion(const MImage& binary, Box& region);
+// The region grown over the ink next to it: the whole of a code of which
+// the region holds a part (at most 800 pixels a side).
+Box GrowToInk(const MImage& binary, Box region);
+// Decodes the code around the region from the gray page; symbol receives
+// the code's bounding box on the page.
 bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region,
-                    QrTrace* trace = nullptr);
+                    Box* symbol = nullptr, QrTrace* trace = nullptr);
 bool ParseQrText(std::string_view text, QrInvoiceInfo& qr);
 // Trims the region's right edge and paints it white (binary) and in the
 // paper's level (gray).
