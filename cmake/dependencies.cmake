@@ -61,11 +61,16 @@ else()
     target_include_directories(vat_openjpeg INTERFACE ${VAT_OPENJPEG_INCLUDE})
   endif()
 endif()
-vat_cached_library(vat_zxing libzxing.a)
-if(TARGET vat_zxing)
-  target_compile_definitions(vat_zxing INTERFACE NO_ICONV)
-  # The decoder's headers include each other from their source root.
-  target_include_directories(vat_zxing SYSTEM INTERFACE "${VAT_DEPS_PREFIX}/include/zxing")
+if(VAT_FUZZ AND EXISTS "${VAT_DEPS_PREFIX}/src/quirc/quirc.c")
+  # The fuzzers reach into the QR decoder: built here from its sources, so
+  # that it has their coverage and sanitizers too.
+  file(GLOB vat_quirc_sources "${VAT_DEPS_PREFIX}/src/quirc/*.c")
+  add_library(vat_quirc STATIC ${vat_quirc_sources})
+  target_compile_definitions(vat_quirc PRIVATE QUIRC_MAX_REGIONS=65534)
+  target_compile_options(vat_quirc PRIVATE -w)
+  target_include_directories(vat_quirc SYSTEM PUBLIC "${VAT_DEPS_PREFIX}/include")
+else()
+  vat_cached_library(vat_quirc libquirc.a)
 endif()
 
 # GoogleTest from Debian's source package, built with each preset's compiler.

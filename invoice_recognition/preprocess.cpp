@@ -23,15 +23,23 @@ constexpr int kTrimReach = 29;
 constexpr int kDarkColumn = 100;
 constexpr std::size_t kQrTextSize = 2048;
 constexpr std::size_t kShortestQrText = 20;
+// Smaller codes than the window's density sees: tried, in this order, when
+// the window finds nothing.
+constexpr std::array<int, 3> kSmallWindows = {160, 112, 80};
+// The symbol's extent: ink within this many pixels of the region belongs to
+// it, up to this size.
+constexpr int kInkGap = 24;
+constexpr int kLargestSymbol = 800;
 
 void Store(char (&field)[16], std::string_view value) {
   std::memset(field, 0, sizeof field);
   std::memcpy(field, value.data(), std::min<std::size_t>(value.size(), 15));
 }
 
-}  // namespace
-
-bool FindQrRegion(const MImage& binary, Box& region) {
+// The first window of the corner whose black count is strictly larger than
+// every earlier one, on a grid of 2 pixels; found when its density is above
+// the QR code's.
+bool FindDenseWindow(const MImage& binary, int window, Box& region) {
   MImage crop;
   if (!Crop(binary, crop, 0, 0, kSearchWidth, kSearchHeight)) return false;
   const int w = crop.Width(), h = crop.Height();
@@ -45,32 +53,96 @@ bool FindQrRegion(const MImage& binary, Box& region) {
       at(x, y) = (crop.Black(x, y) ? 1 : 0) + (x > 0 ? at(x - 1, y) : 0) + (y > 0 ? at(x, y - 1) : 0) -
                  (x > 0 && y > 0 ? at(x - 1, y - 1) : 0);
   int best = -1;
-  for (int y = 0; y < h - kWindow; y += 2)
-    for (int x = 0; x < w - kWindow; x += 2) {
-      const int count = at(x, y) + at(x + kWindow, y + kWindow) - at(x + kWindow, y) - at(x, y + kWindow);
+  for (int y = 0; y < h - window; y += 2)
+    for (int x = 0; x < w - window; x += 2) {
+      const int count = at(x, y) + at(x + window, y + window) - at(x + window, y) - at(x, y + window);
       if (count > best) {
         best = count;
-        region = Box{x, y, x + kWindow, y + kWindow};
+        region = Box{x, y, x + window, y + window};
       }
     }
-  return best >= 0 &&
-         static_cast<double>(static_cast<float>(best / static_cast<double>(kWindow * kWindow))) > kQrDensity;
+  return best >= 0 && static_cast<double>(static_cast<float>(best / static_cast<double>(window * window))) > kQrDensity;
 }
 
-bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region) {
+}  // namespace
+
+bool FindQrRegion(const MImage& binary, Box& region) { return FindDenseWindow(binary, kWindow, region); }
+
+bool FindSmallQrRegion(const MImage& binary, Box& region) {
+  for (int window : kSmallWindows)
+    if (FindDenseWindow(binary, window, region)) return true;
+  return false;
+}
+
+Box GrowToInk(const MImage& binary, Box region) {
+  region.left = std::clamp(region.left, 0, binary.Width());
+  region.right = std::clamp(region.right, region.left, binary.Width());
+  region.top = std::clamp(region.top, 0, binary.Height());
+  region.bottom = std::clamp(region.bottom, region.top, binary.Height());
+  // A line counts as ink when it has more black pixels than speckle gives.
+  auto inked = [](int count, int span) { return count > std::max(2, span / 16); };
+  for (bool grown = true; grown;) {
+    grown = false;
+    const int rows = region.bottom - region.top, columns = region.right - region.left;
+    if (columns < kLargestSymbol) {
+      for (int x = std::max(0, region.left - kInkGap); x < region.left; ++x)
+        if (inked(CountBlack(binary, x, region.top, x + 1, region.bottom), rows)) {
+          region.left = std::max(x, region.right - kLargestSymbol);
+          grown = true;
+          break;
+        }
+      for (int x = std::min(binary.Width(), region.right + kInkGap) - 1; x >= region.right; --x)
+        if (inked(CountBlack(binary, x, region.top, x + 1, region.bottom), rows)) {
+          region.right = std::min(x + 1, region.left + kLargestSymbol);
+          grown = true;
+          break;
+        }
+    }
+    if (rows < kLargestSymbol) {
+      for (int y = std::max(0, region.top - kInkGap); y < region.top; ++y)
+        if (inked(CountBlack(binary, region.left, y, region.right, y + 1), columns)) {
+          region.top = std::max(y, region.bottom - kLargestSymbol);
+          grown = true;
+          break;
+        }
+      for (int y = std::min(binary.Height(), region.bottom + kInkGap) - 1; y >= region.bottom; --y)
+        if (inked(CountBlack(binary, region.left, y, region.right, y + 1), columns)) {
+          region.bottom = std::min(y + 1, region.top + kLargestSymbol);
+          grown = true;
+          break;
+        }
+    }
+  }
+  return region;
+}
+
+bool DecodeQrRegion(const MImage& binary, const MImage& gray, std::span<char> text, const Box& region, Box* symbol,
+                    QrTrace* trace) {
   const int w = binary.Width(), h = binary.Height();
-  const int g = (region.right - region.left) / 4;
+  // The region may hold only part of a large code: the crop is cut around
+  // the ink that joins it.
+  const Box ink = GrowToInk(binary, region);
+  const int g = std::max(ink.right - ink.left, ink.bottom - ink.top) / 4;
+  const Box area{std::max(0, ink.left - g), std::max(0, ink.top - g), std::min(w - 1, ink.right + g),
+                 std::min(h - 1, ink.bottom + g)};
   MImage crop, bits, expanded;
-  if (!Crop(gray, crop, std::max(0, region.left - g), std::max(0, region.top - g), std::min(w - 1, region.right + g),
-            std::min(h - 1, region.bottom + g)))
-    return false;
+  if (!Crop(gray, crop, area.left, area.top, area.right, area.bottom)) return false;
   if (!Binarize(bits, crop, 6) || !ExpandBits(bits, expanded)) return false;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(expanded.Width()) *
                                    static_cast<std::size_t>(expanded.Height()));
   for (int y = 0; y < expanded.Height(); ++y)
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(expanded.Width()),
                 expanded.Row(y), static_cast<std::size_t>(expanded.Width()));
-  return DecodeQrCode(expanded.Height(), expanded.Width(), pixels.data(), text) == 0;
+  Box where;
+  const bool decoded = DecodeQrCode(expanded.Height(), expanded.Width(), pixels.data(), text, &where) == 0;
+  if (decoded && symbol)
+    *symbol = Box{where.left + area.left, where.top + area.top, where.right + area.left, where.bottom + area.top};
+  if (trace) {
+    trace->crop = area;
+    trace->pixels = pixels;
+    if (decoded) trace->text.assign(text.data(), strnlen(text.data(), text.size()));
+  }
+  return decoded;
 }
 
 bool ParseQrText(std::string_view text, QrInvoiceInfo& qr) {
@@ -121,7 +193,8 @@ void EraseQrRegion(MImage& gray, MImage& binary, Box region) {
     }
 }
 
-float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std::filesystem::path& debugFolder) {
+float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std::filesystem::path& debugFolder,
+                      QrTrace* trace) {
   if (!binary.Create(1, gray.Width(), gray.Height(), 300)) return 0.0f;
   ThresholdPage(gray, binary);
   SaveDebugImages(binary, debugFolder);
@@ -131,14 +204,35 @@ float PreprocessImage(MImage& gray, MImage& binary, QrInvoiceInfo& qr, const std
     Rotate(binary, -angle);
   }
   Box region;
-  if (!FindQrRegion(binary, region)) return angle;
-  std::vector<char> text(kQrTextSize, 0);
-  if (DecodeQrRegion(binary, gray, text, region)) {
-    qr = QrInvoiceInfo{};
-    const std::string_view decoded(text.data(), strnlen(text.data(), text.size()));
-    if (decoded.size() >= kShortestQrText) ParseQrText(decoded, qr);
+  const bool window = FindQrRegion(binary, region);
+  if (!window && !FindSmallQrRegion(binary, region)) return angle;
+  if (trace) {
+    trace->found = true;
+    trace->region = region;
   }
-  EraseQrRegion(gray, binary, region);
+  std::vector<char> text(kQrTextSize, 0);
+  Box symbol;
+  const bool decoded = DecodeQrRegion(binary, gray, text, region, &symbol, trace);
+  if (decoded) {
+    qr = QrInvoiceInfo{};
+    const std::string_view decodedText(text.data(), strnlen(text.data(), text.size()));
+    if (decodedText.size() >= kShortestQrText) ParseQrText(decodedText, qr);
+  }
+  // The window's region is erased whether the code was read or not. A code
+  // that was read is erased where the decoder saw it, with a margin, as
+  // well; a region that only a smaller window found is left alone unless
+  // its code was read.
+  if (decoded && symbol.right > symbol.left && symbol.bottom > symbol.top) {
+    const int margin = std::max(2, std::max(symbol.right - symbol.left, symbol.bottom - symbol.top) / 16);
+    Box erase{std::max(0, symbol.left - margin), std::max(0, symbol.top - margin), symbol.right + margin,
+              symbol.bottom + margin};
+    if (window)
+      erase = Box{std::min(erase.left, region.left), std::min(erase.top, region.top),
+                  std::max(erase.right, region.right), std::max(erase.bottom, region.bottom)};
+    EraseQrRegion(gray, binary, erase);
+  } else if (window) {
+    EraseQrRegion(gray, binary, region);
+  }
   return angle;
 }
 

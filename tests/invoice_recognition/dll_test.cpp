@@ -1,7 +1,10 @@
 // The shipped Scanwort.dll, loaded and called as a host does.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "invoice_recognition/image/image_file.h"
+#include "platform/file.h"
 #include "platform/module.h"
 #include "tests/invoice_recognition/recognition_harness.h"
 #include "tests/support/test_data.h"
@@ -9,6 +12,27 @@
 namespace {
 
 using namespace recognition_tests;
+
+// A page of the QR page tool, made at build time: its file and the fields
+// of its code's text.
+struct TQrPage {
+  std::filesystem::path file;
+  std::vector<std::string> fields;
+};
+
+TQrPage QrPage(const std::string& name) {
+  const auto folder = test_support::BinaryFolder() / "qr_pages";
+  std::istringstream row(platform::ReadFileText(folder / (name + ".tsv")).value_or(""));
+  TQrPage page;
+  std::string column;
+  std::getline(row, column, '\t');
+  page.file = folder / column;
+  for (int i = 0; i < 7; ++i) std::getline(row, column, '\t');
+  std::getline(row, column);
+  std::stringstream text(column);
+  for (std::string field; std::getline(text, field, ',');) page.fields.push_back(field);
+  return page;
+}
 
 using TInit = int __stdcall();
 using TRecognizeFile = int __stdcall(const wchar_t*, int, wchar_t*, wchar_t*);
@@ -67,6 +91,38 @@ TEST_F(ScanwortDll, ReadsPngLikeBmp) {
   ASSERT_EQ(FromFile(Page("qr_page.bmp"), bmp), 0);
   EXPECT_EQ(png.result, bmp.result);
   EXPECT_EQ(ReadSlots(png).at("code"), ExpectedSlots(Page("qr_page.json")).at("code"));
+}
+
+// Codes of every module size from 3 to 9 pixels, at 150, 200 and 300 dpi,
+// across the corner, turned by up to 3 degrees, blurred, noisy, in a JPEG
+// file, and one of 2046 characters: the four values come back.
+TEST_F(ScanwortDll, ReadsTheQrValuesOfEveryScan) {
+  for (const char* name : {"qr_m3", "qr_m4", "qr_m5", "qr_m6", "qr_m7", "qr_m8", "qr_m9", "qr_blurred", "qr_noisy",
+                           "qr_jpeg", "qr_text2046"}) {
+    const TQrPage page = QrPage(name);
+    ASSERT_GE(page.fields.size(), 6u) << name;
+    TBuffers buffers;
+    ASSERT_EQ(FromFile(page.file, buffers), 0) << name;
+    const auto got = ReadSlots(buffers);
+    EXPECT_EQ(got.at("code"), page.fields[2]) << name;
+    EXPECT_EQ(got.at("number"), page.fields[3]) << name;
+    EXPECT_EQ(got.at("amount"), page.fields[4]) << name;
+    EXPECT_EQ(got.at("date"), page.fields[5].substr(2)) << name;
+    EXPECT_TRUE(buffers.GuardsIntact()) << name;
+  }
+}
+
+// A dense corner that is no code, and a text of 2047 characters, which
+// with its zero is not shorter than the decoder's 2048 bytes: the
+// recognition still succeeds, with no QR value in any slot.
+TEST_F(ScanwortDll, StoresNoQrValueWithoutAReadableText) {
+  for (const char* name : {"qr_none", "qr_text2047"}) {
+    TBuffers buffers;
+    ASSERT_EQ(FromFile(QrPage(name).file, buffers), 0) << name;
+    const auto got = ReadSlots(buffers);
+    for (const char* slot : {"code", "number", "amount", "date"}) EXPECT_EQ(got.at(slot), "") << name << " " << slot;
+    EXPECT_TRUE(buffers.GuardsIntact()) << name;
+  }
 }
 
 TEST_F(ScanwortDll, RefusesMissingFilesAndBadMemory) {

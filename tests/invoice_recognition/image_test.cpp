@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -188,6 +189,68 @@ TEST(QrRegion, SearchAndErasureAgreeWithTheReference) {
         wrong += (binary.Black(x, y) != (pageErased->Row(y)[x] == 0) || gray.Row(y)[x] != paperErased->Row(y)[x]);
     EXPECT_EQ(wrong, 0) << stem;
   });
+}
+
+// A square of cells like a code's: a black frame of one cell and random
+// cells inside, on a page with a light speckle of single black pixels.
+MImage CodeLikePage(int left, int top, int side, int cell, unsigned seed) {
+  MImage page;
+  page.Create(1, 2800, 1660);
+  std::mt19937 random(seed);
+  for (int y = 0; y < page.Height(); y += 7)
+    for (int x = static_cast<int>(random() % 97); x < page.Width(); x += 97) page.SetBlack(x, y, true);
+  const int cells = side / cell;
+  for (int cy = 0; cy < cells; ++cy)
+    for (int cx = 0; cx < cells; ++cx) {
+      const bool frame = cx == 0 || cy == 0 || cx == cells - 1 || cy == cells - 1;
+      if (!frame && random() % 2 == 0) continue;
+      for (int y = 0; y < cell; ++y)
+        for (int x = 0; x < cell; ++x) page.SetBlack(left + cx * cell + x, top + cy * cell + y, true);
+    }
+  return page;
+}
+
+// The corner search finds codes of every size, and the region is grown
+// over the whole code, not into the speckle, and no further than 800 pixels.
+TEST(QrRegion, FindsAndCoversCodesOfEverySize) {
+  struct TCase {
+    int left, top, side, cell;
+    bool window;  // found by the 230-pixel window
+  } cases[] = {
+      {150, 120, 666, 18, true},   // larger than the window and the search corner
+      {200, 90, 264, 8, true},     // what the window was made for
+      {60, 40, 99, 3, false},      // too sparse for the window
+      {100, 100, 1000, 20, true},  // larger than any code
+  };
+  for (const TCase& c : cases) {
+    const MImage page = CodeLikePage(c.left, c.top, c.side, c.cell, static_cast<unsigned>(c.side));
+    Box region;
+    ASSERT_EQ(FindQrRegion(page, region), c.window) << c.side;
+    if (!c.window) {
+      ASSERT_TRUE(FindSmallQrRegion(page, region)) << c.side;
+    }
+    const Box code{c.left, c.top, c.left + c.side, c.top + c.side};
+    EXPECT_TRUE(region.left < code.right && region.right > code.left && region.top < code.bottom &&
+                region.bottom > code.top)
+        << c.side;
+    // The code and the window, and nothing beyond them.
+    const Box hull{std::min(code.left, region.left), std::min(code.top, region.top), std::max(code.right, region.right),
+                   std::max(code.bottom, region.bottom)};
+    const Box grown = GrowToInk(page, region);
+    if (c.side <= 800) {
+      EXPECT_EQ(grown, hull) << c.side;
+    } else {
+      EXPECT_EQ(grown.right - grown.left, 800);
+      EXPECT_EQ(grown.bottom - grown.top, 800);
+      EXPECT_TRUE(grown.left >= hull.left && grown.top >= hull.top && grown.right <= hull.right &&
+                  grown.bottom <= hull.bottom);
+    }
+  }
+  // Speckle alone is no code.
+  MImage blank = CodeLikePage(0, 0, 0, 1, 7);
+  Box region;
+  EXPECT_FALSE(FindQrRegion(blank, region));
+  EXPECT_FALSE(FindSmallQrRegion(blank, region));
 }
 
 TEST(ImageFile, ReadsWhatPillowWrote) {
