@@ -40,12 +40,14 @@ TLayout LayoutFor(int status) {
   }
 }
 
-void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& layout) {
+}  // namespace
+
+void LocateCipherLines(TNodeContext& context, const OcrField& field, int window) {
   const IntegralImage& integral = context.integral;
   const int w5 = integral.width, h5 = integral.height;
   const Box s{static_cast<int>(field.innerRect.left * 0.2), static_cast<int>(field.innerRect.top * 0.2),
               static_cast<int>(field.innerRect.right * 0.2), static_cast<int>(field.innerRect.bottom * 0.2)};
-  const int w = layout.window;
+  const int w = window;
   int left = s.left, best = -1;
   for (int x = s.left; x < s.right - w; ++x) {
     if (x + w > w5) continue;
@@ -55,10 +57,11 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
       left = x;
     }
   }
+  // A band: columns [x, x + w) and rows [top, top + 7), clipped to the picture.
   auto bandCount = [&](int x, int top) {
-    const int l = std::max(0, x), r = std::min(w5 - 1, x + w);
-    const int t = std::clamp(top, 0, h5 - 1), b = std::clamp(top + kBandHeight, 0, h5 - 1);
-    return std::max(0, integral.Count(l - 1, t - 1, r, b));
+    const int l = std::max(0, x), r = std::min(w5, x + w);
+    const int t = std::clamp(top, 0, h5 - 1), b = std::clamp(top + kBandHeight, 0, h5);
+    return std::max(0, integral.Count(l - 1, t - 1, r - 1, b - 1));
   };
   int originX = left, originY = s.top, bestScore = -1;
   for (int y = std::max(0, s.top - 7); y < std::min(h5 - 1, s.top + 7); ++y)
@@ -98,6 +101,8 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
   }
   context.invoice.cipherLines = lines;
 }
+
+namespace {
 
 int MeasureCipherChars(const TNodeContext& context) {
   CCCNAnalyzer analyzer;
@@ -234,7 +239,7 @@ int ReadCipherLines(TNodeContext& context, OcrField& field, const TLayout& layou
 int COcrCryp::Recognize(TNodeContext& context, OcrField& field) {
   if (context.invoice.status == CipherDense) return 0;
   const TLayout layout = LayoutFor(context.invoice.status);
-  LocateCipherLines(context, field, layout);
+  LocateCipherLines(context, field, layout.window);
   if (ReadCipherLines(context, field, layout, 0) == 0) return 0;
   MImage fresh;
   if (Binarize(fresh, context.gray, 6)) {

@@ -65,4 +65,9 @@ std::vector<Box> SegmentByTemplate(const OcrField& field, const MImage& binary);
 
 bool IsDigit(std::uint16_t code);
 
+// Finds the four lines of the cipher area in the field's rectangle, window
+// columns wide at one fifth scale, into the template's cipherLines, and
+// thickens the binary page's strokes inside them.
+void LocateCipherLines(TNodeContext& context, const OcrField& field, int window);
+
 }  // namespace invoice_recognition

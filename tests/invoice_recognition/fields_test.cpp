@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <regex>
 
+#include "invoice_recognition/debug_images.h"
 #include "invoice_recognition/engines/cipher_line_check.h"
 #include "invoice_recognition/engines/gray_core_engine.h"
 #include "invoice_recognition/fields/cipher_text_check.h"
 #include "invoice_recognition/fields/invoice_template.h"
+#include "invoice_recognition/fields/ocr_node.h"
 #include "invoice_recognition/fields/result_writer.h"
 #include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/preprocess.h"
+#include "invoice_recognition/recognizer.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
 #include "tests/invoice_recognition/reference_pages.h"
@@ -176,6 +183,159 @@ TEST(ModuleFolder, AFolderLeavingNoRoomForTheNameCountsAsMissing) {
   EXPECT_EQ(FolderFile(fits, name)->native().size(), 259u);
   EXPECT_FALSE(FolderFile(tooLong, name).has_value());
   EXPECT_FALSE(FolderFile({}, name).has_value());
+}
+
+TEST(CipherLines, BandsAreSevenRowsAndTheWindowWide) {
+  // Four lines of ink exactly one band high and one window wide at one
+  // fifth scale: a band counted a row or a column too large would also
+  // hold all of it one row or column earlier, and win there first.
+  constexpr int kWindow = 123;
+  MImage smeared;
+  smeared.Create(1, 300, 80);
+  for (int line = 0; line < 4; ++line)
+    for (int y = 10 + 10 * line; y < 17 + 10 * line; ++y)
+      for (int x = 100; x < 100 + kWindow; ++x) smeared.SetBlack(x, y, true);
+  const IntegralImage integral = IntegralOf(std::move(smeared));
+  MImage gray, binary;
+  gray.Create(8, 1500, 400);
+  binary.Create(1, 1500, 400);
+  CGrayCoreEngine engine;
+  InvoiceTemplate invoice = BuildInvoiceTemplate(1500);
+  OcrField field;
+  field.innerRect = Box{450, 40, 1250, 300};
+  TNodeContext context{engine, gray, binary, integral, invoice};
+  LocateCipherLines(context, field, kWindow);
+  for (int line = 0; line < 4; ++line)
+    EXPECT_EQ(invoice.cipherLines[static_cast<std::size_t>(line)],
+              (Box{5 * 100 - 5, 5 * (10 + 10 * line) - 5, 5 * (100 + kWindow) + 10, 5 * (17 + 10 * line) + 5}))
+        << line;
+}
+
+// What a debug image's file says of itself: size, bits a pixel and, for a
+// TIFF file, its compression and horizontal resolution.
+struct TImageHeader {
+  int width = 0, height = 0, bits = 0, compression = -1, dpi = 0;
+  bool operator==(const TImageHeader&) const = default;
+};
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | (at + i < b.size() ? b[at + i] : 0);
+  return value;
+}
+
+std::optional<TImageHeader> ReadBmpHeader(const std::filesystem::path& path) {
+  const auto b = platform::ReadFileBytes(path);
+  if (!b || b->size() < 54 || (*b)[0] != 'B' || (*b)[1] != 'M') return std::nullopt;
+  const int height = static_cast<std::int32_t>(Le(*b, 22, 4));
+  return TImageHeader{static_cast<int>(Le(*b, 18, 4)), std::abs(height), static_cast<int>(Le(*b, 28, 2)),
+                      static_cast<int>(Le(*b, 30, 4)), 0};
+}
+
+#ifdef _WIN32
+// GDI+ writes the TIFF file, so it is there only on Windows.
+std::optional<TImageHeader> ReadTiffHeader(const std::filesystem::path& path) {
+  const auto b = platform::ReadFileBytes(path);
+  if (!b || b->size() < 8 || (*b)[0] != 'I' || (*b)[1] != 'I') return std::nullopt;
+  TImageHeader header;
+  const std::size_t ifd = Le(*b, 4, 4);
+  for (std::uint32_t i = 0, n = Le(*b, ifd, 2); i < n; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    const std::uint32_t tag = Le(*b, entry, 2), type = Le(*b, entry + 2, 2);
+    const std::uint32_t value = type == 3 ? Le(*b, entry + 8, 2) : Le(*b, entry + 8, 4);
+    if (tag == 256) header.width = static_cast<int>(value);
+    if (tag == 257) header.height = static_cast<int>(value);
+    if (tag == 258) header.bits = static_cast<int>(value);
+    if (tag == 259) header.compression = static_cast<int>(value);
+    if (tag == 282 && Le(*b, value + 4, 4) != 0) header.dpi = static_cast<int>(Le(*b, value, 4) / Le(*b, value + 4, 4));
+  }
+  return header;
+}
+#endif
+
+TEST(DebugImages, EachFileHasItsFormatAndItsRectanglesSize) {
+  test_support::TTempFolder folder;
+  MImage binary;
+  binary.Create(1, 400, 300);
+  for (int y = 20; y < 280; y += 3)
+    for (int x = 10; x < 390; x += 2) binary.SetBlack(x, y, true);
+  ASSERT_TRUE(platform::WriteFileText(folder / "temp2.tif", "stale"));
+  SaveDebugImages(binary, folder.Path());
+  EXPECT_FALSE(platform::FileExists(folder / "temp2.tif"));
+  EXPECT_EQ(ReadBmpHeader(folder / "aaa.bmp"), (TImageHeader{400, 300, 8, 0, 0}));
+#ifdef _WIN32
+  EXPECT_EQ(ReadTiffHeader(folder / "temp1.tif"), (TImageHeader{400, 300, 8, 1, 300}));
+#endif
+
+  InvoiceTemplate invoice = BuildInvoiceTemplate(400);
+  invoice.cipherLines = {Box{0, 0, 50, 20}, Box{10, 30, 70, 44}, Box{5, 50, 5, 60}, Box{380, 290, 450, 330}};
+  for (int i = 0; i < 10; ++i)
+    invoice.fields[static_cast<std::size_t>(i)].innerRect = Box{30 * i, 20, 30 * i + 11 + i, 40 + i};
+  SaveFieldImages(invoice, binary, folder.Path());
+  const std::map<std::string, std::optional<TImageHeader>> want = {
+      {"aaa00.bmp", TImageHeader{50, 20, 1, 0, 0}},
+      {"aaa01.bmp", TImageHeader{60, 14, 1, 0, 0}},
+      {"aaa02.bmp", std::nullopt},                   // no area: no file
+      {"aaa03.bmp", TImageHeader{20, 10, 1, 0, 0}},  // cut to the page
+  };
+  for (const auto& [name, header] : want) EXPECT_EQ(ReadBmpHeader(folder / name), header) << name;
+  for (int i = 1; i < 10; ++i) {
+    const std::u16string& name = invoice.fields[static_cast<std::size_t>(i)].bitmapName;
+    EXPECT_EQ(ReadBmpHeader(folder / std::string(name.begin(), name.end())), (TImageHeader{11 + i, 20 + i, 1, 0, 0}))
+        << i;
+  }
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
+#ifdef _WIN32
+  EXPECT_EQ(files, 2 + 3 + 9) << "the cipher area's own record gets no file";
+#else
+  EXPECT_EQ(files, 1 + 3 + 9) << "the cipher area's own record gets no file";
+#endif
+}
+
+TEST(DebugImages, AFolderThatCannotBeWrittenChangesNoResult) {
+  auto page = LoadFromFile(recognition_tests::Page("status2.bmp"));
+  ASSERT_TRUE(page);
+  test_support::TTempFolder writable;
+  ASSERT_TRUE(platform::WriteFileText(writable / "file", "not a folder"));
+  std::vector<std::vector<char16_t>> results;
+  for (const std::filesystem::path& folder : {writable.Path(), writable / "file" / "below"}) {
+    CGrayCoreEngine engine;
+    std::string message;
+    engine.Init(test_support::BinaryFolder(), message);
+    QrInvoiceInfo qr;
+    TRecognitionState state{engine, qr, folder};
+    std::vector<char16_t> result(kResultLength, 0), extra(kExtraLength, 0);
+    EXPECT_EQ(RecognizeInvoice(page->Rows(), page->Width(), page->Height(), page->BitsPerPixel(), result.data(),
+                               extra.data(), state),
+              0);
+    results.push_back(result);
+  }
+  EXPECT_TRUE(platform::FileExists(writable / "aaa1.bmp"));
+  EXPECT_EQ(results[0], results[1]);
+}
+
+// The engine's start fails with the message of the piece that is missing;
+// each run of the tests offers a different set of engines.
+TEST(GrayEngine, InitDegradesWithTheMessageOfWhatIsMissing) {
+  const char* set = std::getenv("OCR_ENGINE_SET");
+  const std::string engines = set ? set : "all";
+  test_support::TTempFolder damaged;
+  ASSERT_TRUE(platform::WriteFileText(damaged / "Vossberg.lib", "not a dictionary"));
+  const std::map<std::string, std::string> expected = {
+      {"without_gray", "LoadLibrary()失败"}, {"bare", "LoadLibrary()失败"}, {"without_end", "获取接口指针失败!"}};
+  CGrayCoreEngine engine;
+  std::string message;
+  if (const auto it = expected.find(engines); it != expected.end()) {
+    EXPECT_FALSE(engine.Init(test_support::BinaryFolder(), message));
+    EXPECT_EQ(message, it->second);
+  } else {
+    EXPECT_FALSE(engine.Init(damaged.Path(), message));
+    EXPECT_EQ(message, "初始化灰度核心失败!");
+  }
+  EXPECT_FALSE(engine.Ready());
+  engine.UnInit();  // nothing is left to release
+  EXPECT_FALSE(engine.Ready());
 }
 
 TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {
