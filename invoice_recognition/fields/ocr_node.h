@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "invoice_recognition/engines/engine_prt_mcode.h"
@@ -64,6 +65,19 @@ CharResult ReadWithGrayEngine(CGrayCoreEngine& engine, const MImage& gray, const
 std::vector<Box> SegmentByTemplate(const OcrField& field, const MImage& binary);
 
 bool IsDigit(std::uint16_t code);
+
+// Picks the date's six digits from the characters read in its boxes (which
+// hold their boxes), by the places of the year, month and day signs and of
+// the joined sign 'Z'; read reads a box that must be cut; w is the width of
+// one character.
+void AssembleDate(const std::vector<CharResult>& list, int w, const std::function<CharResult(const Box&)>& read,
+                  std::vector<CharResult>& chars);
+// Six digits that can be a date.
+bool CheckDate(const std::vector<CharResult>& chars);
+
+// Cuts a taxpayer number of an unexpected length to 15 characters when the
+// characters beyond them, or before the last 15, are all unsure.
+void TrimTaxId(OcrField& field);
 
 // Finds the four lines of the cipher area in the field's rectangle, window
 // columns wide at one fifth scale, into the template's cipherLines, and

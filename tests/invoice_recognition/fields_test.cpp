@@ -211,6 +211,91 @@ TEST(CipherLines, BandsAreSevenRowsAndTheWindowWide) {
         << line;
 }
 
+// A character record as the recognisers leave it: a code, a box and scores
+// that make it sure or unsure.
+CharResult Char(char code, int left = 0, int right = 0, bool sure = true) {
+  CharResult r;
+  r.code[0] = static_cast<std::uint8_t>(code);
+  r.left = left;
+  r.right = right;
+  r.scores[0] = sure ? 0 : 90;
+  r.scores[1] = 100;
+  return r;
+}
+
+std::string Codes(const std::vector<CharResult>& chars) {
+  std::string text;
+  for (const CharResult& c : chars) text.push_back(static_cast<char>(c.code[0]));
+  return text;
+}
+
+TEST(DateRules, DigitsArePickedByTheSigns) {
+  // Each box 20 wide from left 20 * i; a box the rule cuts is read as the
+  // digit its left edge names (100: '1', 110: '7').
+  const auto read = [](const Box& b) { return Char(b.left == 100 ? '1' : b.left == 110 ? '7' : '?', b.left, b.right); };
+  struct TCase {
+    const char* read;  // the characters read in the boxes, in order
+    const char* date;
+  } cases[] = {
+      {"26Y05M17D", "260517"},
+      {"26Z5M17D", "260517"},  // the month's first digit joined to its sign: the joined box gives '0'
+      {"26Y5M17D", "2617"},    // the month sign two after the year's and no joined sign: no month
+      {"26Y05MxD", "260517"},  // one box for both digits of the day: cut in two and read again
+      {"26Y05M17", "260517"},  // no day sign: the two after the month's
+      {"26Y05", "26"},         // no month sign: the year only
+      {"2Y05M17D", "0517"},    // too little before the year sign: no year
+  };
+  for (const TCase& c : cases) {
+    std::vector<CharResult> list;
+    for (int i = 0; c.read[i]; ++i) list.push_back(Char(c.read[i], 20 * i, 20 * i + 20));
+    if (std::string(c.read) == "26Y05MxD") list[6] = Char('x', 100, 120);
+    std::vector<CharResult> chars;
+    AssembleDate(list, 20, read, chars);
+    EXPECT_EQ(Codes(chars), c.date) << c.read;
+    if (std::string(c.read) == "26Z5M17D") {
+      EXPECT_EQ(chars[2].left, chars[2].right - 20) << "the '0' is a character wide";
+    }
+  }
+  for (const auto& [date, valid] : std::vector<std::pair<std::string, bool>>{{"260517", true},
+                                                                             {"291231", true},
+                                                                             {"360517", false},
+                                                                             {"261317", false},
+                                                                             {"262017", false},
+                                                                             {"260540", false},
+                                                                             {"26051", false},
+                                                                             {"2605170", false},
+                                                                             {"26O517", false}}) {
+    std::vector<CharResult> chars;
+    for (char c : date) chars.push_back(Char(c));
+    EXPECT_EQ(CheckDate(chars), valid) << date;
+  }
+}
+
+TEST(TaxIdRules, AnUnexpectedLengthLosesOnlyUnsureCharacters) {
+  struct TCase {
+    std::string unsure;  // 'u' for an unsure character, '.' for a sure one
+    std::size_t kept;
+    bool keepsTheEnd;
+  } cases[] = {
+      {std::string(15, '.') + "u", 15, false},    {"u" + std::string(15, '.'), 15, true},
+      {std::string(15, '.') + "uuuu", 15, false}, {std::string(19, '.'), 19, false},
+      {std::string(16, '.'), 16, false},          {std::string(7, '.') + "u" + std::string(8, '.'), 16, false},
+      {std::string(17, '.') + "uu", 19, false},  // sure characters both beyond 15 and in the first four
+      {std::string(15, '.') + "uu", 17, false},  // 17, 18 and 20 characters are lengths of their own
+      {std::string(15, '.') + "uuu", 18, false},  {std::string(15, '.') + "uuuuu", 20, false},
+      {std::string(14, '.') + "u", 15, false},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    for (std::size_t i = 0; i < c.unsure.size(); ++i)
+      field.chars.push_back(Char(static_cast<char>('A' + i), static_cast<int>(i), 0, c.unsure[i] == '.'));
+    TrimTaxId(field);
+    ASSERT_EQ(field.chars.size(), c.kept) << c.unsure;
+    const char first = c.keepsTheEnd ? static_cast<char>('A' + c.unsure.size() - 15) : 'A';
+    EXPECT_EQ(static_cast<char>(field.chars.front().code[0]), first) << c.unsure;
+  }
+}
+
 // What a debug image's file says of itself: size, bits a pixel and, for a
 // TIFF file, its compression and horizontal resolution.
 struct TImageHeader {

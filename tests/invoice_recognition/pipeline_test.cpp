@@ -64,8 +64,11 @@ TEST_F(RecognitionTest, ReadsTheEnlargedAndTheBilevelPage) {
     int status = -1;
     const auto got = Read(page, &status);
     const auto want = ExpectedSlots(Page(std::string(page) + ".json"));
-    for (const auto& [field, value] : want)
-      if (field != "cipher") EXPECT_EQ(got.at(field), value) << page << " " << field;
+    for (const auto& [field, value] : want) {
+      if (field != "cipher") {
+        EXPECT_EQ(got.at(field), value) << page << " " << field;
+      }
+    }
     EXPECT_EQ(std::to_string(status), ExpectedStatus(Page(std::string(page) + ".json"))) << page;
   }
 }
