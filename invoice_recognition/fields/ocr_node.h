@@ -75,6 +75,13 @@ void AssembleDate(const std::vector<CharResult>& list, int w, const std::functio
 // Six digits that can be a date.
 bool CheckDate(const std::vector<CharResult>& chars);
 
+// Tidies an amount read character by character: stray and leading points,
+// the decimals, one more digit looked for after a single decimal, and the
+// tax field's last narrow character read again. read reads a box of the
+// page; inkRight moves a box's right edge left onto ink.
+void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(const Box&)>& read,
+                const std::function<int(int left, int right, int top, int bottom)>& inkRight);
+
 // Cuts a taxpayer number of an unexpected length to 15 characters when the
 // characters beyond them, or before the last 15, are all unsure.
 void TrimTaxId(OcrField& field);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "invoice_recognition/data/character_models.h"
 #include "invoice_recognition/fields/ocr_node.h"
@@ -66,64 +67,6 @@ int InkRight(const MImage& binary, int left, int right, int top, int bottom) {
   return right;
 }
 
-void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogniser) {
-  auto& chars = field.chars;
-  const int w = field.charWidth;
-  const int pageWidth = context.gray.Width();
-  auto isPoint = [](const CharResult& c) { return c.code[0] == '.'; };
-  if (chars.size() != 1)
-    for (std::size_t i = 0; i + 1 < chars.size();) {
-      if (isPoint(chars[i]) && isPoint(chars[i + 1]))
-        chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        ++i;
-    }
-  if (!chars.empty() && isPoint(chars.front())) {
-    CharResult& lead = chars.front();
-    if (lead.right - lead.left >= 16 && lead.bottom - lead.top >= 4 && lead.bottom - lead.top <= 9)
-      lead.code[0] = '-';
-    else
-      chars.erase(chars.begin());
-  }
-  if (!chars.empty() && isPoint(chars.back())) chars.pop_back();
-  const long points = std::count_if(chars.begin(), chars.end(), isPoint);
-  if (points == 1) {
-    const std::size_t p = static_cast<std::size_t>(std::find_if(chars.begin(), chars.end(), isPoint) - chars.begin());
-    const std::size_t n = chars.size();
-    if (p + 3 < n) {
-      chars.resize(p + 3);
-    } else if (n == p + 2) {
-      const CharResult& last = chars.back();
-      const int left = std::min(pageWidth - 1, last.right + 7);
-      int right = std::min(pageWidth - 1, left + w + 4);
-      right = InkRight(context.binary, left, right, last.top, last.bottom);
-      const CharResult extra = ReadBox(recogniser, context.gray, Box{left, last.top, right, last.bottom});
-      if (IsDigit(extra.code[0])) chars.push_back(extra);
-    }
-  } else if (points > 1) {
-    const std::size_t p = static_cast<std::size_t>(std::find_if(chars.begin(), chars.end(), isPoint) - chars.begin());
-    if (p + 2 < chars.size() && IsDigit(chars[p + 1].code[0]) && IsDigit(chars[p + 2].code[0])) chars.resize(p + 3);
-    if (std::count_if(chars.begin(), chars.end(), isPoint) >= 2) {
-      std::size_t lastPoint = chars.size(), secondLast = chars.size();
-      for (std::size_t i = 0; i < chars.size(); ++i)
-        if (isPoint(chars[i])) {
-          secondLast = lastPoint;
-          lastPoint = i;
-        }
-      chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(secondLast + 1));
-    }
-  }
-  if (field.fieldType == FieldTax && chars.size() > 2) {
-    const CharResult& last = chars.back();
-    if (last.right - last.left < 0.6 * w) {
-      const CharResult again = ReadBox(recogniser, context.gray,
-                                       Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
-      if (IsDigit(again.code[0])) chars.back() = again;
-    }
-  }
-  if (!chars.empty()) field.innerRect.right = chars.back().right;
-}
-
 void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) {
   CEnginePrtMCode recogniser;
   if (!recogniser.Open(AmountModel())) return;
@@ -154,10 +97,69 @@ void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) 
     }
     field.chars.push_back(r);
   }
-  TidyAmount(context, field, recogniser);
+  TidyAmount(
+      field, context.gray.Width(), [&](const Box& box) { return ReadBox(recogniser, context.gray, box); },
+      [&](int left, int right, int top, int bottom) { return InkRight(context.binary, left, right, top, bottom); });
 }
 
 }  // namespace
+
+void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(const Box&)>& read,
+                const std::function<int(int left, int right, int top, int bottom)>& inkRight) {
+  auto& chars = field.chars;
+  const int w = field.charWidth;
+  auto isPoint = [](const CharResult& c) { return c.code[0] == '.'; };
+  if (chars.size() != 1)
+    for (std::size_t i = 0; i + 1 < chars.size();) {
+      if (isPoint(chars[i]) && isPoint(chars[i + 1]))
+        chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    }
+  if (!chars.empty() && isPoint(chars.front())) {
+    CharResult& lead = chars.front();
+    if (lead.right - lead.left >= 16 && lead.bottom - lead.top >= 4 && lead.bottom - lead.top <= 9)
+      lead.code[0] = '-';
+    else
+      chars.erase(chars.begin());
+  }
+  if (!chars.empty() && isPoint(chars.back())) chars.pop_back();
+  const long points = std::count_if(chars.begin(), chars.end(), isPoint);
+  if (points == 1) {
+    const std::size_t p = static_cast<std::size_t>(std::find_if(chars.begin(), chars.end(), isPoint) - chars.begin());
+    const std::size_t n = chars.size();
+    if (p + 3 < n) {
+      chars.resize(p + 3);
+    } else if (n == p + 2) {
+      const CharResult& last = chars.back();
+      const int left = std::min(pageWidth - 1, last.right + 7);
+      int right = std::min(pageWidth - 1, left + w + 4);
+      right = inkRight(left, right, last.top, last.bottom);
+      const CharResult extra = read(Box{left, last.top, right, last.bottom});
+      if (IsDigit(extra.code[0])) chars.push_back(extra);
+    }
+  } else if (points > 1) {
+    const std::size_t p = static_cast<std::size_t>(std::find_if(chars.begin(), chars.end(), isPoint) - chars.begin());
+    if (p + 2 < chars.size() && IsDigit(chars[p + 1].code[0]) && IsDigit(chars[p + 2].code[0])) chars.resize(p + 3);
+    if (std::count_if(chars.begin(), chars.end(), isPoint) >= 2) {
+      std::size_t lastPoint = chars.size(), secondLast = chars.size();
+      for (std::size_t i = 0; i < chars.size(); ++i)
+        if (isPoint(chars[i])) {
+          secondLast = lastPoint;
+          lastPoint = i;
+        }
+      chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(secondLast + 1));
+    }
+  }
+  if (field.fieldType == FieldTax && chars.size() > 2) {
+    const CharResult& last = chars.back();
+    if (last.right - last.left < 0.6 * w) {
+      const CharResult again = read(Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
+      if (IsDigit(again.code[0])) chars.back() = again;
+    }
+  }
+  if (!chars.empty()) field.innerRect.right = chars.back().right;
+}
 
 int COcrSum::Recognize(TNodeContext& context, OcrField& field) {
   ReadAmount(context, field, SegmentAmount(context, field));

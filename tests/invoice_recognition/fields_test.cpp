@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -268,6 +269,57 @@ TEST(DateRules, DigitsArePickedByTheSigns) {
     std::vector<CharResult> chars;
     for (char c : date) chars.push_back(Char(c));
     EXPECT_EQ(CheckDate(chars), valid) << date;
+  }
+}
+
+TEST(AmountRules, PointsDecimalsAndTheLastDigit) {
+  // Characters 20 wide at a pitch of 30, rows 10 to 40; a box read again
+  // reads as `again`.
+  struct TCase {
+    int fieldType;
+    const char* read;
+    const char* tidy;
+    char again = '7';
+    std::function<void(std::vector<CharResult>&)> shape = nullptr;
+  } cases[] = {
+      {7, "..12.34", "12.34"},  // of two points the first goes; a leading point that is no minus sign goes
+      {7, ".12.34", "-12.34", '7', [](auto& c) { c[0].top = 20, c[0].bottom = 26; }},  // a flat point is a minus
+      {7, "1234.", "1234"},                                                            // a trailing point goes
+      {7, "12.345", "12.34"},                                                          // two decimals are kept
+      {7, "12.3", "12.37"},      // one decimal: the digit after it is looked for
+      {7, "12.3", "12.3", '$'},  // and kept only when it reads as a digit
+      {7, "1.234.56", "1.23"},   // the first point's two digits end it
+      {7, "12.3.45", "3.45"},    // else all up to the second-to-last point goes
+      {8, "12.34", "12.37", '7', [](auto& c) { c.back().right = c.back().left + 5; }},  // the tax's narrow last digit
+      {7, "12.34", "12.34", '7', [](auto& c) { c.back().right = c.back().left + 5; }},  // is read again in tax only
+      {7, ".", ""},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    field.fieldType = c.fieldType;
+    field.charWidth = 20;
+    for (int i = 0; c.read[i]; ++i) {
+      CharResult r = Char(c.read[i], 30 * i, 30 * i + 20);
+      r.top = 10;
+      r.bottom = 40;
+      field.chars.push_back(r);
+    }
+    if (c.shape) c.shape(field.chars);
+    std::vector<Box> reads;
+    const auto read = [&](const Box& b) {
+      reads.push_back(b);
+      return Char(c.again, b.left, b.right);
+    };
+    TidyAmount(field, 1000, read, [](int, int right, int, int) { return right - 3; });
+    EXPECT_EQ(Codes(field.chars), c.tidy) << c.read << " " << c.fieldType;
+    if (std::string(c.read) == "12.3" && c.again == '7') {
+      // After the last digit (right 110): from 7 further on, a character and 4 wide, onto the ink.
+      ASSERT_EQ(reads.size(), 1u);
+      EXPECT_EQ(reads[0], (Box{117, 10, 117 + 24 - 3, 40}));
+    }
+    if (!field.chars.empty()) {
+      EXPECT_EQ(field.innerRect.right, field.chars.back().right) << c.read;
+    }
   }
 }
 
