@@ -102,35 +102,10 @@ void LocateCipherLines(TNodeContext& context, const OcrField& field, int window)
   context.invoice.cipherLines = lines;
 }
 
-namespace {
-
-int MeasureCipherChars(const TNodeContext& context) {
-  CCCNAnalyzer analyzer;
-  std::map<int, int> histogram;
-  for (const Box& line : context.invoice.cipherLines) {
-    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
-    std::vector<Box> boxes;
-    for (const Component& c : analyzer.Components())
-      if (c.bottom - c.top < 50 && c.right - c.left <= 50) boxes.push_back(Box{c.left, c.top, c.right, c.bottom});
-    SortBoxesByLeft(boxes);
-    for (std::size_t i = 1; i < boxes.size(); ++i) {
-      const int width = boxes[i].right - boxes[i].left;
-      if (width >= 1 && width <= 49) ++histogram[width];
-    }
-  }
-  int width = kDefaultCharWidth, best = 0;
-  for (const auto& [value, count] : histogram)
-    if (count > best) {
-      best = count;
-      width = value;
-    }
-  return width;
-}
-
-void AdjustLineBands(TNodeContext& context) {
-  for (Box& line : context.invoice.cipherLines) {
+void AdjustLineBands(const MImage& binary, std::array<Box, 4>& lines) {
+  for (Box& line : lines) {
     CCCNAnalyzer analyzer;
-    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
+    analyzer.Analyze(binary, line.left, line.top, line.right, line.bottom);
     std::vector<Component> tall;
     for (const Component& c : analyzer.Components())
       if (c.bottom - c.top > 14) tall.push_back(c);
@@ -188,6 +163,31 @@ void AlignBoxesToLine(std::vector<Box>& boxes) {
   }
 }
 
+namespace {
+
+int MeasureCipherChars(const TNodeContext& context) {
+  CCCNAnalyzer analyzer;
+  std::map<int, int> histogram;
+  for (const Box& line : context.invoice.cipherLines) {
+    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
+    std::vector<Box> boxes;
+    for (const Component& c : analyzer.Components())
+      if (c.bottom - c.top < 50 && c.right - c.left <= 50) boxes.push_back(Box{c.left, c.top, c.right, c.bottom});
+    SortBoxesByLeft(boxes);
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+      const int width = boxes[i].right - boxes[i].left;
+      if (width >= 1 && width <= 49) ++histogram[width];
+    }
+  }
+  int width = kDefaultCharWidth, best = 0;
+  for (const auto& [value, count] : histogram)
+    if (count > best) {
+      best = count;
+      width = value;
+    }
+  return width;
+}
+
 bool SegmentCipherLines(TNodeContext& context, const TLayout& layout, std::array<std::vector<Box>, 4>& lineBoxes) {
   const int width = MeasureCipherChars(context);
   for (int line = 0; line < kLines; ++line) {
@@ -201,7 +201,7 @@ bool SegmentCipherLines(TNodeContext& context, const TLayout& layout, std::array
 }
 
 int ReadCipherLines(TNodeContext& context, OcrField& field, const TLayout& layout, int pass) {
-  if (pass == 1) AdjustLineBands(context);
+  if (pass == 1) AdjustLineBands(context.binary, context.invoice.cipherLines);
   std::array<std::vector<Box>, 4> lineBoxes;
   if (!SegmentCipherLines(context, layout, lineBoxes)) return 1;
   context.engine.SetRange(TGrayRange::Cipher);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -90,5 +91,11 @@ void TrimTaxId(OcrField& field);
 // columns wide at one fifth scale, into the template's cipherLines, and
 // thickens the binary page's strokes inside them.
 void LocateCipherLines(TNodeContext& context, const OcrField& field, int window);
+// The second reading's lines: each with six or more tall components takes
+// the rows of the second one found.
+void AdjustLineBands(const MImage& binary, std::array<Box, 4>& lines);
+// Moves the tops and bottoms of a cipher line's boxes that stick out of the
+// line fitted through the boxes of the typical height.
+void AlignBoxesToLine(std::vector<Box>& boxes);
 
 }  // namespace invoice_recognition

@@ -454,6 +454,72 @@ TEST(DebugImages, AFolderThatCannotBeWrittenChangesNoResult) {
 
 // The engine's start fails with the message of the piece that is missing;
 // each run of the tests offers a different set of engines.
+TEST(CipherLines, TheSecondReadingTakesTheRowsOfTheSecondTallComponentFound) {
+  // Components are listed in the order their first rows are met: the one
+  // that starts at row 11 comes second, though four lie left of it.
+  MImage binary;
+  binary.Create(1, 400, 100);
+  const int tops[] = {12, 10, 14, 16, 11, 13};
+  for (int i = 0; i < 6; ++i)
+    for (int y = tops[i]; y < tops[i] + 20; ++y)
+      for (int x = 20 + 40 * i; x < 30 + 40 * i; ++x) binary.SetBlack(x, y, true);
+  for (int y = 60; y < 70; ++y)  // short components do not count
+    for (int x = 20; x < 380; x += 20) binary.SetBlack(x, y, true), binary.SetBlack(x + 1, y, true);
+  std::array<Box, 4> lines{Box{0, 0, 400, 40}, Box{0, 50, 400, 80}, Box{0, 0, 180, 40}, Box{0, 0, 0, 0}};
+  AdjustLineBands(binary, lines);
+  EXPECT_EQ(lines[0], (Box{0, 11, 400, 31}));
+  EXPECT_EQ(lines[1], (Box{0, 50, 400, 80})) << "no tall components";
+  EXPECT_EQ(lines[2], (Box{0, 0, 180, 40})) << "five tall components";
+}
+
+TEST(CipherLines, BoxesStickingOutOfTheFittedLineAreCut) {
+  // Boxes 20 wide at a pitch of 30 in rows 100-130 (height 30), but for the
+  // cases' changes.
+  const auto line = [](std::initializer_list<std::pair<int, Box>> changed) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < 8; ++i) boxes.push_back(Box{30 * i, 100, 30 * i + 20, 130});
+    for (const auto& [i, box] : changed) boxes[static_cast<std::size_t>(i)] = box;
+    return boxes;
+  };
+  struct TCase {
+    const char* what;
+    std::vector<Box> boxes, aligned;
+  } cases[] = {
+      {"a box reaching up and one reaching down are cut to the line",
+       line({{2, Box{60, 80, 80, 130}}, {5, Box{150, 100, 170, 150}}}),
+       line({{2, Box{60, 100, 80, 130}}, {5, Box{150, 100, 170, 130}}})},
+      {"within four pixels nothing moves", line({{2, Box{60, 96, 80, 130}}}), line({{2, Box{60, 96, 80, 130}}})},
+      {"a line steeper than 0.1 is not trusted",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 8; ++i) b.push_back(Box{30 * i, 100 + 5 * i, 30 * i + 20, 130 + 5 * i});
+         b[3].top -= 20;
+         return b;
+       }(),
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 8; ++i) b.push_back(Box{30 * i, 100 + 5 * i, 30 * i + 20, 130 + 5 * i});
+         b[3].top -= 20;
+         return b;
+       }()},
+      {"no height shared by two boxes: nothing to fit",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 6; ++i) b.push_back(Box{30 * i, 100 - 12 * i, 30 * i + 20, 130});
+         return b;
+       }(),
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 6; ++i) b.push_back(Box{30 * i, 100 - 12 * i, 30 * i + 20, 130});
+         return b;
+       }()},
+  };
+  for (TCase& c : cases) {
+    AlignBoxesToLine(c.boxes);
+    EXPECT_EQ(c.boxes, c.aligned) << c.what;
+  }
+}
+
 TEST(GrayEngine, InitDegradesWithTheMessageOfWhatIsMissing) {
   const char* set = std::getenv("OCR_ENGINE_SET");
   const std::string engines = set ? set : "all";
