@@ -76,6 +76,11 @@ void AssembleDate(const std::vector<CharResult>& list, int w, const std::functio
 // Six digits that can be a date.
 bool CheckDate(const std::vector<CharResult>& chars);
 
+// Reads an amount's boxes from the one after the currency sign on: marks are
+// skipped, a second currency sign in the first half starts the amount
+// again, and a wide gap stands for the decimal point.
+void CollectAmount(std::vector<Box> boxes, int charWidth, const std::function<CharResult(const Box&)>& read,
+                   std::vector<CharResult>& chars);
 // Tidies an amount read character by character: stray and leading points,
 // the decimals, one more digit looked for after a single decimal, and the
 // tax field's last narrow character read again. read reads a box of the

@@ -70,36 +70,11 @@ int InkRight(const MImage& binary, int left, int right, int top, int bottom) {
 void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) {
   CEnginePrtMCode recogniser;
   if (!recogniser.Open(AmountModel())) return;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const CharResult r = ReadBox(recogniser, context.gray, boxes[i]);
-    if (r.code[0] == kCurrency) {
-      boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i + 1));
-      break;
-    }
-  }
-  SortBoxesByLeft(boxes);
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const CharResult r = ReadBox(recogniser, context.gray, boxes[i]);
-    const std::uint16_t code = r.code[0];
-    if (code == kMarkA || code == kMarkB) continue;
-    if (code == kCurrency) {
-      if (i < boxes.size() / 2) field.chars.clear();
-      continue;
-    }
-    if (i > 0 && boxes[i].left - boxes[i - 1].right > 0.8 * field.charWidth) {
-      CharResult point;
-      point.code[0] = '.';
-      point.left = boxes[i - 1].right;
-      point.top = boxes[i].top;
-      point.right = boxes[i].left;
-      point.bottom = boxes[i].bottom;
-      field.chars.push_back(point);
-    }
-    field.chars.push_back(r);
-  }
-  TidyAmount(
-      field, context.gray.Width(), [&](const Box& box) { return ReadBox(recogniser, context.gray, box); },
-      [&](int left, int right, int top, int bottom) { return InkRight(context.binary, left, right, top, bottom); });
+  const auto read = [&](const Box& box) { return ReadBox(recogniser, context.gray, box); };
+  CollectAmount(std::move(boxes), field.charWidth, read, field.chars);
+  TidyAmount(field, context.gray.Width(), read, [&](int left, int right, int top, int bottom) {
+    return InkRight(context.binary, left, right, top, bottom);
+  });
 }
 
 }  // namespace
@@ -159,6 +134,37 @@ void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(c
     }
   }
   if (!chars.empty()) field.innerRect.right = chars.back().right;
+}
+
+void CollectAmount(std::vector<Box> boxes, int charWidth, const std::function<CharResult(const Box&)>& read,
+                   std::vector<CharResult>& chars) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const CharResult r = read(boxes[i]);
+    if (r.code[0] == kCurrency) {
+      boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      break;
+    }
+  }
+  SortBoxesByLeft(boxes);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const CharResult r = read(boxes[i]);
+    const std::uint16_t code = r.code[0];
+    if (code == kMarkA || code == kMarkB) continue;
+    if (code == kCurrency) {
+      if (i < boxes.size() / 2) chars.clear();
+      continue;
+    }
+    if (i > 0 && boxes[i].left - boxes[i - 1].right > 0.8 * charWidth) {
+      CharResult point;
+      point.code[0] = '.';
+      point.left = boxes[i - 1].right;
+      point.top = boxes[i].top;
+      point.right = boxes[i].left;
+      point.bottom = boxes[i].bottom;
+      chars.push_back(point);
+    }
+    chars.push_back(r);
+  }
 }
 
 int COcrSum::Recognize(TNodeContext& context, OcrField& field) {

@@ -323,6 +323,45 @@ TEST(AmountRules, PointsDecimalsAndTheLastDigit) {
   }
 }
 
+TEST(AmountRules, TheCurrencySignMarksAndGapsWhenReading) {
+  // One box a character, left to right as the segmentation gives them, 20
+  // wide at a pitch of 30; '_' widens the gap before the next box to 30,
+  // '?' is a failed reading.
+  struct TCase {
+    const char* printed;
+    const char* read;
+  } cases[] = {
+      {"$123_45", "123.45"},  // all up to the currency sign goes; a wide gap is a point
+      {"X$12$34", "1234"},    // a second sign in the second half is skipped
+      {"$1$234", "234"},      // one in the first half starts the amount again
+      {"$1#2)3", "123"},      // marks are skipped
+      {"12_3", "12.3"},       // no sign: every box counts
+      {"?$12", "12"},         // a failed reading before the sign is passed over
+  };
+  for (const TCase& c : cases) {
+    std::vector<Box> boxes;
+    std::map<int, char> codes;
+    int left = 0;
+    for (const char* p = c.printed; *p; ++p) {
+      if (*p == '_') {
+        left += 20;
+        continue;
+      }
+      boxes.push_back(Box{left, 10, left + 20, 40});
+      codes[left] = *p;
+      left += 30;
+    }
+    const auto read = [&](const Box& b) {
+      CharResult r = Char(codes.at(b.left), b.left, b.right);
+      if (codes.at(b.left) == '?') r.code[0] = 0x0A0D;
+      return r;
+    };
+    std::vector<CharResult> chars;
+    CollectAmount(boxes, 20, read, chars);
+    EXPECT_EQ(Codes(chars), c.read) << c.printed;
+  }
+}
+
 TEST(TaxIdRules, AnUnexpectedLengthLosesOnlyUnsureCharacters) {
   struct TCase {
     std::string unsure;  // 'u' for an unsure character, '.' for a sure one
