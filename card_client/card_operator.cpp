@@ -49,8 +49,8 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-TRyCardOperator::TRyCardOperator(TOperatorSetup setup, TUpdateLists& lists)
-    : FSetup(std::move(setup)), FLists(lists), FMessages(FSetup.Post) {
+TRyCardOperator::TRyCardOperator(TOperatorSetup setup, TUpdateLists& lists, TMessageText& messageText)
+    : FSetup(std::move(setup)), FLists(lists), FMessages(FSetup.Post, messageText) {
   FCardDataFolder = FSetup.HostFolder / "cardData";
   if (!platform::EnsureFolder(FCardDataFolder))
     throw std::runtime_error(platform::Utf8ToGbk("不能建立目录") + platform::Utf16ToGbk(FCardDataFolder.u16string()));

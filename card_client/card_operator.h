@@ -42,8 +42,9 @@ struct TOperatorSetup {
 // the host as a posted message.
 class TRyCardOperator {
  public:
-  // Raises when the card-data folder can't be created.
-  TRyCardOperator(TOperatorSetup setup, TUpdateLists& lists);
+  // Raises when the card-data folder can't be created. The lists and the
+  // message text outlive the operator.
+  TRyCardOperator(TOperatorSetup setup, TUpdateLists& lists, TMessageText& messageText);
   ~TRyCardOperator();
   TRyCardOperator(const TRyCardOperator&) = delete;
   TRyCardOperator& operator=(const TRyCardOperator&) = delete;

@@ -29,25 +29,54 @@ constexpr int kRefusedCopy = -1;
 // The library's documented state: the operator and the two command lists,
 // freed only by freeObjects, and the window that receives the messages.
 struct TLibraryState {
+  // What every operator's transport uses: made before the operator, and
+  // destroyed after it.
+  std::unique_ptr<card_client::TCompanionLauncher> Companion;
+  std::unique_ptr<card_client::TCardOperatorFactory> Factory;
   std::unique_ptr<card_client::TUpdateLists> Lists;
   std::unique_ptr<TRyCardOperator> Operator;
+  // The text behind the posted error and challenge messages.
+  card_client::TMessageText MessageText{};
   std::uintptr_t Window = 0;
   // Set while an export runs: the progress window pumps the host's
   // messages, and a handler must not call back into the library then.
   bool Busy = false;
+  // Set when the process ends: the reader libraries may be gone already.
+  bool ProcessEnding = false;
 };
 
-TLibraryState& State() {
-  static TLibraryState state;
+// The state is made on first use and never destroyed by the runtime: no
+// destructor reaches a reader library while the process ends. Unloading
+// frees it only when no operator is left (DllMain).
+TLibraryState*& StateSlot() {
+  static TLibraryState* state = nullptr;
   return state;
 }
 
+TLibraryState& State() {
+  TLibraryState*& state = StateSlot();
+  if (!state) state = new TLibraryState;
+  return *state;
+}
+
 const card_client::TCardOperatorFactory& Factory() {
-  static const std::unique_ptr<card_client::TCompanionLauncher> companion =
-      card_client::MakeCompanionLauncher(card_common::GetModuleDir() / kCompanionName);
-  static const card_client::TCardOperatorFactory factory(card_client::SystemPcsc(), card_client::VendorLibrary(),
-                                                         *companion, [](int ms) { Sleep(ms); });
-  return factory;
+  TLibraryState& state = State();
+  if (!state.Factory) {
+    state.Companion = card_client::MakeCompanionLauncher(card_common::GetModuleDir() / kCompanionName);
+    state.Factory = std::make_unique<card_client::TCardOperatorFactory>(
+        card_client::SystemPcsc(), card_client::VendorLibrary(), *state.Companion, [](int ms) { Sleep(ms); });
+  }
+  return *state.Factory;
+}
+
+// True once the process has begun to end: from then on the library calls
+// no reader function, since the reader libraries may already be detached.
+bool ProcessEnding() {
+  if (State().ProcessEnding) return true;
+  using TShutdownQuery = BOOLEAN(WINAPI*)();
+  static const auto query = reinterpret_cast<TShutdownQuery>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  return query && query();
 }
 
 int EnsureCardOperator() {
@@ -65,7 +94,7 @@ int EnsureCardOperator() {
     setup.HostFolder = host;
     setup.CurrentFolder = [] { return std::filesystem::current_path(); };
     setup.Wait = [](int ms) { Sleep(ms); };
-    state.Operator = std::make_unique<TRyCardOperator>(std::move(setup), *state.Lists);
+    state.Operator = std::make_unique<TRyCardOperator>(std::move(setup), *state.Lists, state.MessageText);
     state.Operator->SetWindow(state.Window);
     return 1;
   } catch (...) {
@@ -75,10 +104,12 @@ int EnsureCardOperator() {
 }
 
 // Marks the library busy for one export; a call that arrives while another
-// runs is refused.
+// runs, or while the process ends, is refused.
 class TEntry {
  public:
-  TEntry() : FEntered(!State().Busy) { State().Busy = true; }
+  TEntry() : FEntered(!State().Busy && !ProcessEnding()) {
+    if (FEntered) State().Busy = true;
+  }
   ~TEntry() {
     if (FEntered) State().Busy = false;
   }
@@ -206,6 +237,17 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   // Creates the operator's folders and log file only: no window, no
   // library, no waiting.
   if (reason == DLL_PROCESS_ATTACH) platform::Guarded([] { EnsureCardOperator(); });
-  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) platform::ReleaseCallingThreadState();
+  // An operator and its lists are left as they are: freeing them would close
+  // the card connection from inside the loader, or while the process ends,
+  // through reader libraries that may be gone. Unloaded after freeObjects,
+  // the library gives back the rest, which holds no reader resource.
+  if (reason == DLL_PROCESS_DETACH && reserved != nullptr && StateSlot()) StateSlot()->ProcessEnding = true;
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    if (TLibraryState* state = StateSlot(); state && !state->Operator) {
+      delete state;
+      StateSlot() = nullptr;
+    }
+    platform::ReleaseCallingThreadState();
+  }
   return TRUE;
 }

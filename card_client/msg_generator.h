@@ -27,14 +27,21 @@ enum class TCardEvent : std::uint32_t {
 // is not reported.
 using TPostFunction = std::function<void(std::uintptr_t, std::uint32_t, std::uintptr_t, std::intptr_t)>;
 
+// The longest text a message carries, in bytes.
+inline constexpr std::size_t kMessageTextLimit = 512;
+// The one buffer behind the text messages, zero-terminated. It belongs to the
+// library and lives as long as the library is loaded: a host may handle a
+// posted message after freeObjects has destroyed the operator that posted it.
+using TMessageText = std::array<char, kMessageTextLimit + 1>;
+
 // Builds and posts the messages that carry every result to the host. Texts
 // go through one buffer that the next text message overwrites: hosts read the
 // text while handling the message.
 class TMsgGenerator {
  public:
-  static constexpr std::size_t kTextLimit = 512;
+  static constexpr std::size_t kTextLimit = kMessageTextLimit;
 
-  explicit TMsgGenerator(TPostFunction post) : FPost(std::move(post)) {}
+  TMsgGenerator(TPostFunction post, TMessageText& text) : FPost(std::move(post)), FText(text) {}
 
   void SetWindow(std::uintptr_t window) { FWindow = window; }
   std::uintptr_t Window() const { return FWindow; }
@@ -60,7 +67,7 @@ class TMsgGenerator {
   TPostFunction FPost;
   std::uintptr_t FWindow = 0;
   TRockey400Error FErrors;
-  std::array<char, kTextLimit + 1> FText{};
+  TMessageText& FText;
 };
 
 }  // namespace card_client

@@ -116,13 +116,15 @@ class TVendorLibrary : public TScr400Api {
 
 }  // namespace
 
+// Never destroyed: an operator left at unload keeps using them, and their
+// destructors must not run while the process ends.
 TPcscApi& SystemPcsc() {
-  static TSystemPcsc api;
+  static TSystemPcsc& api = *new TSystemPcsc;
   return api;
 }
 
 TScr400Api& VendorLibrary() {
-  static TVendorLibrary api;
+  static TVendorLibrary& api = *new TVendorLibrary;
   return api;
 }
 

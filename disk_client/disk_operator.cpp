@@ -68,19 +68,21 @@ TRyDiskOperator::TReadOut TRyDiskOperator::ReadDiskImage() {
   if (!FClient.ReadCommand(kInquiry, kInquiryLength, reply)) return {kCommandFailed, {}};
   disk.AddRecord(kInquiry, kInquiryLength, reply, reply, false, "", false);
 
-  // The access write and its status are recorded as the disk answers them.
-  FClient.WriteCommand(kWriteAccess, kAccessLength, FAccessValue);
+  // Every command must succeed: a refused one moved no data, and its
+  // zero-filled record would reach the server as the disk's.
   std::string status;
-  FClient.ReadCommand(kReadStatus, kStatusLength, status);
+  if (!FClient.WriteCommand(kWriteAccess, kAccessLength, FAccessValue) ||
+      !FClient.ReadCommand(kReadStatus, kStatusLength, status))
+    return {kPackagingFailed, {}};
   disk.AddRecord(kWriteAccess, kAccessLength, "", "", true, status, false);
   disk.AddRecord(kReadStatus, kStatusLength, "0000", kUnpoweredReply, false, "", false);
 
   if (!FClient.ReadCommand(kRecord09, kRecord09Length, reply)) return {kRecordReadFailed, {}};
   disk.AddRecord(kRecord09, kRecord09Length, reply, kUnpoweredReply, false, "", false);
 
-  // From here on a record that can't be read would leave the upload short.
-  if (!FClient.ReadCommand(kRecord28, kRecord28Length, reply)) return {kPackagingFailed, {}};
-  FClient.ReadCommand(kReadStatus, kStatusLength, status);
+  if (!FClient.ReadCommand(kRecord28, kRecord28Length, reply) ||
+      !FClient.ReadCommand(kReadStatus, kStatusLength, status))
+    return {kPackagingFailed, {}};
   disk.AddRecord(kRecord28, kRecord28Length, reply, "", true, status, true);
 
   for (const auto& [command, length] :
@@ -137,8 +139,9 @@ int TRyDiskOperator::UpdateCard(const std::string& package, const std::string& m
 std::string TRyDiskOperator::ReadIdentity() {
   if (!FClient.OpenDisk()) return {};
   const TDiskSession session(FClient);
-  FClient.WriteCommand(kWriteAccess, kAccessLength, FAccessValue);
+  // Without the access value the disk gives no identity record.
   std::string reply;
+  if (!FClient.WriteCommand(kWriteAccess, kAccessLength, FAccessValue)) return {};
   FClient.ReadCommand(kIdentity, kIdentityLength, reply);
   return reply;
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kVendorWord = "ven_orvale";
 constexpr std::string_view kProductWord = "prod_usb_shuikong";
 constexpr std::string_view kMissingValue = "--ERROR--";
+constexpr std::uint8_t kScsiGood = 0;
 
 int ParseDecimal(std::string_view text) {
   int value = 0;
@@ -84,8 +85,9 @@ bool TMyTaxDiskClient::Send(std::string_view command, int n, bool read, std::str
                        read ? static_cast<void*>(FReadBuffer.data()) : FWriteBuffer.data());
   const bool sent =
       FSystem->PassThrough(FHandle, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&block), sizeof block));
-  FLastScsiStatus = sent ? block.Request.ScsiStatus : 0;
-  return sent;
+  // The request can go through while the disk refuses the command (CHECK
+  // CONDITION, BUSY): then nothing was read or written.
+  return sent && block.Request.ScsiStatus == kScsiGood;
 }
 
 bool TMyTaxDiskClient::ReadCommand(std::string_view command, int n, std::string& reply) {
@@ -116,8 +118,7 @@ bool TMyTaxDiskClient::RunCommandScript(std::string_view script) {
       std::string reply;
       ReadCommand(command, length, reply);
       ++done;
-    } else if (WriteCommand(command, length, content) && FLastScsiStatus == 0) {
-      // A write the disk refused with a SCSI status did not happen.
+    } else if (WriteCommand(command, length, content)) {
       ++done;
     }
   }

@@ -30,13 +30,13 @@ class TMyTaxDiskClient {
   void CloseDisk();
   bool IsOpen() const { return FHandle != IDiskSystem::kNoHandle; }
 
+  // Both commands fail when the request fails or the disk answers with a
+  // SCSI status other than GOOD.
   // A data-in command of n bytes; reply is 2n hexadecimal digits.
   bool ReadCommand(std::string_view command, int n, std::string& reply);
   // A data-out command of n bytes taken from the content's digits. A content
   // that is not hexadecimal raises base::EConversion.
   bool WriteCommand(std::string_view command, int n, std::string_view content);
-  // The SCSI status of the last command the disk answered.
-  std::uint8_t LastScsiStatus() const { return FLastScsiStatus; }
   std::string ReadBufferToHex(int n) const;
   void ClearReadBuffer() { FReadBuffer.fill(0); }
   void ClearWriteBuffer() { FWriteBuffer.fill(0); }
@@ -57,7 +57,6 @@ class TMyTaxDiskClient {
   std::array<std::uint8_t, kWriteBufferSize> FWriteBuffer{};
   IDiskSystem::THandle FHandle = IDiskSystem::kNoHandle;
   std::vector<std::string> FDevicePaths;
-  std::uint8_t FLastScsiStatus = 0;
 };
 
 // Exactly "TRUE".

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/console_text.h"
 #include "include/Cardmoss.h"
 
 namespace {
@@ -77,7 +78,7 @@ void PrintValue(const char* name, decltype(&getNsrsbh) getter) {
   char buffer[128];
   int length = sizeof buffer;
   const int result = getter(buffer, &length);
-  std::printf("  %s -> %d, \"%s\" (%d bytes)\n", name, result, buffer, length);
+  std::printf("  %s -> %d, \"%s\" (%d bytes)\n", name, result, demo::Shown(buffer).c_str(), length);
 }
 
 // Answers the library's requests as they come, and prints each message.
@@ -93,7 +94,7 @@ void Converse(const TLibrary& dll) {
     more = false;
     for (const TMessage& m : posted) {
       std::printf("  message %u, lParam %ld%s%s\n", static_cast<unsigned>(m.Event), static_cast<long>(m.Value),
-                  m.Text.empty() ? "" : ": ", m.Text.c_str());
+                  m.Text.empty() ? "" : ": ", demo::Shown(m.Text).c_str());
       if (m.Event == CARDMOSS_PIN_REQUEST) {
         std::printf("  setVerifyData(PIN block)\n");
         dll.SetVerifyData(kPinBlock);
@@ -189,6 +190,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  demo::ShowUtf8();
   // The folders and files the demo lays out can fail, as on any disk.
   try {
     return Run(argc, argv);

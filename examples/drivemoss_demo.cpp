@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "examples/console_text.h"
 #include "platform/file.h"
 #include "tests/standins/tax_disk/disk_api_hooks.h"
 
@@ -25,12 +26,13 @@ void Show(const char* name, TGetter getter) {
   char buffer[256];
   int length = sizeof buffer;
   const int result = getter(buffer, &length);
-  std::printf("%s: %d \"%s\"\n", name, result, buffer);
+  std::printf("%s: %d \"%s\"\n", name, result, demo::Shown(buffer).c_str());
 }
 
 }  // namespace
 
 int main() {
+  demo::ShowUtf8();
   const HMODULE library = LoadLibraryA("Drivemoss.dll");
   if (!library) {
     std::printf("Drivemoss.dll did not load\n");

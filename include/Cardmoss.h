@@ -29,7 +29,8 @@
  *   The card operator and the two update command lists are created when the
  *   library is loaded and live until freeObjects; the next workflow export,
  *   setFormHandle or isCardConnected creates them again. Unloading the
- *   library closes the card and frees them too, but ends no SCR400.exe.
+ *   library closes no card and frees neither the operator nor the lists:
+ *   call freeObjects first.
  *   Each startUpdateCard empties the command lists first, so an update
  *   sends only its own package's commands.
  */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace invoice_recognition {
 namespace {
@@ -70,13 +71,20 @@ std::int32_t IntegralImage::Count(int left, int top, int right, int bottom) cons
 }
 
 IntegralImage BuildIntegralImage(const MImage& binary) {
-  IntegralImage result;
   const int w5 = static_cast<int>(binary.Width() * 0.2);
   const int h5 = static_cast<int>(binary.Height() * 0.2);
+  if (w5 <= 0 || h5 <= 0) return {};
+  return IntegralOf(Smear(Reduce(binary, w5, h5)));
+}
+
+IntegralImage IntegralOf(MImage smeared) {
+  IntegralImage result;
+  const int w5 = smeared.Width();
+  const int h5 = smeared.Height();
   if (w5 <= 0 || h5 <= 0) return result;
   result.width = w5;
   result.height = h5;
-  result.smeared = Smear(Reduce(binary, w5, h5));
+  result.smeared = std::move(smeared);
   result.sums.assign(static_cast<std::size_t>(h5), std::vector<std::int32_t>(static_cast<std::size_t>(w5), 0));
   for (int y = 0; y < h5; ++y) {
     std::int32_t rowSum = 0;

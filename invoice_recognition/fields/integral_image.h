@@ -20,5 +20,7 @@ struct IntegralImage {
 };
 
 IntegralImage BuildIntegralImage(const MImage& binary);
+// The prefix sums of a picture that is already reduced and smeared.
+IntegralImage IntegralOf(MImage smeared);
 
 }  // namespace invoice_recognition

@@ -40,12 +40,14 @@ TLayout LayoutFor(int status) {
   }
 }
 
-void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& layout) {
+}  // namespace
+
+void LocateCipherLines(TNodeContext& context, const OcrField& field, int window) {
   const IntegralImage& integral = context.integral;
   const int w5 = integral.width, h5 = integral.height;
   const Box s{static_cast<int>(field.innerRect.left * 0.2), static_cast<int>(field.innerRect.top * 0.2),
               static_cast<int>(field.innerRect.right * 0.2), static_cast<int>(field.innerRect.bottom * 0.2)};
-  const int w = layout.window;
+  const int w = window;
   int left = s.left, best = -1;
   for (int x = s.left; x < s.right - w; ++x) {
     if (x + w > w5) continue;
@@ -55,10 +57,11 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
       left = x;
     }
   }
+  // A band: columns [x, x + w) and rows [top, top + 7), clipped to the picture.
   auto bandCount = [&](int x, int top) {
-    const int l = std::max(0, x), r = std::min(w5 - 1, x + w);
-    const int t = std::clamp(top, 0, h5 - 1), b = std::clamp(top + kBandHeight, 0, h5 - 1);
-    return std::max(0, integral.Count(l - 1, t - 1, r, b));
+    const int l = std::max(0, x), r = std::min(w5, x + w);
+    const int t = std::clamp(top, 0, h5 - 1), b = std::clamp(top + kBandHeight, 0, h5);
+    return std::max(0, integral.Count(l - 1, t - 1, r - 1, b - 1));
   };
   int originX = left, originY = s.top, bestScore = -1;
   for (int y = std::max(0, s.top - 7); y < std::min(h5 - 1, s.top + 7); ++y)
@@ -99,33 +102,10 @@ void LocateCipherLines(TNodeContext& context, OcrField& field, const TLayout& la
   context.invoice.cipherLines = lines;
 }
 
-int MeasureCipherChars(const TNodeContext& context) {
-  CCCNAnalyzer analyzer;
-  std::map<int, int> histogram;
-  for (const Box& line : context.invoice.cipherLines) {
-    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
-    std::vector<Box> boxes;
-    for (const Component& c : analyzer.Components())
-      if (c.bottom - c.top < 50 && c.right - c.left <= 50) boxes.push_back(Box{c.left, c.top, c.right, c.bottom});
-    SortBoxesByLeft(boxes);
-    for (std::size_t i = 1; i < boxes.size(); ++i) {
-      const int width = boxes[i].right - boxes[i].left;
-      if (width >= 1 && width <= 49) ++histogram[width];
-    }
-  }
-  int width = kDefaultCharWidth, best = 0;
-  for (const auto& [value, count] : histogram)
-    if (count > best) {
-      best = count;
-      width = value;
-    }
-  return width;
-}
-
-void AdjustLineBands(TNodeContext& context) {
-  for (Box& line : context.invoice.cipherLines) {
+void AdjustLineBands(const MImage& binary, std::array<Box, 4>& lines) {
+  for (Box& line : lines) {
     CCCNAnalyzer analyzer;
-    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
+    analyzer.Analyze(binary, line.left, line.top, line.right, line.bottom);
     std::vector<Component> tall;
     for (const Component& c : analyzer.Components())
       if (c.bottom - c.top > 14) tall.push_back(c);
@@ -183,6 +163,31 @@ void AlignBoxesToLine(std::vector<Box>& boxes) {
   }
 }
 
+namespace {
+
+int MeasureCipherChars(const TNodeContext& context) {
+  CCCNAnalyzer analyzer;
+  std::map<int, int> histogram;
+  for (const Box& line : context.invoice.cipherLines) {
+    analyzer.Analyze(context.binary, line.left, line.top, line.right, line.bottom);
+    std::vector<Box> boxes;
+    for (const Component& c : analyzer.Components())
+      if (c.bottom - c.top < 50 && c.right - c.left <= 50) boxes.push_back(Box{c.left, c.top, c.right, c.bottom});
+    SortBoxesByLeft(boxes);
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+      const int width = boxes[i].right - boxes[i].left;
+      if (width >= 1 && width <= 49) ++histogram[width];
+    }
+  }
+  int width = kDefaultCharWidth, best = 0;
+  for (const auto& [value, count] : histogram)
+    if (count > best) {
+      best = count;
+      width = value;
+    }
+  return width;
+}
+
 bool SegmentCipherLines(TNodeContext& context, const TLayout& layout, std::array<std::vector<Box>, 4>& lineBoxes) {
   const int width = MeasureCipherChars(context);
   for (int line = 0; line < kLines; ++line) {
@@ -196,7 +201,7 @@ bool SegmentCipherLines(TNodeContext& context, const TLayout& layout, std::array
 }
 
 int ReadCipherLines(TNodeContext& context, OcrField& field, const TLayout& layout, int pass) {
-  if (pass == 1) AdjustLineBands(context);
+  if (pass == 1) AdjustLineBands(context.binary, context.invoice.cipherLines);
   std::array<std::vector<Box>, 4> lineBoxes;
   if (!SegmentCipherLines(context, layout, lineBoxes)) return 1;
   context.engine.SetRange(TGrayRange::Cipher);
@@ -234,7 +239,7 @@ int ReadCipherLines(TNodeContext& context, OcrField& field, const TLayout& layou
 int COcrCryp::Recognize(TNodeContext& context, OcrField& field) {
   if (context.invoice.status == CipherDense) return 0;
   const TLayout layout = LayoutFor(context.invoice.status);
-  LocateCipherLines(context, field, layout);
+  LocateCipherLines(context, field, layout.window);
   if (ReadCipherLines(context, field, layout, 0) == 0) return 0;
   MImage fresh;
   if (Binarize(fresh, context.gray, 6)) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <algorithm>
 
 #include "invoice_recognition/data/character_models.h"
@@ -69,6 +70,14 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
       list.push_back(record);
     }
   }
+  AssembleDate(
+      list, w, [&](const Box& box) { return ReadBox(recogniser, context.gray, box); }, field.chars);
+}
+
+}  // namespace
+
+void AssembleDate(const std::vector<CharResult>& list, int w, const std::function<CharResult(const Box&)>& read,
+                  std::vector<CharResult>& chars) {
   auto find = [&](std::uint16_t code) -> int {
     for (std::size_t i = 0; i < list.size(); ++i)
       if (list[i].code[0] == code) return static_cast<int>(i);
@@ -79,7 +88,7 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
     return i >= 0 && i < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
   };
   auto append = [&](int i) {
-    if (const CharResult* r = at(i)) field.chars.push_back(*r);
+    if (const CharResult* r = at(i)) chars.push_back(*r);
   };
   if (y >= 2) {
     append(y - 2);
@@ -96,7 +105,7 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
     CharResult zero = list[static_cast<std::size_t>(z)];
     zero.code[0] = '0';
     zero.left = zero.right - w;
-    field.chars.push_back(zero);
+    chars.push_back(zero);
     append(m - 1);
   }
   if (d >= 0 && d - m == 3) {
@@ -106,16 +115,14 @@ void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& bo
     if (const CharResult* r = at(m + 1)) {
       const int mid = (r->left + r->right) / 2;
       const Box whole{r->left, r->top, r->right, r->bottom};
-      field.chars.push_back(ReadBox(recogniser, context.gray, Box{whole.left, whole.top, mid, whole.bottom}));
-      field.chars.push_back(ReadBox(recogniser, context.gray, Box{mid, whole.top, whole.right, whole.bottom}));
+      chars.push_back(read(Box{whole.left, whole.top, mid, whole.bottom}));
+      chars.push_back(read(Box{mid, whole.top, whole.right, whole.bottom}));
     }
   } else if (d < 0 && static_cast<int>(list.size()) - m - 1 >= 2) {
     append(m + 1);
     append(m + 2);
   }
 }
-
-}  // namespace
 
 bool CheckDate(const std::vector<CharResult>& chars) {
   if (chars.size() != 6) return false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "invoice_recognition/engines/engine_prt_mcode.h"
@@ -64,5 +66,41 @@ CharResult ReadWithGrayEngine(CGrayCoreEngine& engine, const MImage& gray, const
 std::vector<Box> SegmentByTemplate(const OcrField& field, const MImage& binary);
 
 bool IsDigit(std::uint16_t code);
+
+// Picks the date's six digits from the characters read in its boxes (which
+// hold their boxes), by the places of the year, month and day signs and of
+// the joined sign 'Z'; read reads a box that must be cut; w is the width of
+// one character.
+void AssembleDate(const std::vector<CharResult>& list, int w, const std::function<CharResult(const Box&)>& read,
+                  std::vector<CharResult>& chars);
+// Six digits that can be a date.
+bool CheckDate(const std::vector<CharResult>& chars);
+
+// Reads an amount's boxes from the one after the currency sign on: marks are
+// skipped, a second currency sign in the first half starts the amount
+// again, and a wide gap stands for the decimal point.
+void CollectAmount(std::vector<Box> boxes, int charWidth, const std::function<CharResult(const Box&)>& read,
+                   std::vector<CharResult>& chars);
+// Tidies an amount read character by character: stray and leading points,
+// the decimals, one more digit looked for after a single decimal, and the
+// tax field's last narrow character read again. read reads a box of the
+// page; inkRight moves a box's right edge left onto ink.
+void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(const Box&)>& read,
+                const std::function<int(int left, int right, int top, int bottom)>& inkRight);
+
+// Cuts a taxpayer number of an unexpected length to 15 characters when the
+// characters beyond them, or before the last 15, are all unsure.
+void TrimTaxId(OcrField& field);
+
+// Finds the four lines of the cipher area in the field's rectangle, window
+// columns wide at one fifth scale, into the template's cipherLines, and
+// thickens the binary page's strokes inside them.
+void LocateCipherLines(TNodeContext& context, const OcrField& field, int window);
+// The second reading's lines: each with six or more tall components takes
+// the rows of the second one found.
+void AdjustLineBands(const MImage& binary, std::array<Box, 4>& lines);
+// Moves the tops and bottoms of a cipher line's boxes that stick out of the
+// line fitted through the boxes of the typical height.
+void AlignBoxesToLine(std::vector<Box>& boxes);
 
 }  // namespace invoice_recognition

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "invoice_recognition/data/character_models.h"
 #include "invoice_recognition/fields/ocr_node.h"
@@ -66,10 +67,22 @@ int InkRight(const MImage& binary, int left, int right, int top, int bottom) {
   return right;
 }
 
-void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogniser) {
+void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) {
+  CEnginePrtMCode recogniser;
+  if (!recogniser.Open(AmountModel())) return;
+  const auto read = [&](const Box& box) { return ReadBox(recogniser, context.gray, box); };
+  CollectAmount(std::move(boxes), field.charWidth, read, field.chars);
+  TidyAmount(field, context.gray.Width(), read, [&](int left, int right, int top, int bottom) {
+    return InkRight(context.binary, left, right, top, bottom);
+  });
+}
+
+}  // namespace
+
+void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(const Box&)>& read,
+                const std::function<int(int left, int right, int top, int bottom)>& inkRight) {
   auto& chars = field.chars;
   const int w = field.charWidth;
-  const int pageWidth = context.gray.Width();
   auto isPoint = [](const CharResult& c) { return c.code[0] == '.'; };
   if (chars.size() != 1)
     for (std::size_t i = 0; i + 1 < chars.size();) {
@@ -96,8 +109,8 @@ void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogni
       const CharResult& last = chars.back();
       const int left = std::min(pageWidth - 1, last.right + 7);
       int right = std::min(pageWidth - 1, left + w + 4);
-      right = InkRight(context.binary, left, right, last.top, last.bottom);
-      const CharResult extra = ReadBox(recogniser, context.gray, Box{left, last.top, right, last.bottom});
+      right = inkRight(left, right, last.top, last.bottom);
+      const CharResult extra = read(Box{left, last.top, right, last.bottom});
       if (IsDigit(extra.code[0])) chars.push_back(extra);
     }
   } else if (points > 1) {
@@ -116,19 +129,17 @@ void TidyAmount(TNodeContext& context, OcrField& field, CEnginePrtMCode& recogni
   if (field.fieldType == FieldTax && chars.size() > 2) {
     const CharResult& last = chars.back();
     if (last.right - last.left < 0.6 * w) {
-      const CharResult again = ReadBox(recogniser, context.gray,
-                                       Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
+      const CharResult again = read(Box{last.left, last.top, std::min(pageWidth - 1, last.left + w), last.bottom});
       if (IsDigit(again.code[0])) chars.back() = again;
     }
   }
   if (!chars.empty()) field.innerRect.right = chars.back().right;
 }
 
-void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) {
-  CEnginePrtMCode recogniser;
-  if (!recogniser.Open(AmountModel())) return;
+void CollectAmount(std::vector<Box> boxes, int charWidth, const std::function<CharResult(const Box&)>& read,
+                   std::vector<CharResult>& chars) {
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const CharResult r = ReadBox(recogniser, context.gray, boxes[i]);
+    const CharResult r = read(boxes[i]);
     if (r.code[0] == kCurrency) {
       boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(i + 1));
       break;
@@ -136,28 +147,25 @@ void ReadAmount(TNodeContext& context, OcrField& field, std::vector<Box> boxes) 
   }
   SortBoxesByLeft(boxes);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const CharResult r = ReadBox(recogniser, context.gray, boxes[i]);
+    const CharResult r = read(boxes[i]);
     const std::uint16_t code = r.code[0];
     if (code == kMarkA || code == kMarkB) continue;
     if (code == kCurrency) {
-      if (i < boxes.size() / 2) field.chars.clear();
+      if (i < boxes.size() / 2) chars.clear();
       continue;
     }
-    if (i > 0 && boxes[i].left - boxes[i - 1].right > 0.8 * field.charWidth) {
+    if (i > 0 && boxes[i].left - boxes[i - 1].right > 0.8 * charWidth) {
       CharResult point;
       point.code[0] = '.';
       point.left = boxes[i - 1].right;
       point.top = boxes[i].top;
       point.right = boxes[i].left;
       point.bottom = boxes[i].bottom;
-      field.chars.push_back(point);
+      chars.push_back(point);
     }
-    field.chars.push_back(r);
+    chars.push_back(r);
   }
-  TidyAmount(context, field, recogniser);
 }
-
-}  // namespace
 
 int COcrSum::Recognize(TNodeContext& context, OcrField& field) {
   ReadAmount(context, field, SegmentAmount(context, field));

@@ -64,6 +64,8 @@ void ShiftTaxRectUp(const MImage& binary, OcrField& field) {
   field.chars.clear();
 }
 
+}  // namespace
+
 void TrimTaxId(OcrField& field) {
   auto& chars = field.chars;
   const std::size_t n = chars.size();
@@ -74,8 +76,6 @@ void TrimTaxId(OcrField& field) {
   else if (std::all_of(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k), Unsure))
     chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k));
 }
-
-}  // namespace
 
 int COcrTaxNo::Recognize(TNodeContext& context, OcrField& field) {
   OcrField copy = field;

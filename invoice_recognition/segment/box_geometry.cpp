@@ -109,12 +109,11 @@ std::optional<int> FirstInk(int from, int to, int step, int& previous, Count cou
   return std::nullopt;
 }
 
-// The first line, walking from `from` towards `to`, that ends a run of at
-// least `third` nearly blank columns, and that run's length; cut -1 when
-// there is none. Runs shorter than third are forgotten. The walk ends at the
-// first wide gap: going on would let the blank count of one gap carry into
-// the next and move the cut past the character itself, so that a box with a
-// speck beyond a second gap shrank onto the speck.
+// Where the blank runs near an edge end, walking from `from` towards `to`.
+// Runs shorter than `third` are forgotten until one of at least a third is
+// met: that run's end becomes the cut, and from then on the count goes on,
+// so the end of each later run moves the cut there. cut is -1 when no run
+// was wide enough.
 struct TGapEnd {
   int cut = -1;
   int blank = 0;
@@ -129,11 +128,10 @@ TGapEnd WideGapEnd(int from, int to, int step, int third, Count count) {
       inBlank = true;
     } else if (inBlank) {
       inBlank = false;
-      if (gap.blank >= third) {
+      if (gap.blank < third)
+        gap.blank = 0;
+      else
         gap.cut = at;
-        return gap;
-      }
-      gap.blank = 0;
     }
   }
   return gap;

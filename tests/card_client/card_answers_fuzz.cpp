@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TNoCompanion companion;
   card_client::TCardOperatorFactory factory(pcsc, answers, companion, [](int) {});
   card_client::TUpdateLists lists;
+  card_client::TMessageText text{};
 
   card_client::TOperatorSetup setup;
   setup.Factory = &factory;
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setup.HostFolder = Folder();
   setup.CurrentFolder = [] { return Folder(); };
   setup.Wait = [](int) {};
-  card_client::TRyCardOperator op(std::move(setup), lists);
+  card_client::TRyCardOperator op(std::move(setup), lists, text);
 
   const std::string reader = "FT SCR400 0";
   op.startGenData(reader, (Folder() / "card.pkg").string(), "C0FFEE");

@@ -397,6 +397,41 @@ TEST_F(CardmossHost, CallsFromHandlersDuringTheReadAreRefused) {
   EXPECT_EQ(Events(Drive("STAND")), (std::vector<WPARAM>{3, 2, 2, 5})) << "the workflow went on";
 }
 
+// Run as a child process by the test below: leaves a connected card at exit.
+TEST(CardmossExit, DISABLED_LeavesTheCardConnected) {
+  ASSERT_NE(Library().Module, nullptr);
+  LoadCard("STAND", DefaultCard());
+  ASSERT_EQ(Library().isCardConnected("STAND", ""), 0);
+}
+
+TEST_F(CardmossHost, ProcessExitWithAConnectedCardCallsNoReader) {
+  // The stand-in readers end a process that calls them while it ends with
+  // their own exit code.
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring command =
+      L"\"" + std::wstring(program) +
+      L"\" --gtest_also_run_disabled_tests --gtest_filter=CardmossExit.DISABLED_LeavesTheCardConnected";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  // The file that tells a run cut short is this run's, not the child's.
+  wchar_t premature[MAX_PATH] = {};
+  const bool watched = GetEnvironmentVariableW(L"TEST_PREMATURE_EXIT_FILE", premature, MAX_PATH) > 0;
+  SetEnvironmentVariableW(L"TEST_PREMATURE_EXIT_FILE", nullptr);
+  const bool started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+  if (watched) SetEnvironmentVariableW(L"TEST_PREMATURE_EXIT_FILE", premature);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  EXPECT_NE(code, 70u) << "a reader function was called while the process ended";
+  EXPECT_EQ(code, 0u);
+}
+
 TEST_F(CardmossHost, BadArgumentsAndThePinInTheLog) {
   Library().startGenData(nullptr, nullptr, nullptr);
   Library().setVerifyData(nullptr);

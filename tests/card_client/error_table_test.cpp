@@ -37,9 +37,12 @@ struct TPost {
 
 TEST(MsgGenerator, PostsErrorsAndTextsThroughTheOneBuffer) {
   std::vector<TPost> posts;
-  TMsgGenerator messages([&](std::uintptr_t w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-    posts.push_back({w, m, wp, lp});
-  });
+  TMessageText text{};
+  TMsgGenerator messages(
+      [&](std::uintptr_t w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
+        posts.push_back({w, m, wp, lp});
+      },
+      text);
   messages.SetWindow(0x1234);
   messages.PostError("setVerifyData", "XX05");
   ASSERT_EQ(posts.size(), 1u);
@@ -47,6 +50,7 @@ TEST(MsgGenerator, PostsErrorsAndTextsThroughTheOneBuffer) {
   EXPECT_EQ(posts[0].Message, 1035u);
   EXPECT_EQ(posts[0].WParam, 1u);
   EXPECT_EQ(reinterpret_cast<const char*>(posts[0].LParam), messages.TextBuffer());
+  EXPECT_EQ(messages.TextBuffer(), text.data()) << "the buffer given";
   EXPECT_EQ(std::string(messages.TextBuffer()),
             platform::Utf8ToGbk("方法名:setVerifyData  错误代码:XX05 描述:无效的PIN码长度"));
 
@@ -64,7 +68,8 @@ TEST(MsgGenerator, PostsErrorsAndTextsThroughTheOneBuffer) {
 }
 
 TEST(MsgGenerator, CutsLongTextsAtByteCount) {
-  TMsgGenerator messages(nullptr);
+  TMessageText text{};
+  TMsgGenerator messages(nullptr, text);
   messages.PostText(std::string(600, 'A'));
   EXPECT_EQ(std::string(messages.TextBuffer()), std::string(512, 'A'));
   // A cut inside a two-byte GBK character is kept: hosts rely on a byte limit.

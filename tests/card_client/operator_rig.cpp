@@ -46,7 +46,7 @@ TOperatorRig::TOperatorRig(std::string_view script, bool withConfig,
   setup.HostFolder = Folder();
   setup.CurrentFolder = [this] { return Folder(); };
   setup.Wait = [](int) {};
-  FOperator = std::make_unique<card_client::TRyCardOperator>(std::move(setup), FLists);
+  FOperator = std::make_unique<card_client::TRyCardOperator>(std::move(setup), FLists, FMessageText);
 }
 
 std::vector<std::uint32_t> TOperatorRig::TakeEvents() {

@@ -74,6 +74,8 @@ class TOperatorRig {
                         std::unique_ptr<card_client::TCardPackager> packager = nullptr);
 
   card_client::TRyCardOperator& Operator() { return *FOperator; }
+  // Destroys the operator as freeObjects does.
+  void FreeOperator() { FOperator.reset(); }
   standins::TSimCard& Card() { return FCard; }
   const std::filesystem::path& Folder() const { return FFolder.Path(); }
   std::vector<TPosted>& Posted() { return FPosted; }
@@ -100,6 +102,7 @@ class TOperatorRig {
   TNoCompanion FCompanion;
   card_client::TCardOperatorFactory FFactory;
   card_client::TUpdateLists FLists;
+  card_client::TMessageText FMessageText{};
   std::vector<TPosted> FPosted;
   std::vector<std::string> FLog;
   std::vector<std::string> FProgress;

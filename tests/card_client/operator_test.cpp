@@ -377,6 +377,17 @@ TEST(Config, MissingFilesStopEveryWorkflow) {
   EXPECT_TRUE(rig.Card().Trace().empty()) << "the reader is not touched";
 }
 
+TEST(Config, PostedTextsOutliveTheOperator) {
+  // The host may handle a posted error after freeObjects has destroyed the
+  // operator that posted it.
+  TOperatorRig rig(standins::TSimCard::DefaultScript(), false);
+  rig.Operator().startGenData("STAND", "p", kModulus);
+  ASSERT_EQ(rig.Posted().size(), 1u);
+  const TPosted posted = rig.Posted()[0];
+  rig.FreeOperator();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(posted.Value)), posted.Text);
+}
+
 TEST(Config, LogSwitch) {
   TOperatorRig rig;
   platform::WriteFileText(rig.Folder() / "comport.ini", "[LogInfo]\r\nhaslog=0\r\n");

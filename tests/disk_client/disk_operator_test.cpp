@@ -55,23 +55,30 @@ TEST_F(DiskOperator, ReadOutGivesTheDiskImageInCommandOrder) {
   EXPECT_EQ(Disk.OpenHandles, 0);
 }
 
-TEST_F(DiskOperator, APulledDiskGivesTheCodeOfTheCommandThatFailed) {
-  // Commands in read-out order; the access write and the status reads are
-  // not checked, so a pull there shows at the next checked command.
-  const int expected[] = {kCommandFailed,   kRecordReadFailed, kRecordReadFailed, kRecordReadFailed,
-                          kPackagingFailed, kPackagingFailed,  kPackagingFailed,  kPackagingFailed,
-                          kPackagingFailed, kPackagingFailed,  kPackagingFailed};
+TEST_F(DiskOperator, EveryFailedCommandFailsTheReadOut) {
+  // Commands in read-out order. A disk pulled at a command fails it and all
+  // after it; a CHECK CONDITION fails that one command, whose data never
+  // came: neither may give an image.
+  const int expected[] = {kCommandFailed,   kPackagingFailed, kPackagingFailed, kRecordReadFailed,
+                          kPackagingFailed, kPackagingFailed, kPackagingFailed, kPackagingFailed,
+                          kPackagingFailed, kPackagingFailed, kPackagingFailed};
   test_support::TTempFolder out;
-  for (int pulled = 0; pulled < 11; ++pulled) {
-    Disk.Trace.clear();
-    Disk.FailFromCommand = pulled;
-    const auto path = out / ("disk" + std::to_string(pulled) + ".pkg");
-    EXPECT_EQ(Operator->GenDiskData(path, Modulus), expected[pulled]) << pulled;
-    EXPECT_FALSE(platform::FileExists(path)) << pulled;
-    EXPECT_EQ(Operator->GetDigestData(), "") << pulled;
-    EXPECT_EQ(Disk.OpenHandles, 0) << pulled;
+  for (const bool pulled : {true, false}) {
+    for (int index = 0; index < 11; ++index) {
+      Disk.Trace.clear();
+      Disk.FailFromCommand = pulled ? index : -1;
+      Disk.CheckConditionAt = pulled ? -1 : index;
+      const auto path = out / ("disk" + std::to_string(index) + ".pkg");
+      const std::string where = (pulled ? "pulled at " : "check condition at ") + std::to_string(index);
+      EXPECT_EQ(Operator->GenDiskData(path, Modulus), expected[index]) << where;
+      EXPECT_EQ(Disk.Trace.size(), static_cast<std::size_t>(index + 1)) << where;
+      EXPECT_FALSE(platform::FileExists(path)) << where;
+      EXPECT_EQ(Operator->GetDigestData(), "") << where;
+      EXPECT_EQ(Disk.OpenHandles, 0) << where;
+    }
   }
   Disk.FailFromCommand = -1;
+  Disk.CheckConditionAt = -1;
   Disk.Paths.clear();
   EXPECT_EQ(Operator->GenDiskData(out / "none.pkg", Modulus), kNoDisk);
 }
@@ -94,6 +101,15 @@ TEST_F(DiskOperator, IdentityGetters) {
   EXPECT_EQ(Disk.TraceText(),
             "FCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\nFCFFCCBC53E140 out 4\nFCFFCCBC53E1C9 in 61\n");
   EXPECT_EQ(Disk.OpenHandles, 0);
+  // A refused access write or identity read gives no identity, not zeros.
+  for (const int index : {0, 1}) {
+    Disk.CheckConditionAt = index;
+    Disk.Trace.clear();
+    EXPECT_EQ(Operator->GetSerialNo(), "") << index;
+    Disk.Trace.clear();
+    EXPECT_EQ(Operator->GetNsrsbh(), "") << index;
+  }
+  Disk.CheckConditionAt = -1;
   Disk.FailFromCommand = 0;
   EXPECT_EQ(Operator->GetSerialNo(), "");
   EXPECT_EQ(Operator->GetNsrsbh(), "");

@@ -98,16 +98,26 @@ TEST_F(Drivemoss, NoDiskOrTwoDisksAnswerTheirCodes) {
   EXPECT_EQ(Disk.Opens, 0);
 }
 
-TEST_F(Drivemoss, APulledDiskFailsWithoutLeakingItsHandle) {
-  const int expected[] = {-201, -202, -202, -202, -998, -998, -998, -998, -998, -998, -998};
-  for (int pulled = 0; pulled < 11; ++pulled) {
-    Disk.Trace.clear();
-    Disk.FailFromCommand = pulled;
-    EXPECT_EQ(GenDiskData("", "pulled.pkg", Modulus.c_str()), expected[pulled]) << pulled;
-    EXPECT_EQ(Disk.OpenHandles, 0) << pulled;
-    EXPECT_EQ(Get(DigestData).first, -1) << pulled;
+TEST_F(Drivemoss, AFailedCommandFailsWithoutLeakingItsHandle) {
+  // Pulled from a command on, or that one command answered with CHECK
+  // CONDITION.
+  const int expected[] = {-201, -998, -998, -202, -998, -998, -998, -998, -998, -998, -998};
+  for (const bool pulled : {true, false}) {
+    for (int index = 0; index < 11; ++index) {
+      Disk.Trace.clear();
+      Disk.FailFromCommand = pulled ? index : -1;
+      Disk.CheckConditionAt = pulled ? -1 : index;
+      EXPECT_EQ(GenDiskData("", "pulled.pkg", Modulus.c_str()), expected[index]) << pulled << index;
+      EXPECT_EQ(Disk.OpenHandles, 0) << pulled << index;
+      EXPECT_EQ(Get(DigestData).first, -1) << pulled << index;
+    }
   }
   EXPECT_FALSE(platform::FileExists("pulled.pkg"));
+  Disk.FailFromCommand = -1;
+  Disk.CheckConditionAt = 1;
+  Disk.Trace.clear();
+  EXPECT_EQ(Get(SerialNo), std::make_pair(-1, NoContent));
+  Disk.CheckConditionAt = -1;
   Disk.FailFromCommand = 0;
   EXPECT_EQ(Get(SerialNo), std::make_pair(-1, NoContent));
   Disk.FailFromCommand = 0;

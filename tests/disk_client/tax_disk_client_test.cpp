@@ -60,6 +60,15 @@ TEST_F(TaxDiskClient, ReadsAndWritesWithinTheBufferLimits) {
   EXPECT_FALSE(Client.WriteCommand("FCFFCCBC53E150", 2000, std::string(4000, '0')));
   EXPECT_EQ(Disk.Trace.size(), sent);
   EXPECT_TRUE(Client.ReadCommand("FCFFCCBC53E109", 4096, reply));
+
+  // A command the disk answers with CHECK CONDITION failed, though the
+  // request went through.
+  Disk.CheckConditionAt = static_cast<int>(Disk.Trace.size());
+  EXPECT_FALSE(Client.ReadCommand("FCFFCCBC53E1C9", 61, reply));
+  EXPECT_TRUE(reply.empty());
+  Disk.CheckConditionAt = static_cast<int>(Disk.Trace.size());
+  EXPECT_FALSE(Client.WriteCommand("FCFFCCBC53E140", 4, "5C3A9E17"));
+  Disk.CheckConditionAt = -1;
   EXPECT_THROW(Client.WriteCommand("FCFFCCBC53E150", 2, "01"), base::EConversion);
   EXPECT_THROW(Client.WriteCommand("FCFFCCBC53E150", 1, "G1"), base::EConversion);
 }

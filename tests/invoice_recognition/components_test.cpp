@@ -165,6 +165,25 @@ TEST(BoxGeometry, RefiningDropsAFragmentBehindAWideGap) {
   EXPECT_GE(outside[0].left, 0);
 }
 
+TEST(BoxGeometry, EachBlankRunAfterAWideGapMovesTheCut) {
+  // Fragments at columns 1-3 and 34-36, a glyph at 42-79: the wide gap
+  // before the second fragment starts the count, and the narrow gap after
+  // it moves the cut onto the glyph. Mirrored (column x at 79 - x), the
+  // right edge likewise.
+  struct TCase {
+    std::vector<std::pair<int, int>> inked;  // [from, to)
+    int left, right;
+  };
+  const TCase cases[] = {{{{1, 4}, {34, 37}, {42, 80}}, 42, 79}, {{{76, 79}, {43, 46}, {0, 38}}, 0, 37}};
+  for (const TCase& c : cases) {
+    MImage image = Blank(120, 40);
+    for (const auto& [from, to] : c.inked) Fill(image, from, 10, to, 30);
+    std::vector<Box> boxes{{0, 5, 80, 35}};
+    RefineBoxesToInk(image, boxes);
+    EXPECT_EQ(boxes[0], (Box{c.left, 10, c.right, 29})) << c.left;
+  }
+}
+
 // Loose boxes around characters with fragments and specks, tightened by the
 // reference: the same edges, and no box shrinks onto a fragment.
 TEST(BoxGeometry, RefiningAgreesWithTheReference) {

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <regex>
 
+#include "invoice_recognition/debug_images.h"
 #include "invoice_recognition/engines/cipher_line_check.h"
 #include "invoice_recognition/engines/gray_core_engine.h"
 #include "invoice_recognition/fields/cipher_text_check.h"
 #include "invoice_recognition/fields/invoice_template.h"
+#include "invoice_recognition/fields/ocr_node.h"
 #include "invoice_recognition/fields/result_writer.h"
 #include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/preprocess.h"
+#include "invoice_recognition/recognizer.h"
 #include "platform/file.h"
 #include "tests/invoice_recognition/recognition_harness.h"
 #include "tests/invoice_recognition/reference_pages.h"
@@ -176,6 +184,400 @@ TEST(ModuleFolder, AFolderLeavingNoRoomForTheNameCountsAsMissing) {
   EXPECT_EQ(FolderFile(fits, name)->native().size(), 259u);
   EXPECT_FALSE(FolderFile(tooLong, name).has_value());
   EXPECT_FALSE(FolderFile({}, name).has_value());
+}
+
+TEST(CipherLines, BandsAreSevenRowsAndTheWindowWide) {
+  // Four lines of ink exactly one band high and one window wide at one
+  // fifth scale: a band counted a row or a column too large would also
+  // hold all of it one row or column earlier, and win there first.
+  constexpr int kWindow = 123;
+  MImage smeared;
+  smeared.Create(1, 300, 80);
+  for (int line = 0; line < 4; ++line)
+    for (int y = 10 + 10 * line; y < 17 + 10 * line; ++y)
+      for (int x = 100; x < 100 + kWindow; ++x) smeared.SetBlack(x, y, true);
+  const IntegralImage integral = IntegralOf(std::move(smeared));
+  MImage gray, binary;
+  gray.Create(8, 1500, 400);
+  binary.Create(1, 1500, 400);
+  CGrayCoreEngine engine;
+  InvoiceTemplate invoice = BuildInvoiceTemplate(1500);
+  OcrField field;
+  field.innerRect = Box{450, 40, 1250, 300};
+  TNodeContext context{engine, gray, binary, integral, invoice};
+  LocateCipherLines(context, field, kWindow);
+  for (int line = 0; line < 4; ++line)
+    EXPECT_EQ(invoice.cipherLines[static_cast<std::size_t>(line)],
+              (Box{5 * 100 - 5, 5 * (10 + 10 * line) - 5, 5 * (100 + kWindow) + 10, 5 * (17 + 10 * line) + 5}))
+        << line;
+}
+
+// A character record as the recognisers leave it: a code, a box and scores
+// that make it sure or unsure.
+CharResult Char(char code, int left = 0, int right = 0, bool sure = true) {
+  CharResult r;
+  r.code[0] = static_cast<std::uint8_t>(code);
+  r.left = left;
+  r.right = right;
+  r.scores[0] = sure ? 0 : 90;
+  r.scores[1] = 100;
+  return r;
+}
+
+std::string Codes(const std::vector<CharResult>& chars) {
+  std::string text;
+  for (const CharResult& c : chars) text.push_back(static_cast<char>(c.code[0]));
+  return text;
+}
+
+TEST(DateRules, DigitsArePickedByTheSigns) {
+  // Each box 20 wide from left 20 * i; a box the rule cuts is read as the
+  // digit its left edge names (100: '1', 110: '7').
+  const auto read = [](const Box& b) { return Char(b.left == 100 ? '1' : b.left == 110 ? '7' : '?', b.left, b.right); };
+  struct TCase {
+    const char* read;  // the characters read in the boxes, in order
+    const char* date;
+  } cases[] = {
+      {"26Y05M17D", "260517"},
+      {"26Z5M17D", "260517"},  // the month's first digit joined to its sign: the joined box gives '0'
+      {"26Y5M17D", "2617"},    // the month sign two after the year's and no joined sign: no month
+      {"26Y05MxD", "260517"},  // one box for both digits of the day: cut in two and read again
+      {"26Y05M17", "260517"},  // no day sign: the two after the month's
+      {"26Y05", "26"},         // no month sign: the year only
+      {"2Y05M17D", "0517"},    // too little before the year sign: no year
+  };
+  for (const TCase& c : cases) {
+    std::vector<CharResult> list;
+    for (int i = 0; c.read[i]; ++i) list.push_back(Char(c.read[i], 20 * i, 20 * i + 20));
+    if (std::string(c.read) == "26Y05MxD") list[6] = Char('x', 100, 120);
+    std::vector<CharResult> chars;
+    AssembleDate(list, 20, read, chars);
+    EXPECT_EQ(Codes(chars), c.date) << c.read;
+    if (std::string(c.read) == "26Z5M17D") {
+      EXPECT_EQ(chars[2].left, chars[2].right - 20) << "the '0' is a character wide";
+    }
+  }
+  for (const auto& [date, valid] : std::vector<std::pair<std::string, bool>>{{"260517", true},
+                                                                             {"291231", true},
+                                                                             {"360517", false},
+                                                                             {"261317", false},
+                                                                             {"262017", false},
+                                                                             {"260540", false},
+                                                                             {"26051", false},
+                                                                             {"2605170", false},
+                                                                             {"26O517", false}}) {
+    std::vector<CharResult> chars;
+    for (char c : date) chars.push_back(Char(c));
+    EXPECT_EQ(CheckDate(chars), valid) << date;
+  }
+}
+
+TEST(AmountRules, PointsDecimalsAndTheLastDigit) {
+  // Characters 20 wide at a pitch of 30, rows 10 to 40; a box read again
+  // reads as `again`.
+  struct TCase {
+    int fieldType;
+    const char* read;
+    const char* tidy;
+    char again = '7';
+    std::function<void(std::vector<CharResult>&)> shape = nullptr;
+  } cases[] = {
+      {7, "..12.34", "12.34"},  // of two points the first goes; a leading point that is no minus sign goes
+      {7, ".12.34", "-12.34", '7', [](auto& c) { c[0].top = 20, c[0].bottom = 26; }},  // a flat point is a minus
+      {7, "1234.", "1234"},                                                            // a trailing point goes
+      {7, "12.345", "12.34"},                                                          // two decimals are kept
+      {7, "12.3", "12.37"},      // one decimal: the digit after it is looked for
+      {7, "12.3", "12.3", '$'},  // and kept only when it reads as a digit
+      {7, "1.234.56", "1.23"},   // the first point's two digits end it
+      {7, "12.3.45", "3.45"},    // else all up to the second-to-last point goes
+      {8, "12.34", "12.37", '7', [](auto& c) { c.back().right = c.back().left + 5; }},  // the tax's narrow last digit
+      {7, "12.34", "12.34", '7', [](auto& c) { c.back().right = c.back().left + 5; }},  // is read again in tax only
+      {7, ".", ""},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    field.fieldType = c.fieldType;
+    field.charWidth = 20;
+    for (int i = 0; c.read[i]; ++i) {
+      CharResult r = Char(c.read[i], 30 * i, 30 * i + 20);
+      r.top = 10;
+      r.bottom = 40;
+      field.chars.push_back(r);
+    }
+    if (c.shape) c.shape(field.chars);
+    std::vector<Box> reads;
+    const auto read = [&](const Box& b) {
+      reads.push_back(b);
+      return Char(c.again, b.left, b.right);
+    };
+    TidyAmount(field, 1000, read, [](int, int right, int, int) { return right - 3; });
+    EXPECT_EQ(Codes(field.chars), c.tidy) << c.read << " " << c.fieldType;
+    if (std::string(c.read) == "12.3" && c.again == '7') {
+      // After the last digit (right 110): from 7 further on, a character and 4 wide, onto the ink.
+      ASSERT_EQ(reads.size(), 1u);
+      EXPECT_EQ(reads[0], (Box{117, 10, 117 + 24 - 3, 40}));
+    }
+    if (!field.chars.empty()) {
+      EXPECT_EQ(field.innerRect.right, field.chars.back().right) << c.read;
+    }
+  }
+}
+
+TEST(AmountRules, TheCurrencySignMarksAndGapsWhenReading) {
+  // One box a character, left to right as the segmentation gives them, 20
+  // wide at a pitch of 30; '_' widens the gap before the next box to 30,
+  // '?' is a failed reading.
+  struct TCase {
+    const char* printed;
+    const char* read;
+  } cases[] = {
+      {"$123_45", "123.45"},  // all up to the currency sign goes; a wide gap is a point
+      {"X$12$34", "1234"},    // a second sign in the second half is skipped
+      {"$1$234", "234"},      // one in the first half starts the amount again
+      {"$1#2)3", "123"},      // marks are skipped
+      {"12_3", "12.3"},       // no sign: every box counts
+      {"?$12", "12"},         // a failed reading before the sign is passed over
+  };
+  for (const TCase& c : cases) {
+    std::vector<Box> boxes;
+    std::map<int, char> codes;
+    int left = 0;
+    for (const char* p = c.printed; *p; ++p) {
+      if (*p == '_') {
+        left += 20;
+        continue;
+      }
+      boxes.push_back(Box{left, 10, left + 20, 40});
+      codes[left] = *p;
+      left += 30;
+    }
+    const auto read = [&](const Box& b) {
+      CharResult r = Char(codes.at(b.left), b.left, b.right);
+      if (codes.at(b.left) == '?') r.code[0] = 0x0A0D;
+      return r;
+    };
+    std::vector<CharResult> chars;
+    CollectAmount(boxes, 20, read, chars);
+    EXPECT_EQ(Codes(chars), c.read) << c.printed;
+  }
+}
+
+TEST(TaxIdRules, AnUnexpectedLengthLosesOnlyUnsureCharacters) {
+  struct TCase {
+    std::string unsure;  // 'u' for an unsure character, '.' for a sure one
+    std::size_t kept;
+    bool keepsTheEnd;
+  } cases[] = {
+      {std::string(15, '.') + "u", 15, false},    {"u" + std::string(15, '.'), 15, true},
+      {std::string(15, '.') + "uuuu", 15, false}, {std::string(19, '.'), 19, false},
+      {std::string(16, '.'), 16, false},          {std::string(7, '.') + "u" + std::string(8, '.'), 16, false},
+      {std::string(17, '.') + "uu", 19, false},  // sure characters both beyond 15 and in the first four
+      {std::string(15, '.') + "uu", 17, false},  // 17, 18 and 20 characters are lengths of their own
+      {std::string(15, '.') + "uuu", 18, false},  {std::string(15, '.') + "uuuuu", 20, false},
+      {std::string(14, '.') + "u", 15, false},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    for (std::size_t i = 0; i < c.unsure.size(); ++i)
+      field.chars.push_back(Char(static_cast<char>('A' + i), static_cast<int>(i), 0, c.unsure[i] == '.'));
+    TrimTaxId(field);
+    ASSERT_EQ(field.chars.size(), c.kept) << c.unsure;
+    const char first = c.keepsTheEnd ? static_cast<char>('A' + c.unsure.size() - 15) : 'A';
+    EXPECT_EQ(static_cast<char>(field.chars.front().code[0]), first) << c.unsure;
+  }
+}
+
+// What a debug image's file says of itself: size, bits a pixel and, for a
+// TIFF file, its compression and horizontal resolution.
+struct TImageHeader {
+  int width = 0, height = 0, bits = 0, compression = -1, dpi = 0;
+  bool operator==(const TImageHeader&) const = default;
+};
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | (at + i < b.size() ? b[at + i] : 0);
+  return value;
+}
+
+std::optional<TImageHeader> ReadBmpHeader(const std::filesystem::path& path) {
+  const auto b = platform::ReadFileBytes(path);
+  if (!b || b->size() < 54 || (*b)[0] != 'B' || (*b)[1] != 'M') return std::nullopt;
+  const int height = static_cast<std::int32_t>(Le(*b, 22, 4));
+  return TImageHeader{static_cast<int>(Le(*b, 18, 4)), std::abs(height), static_cast<int>(Le(*b, 28, 2)),
+                      static_cast<int>(Le(*b, 30, 4)), 0};
+}
+
+#ifdef _WIN32
+// GDI+ writes the TIFF file, so it is there only on Windows.
+std::optional<TImageHeader> ReadTiffHeader(const std::filesystem::path& path) {
+  const auto b = platform::ReadFileBytes(path);
+  if (!b || b->size() < 8 || (*b)[0] != 'I' || (*b)[1] != 'I') return std::nullopt;
+  TImageHeader header;
+  const std::size_t ifd = Le(*b, 4, 4);
+  for (std::uint32_t i = 0, n = Le(*b, ifd, 2); i < n; ++i) {
+    const std::size_t entry = ifd + 2 + 12 * i;
+    const std::uint32_t tag = Le(*b, entry, 2), type = Le(*b, entry + 2, 2);
+    const std::uint32_t value = type == 3 ? Le(*b, entry + 8, 2) : Le(*b, entry + 8, 4);
+    if (tag == 256) header.width = static_cast<int>(value);
+    if (tag == 257) header.height = static_cast<int>(value);
+    if (tag == 258) header.bits = static_cast<int>(value);
+    if (tag == 259) header.compression = static_cast<int>(value);
+    if (tag == 282 && Le(*b, value + 4, 4) != 0) header.dpi = static_cast<int>(Le(*b, value, 4) / Le(*b, value + 4, 4));
+  }
+  return header;
+}
+#endif
+
+TEST(DebugImages, EachFileHasItsFormatAndItsRectanglesSize) {
+  test_support::TTempFolder folder;
+  MImage binary;
+  binary.Create(1, 400, 300);
+  for (int y = 20; y < 280; y += 3)
+    for (int x = 10; x < 390; x += 2) binary.SetBlack(x, y, true);
+  ASSERT_TRUE(platform::WriteFileText(folder / "temp2.tif", "stale"));
+  SaveDebugImages(binary, folder.Path());
+  EXPECT_FALSE(platform::FileExists(folder / "temp2.tif"));
+  EXPECT_EQ(ReadBmpHeader(folder / "aaa.bmp"), (TImageHeader{400, 300, 8, 0, 0}));
+#ifdef _WIN32
+  EXPECT_EQ(ReadTiffHeader(folder / "temp1.tif"), (TImageHeader{400, 300, 8, 1, 300}));
+#endif
+
+  InvoiceTemplate invoice = BuildInvoiceTemplate(400);
+  invoice.cipherLines = {Box{0, 0, 50, 20}, Box{10, 30, 70, 44}, Box{5, 50, 5, 60}, Box{380, 290, 450, 330}};
+  for (int i = 0; i < 10; ++i)
+    invoice.fields[static_cast<std::size_t>(i)].innerRect = Box{30 * i, 20, 30 * i + 11 + i, 40 + i};
+  SaveFieldImages(invoice, binary, folder.Path());
+  const std::map<std::string, std::optional<TImageHeader>> want = {
+      {"aaa00.bmp", TImageHeader{50, 20, 1, 0, 0}},
+      {"aaa01.bmp", TImageHeader{60, 14, 1, 0, 0}},
+      {"aaa02.bmp", std::nullopt},                   // no area: no file
+      {"aaa03.bmp", TImageHeader{20, 10, 1, 0, 0}},  // cut to the page
+  };
+  for (const auto& [name, header] : want) EXPECT_EQ(ReadBmpHeader(folder / name), header) << name;
+  for (int i = 1; i < 10; ++i) {
+    const std::u16string& name = invoice.fields[static_cast<std::size_t>(i)].bitmapName;
+    EXPECT_EQ(ReadBmpHeader(folder / std::string(name.begin(), name.end())), (TImageHeader{11 + i, 20 + i, 1, 0, 0}))
+        << i;
+  }
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
+#ifdef _WIN32
+  EXPECT_EQ(files, 2 + 3 + 9) << "the cipher area's own record gets no file";
+#else
+  EXPECT_EQ(files, 1 + 3 + 9) << "the cipher area's own record gets no file";
+#endif
+}
+
+TEST(DebugImages, AFolderThatCannotBeWrittenChangesNoResult) {
+  auto page = LoadFromFile(recognition_tests::Page("status2.bmp"));
+  ASSERT_TRUE(page);
+  test_support::TTempFolder writable;
+  ASSERT_TRUE(platform::WriteFileText(writable / "file", "not a folder"));
+  std::vector<std::vector<char16_t>> results;
+  for (const std::filesystem::path& folder : {writable.Path(), writable / "file" / "below"}) {
+    CGrayCoreEngine engine;
+    std::string message;
+    engine.Init(test_support::BinaryFolder(), message);
+    QrInvoiceInfo qr;
+    TRecognitionState state{engine, qr, folder};
+    std::vector<char16_t> result(kResultLength, 0), extra(kExtraLength, 0);
+    EXPECT_EQ(RecognizeInvoice(page->Rows(), page->Width(), page->Height(), page->BitsPerPixel(), result.data(),
+                               extra.data(), state),
+              0);
+    results.push_back(result);
+  }
+  EXPECT_TRUE(platform::FileExists(writable / "aaa1.bmp"));
+  EXPECT_EQ(results[0], results[1]);
+}
+
+// The engine's start fails with the message of the piece that is missing;
+// each run of the tests offers a different set of engines.
+TEST(CipherLines, TheSecondReadingTakesTheRowsOfTheSecondTallComponentFound) {
+  // Components are listed in the order their first rows are met: the one
+  // that starts at row 11 comes second, though four lie left of it.
+  MImage binary;
+  binary.Create(1, 400, 100);
+  const int tops[] = {12, 10, 14, 16, 11, 13};
+  for (int i = 0; i < 6; ++i)
+    for (int y = tops[i]; y < tops[i] + 20; ++y)
+      for (int x = 20 + 40 * i; x < 30 + 40 * i; ++x) binary.SetBlack(x, y, true);
+  for (int y = 60; y < 70; ++y)  // short components do not count
+    for (int x = 20; x < 380; x += 20) binary.SetBlack(x, y, true), binary.SetBlack(x + 1, y, true);
+  std::array<Box, 4> lines{Box{0, 0, 400, 40}, Box{0, 50, 400, 80}, Box{0, 0, 180, 40}, Box{0, 0, 0, 0}};
+  AdjustLineBands(binary, lines);
+  EXPECT_EQ(lines[0], (Box{0, 11, 400, 31}));
+  EXPECT_EQ(lines[1], (Box{0, 50, 400, 80})) << "no tall components";
+  EXPECT_EQ(lines[2], (Box{0, 0, 180, 40})) << "five tall components";
+}
+
+TEST(CipherLines, BoxesStickingOutOfTheFittedLineAreCut) {
+  // Boxes 20 wide at a pitch of 30 in rows 100-130 (height 30), but for the
+  // cases' changes.
+  const auto line = [](std::initializer_list<std::pair<int, Box>> changed) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < 8; ++i) boxes.push_back(Box{30 * i, 100, 30 * i + 20, 130});
+    for (const auto& [i, box] : changed) boxes[static_cast<std::size_t>(i)] = box;
+    return boxes;
+  };
+  struct TCase {
+    const char* what;
+    std::vector<Box> boxes, aligned;
+  } cases[] = {
+      {"a box reaching up and one reaching down are cut to the line",
+       line({{2, Box{60, 80, 80, 130}}, {5, Box{150, 100, 170, 150}}}),
+       line({{2, Box{60, 100, 80, 130}}, {5, Box{150, 100, 170, 130}}})},
+      {"within four pixels nothing moves", line({{2, Box{60, 96, 80, 130}}}), line({{2, Box{60, 96, 80, 130}}})},
+      {"a line steeper than 0.1 is not trusted",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 8; ++i) b.push_back(Box{30 * i, 100 + 5 * i, 30 * i + 20, 130 + 5 * i});
+         b[3].top -= 20;
+         return b;
+       }(),
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 8; ++i) b.push_back(Box{30 * i, 100 + 5 * i, 30 * i + 20, 130 + 5 * i});
+         b[3].top -= 20;
+         return b;
+       }()},
+      {"no height shared by two boxes: nothing to fit",
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 6; ++i) b.push_back(Box{30 * i, 100 - 12 * i, 30 * i + 20, 130});
+         return b;
+       }(),
+       [] {
+         std::vector<Box> b;
+         for (int i = 0; i < 6; ++i) b.push_back(Box{30 * i, 100 - 12 * i, 30 * i + 20, 130});
+         return b;
+       }()},
+  };
+  for (TCase& c : cases) {
+    AlignBoxesToLine(c.boxes);
+    EXPECT_EQ(c.boxes, c.aligned) << c.what;
+  }
+}
+
+TEST(GrayEngine, InitDegradesWithTheMessageOfWhatIsMissing) {
+  const char* set = std::getenv("OCR_ENGINE_SET");
+  const std::string engines = set ? set : "all";
+  test_support::TTempFolder damaged;
+  ASSERT_TRUE(platform::WriteFileText(damaged / "Vossberg.lib", "not a dictionary"));
+  const std::map<std::string, std::string> expected = {
+      {"without_gray", "LoadLibrary()失败"}, {"bare", "LoadLibrary()失败"}, {"without_end", "获取接口指针失败!"}};
+  CGrayCoreEngine engine;
+  std::string message;
+  if (const auto it = expected.find(engines); it != expected.end()) {
+    EXPECT_FALSE(engine.Init(test_support::BinaryFolder(), message));
+    EXPECT_EQ(message, it->second);
+  } else {
+    EXPECT_FALSE(engine.Init(damaged.Path(), message));
+    EXPECT_EQ(message, "初始化灰度核心失败!");
+  }
+  EXPECT_FALSE(engine.Ready());
+  engine.UnInit();  // nothing is left to release
+  EXPECT_FALSE(engine.Ready());
 }
 
 TEST(GrayEngine, ReportsAMissingDictionaryAndStaysEmpty) {

@@ -504,18 +504,21 @@ def refine_to_ink(black, box):
         return int(black[top:row_end, x].sum())
 
     def gap_cut(columns, third):
-        """The ink after the first blank run of at least a third, and the run."""
-        blank, after_blank = 0, False
+        """Blank runs shorter than a third are forgotten until one of at least
+        a third is met; from then on the count goes on, and the ink after
+        each later run moves the cut there. The cut and the count."""
+        blank, after_blank, cut = 0, False, None
         for x in columns:
             if column(x) <= 1:
                 blank += 1
                 after_blank = True
             elif after_blank:
                 after_blank = False
-                if blank >= third:
-                    return x, blank
-                blank = 0
-        return None, blank
+                if blank < third:
+                    blank = 0
+                else:
+                    cut = x
+        return cut, blank
 
     r0 = right
     third = (r0 - left) // 3
@@ -539,7 +542,7 @@ def write_refined(folder, seed):
     """Character-like blobs, some with a fragment behind a wide gap on the
     left or the right, specks, and loose boxes around them."""
     rng = np.random.default_rng(seed)
-    height, width = 80, 740
+    height, width = 140, 740
     black = np.zeros((height, width), dtype=bool)
     boxes = []
     for k in range(12):
@@ -550,7 +553,18 @@ def write_refined(folder, seed):
         if k % 3 == 1:
             black[26:44, x + 52:x + 54] = True
         boxes.append((x + int(rng.integers(0, 2)), 12 + int(rng.integers(0, 5)), x + 55, 55 + int(rng.integers(0, 5))))
-    boxes += [(-10, -10, 900, 200), (150, 30, 150, 30), (730, 60, 760, 90)]
+    # Two fragments in a row, the first behind a wide gap and the second
+    # behind a narrow one, on the left and mirrored on the right.
+    for k in range(8):
+        x, mirrored = 10 + 90 * k, k % 2 == 1
+        glyph, near, far = (x + 1, x + 39), (x + 44, x + 47), (x + 77, x + 80)
+        if not mirrored:
+            glyph, near, far = (x + 42, x + 80), (x + 34, x + 37), (x + 1, x + 4)
+        black[85:120, glyph[0]:glyph[1]] = rng.random((35, 38)) < 0.85
+        for a, b in (near, far):
+            black[95:105, a:a + 1 + int(rng.integers(0, 3))] = True
+        boxes.append((x, 78 + int(rng.integers(0, 4)), x + 80 + int(rng.integers(0, 2)), 125))
+    boxes += [(-10, -10, 900, 200), (150, 30, 150, 30), (730, 130, 760, 160)]
     black |= rng.random((height, width)) < 0.005
     Image.fromarray(np.where(black, 0, 255).astype(np.uint8), "L").save(os.path.join(folder, "refine_page.bmp"))
     with open(os.path.join(folder, "refine_boxes.txt"), "w") as out:

@@ -11,6 +11,7 @@
 namespace {
 
 standins::TSimScr400& Library() {
+  standins::RefuseWhileEnding();
   static standins::TSimScr400 library(standins::TheCard());
   static standins::TSimCard* servedCard = &standins::TheCard();
   if (servedCard != &standins::TheCard()) {

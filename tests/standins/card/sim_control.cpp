@@ -30,6 +30,13 @@ int CopyOut(const std::string& text, char* buffer, int size) {
 
 }  // namespace
 
+void RefuseWhileEnding() {
+  using TShutdownQuery = BOOLEAN(WINAPI*)();
+  static const auto ending = reinterpret_cast<TShutdownQuery>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  if (ending && ending()) TerminateProcess(GetCurrentProcess(), kCalledWhileEnding);
+}
+
 TSimCard& TheCard() {
   if (!Slot()) Slot() = std::make_unique<TSimCard>(TSimCard::FromScript(TSimCard::DefaultScript()));
   return *Slot();

@@ -9,6 +9,13 @@ namespace standins {
 
 TSimCard& TheCard();
 
+// The exit code of a process that called a reader function while it was
+// ending, when the real reader libraries may be detached already.
+inline constexpr unsigned kCalledWhileEnding = 70;
+// Ends the process at once with kCalledWhileEnding when it is ending; every
+// reader function of the stand-ins calls it first.
+void RefuseWhileEnding();
+
 }  // namespace standins
 
 extern "C" {

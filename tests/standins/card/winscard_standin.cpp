@@ -9,6 +9,7 @@
 namespace {
 
 standins::TSimPcsc& Service() {
+  standins::RefuseWhileEnding();
   static standins::TSimPcsc service(standins::TheCard());
   static standins::TSimCard* servedCard = &standins::TheCard();
   // A card loaded by the test host replaces the one served.

@@ -77,9 +77,12 @@ extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_Recognize(const std::uint
   return 0;
 }
 
+// Built once more without it: an engine that lacks one of its functions.
+#ifndef QUILLMERE_WITHOUT_KERNEL_END
 extern "C" STANDIN_EXPORT short STANDIN_CDECL Lumfield_KernelEnd(void* state) {
   if (state != nullptr) State(state) = TState{};
   return 0;
 }
+#endif
 
 OCR_STANDIN_BUSY_EXPORT

@@ -9,6 +9,7 @@ namespace tax_disk {
 namespace {
 
 constexpr std::uint32_t kPassThroughDirect = 0x4D014;
+constexpr std::uint8_t kCheckCondition = 0x02;
 
 std::uint32_t U32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -141,11 +142,13 @@ bool TSimulatedTaxDisk::Control(std::intptr_t handle, std::uint32_t code, std::u
     command.Content = base::BytesToHex(std::span<const std::uint8_t>(r.Buffer, r.TransferLength));
   Trace.push_back(command);
   if (FailFromCommand >= 0 && index >= FailFromCommand) return false;
-  if (command.DataIn) {
+  if (index == CheckConditionAt) {
+    *r.ScsiStatus = kCheckCondition;
+  } else if (command.DataIn) {
     const std::vector<std::uint8_t> reply = Reply(command.Cdb, r.TransferLength);
     if (r.Buffer) std::memcpy(r.Buffer, reply.data(), reply.size());
   } else if (RejectedWrites.count(command.Cdb)) {
-    *r.ScsiStatus = 0x02;
+    *r.ScsiStatus = kCheckCondition;
   }
   return true;
 }

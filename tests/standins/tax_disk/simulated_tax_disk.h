@@ -36,6 +36,9 @@ class TSimulatedTaxDisk {
   int FailFromCommand = -1;
   // Writes of these command texts answer with a SCSI check condition.
   std::set<std::string> RejectedWrites;
+  // The command of this index answers with a SCSI check condition and moves
+  // no data, as a disk does for a command it can't carry out.
+  int CheckConditionAt = -1;
   // Whole-file writes fail, as on a read-only drive.
   bool FileWritesFail = false;
 
