@@ -11,6 +11,7 @@
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/crypto/dl_key_blobs.h"
+#include "token/crypto/properties.h"
 #include "token/crypto/public_key_material.h"
 #include "token/pki/x509_certificate.h"
 
@@ -248,6 +249,28 @@ std::string IsoTime(double days) {
 }
 
 // Every certificate of the system's CA bundle, against what openssl x509 read.
+// A copy's key material is a clone of the original's (so what was set on
+// the key carries over), with the private part only when asked for.
+TEST(X509Certificate, CopiesCloneTheKeyMaterial) {
+  TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_key.pem"));
+  ASSERT_TRUE(certificate.PrivateKeyExists());
+  certificate.KeyMaterial()->SetPKCS11KeyHandle(0x1234);
+  for (bool withKey : {false, true}) {
+    SCOPED_TRACE(withKey);
+    TX509Certificate copy;
+    certificate.CloneTo(copy, withKey);
+    ASSERT_TRUE(copy.KeyMaterial());
+    EXPECT_NE(copy.KeyMaterial(), certificate.KeyMaterial());
+    EXPECT_EQ(copy.PrivateKeyExists(), withKey);
+    EXPECT_TRUE(copy.KeyMaterial()->GetIsPublic());
+    EXPECT_EQ(base::BytesToHex(copy.KeyMaterial()->FKey->GetKeyProp(crypto::prop::PKCS11KeyHandleProp, {})),
+              "00001234");
+  }
+  EXPECT_TRUE(certificate.PrivateKeyExists());
+}
+
 TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {
   TBytes bundle = test_support::ReadTestData("token_pki/ca_bundle.der");
   TBytes listing = test_support::ReadTestData("token_pki/ca_bundle_openssl.txt");

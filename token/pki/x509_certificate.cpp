@@ -457,10 +457,21 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
   destination.StorageDescription = StorageDescription;
   destination.KeyLocation = copyPrivateKey ? KeyLocation : 0;
   destination.FKeyLink = copyPrivateKey ? FKeyLink : std::nullopt;
-  if (copyPrivateKey && FKeyMaterial && FKeyMaterial->GetIsSecret()) {
+  // The copy's key is a clone of this one's, on the same provider, with its
+  // secret part dropped unless asked for; should the provider refuse the
+  // clone, the copy keeps the public key its DER gave it.
+  if (!FKeyMaterial) {
+    destination.FKeyMaterial.reset();
+    return;
+  }
+  try {
     std::unique_ptr<crypto::TKeyMaterial> clone = FKeyMaterial->Clone();
-    if (dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get()))
-      destination.FKeyMaterial.reset(static_cast<crypto::TPublicKeyMaterial*>(clone.release()));
+    if (auto* material = dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get())) {
+      if (!copyPrivateKey) material->ClearSecret();
+      clone.release();
+      destination.FKeyMaterial.reset(material);
+    }
+  } catch (const std::exception&) {
   }
 }
 
