@@ -13,6 +13,9 @@
 #include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/properties.h"
 #include "token/crypto/public_key_material.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/crypto_codes.h"
+#include "token/asn1/oid.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
@@ -269,6 +272,48 @@ TEST(X509Certificate, CopiesCloneTheKeyMaterial) {
               "00001234");
   }
   EXPECT_TRUE(certificate.PrivateKeyExists());
+}
+
+// Keys of RSA-PSS and RSA-OAEP certificates carry the identifier's
+// parameters, and a DSA key written as SEQUENCE { p, q, g, y } without
+// parameters is the same key as the usual form.
+TEST(X509Certificate, KeyMaterialOfEveryKeyForm) {
+  auto load = [](const char* file) {
+    auto certificate = std::make_unique<TX509Certificate>();
+    certificate->LoadFromBuffer(test_support::ReadTestData(std::string("token_pkcs11/") + file));
+    return certificate;
+  };
+  const auto pss = load("rsa_pss_cert.der");
+  auto* pssKey = dynamic_cast<crypto::TRSAKeyMaterial*>(pss->KeyMaterial().get());
+  ASSERT_TRUE(pssKey);
+  EXPECT_EQ(pssKey->KeyFormat, 2);
+  EXPECT_EQ(pssKey->GetBits(), 1024);
+  crypto::TRSAPublicKeyCrypto verifier(asn1::oid::RsassaPss, nullptr, nullptr);
+  verifier.SetKeyMaterial(pssKey);
+  verifier.SetHashAlgorithm(asn1::alg::SHA256);
+  verifier.SetMGFHashAlgorithm(asn1::alg::SHA256);
+  verifier.SetSaltSize(32);
+  const TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  EXPECT_EQ(verifier.Verify(text, test_support::ReadTestData("token_pkcs11/rsa_pss_signed_text.sig")),
+            crypto::verdict::Valid);
+
+  const auto oaep = load("rsa_oaep_cert.der");
+  auto* oaepKey = dynamic_cast<crypto::TRSAKeyMaterial*>(oaep->KeyMaterial().get());
+  ASSERT_TRUE(oaepKey);
+  EXPECT_EQ(oaepKey->KeyFormat, 1);
+  TX509Certificate plain;
+  plain.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  auto* plainKey = dynamic_cast<crypto::TRSAKeyMaterial*>(plain.KeyMaterial().get());
+  ASSERT_TRUE(plainKey);
+  EXPECT_EQ(oaepKey->GetPublicModulus(), plainKey->GetPublicModulus());
+  EXPECT_EQ(oaepKey->GetBits(), 2048);
+
+  const auto four = load("dsa_four_integers_cert.der");
+  const auto usual = load("dsa_cert.der");
+  ASSERT_TRUE(four->KeyMaterial());
+  ASSERT_TRUE(usual->KeyMaterial());
+  EXPECT_EQ(four->KeyMaterial()->GetBits(), 1024);
+  EXPECT_TRUE(four->KeyMaterial()->Equals(*usual->KeyMaterial(), true));
 }
 
 TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {
