@@ -379,6 +379,59 @@ TEST(BuiltInProvider, PublicKeyContextsGiveTheirKeysSize) {
   Provider().ReleaseCryptoContext(sealing);
 }
 
+// Context properties: CCM's sizes and the associated-data switch read back
+// what was set, and a property of another kind of context raises that
+// kind's text.
+TEST(BuiltInProvider, ContextPropertiesKeepToTheirKindOfContext) {
+  TKey aes(alg::AES128), ec(alg::EC);
+  aes->SetValue(TBytes(16, 1));
+  aes->SetIV(TBytes(16, 3));
+  ec->ImportSecret(ReadTestData("token/ec-p256-pkcs8.der"), nullptr);
+  TPropertyList ccmParams;
+  AddProp(ccmParams, prop::AEADNonceProp, TBytes(12, 2));
+  AddProp(ccmParams, prop::AEADTagSizeProp, IntegerValue(16));
+  AddProp(ccmParams, prop::CCMASizeProp, IntegerValue(5));
+  AddProp(ccmParams, prop::CCMPayloadSizeProp, IntegerValue(40));
+  TCustomCryptoContext* ccm = Provider().EncryptInit(alg::AES128, mode::CCM, aes.Get(), &ccmParams, {});
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMASizeProp, {}), -1), 5);
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMPayloadSizeProp, {}), -1), 40);
+  EXPECT_TRUE(ReadBoolean(ccm->GetContextProp(prop::AEADAssociatedDataProp, {}), false));
+  ccm->SetContextProp(prop::CCMPayloadSizeProp, IntegerValue(41));
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMPayloadSizeProp, {}), -1), 41);
+  TCustomCryptoContext* cbc = Provider().EncryptInit(alg::AES128, mode::CBC, aes.Get(), nullptr, {});
+  TCustomCryptoContext* signing = Provider().SignInit(alg::ECDSA, ec.Get(), true, nullptr, {});
+  const struct {
+    TCustomCryptoContext* Context;
+    std::span<const std::uint8_t> Property;
+    const char* Text;
+  } cases[] = {
+      {cbc, prop::CCMPayloadSizeProp, "Invalid cipher mode of operation"},
+      {cbc, prop::InputIsHashProp, "Not a public key operation context"},
+      {cbc, prop::SaltSizeProp, "Invalid context"},
+      {cbc, prop::UseAlgorithmPrefixProp, "Not a RSA context"},
+      {signing, prop::PaddingTypeProp, "Not a symmetric cipher context"},
+      {signing, prop::CCMASizeProp, "Not a symmetric cipher context"},
+      {signing, prop::SkipKeystreamBytesProp, "Not a RC4 context"},
+      {signing, prop::GOST28147KeyMeshingProp, "Not a GOST 28147-89 context"},
+      {signing, prop::SaltSizeProp, "Not a RSA context"},
+  };
+  for (const auto& c : cases) {
+    const std::string name(c.Property.begin(), c.Property.end());
+    for (bool setting : {false, true}) {
+      try {
+        if (setting)
+          c.Context->SetContextProp(c.Property, IntegerValue(1));
+        else
+          c.Context->GetContextProp(c.Property, {});
+        ADD_FAILURE() << name << (setting ? " set" : " read");
+      } catch (const EBuiltInCryptoProviderError& error) {
+        EXPECT_STREQ(error.what(), c.Text) << name;
+      }
+    }
+  }
+  for (TCustomCryptoContext* context : {ccm, cbc, signing}) Provider().ReleaseCryptoContext(context);
+}
+
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {
   for (std::int32_t code : {alg::RSA, alg::DSA, alg::ElGamal, alg::GOST3410_94, alg::EC, alg::ECDSA, alg::DH, alg::ECDH,
                             alg::GOST3410_2001})
