@@ -178,6 +178,30 @@ TEST(DLKeyMaterial, LoadsPemAndDerThroughTheFactory) {
   EXPECT_THROW(other->SavePublic(small.data(), size), EPublicKeyCryptoError);
 }
 
+// A P-256 key with its curve given explicitly (openssl ec -param_enc
+// explicit) is the named curve's key and verifies its signature; explicit
+// values of no known curve are refused.
+TEST(DLKeys, ExplicitPrimeCurvesAreTheirNamedCurves) {
+  const TBytes message = ReadTestData("token/message.txt");
+  const TBytes signature = ReadTestData("token/ec-p256-sha256-signature.bin");
+  const TBytes explicitKey = ReadTestData("token/ec-p256-public-explicit.der");
+  const auto named = DecodeDLPublicKey(alg::EC, ReadTestData("token/ec-p256-public.der"));
+  const auto given = DecodeDLPublicKey(alg::EC, explicitKey);
+  ASSERT_TRUE(named && given);
+  EXPECT_EQ(given->Curve, named->Curve);
+  EXPECT_EQ(given->Y, named->Y);
+  TKey key(alg::EC);
+  key->ImportPublic(explicitKey, nullptr);
+  EXPECT_EQ(key->GetBits(), 256);
+  const TPropertyList props = HashProps(asn1::OidFromText("2.16.840.1.101.3.4.2.1"));
+  EXPECT_EQ(Provider().VerifyDetached(alg::ECDSA, key.Get(), message, signature, &props), verdict::Valid);
+  // The coefficient b changed in its last byte: no curve of ours.
+  TBytes other = explicitKey;
+  ASSERT_EQ(other[105], 0x04);
+  other[105 + 2 + 31] ^= 1;
+  EXPECT_FALSE(DecodeDLPublicKey(alg::EC, other));
+}
+
 TEST(DLPublicKeyCrypto, VerifiesOpenSslSignaturesByTheirAlgorithmOids) {
   struct TCase {
     const char *Oid, *Key, *Signature;

@@ -7,6 +7,7 @@
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/oid.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/gcrypt_support.h"
 #include "token/crypto/gost3410_94_parameters.h"
 #include "token/crypto/rsa_key_blobs.h"
 
@@ -91,6 +92,50 @@ TBytes AlgorithmIdentifier(std::int32_t algorithm, const TDLKeyValues& v) {
   return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(AlgorithmOid(algorithm)), AlgorithmParameters(algorithm, v)});
 }
 
+// ECParameters given explicitly (RFC 3279): SEQUENCE { 1, { prime-field,
+// p }, { a, b [, seed] }, base point, order [, cofactor] }. A prime curve
+// whose values are those of a named curve libgcrypt knows is that curve;
+// any other is refused.
+TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
+  static const char* const kCurves[] = {"1.2.840.10045.3.1.1",  "1.3.132.0.33",         "1.2.840.10045.3.1.7",
+                                        "1.3.132.0.34",         "1.3.132.0.35",         "1.3.132.0.10",
+                                        "1.3.36.3.3.2.8.1.1.1", "1.3.36.3.3.2.8.1.1.3", "1.3.36.3.3.2.8.1.1.5",
+                                        "1.3.36.3.3.2.8.1.1.7", "1.3.36.3.3.2.8.1.1.9", "1.3.36.3.3.2.8.1.1.11",
+                                        "1.3.36.3.3.2.8.1.1.13"};
+  static const TBytes kPrimeField = asn1::OidFromText("1.2.840.10045.1.1");
+  TBytes version, p, n, h;
+  const TASN1ConstrainedTag* field = Constrained(&parameters, 1, 0x30);
+  const TASN1ConstrainedTag* curve = Constrained(&parameters, 2, 0x30);
+  const TASN1SimpleTag* fieldType = Simple(field, 0, 0x06);
+  const TASN1SimpleTag* a = Simple(curve, 0, 0x04);
+  const TASN1SimpleTag* b = Simple(curve, 1, 0x04);
+  const TASN1SimpleTag* base = Simple(&parameters, 3, 0x04);
+  if (parameters.GetCount() < 5 || parameters.GetCount() > 6 || !ReadInteger(&parameters, 0, version) ||
+      version != TBytes{1} || !fieldType || fieldType->GetContent() != kPrimeField || !ReadInteger(field, 1, p) || !a ||
+      !b || !base || !ReadInteger(&parameters, 4, n))
+    return {};
+  if (parameters.GetCount() == 6 && !ReadInteger(&parameters, 5, h)) return {};
+  EnsureGcrypt();
+  for (const char* name : kCurves) {
+    gcry_sexp_t known = gcry_pk_get_param(GCRY_PK_ECC, name);
+    if (!known) continue;
+    const TSexp held(known);
+    const auto same = [&](const char* token, std::span<const std::uint8_t> value) {
+      return StripLeadingZeros(held.Number(token)) == StripLeadingZeros(value);
+    };
+    // libgcrypt gives the cofactor as decimal text.
+    const TBytes cofactorText = held.Data("h");
+    std::uint64_t cofactor = 0;
+    for (std::uint8_t digit : cofactorText) cofactor = cofactor * 10 + static_cast<std::uint64_t>(digit - '0');
+    std::uint64_t given = 0;
+    for (std::uint8_t byte : h) given = (given << 8) | byte;
+    if (same("p", p) && same("a", a->GetContent()) && same("b", b->GetContent()) && same("n", n) &&
+        held.Number("g") == base->GetContent() && (h.empty() || (h.size() <= 8 && given == cofactor)))
+      return asn1::OidFromText(name);
+  }
+  return {};
+}
+
 // Reads the AlgorithmIdentifier of a SubjectPublicKeyInfo or PrivateKeyInfo
 // into the group fields.
 bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier, TDLKeyValues& v) {
@@ -126,6 +171,10 @@ bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier
       return !v.Curve.empty();
     }
     default: {
+      if (const TASN1ConstrainedTag* explicitCurve = Constrained(identifier, 1, 0x30)) {
+        v.Curve = NamedCurveOf(*explicitCurve);
+        return !v.Curve.empty();
+      }
       const TASN1SimpleTag* curve = Simple(identifier, 1, 0x06);
       if (!curve || curve->GetContent().empty()) return false;
       v.Curve = curve->GetContent();
