@@ -93,9 +93,9 @@ TBytes AlgorithmIdentifier(std::int32_t algorithm, const TDLKeyValues& v) {
 }
 
 // ECParameters given explicitly (RFC 3279): SEQUENCE { 1, { prime-field,
-// p }, { a, b [, seed] }, base point, order [, cofactor] }. A prime curve
+// p }, { a, b [, seed] }, base point, order, cofactor }. A prime curve
 // whose values are those of a named curve libgcrypt knows is that curve;
-// any other is refused.
+// any other, and one without its cofactor, is refused.
 TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
   static const char* const kCurves[] = {"1.2.840.10045.3.1.1",  "1.3.132.0.33",         "1.2.840.10045.3.1.7",
                                         "1.3.132.0.34",         "1.3.132.0.35",         "1.3.132.0.10",
@@ -110,11 +110,11 @@ TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
   const TASN1SimpleTag* a = Simple(curve, 0, 0x04);
   const TASN1SimpleTag* b = Simple(curve, 1, 0x04);
   const TASN1SimpleTag* base = Simple(&parameters, 3, 0x04);
-  if (parameters.GetCount() < 5 || parameters.GetCount() > 6 || !ReadInteger(&parameters, 0, version) ||
-      version != TBytes{1} || !fieldType || fieldType->GetContent() != kPrimeField || !ReadInteger(field, 1, p) || !a ||
-      !b || !base || !ReadInteger(&parameters, 4, n))
+  if (parameters.GetCount() != 6 || !ReadInteger(&parameters, 0, version) || version != TBytes{1} || !fieldType ||
+      fieldType->GetContent() != kPrimeField || !ReadInteger(field, 1, p) || !a || !b || !base ||
+      !ReadInteger(&parameters, 4, n))
     return {};
-  if (parameters.GetCount() == 6 && !ReadInteger(&parameters, 5, h)) return {};
+  if (!ReadInteger(&parameters, 5, h)) return {};
   EnsureGcrypt();
   for (const char* name : kCurves) {
     gcry_sexp_t known = gcry_pk_get_param(GCRY_PK_ECC, name);
@@ -130,7 +130,7 @@ TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
     std::uint64_t given = 0;
     for (std::uint8_t byte : h) given = (given << 8) | byte;
     if (same("p", p) && same("a", a->GetContent()) && same("b", b->GetContent()) && same("n", n) &&
-        held.Number("g") == base->GetContent() && (h.empty() || (h.size() <= 8 && given == cofactor)))
+        held.Number("g") == base->GetContent() && h.size() <= 8 && given == cofactor)
       return asn1::OidFromText(name);
   }
   return {};
