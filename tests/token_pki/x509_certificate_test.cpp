@@ -10,10 +10,12 @@
 #include "crypto/sha1.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/tag_tree.h"
 #include "token/crypto/dl_key_blobs.h"
 #include "token/crypto/properties.h"
 #include "token/crypto/public_key_material.h"
 #include "token/crypto/public_key_crypto.h"
+#include "token/crypto/rsa_key_blobs.h"
 #include "token/crypto/crypto_codes.h"
 #include "token/asn1/oid.h"
 #include "token/pki/x509_certificate.h"
@@ -314,6 +316,28 @@ TEST(X509Certificate, KeyMaterialOfEveryKeyForm) {
   ASSERT_TRUE(usual->KeyMaterial());
   EXPECT_EQ(four->KeyMaterial()->GetBits(), 1024);
   EXPECT_TRUE(four->KeyMaterial()->Equals(*usual->KeyMaterial(), true));
+}
+
+// The leaf's key names DSA without parameters (its domain is the CA's): its
+// key material holds y alone, exports it without a domain and cannot verify,
+// while the CA's key still verifies the leaf's signature (made by openssl).
+TEST(X509Certificate, DsaKeyWithoutParametersHoldsYAlone) {
+  const TX509Certificate leaf = Load(test_support::ReadTestData("token_pki/dsa_bare_leaf.der"));
+  const TX509Certificate ca = Load(*base::Base64Decode(PemBody("token_pki/dsa_bare_ca.pem")));
+  EXPECT_EQ(leaf.PublicKeyAlgorithm(), asn1::alg::CertDSA);
+  ASSERT_TRUE(leaf.KeyMaterial());
+  EXPECT_FALSE(leaf.PrivateKeyExists());
+  EXPECT_EQ(leaf.KeyMaterial()->GetBits(), 0);
+  const TBytes exported = crypto::ExportedKey(*leaf.KeyMaterial()->FKey, false);
+  const std::optional<crypto::TDLKeyValues> values = crypto::DecodeDLPublicKey(asn1::alg::DSA, exported);
+  ASSERT_TRUE(values);
+  EXPECT_TRUE(values->P.empty() && values->Q.empty() && values->G.empty());
+  const asn1::TDecodedElement y = asn1::DecodeASN1SingleElement(leaf.PublicKey());
+  EXPECT_EQ(values->Y, crypto::StripLeadingZeros(y.Content));
+
+  EXPECT_TRUE(leaf.VerifySignatureWith(ca));
+  EXPECT_FALSE(leaf.VerifySignatureWith(leaf));  // y alone verifies nothing, and does not crash
+  EXPECT_FALSE(ca.VerifySignatureWith(leaf));
 }
 
 TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {

@@ -72,6 +72,7 @@ TBytes AlgorithmParameters(std::int32_t algorithm, const TDLKeyValues& v) {
   using namespace asn1;
   switch (algorithm) {
     case alg::DSA:
+      if (v.P.empty()) return {};  // y alone: the domain is not given
       return EncodeASN1Sequence(
           {EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.Q), EncodeASN1IntegerBytes(v.G)});
     case alg::DH:
@@ -140,7 +141,11 @@ TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
 // into the group fields.
 bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier, TDLKeyValues& v) {
   const TASN1SimpleTag* oid = Simple(identifier, 0, 0x06);
-  if (!oid || oid->GetContent() != AlgorithmOid(algorithm) || identifier->GetCount() != 2) return false;
+  if (!oid || oid->GetContent() != AlgorithmOid(algorithm)) return false;
+  // A DSA key may leave its domain out (it is then the issuer's business):
+  // the key holds y alone and can neither sign nor verify.
+  if (algorithm == alg::DSA && identifier->GetCount() == 1) return true;
+  if (identifier->GetCount() != 2) return false;
   switch (algorithm) {
     case alg::DSA: {
       const TASN1ConstrainedTag* group = Constrained(identifier, 1, 0x30);
@@ -273,6 +278,7 @@ std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span
   const TASN1SimpleTag* octets = Simple(info, 2, 0x04);
   TDLKeyValues v;
   if (!version || !octets || !ReadAlgorithm(algorithm, Constrained(info, 1, 0x30), v)) return std::nullopt;
+  if (algorithm == alg::DSA && v.P.empty()) return std::nullopt;  // a private key needs its domain
   const bool gost = algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94;
   if (gost && octets->GetContent().size() == GostCoordinateSize) {
     // The common GOST form: the bare scalar, little-endian. DER around a

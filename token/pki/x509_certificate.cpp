@@ -63,13 +63,15 @@ TBytes DhPublicKeyInfo(const TSubjectPublicKeyInfo& info) {
 
 // A certificate's DSA key is one INTEGER y with the domain in the
 // identifier's parameters, or a SEQUENCE of p, q, g and y; the key material
-// reads a SubjectPublicKeyInfo with the domain in its parameters.
+// reads a SubjectPublicKeyInfo with the domain in its parameters. A key
+// whose identifier has no parameters (or NULL) leaves the domain to its
+// issuer's key: its material holds y alone.
 TBytes DsaPublicKeyInfo(const TSubjectPublicKeyInfo& info) {
   crypto::TDLKeyValues values;
   const asn1::TDecodedElement y = asn1::DecodeASN1SingleElement(info.PublicKey());
   if (y.Tag == 0x02) {
     const auto* domain = dynamic_cast<const asn1::TDSAAlgorithmIdentifier*>(info.Algorithm.get());
-    if (!domain || domain->PrimeP.empty()) throw ECertificateError(kInvalid);
+    if (!domain) throw ECertificateError(kInvalid);
     values.P = domain->PrimeP;
     values.Q = domain->SubprimeQ;
     values.G = domain->BaseG;
