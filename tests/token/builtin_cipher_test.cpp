@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/vector_file.h"
 #include "tests/token/cipher_test_support.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/crypto/builtin_block_ciphers.h"
+#include "token/crypto/builtin_ciphers.h"
 #include "token/crypto/cast128.h"
 #include "token/crypto/crypto_errors.h"
 #include "token/crypto/rc2.h"
@@ -343,6 +347,27 @@ TEST(BuiltInCipher, KeyAndVectorChecks) {
   }
 }
 
+// Made by mode alone, a class takes its default code: its key size and
+// block, and its mode rules.
+TEST(BuiltInCipher, ClassesMadeByModeTakeTheirDefaultCode) {
+  const struct {
+    std::unique_ptr<TBuiltInSymmetricCrypto> Cipher;
+    std::int32_t Key, Block;
+  } cases[] = {
+      {std::make_unique<TBuiltInAESSymmetricCrypto>(builtin_mode::CBC), 16, 16},
+      {std::make_unique<TBuiltInSerpentSymmetricCrypto>(builtin_mode::ECB), 16, 16},
+      {std::make_unique<TBuiltInDESSymmetricCrypto>(builtin_mode::CBC), 8, 8},
+      {std::make_unique<TBuiltInGOST28147SymmetricCrypto>(builtin_mode::CFB), 32, 8},
+      {std::make_unique<TBuiltInRC4SymmetricCrypto>(builtin_mode::None), 0, 1},
+      {std::make_unique<TBuiltInIdentitySymmetricCrypto>(builtin_mode::None), 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.Cipher->KeySize(), c.Key);
+    EXPECT_EQ(c.Cipher->BlockSize(), c.Block);
+  }
+  EXPECT_THROW(TBuiltInRC4SymmetricCrypto(builtin_mode::CBC), EBuiltInSymmetricCryptoError);
+}
+
 TEST(BuiltInCipher, GcmTagIsCheckedAlsoWithoutPayload) {
   TCipherRun gcm{alg::AES128, mode::GCM, Unhex("cf063a34d4a9a76c2c86787d3f96db71"), {}};
   AddProp(gcm.Params, prop::AEADNonceProp, Unhex("113b9785971864c83b01c787"));
@@ -374,6 +399,21 @@ TEST(BuiltInCipher, StreamCiphersMatchPublishedKeyStreams) {
   for (const auto& record : test_support::ReadCryptoppFile("rabbit.txt")) {
     if (record.Has("IV") || !record.Has("Key")) continue;
     const TCipherRun run{alg::Rabbit, mode::ECB, record.Bytes("Key"), {}};
+    const TBytes plain = record.Bytes("Plaintext");
+    if (plain.size() % 16) continue;
+    EXPECT_EQ(Hex(*RunCipher(run, true, plain, {16})), Hex(record.Bytes("Ciphertext")));
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+  // And with an IV: the vector is 16 bytes, of which the IV set-up takes
+  // the first 8.
+  checked = 0;
+  for (const auto& record : test_support::ReadCryptoppFile("rabbit.txt")) {
+    if (!record.Has("IV") || !record.Has("Key")) continue;
+    TBytes iv = record.Bytes("IV");
+    ASSERT_EQ(iv.size(), 8u);
+    iv.resize(16, 0xA5);
+    const TCipherRun run{alg::Rabbit, mode::ECB, record.Bytes("Key"), iv};
     const TBytes plain = record.Bytes("Plaintext");
     if (plain.size() % 16) continue;
     EXPECT_EQ(Hex(*RunCipher(run, true, plain, {16})), Hex(record.Bytes("Ciphertext")));

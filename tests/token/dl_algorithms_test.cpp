@@ -178,6 +178,30 @@ TEST(DLKeyMaterial, LoadsPemAndDerThroughTheFactory) {
   EXPECT_THROW(other->SavePublic(small.data(), size), EPublicKeyCryptoError);
 }
 
+// A P-256 key with its curve given explicitly (openssl ec -param_enc
+// explicit) is the named curve's key and verifies its signature; explicit
+// values of no known curve are refused.
+TEST(DLKeys, ExplicitPrimeCurvesAreTheirNamedCurves) {
+  const TBytes message = ReadTestData("token/message.txt");
+  const TBytes signature = ReadTestData("token/ec-p256-sha256-signature.bin");
+  const TBytes explicitKey = ReadTestData("token/ec-p256-public-explicit.der");
+  const auto named = DecodeDLPublicKey(alg::EC, ReadTestData("token/ec-p256-public.der"));
+  const auto given = DecodeDLPublicKey(alg::EC, explicitKey);
+  ASSERT_TRUE(named && given);
+  EXPECT_EQ(given->Curve, named->Curve);
+  EXPECT_EQ(given->Y, named->Y);
+  TKey key(alg::EC);
+  key->ImportPublic(explicitKey, nullptr);
+  EXPECT_EQ(key->GetBits(), 256);
+  const TPropertyList props = HashProps(asn1::OidFromText("2.16.840.1.101.3.4.2.1"));
+  EXPECT_EQ(Provider().VerifyDetached(alg::ECDSA, key.Get(), message, signature, &props), verdict::Valid);
+  // The coefficient b changed in its last byte: no curve of ours.
+  TBytes other = explicitKey;
+  ASSERT_EQ(other[105], 0x04);
+  other[105 + 2 + 31] ^= 1;
+  EXPECT_FALSE(DecodeDLPublicKey(alg::EC, other));
+}
+
 TEST(DLPublicKeyCrypto, VerifiesOpenSslSignaturesByTheirAlgorithmOids) {
   struct TCase {
     const char *Oid, *Key, *Signature;
@@ -377,6 +401,59 @@ TEST(BuiltInProvider, PublicKeyContextsGiveTheirKeysSize) {
   TCustomCryptoContext* sealing = Provider().EncryptInit(alg::ElGamal, 0, elgamal.Get(), nullptr, {});
   EXPECT_EQ(sealing->GetKeySize(), 1024);
   Provider().ReleaseCryptoContext(sealing);
+}
+
+// Context properties: CCM's sizes and the associated-data switch read back
+// what was set, and a property of another kind of context raises that
+// kind's text.
+TEST(BuiltInProvider, ContextPropertiesKeepToTheirKindOfContext) {
+  TKey aes(alg::AES128), ec(alg::EC);
+  aes->SetValue(TBytes(16, 1));
+  aes->SetIV(TBytes(16, 3));
+  ec->ImportSecret(ReadTestData("token/ec-p256-pkcs8.der"), nullptr);
+  TPropertyList ccmParams;
+  AddProp(ccmParams, prop::AEADNonceProp, TBytes(12, 2));
+  AddProp(ccmParams, prop::AEADTagSizeProp, IntegerValue(16));
+  AddProp(ccmParams, prop::CCMASizeProp, IntegerValue(5));
+  AddProp(ccmParams, prop::CCMPayloadSizeProp, IntegerValue(40));
+  TCustomCryptoContext* ccm = Provider().EncryptInit(alg::AES128, mode::CCM, aes.Get(), &ccmParams, {});
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMASizeProp, {}), -1), 5);
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMPayloadSizeProp, {}), -1), 40);
+  EXPECT_TRUE(ReadBoolean(ccm->GetContextProp(prop::AEADAssociatedDataProp, {}), false));
+  ccm->SetContextProp(prop::CCMPayloadSizeProp, IntegerValue(41));
+  EXPECT_EQ(ReadInteger(ccm->GetContextProp(prop::CCMPayloadSizeProp, {}), -1), 41);
+  TCustomCryptoContext* cbc = Provider().EncryptInit(alg::AES128, mode::CBC, aes.Get(), nullptr, {});
+  TCustomCryptoContext* signing = Provider().SignInit(alg::ECDSA, ec.Get(), true, nullptr, {});
+  const struct {
+    TCustomCryptoContext* Context;
+    std::span<const std::uint8_t> Property;
+    const char* Text;
+  } cases[] = {
+      {cbc, prop::CCMPayloadSizeProp, "Invalid cipher mode of operation"},
+      {cbc, prop::InputIsHashProp, "Not a public key operation context"},
+      {cbc, prop::SaltSizeProp, "Invalid context"},
+      {cbc, prop::UseAlgorithmPrefixProp, "Not a RSA context"},
+      {signing, prop::PaddingTypeProp, "Not a symmetric cipher context"},
+      {signing, prop::CCMASizeProp, "Not a symmetric cipher context"},
+      {signing, prop::SkipKeystreamBytesProp, "Not a RC4 context"},
+      {signing, prop::GOST28147KeyMeshingProp, "Not a GOST 28147-89 context"},
+      {signing, prop::SaltSizeProp, "Not a RSA context"},
+  };
+  for (const auto& c : cases) {
+    const std::string name(c.Property.begin(), c.Property.end());
+    for (bool setting : {false, true}) {
+      try {
+        if (setting)
+          c.Context->SetContextProp(c.Property, IntegerValue(1));
+        else
+          c.Context->GetContextProp(c.Property, {});
+        ADD_FAILURE() << name << (setting ? " set" : " read");
+      } catch (const EBuiltInCryptoProviderError& error) {
+        EXPECT_STREQ(error.what(), c.Text) << name;
+      }
+    }
+  }
+  for (TCustomCryptoContext* context : {ccm, cbc, signing}) Provider().ReleaseCryptoContext(context);
 }
 
 TEST(BuiltInProvider, ClaimsOnlyThePublicKeyAlgorithmsItRuns) {

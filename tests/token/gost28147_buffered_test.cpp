@@ -64,6 +64,17 @@ TEST(BufferedGost, CfbInPiecesEqualsOneCall) {
   EXPECT_EQ(Hex(gost.EncryptBytes(data)), Hex(expected));
   EXPECT_EQ(Hex(Fed(gost, true, data, {1, 7, 3, 9, 16})), Hex(expected));
   EXPECT_EQ(Fed(gost, false, expected, {5, 11, 2}), data);
+  // The offset forms start over and write after what the output holds.
+  TBytes output{0xEE, 0xEE, 0xEE};
+  std::size_t count = 0;
+  gost.Encrypt(data, output, 3, count);
+  EXPECT_EQ(count, data.size());
+  EXPECT_EQ(Hex(output), "eeeeee" + Hex(expected));
+  TBytes opened(1, 0x11);
+  gost.Decrypt(std::span(output).subspan(3), opened, 1, count);
+  EXPECT_EQ(count, data.size());
+  EXPECT_EQ(TBytes(opened.begin() + 1, opened.end()), data);
+  EXPECT_EQ(opened[0], 0x11);
 }
 
 TEST(BufferedGost, MacAbsorbsPiecesAndPadsTheLastBlock) {

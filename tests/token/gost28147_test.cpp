@@ -1,6 +1,11 @@
 #include "token/crypto/gost28147.h"
 
+#include <gcrypt.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
@@ -115,6 +120,47 @@ TEST(Gost28147, SubstitutionTextsAndParameterSets) {
   EXPECT_EQ(Hex({one, one + 8}), Hex({two, two + 8}));
   fresh.DecryptBlock(one);
   EXPECT_EQ(one[7], 8);
+}
+
+// Every parameter set through the front end, against libgcrypt's own
+// GOST 28147-89 with the same set: ECB and CFB, and each set differs.
+TEST(Gost28147, EveryParameterSetMatchesLibgcrypt) {
+  gcry_check_version(nullptr);
+  const TBytes plain = Pattern(64, 7, 2), iv = Unhex("1122334455667788");
+  std::vector<std::string> seen;
+  for (const char* set :
+       {"1.2.643.2.2.31.0", "1.2.643.2.2.31.1", "1.2.643.2.2.31.2", "1.2.643.2.2.31.3", "1.2.643.2.2.31.4"}) {
+    for (const auto& [mode, gcryMode] : {std::pair{TSymmetricCrypto::ModeECB, GCRY_CIPHER_MODE_ECB},
+                                         std::pair{TSymmetricCrypto::ModeCFB, GCRY_CIPHER_MODE_CFB}}) {
+      SCOPED_TRACE(std::string(set) + (mode == TSymmetricCrypto::ModeECB ? " ECB" : " CFB"));
+      TSymmetricKeyMaterial key;
+      key.SetKey(Key());
+      if (mode == TSymmetricCrypto::ModeCFB) key.SetIV(iv);
+      TGOST28147SymmetricCrypto gost(mode);
+      gost.SetKeyMaterial(&key);
+      gost.SetPadding(0);
+      gost.SetParamSet(asn1::OidFromText(set));
+      TBytes ours(plain.size());
+      std::int32_t size = static_cast<std::int32_t>(ours.size());
+      gost.Encrypt(plain.data(), static_cast<std::int32_t>(plain.size()), ours.data(), size);
+      ASSERT_EQ(size, 64);
+
+      gcry_cipher_hd_t handle = nullptr;
+      ASSERT_EQ(gcry_cipher_open(&handle, GCRY_CIPHER_GOST28147, gcryMode, 0), 0);
+      ASSERT_EQ(gcry_cipher_ctl(handle, GCRYCTL_SET_SBOX, const_cast<char*>(set), 0), 0);
+      ASSERT_EQ(gcry_cipher_setkey(handle, Key().data(), 32), 0);
+      if (mode == TSymmetricCrypto::ModeCFB) {
+        ASSERT_EQ(gcry_cipher_setiv(handle, iv.data(), 8), 0);
+      }
+      TBytes theirs(plain.size());
+      ASSERT_EQ(gcry_cipher_encrypt(handle, theirs.data(), theirs.size(), plain.data(), plain.size()), 0);
+      gcry_cipher_close(handle);
+      EXPECT_EQ(Hex(ours), Hex(theirs));
+      if (mode == TSymmetricCrypto::ModeECB) seen.push_back(Hex(ours));
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
 }
 
 }  // namespace

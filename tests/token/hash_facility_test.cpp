@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "tests/support/vector_file.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/oid.h"
@@ -127,6 +130,31 @@ TEST(Provider, ClassBecomesTheDefaultOfTheDefaultManager) {
   // a built-in provider too.
   TBuiltInCryptoProvider::SetAsDefault();
   EXPECT_EQ(manager.GetDefaultCryptoProvider(), &TBuiltInExtendedCryptoProvider::Instance());
+}
+
+// A manager's rules: registration appends without a duplicate check and
+// the first becomes the default; the default is asked for an operation even
+// when disabled, while the walk and the class queries skip disabled
+// providers; an algorithm nobody supports has class 0.
+TEST(ProviderManager, RegistrationDefaultAndEnabledProviders) {
+  TCustomCryptoProviderManager manager;
+  auto first = std::make_unique<TOtherProvider>(), second = std::make_unique<TOtherProvider>();
+  EXPECT_EQ(manager.GetDefaultCryptoProvider(), nullptr);
+  EXPECT_EQ(manager.RegisterCryptoProvider(*first), 0);
+  EXPECT_EQ(manager.RegisterCryptoProvider(*second), 1);
+  EXPECT_EQ(manager.RegisterCryptoProvider(*second), 2);
+  EXPECT_EQ(manager.Providers(), (std::vector<TCustomCryptoProvider*>{first.get(), second.get(), second.get()}));
+  EXPECT_EQ(manager.GetDefaultCryptoProvider(), first.get());
+
+  first->Enabled = false;
+  EXPECT_EQ(&manager.GetSuitableProviderForAlgorithm(alg::AES128, mode::CBC), first.get());
+  EXPECT_EQ(manager.GetAlgorithmClass(alg::AES128), algorithm_class::Block);
+  second->Enabled = false;
+  EXPECT_EQ(manager.GetAlgorithmClass(alg::AES128), 0);
+  second->Enabled = true;
+  EXPECT_EQ(manager.GetAlgorithmClass(0x7FFE), 0);
+  EXPECT_FALSE(manager.IsAlgorithmSupported(0x7FFE, 0));
+  EXPECT_THROW(manager.GetSuitableProviderForAlgorithm(0x7FFE, 0), ECryptoProviderManagerError);
 }
 
 }  // namespace

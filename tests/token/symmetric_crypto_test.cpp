@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "crypto/sha256.h"
 #include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
@@ -180,6 +181,43 @@ TEST(SymmetricCrypto, AuthenticatedOneShots) {
   size = 8;
   ccm.Encrypt(Unhex("0001020304050607"), payload.data(), 4, out.data(), size);
   EXPECT_EQ(Hex(out), "7162015b4dac255d");
+}
+
+// CCM's associated-data length takes two bytes below 65,280 and six from
+// there on; with a 13-byte nonce the payload may be 65,535 bytes and no more.
+// The expected values are python3-cryptography's AESCCM.
+TEST(SymmetricCrypto, CcmLengthsAtTheirEncodingLimits) {
+  TSymmetricKeyMaterial key;
+  key.SetKey(TBytes(16, 0x42));
+  TBytes nonce(13);
+  for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = static_cast<std::uint8_t>(i + 1);
+  auto seal = [&](const TBytes& associated, const TBytes& payload) {
+    TSymmetricCrypto ccm(alg::AES128, TSymmetricCrypto::ModeCCM);
+    ccm.SetKeyMaterial(&key);
+    ccm.SetNonce(nonce);
+    ccm.SetTagSize(16);
+    TBytes out(payload.size() + 16);
+    std::int32_t size = static_cast<std::int32_t>(out.size());
+    ccm.Encrypt(associated, payload.data(), static_cast<std::int32_t>(payload.size()), out.data(), size);
+    out.resize(static_cast<std::size_t>(size));
+    return out;
+  };
+  TBytes payload(32);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i);
+  const std::pair<std::size_t, const char*> associated[] = {
+      {65279, "da038cf72cb47a2dda2793d4fc4309cef08693d5156518d445472ffb845e110b81bb1661c2a48b0805477ad68ec443dd"},
+      {65280, "da038cf72cb47a2dda2793d4fc4309cef08693d5156518d445472ffb845e110b7b8e28196029fd3f5a8f5826f2e59b04"}};
+  for (const auto& [length, expected] : associated) {
+    TBytes data(length);
+    for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(i % 251);
+    EXPECT_EQ(Hex(seal(data, payload)), expected) << length;
+  }
+  TBytes largest(65535);
+  for (std::size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<std::uint8_t>(i % 253);
+  const auto digest = ::crypto::Sha256(seal({}, largest));
+  EXPECT_EQ(Hex(TBytes(digest.begin(), digest.end())),
+            "9742c1d572d157fffaa7d060a246c54d24b964f071d05ac75c27774e386a4f11");
+  EXPECT_THROW(seal({}, TBytes(65536)), EBaseError);
 }
 
 TEST(SymmetricCrypto, SetDefaultsForgetsEarlierSettings) {

@@ -174,6 +174,34 @@ TEST(PKCS7Message, ReadsTheTypesOpenSslDoesNotWrite) {
   EXPECT_EQ(TPKCS7Message().LoadFromBuffer(timestamped(2, 1)), psTimestampedDataVersion);
 }
 
+// Signed-and-enveloped data, put together from what openssl wrote: the
+// recipients and encrypted content read as an enveloped message's, the
+// certificate and signer as a signed message's.
+TEST(PKCS7Message, ReadsSignedAndEnvelopedData) {
+  TPKCS7Message message, enveloped, signed_;
+  ASSERT_EQ(message.LoadFromBuffer(Fixture("type_signed_and_enveloped.der")), psOk);
+  ASSERT_EQ(enveloped.LoadFromBuffer(Fixture("sealed_aes128.der")), psOk);
+  ASSERT_EQ(signed_.LoadFromBuffer(Fixture("signed.der")), psOk);
+  ASSERT_EQ(message.ContentKind, TPKCS7ContentKind::SignedAndEnvelopedData);
+  TPKCS7SignedAndEnvelopedData& both = message.SignedAndEnvelopedData;
+  ASSERT_EQ(both.Recipients.size(), 1u);
+  EXPECT_EQ(both.Recipients[0].EncryptedKey, enveloped.EnvelopedData.Recipients[0].EncryptedKey);
+  EXPECT_EQ(both.Recipients[0].RecipientIdentifier.SerialNumber,
+            enveloped.EnvelopedData.Recipients[0].RecipientIdentifier.SerialNumber);
+  EXPECT_EQ(both.EncryptedContent.ContentEncryptionAlgorithm,
+            enveloped.EnvelopedData.EncryptedContent.ContentEncryptionAlgorithm);
+  EXPECT_EQ(both.EncryptedContent.GetData(), enveloped.EnvelopedData.EncryptedContent.GetData());
+  ASSERT_EQ(both.Certificates.GetCount(), 1);
+  EXPECT_EQ(both.Certificates.GetCertificate(0).Der(), test_support::ReadTestData("token_cert.der"));
+  ASSERT_EQ(both.Signers.size(), 1u);
+  EXPECT_EQ(both.Signers[0].EncryptedDigest, signed_.SignedData.Signers[0].EncryptedDigest);
+  // Version 1 only.
+  TBytes other = Fixture("type_signed_and_enveloped.der");
+  ASSERT_EQ(other[23], 0x02);
+  other[25] = 2;
+  EXPECT_EQ(TPKCS7Message().LoadFromBuffer(other), psSignedAndEnvelopedDataVersion);
+}
+
 // Each structural fault answers its own code, also in a wrapper that the
 // reader otherwise accepts.
 TEST(PKCS7Message, FaultsHaveTheirCodes) {

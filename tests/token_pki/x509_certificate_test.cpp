@@ -10,8 +10,14 @@
 #include "crypto/sha1.h"
 #include "tests/support/test_data.h"
 #include "token/asn1/algorithm_codes.h"
+#include "token/asn1/tag_tree.h"
 #include "token/crypto/dl_key_blobs.h"
+#include "token/crypto/properties.h"
 #include "token/crypto/public_key_material.h"
+#include "token/crypto/public_key_crypto.h"
+#include "token/crypto/rsa_key_blobs.h"
+#include "token/crypto/crypto_codes.h"
+#include "token/asn1/oid.h"
 #include "token/pki/x509_certificate.h"
 
 namespace token::pki {
@@ -248,6 +254,92 @@ std::string IsoTime(double days) {
 }
 
 // Every certificate of the system's CA bundle, against what openssl x509 read.
+// A copy's key material is a clone of the original's (so what was set on
+// the key carries over), with the private part only when asked for.
+TEST(X509Certificate, CopiesCloneTheKeyMaterial) {
+  TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  certificate.LoadKeyFromBuffer(test_support::ReadTestData("token_key.pem"));
+  ASSERT_TRUE(certificate.PrivateKeyExists());
+  certificate.KeyMaterial()->SetPKCS11KeyHandle(0x1234);
+  for (bool withKey : {false, true}) {
+    SCOPED_TRACE(withKey);
+    TX509Certificate copy;
+    certificate.CloneTo(copy, withKey);
+    ASSERT_TRUE(copy.KeyMaterial());
+    EXPECT_NE(copy.KeyMaterial(), certificate.KeyMaterial());
+    EXPECT_EQ(copy.PrivateKeyExists(), withKey);
+    EXPECT_TRUE(copy.KeyMaterial()->GetIsPublic());
+    EXPECT_EQ(base::BytesToHex(copy.KeyMaterial()->FKey->GetKeyProp(crypto::prop::PKCS11KeyHandleProp, {})),
+              "00001234");
+  }
+  EXPECT_TRUE(certificate.PrivateKeyExists());
+}
+
+// Keys of RSA-PSS and RSA-OAEP certificates carry the identifier's
+// parameters, and a DSA key written as SEQUENCE { p, q, g, y } without
+// parameters is the same key as the usual form.
+TEST(X509Certificate, KeyMaterialOfEveryKeyForm) {
+  auto load = [](const char* file) {
+    auto certificate = std::make_unique<TX509Certificate>();
+    certificate->LoadFromBuffer(test_support::ReadTestData(std::string("token_pkcs11/") + file));
+    return certificate;
+  };
+  const auto pss = load("rsa_pss_cert.der");
+  auto* pssKey = dynamic_cast<crypto::TRSAKeyMaterial*>(pss->KeyMaterial().get());
+  ASSERT_TRUE(pssKey);
+  EXPECT_EQ(pssKey->KeyFormat, 2);
+  EXPECT_EQ(pssKey->GetBits(), 1024);
+  crypto::TRSAPublicKeyCrypto verifier(asn1::oid::RsassaPss, nullptr, nullptr);
+  verifier.SetKeyMaterial(pssKey);
+  verifier.SetHashAlgorithm(asn1::alg::SHA256);
+  verifier.SetMGFHashAlgorithm(asn1::alg::SHA256);
+  verifier.SetSaltSize(32);
+  const TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+  EXPECT_EQ(verifier.Verify(text, test_support::ReadTestData("token_pkcs11/rsa_pss_signed_text.sig")),
+            crypto::verdict::Valid);
+
+  const auto oaep = load("rsa_oaep_cert.der");
+  auto* oaepKey = dynamic_cast<crypto::TRSAKeyMaterial*>(oaep->KeyMaterial().get());
+  ASSERT_TRUE(oaepKey);
+  EXPECT_EQ(oaepKey->KeyFormat, 1);
+  TX509Certificate plain;
+  plain.LoadFromBuffer(test_support::ReadTestData("token_cert.der"));
+  auto* plainKey = dynamic_cast<crypto::TRSAKeyMaterial*>(plain.KeyMaterial().get());
+  ASSERT_TRUE(plainKey);
+  EXPECT_EQ(oaepKey->GetPublicModulus(), plainKey->GetPublicModulus());
+  EXPECT_EQ(oaepKey->GetBits(), 2048);
+
+  const auto four = load("dsa_four_integers_cert.der");
+  const auto usual = load("dsa_cert.der");
+  ASSERT_TRUE(four->KeyMaterial());
+  ASSERT_TRUE(usual->KeyMaterial());
+  EXPECT_EQ(four->KeyMaterial()->GetBits(), 1024);
+  EXPECT_TRUE(four->KeyMaterial()->Equals(*usual->KeyMaterial(), true));
+}
+
+// The leaf's key names DSA without parameters (its domain is the CA's): its
+// key material holds y alone, exports it without a domain and cannot verify,
+// while the CA's key still verifies the leaf's signature (made by openssl).
+TEST(X509Certificate, DsaKeyWithoutParametersHoldsYAlone) {
+  const TX509Certificate leaf = Load(test_support::ReadTestData("token_pki/dsa_bare_leaf.der"));
+  const TX509Certificate ca = Load(*base::Base64Decode(PemBody("token_pki/dsa_bare_ca.pem")));
+  EXPECT_EQ(leaf.PublicKeyAlgorithm(), asn1::alg::CertDSA);
+  ASSERT_TRUE(leaf.KeyMaterial());
+  EXPECT_FALSE(leaf.PrivateKeyExists());
+  EXPECT_EQ(leaf.KeyMaterial()->GetBits(), 0);
+  const TBytes exported = crypto::ExportedKey(*leaf.KeyMaterial()->FKey, false);
+  const std::optional<crypto::TDLKeyValues> values = crypto::DecodeDLPublicKey(asn1::alg::DSA, exported);
+  ASSERT_TRUE(values);
+  EXPECT_TRUE(values->P.empty() && values->Q.empty() && values->G.empty());
+  const asn1::TDecodedElement y = asn1::DecodeASN1SingleElement(leaf.PublicKey());
+  EXPECT_EQ(values->Y, crypto::StripLeadingZeros(y.Content));
+
+  EXPECT_TRUE(leaf.VerifySignatureWith(ca));
+  EXPECT_FALSE(leaf.VerifySignatureWith(leaf));  // y alone verifies nothing, and does not crash
+  EXPECT_FALSE(ca.VerifySignatureWith(leaf));
+}
+
 TEST(X509Certificate, ReadsTheCaBundleAsOpenSslDoes) {
   TBytes bundle = test_support::ReadTestData("token_pki/ca_bundle.der");
   TBytes listing = test_support::ReadTestData("token_pki/ca_bundle_openssl.txt");

@@ -36,6 +36,7 @@ class TBuiltInAESSymmetricCrypto : public TTabledSymmetricCrypto<TBuiltInAESSymm
 class TBuiltInIdentitySymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInIdentitySymmetricCrypto(std::int32_t code, std::int32_t mode);
+  explicit TBuiltInIdentitySymmetricCrypto(std::int32_t mode) : TBuiltInIdentitySymmetricCrypto(0x700A, mode) {}
   static const std::vector<TCipherCode>& Codes();
   TBuiltInIdentitySymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
   static const std::vector<TCipherIdentifier>& Identifiers();
@@ -49,6 +50,7 @@ class TBuiltInIdentitySymmetricCrypto : public TBuiltInSymmetricCrypto {
 class TBuiltInRC4SymmetricCrypto : public TBuiltInSymmetricCrypto {
  public:
   TBuiltInRC4SymmetricCrypto(std::int32_t code, std::int32_t mode);
+  explicit TBuiltInRC4SymmetricCrypto(std::int32_t mode) : TBuiltInRC4SymmetricCrypto(0x7001, mode) {}
   static const std::vector<TCipherCode>& Codes();
   TBuiltInRC4SymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode);
   static const std::vector<TCipherIdentifier>& Identifiers();

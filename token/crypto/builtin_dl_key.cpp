@@ -67,6 +67,7 @@ std::string TBuiltInDLKey::CurveName() const {
 
 TSexp TBuiltInDLKey::PublicSexp() const {
   if (!GetIsPublic()) Failed("Public key not found");
+  if (FAlgorithm == alg::DSA && FValues.P.empty()) Failed("Invalid key material");  // y without its domain
   EnsureGcrypt();
   const TDLKeyValues& v = FValues;
   TSexp key;

@@ -175,7 +175,36 @@ const char* SchemeText(std::int32_t type) {
 
 }  // namespace
 
+// A property of one kind of context asked of another raises the text of the
+// context it belongs to; unknown identifiers pass.
+void TBuiltInCryptoContext::CheckPropertyKind(std::span<const std::uint8_t> id, bool setting) const {
+  const auto any = [&](std::initializer_list<std::span<const std::uint8_t>> ids) {
+    return std::any_of(ids.begin(), ids.end(), [&](std::span<const std::uint8_t> one) { return SameProp(id, one); });
+  };
+  const bool cipher = FKind == TKind::Symmetric, publicKey = FKind == TKind::PublicKey;
+  const auto fail = [](const char* text) { throw EBuiltInCryptoProviderError(text); };
+  if (SameProp(id, prop::SkipKeystreamBytesProp) && !cipher) fail("Not a RC4 context");
+  if (any({prop::CTRLittleEndianProp, prop::PaddingTypeProp, prop::AEADNonceProp, prop::AEADTagSizeProp,
+           prop::AEADAssociatedDataProp, prop::CCMASizeProp, prop::CCMPayloadSizeProp}) &&
+      !cipher)
+    fail("Not a symmetric cipher context");
+  if (any({prop::GOST28147ParamSetProp, prop::GOST28147ParametersProp, prop::GOST28147KeyMeshingProp}) && !cipher)
+    fail("Not a GOST 28147-89 context");
+  if (SameProp(id, prop::UseAlgorithmPrefixProp) && !FRsa) fail("Not a RSA context");
+  if (SameProp(id, prop::InputIsHashProp) && !publicKey) fail("Not a public key operation context");
+  if (SameProp(id, prop::HashFuncOIDProp) && publicKey && !FRsa) fail("Not a RSA context");
+  if (any({prop::AlgorithmSchemeProp, prop::SaltSizeProp, prop::TrailerFieldProp, prop::MGFAlgorithmProp})) {
+    if (!publicKey) fail("Invalid context");
+    if (!FRsa) fail("Not a RSA context");
+  }
+  if (SameProp(id, prop::ECDSAPlainProp)) {
+    if (!publicKey && !setting) fail("Invalid context");
+    if (!FSigner || FAlgorithm != alg::ECDSA) fail("Not a ECDSA context");
+  }
+}
+
 TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, const TBytes& fallback) const {
+  if (FKind != TKind::Hash) CheckPropertyKind(id, false);
   const bool transportValue = SameProp(id, prop::GOST3410UKMProp) || SameProp(id, prop::GOST3410EphemeralKeyProp) ||
                               SameProp(id, prop::GOST3410CEKMACProp);
   if (transportValue && FKind != TKind::Hash) {
@@ -222,15 +251,24 @@ TBytes TBuiltInCryptoContext::GetContextProp(std::span<const std::uint8_t> id, c
   }
   if (SameProp(id, prop::CTRLittleEndianProp)) return BooleanValue(cipher.CTRLittleEndian);
   if (SameProp(id, prop::PaddingTypeProp)) return cipher.Padding == 1 ? prop::Make("pkcs#5") : TBytes{};
-  if (SameProp(id, prop::AEADNonceProp) || SameProp(id, prop::AEADTagSizeProp)) {
+  if (SameProp(id, prop::AEADNonceProp) || SameProp(id, prop::AEADTagSizeProp) ||
+      SameProp(id, prop::AEADAssociatedDataProp)) {
     if (!aead) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
-    return SameProp(id, prop::AEADNonceProp) ? cipher.Nonce : IntegerValue(cipher.TagSize);
+    if (SameProp(id, prop::AEADNonceProp)) return cipher.Nonce;
+    if (SameProp(id, prop::AEADTagSizeProp)) return IntegerValue(cipher.TagSize);
+    return BooleanValue(cipher.AssociatedDataPhase());
+  }
+  if (SameProp(id, prop::CCMASizeProp) || SameProp(id, prop::CCMPayloadSizeProp)) {
+    if (cipher.Mode() != builtin_mode::CCM) throw EBuiltInCryptoProviderError("Invalid cipher mode of operation");
+    return IntegerValue(static_cast<std::int32_t>(SameProp(id, prop::CCMASizeProp) ? cipher.DeclaredAssociatedSize
+                                                                                   : cipher.DeclaredPayloadSize));
   }
   return fallback;
 }
 
 void TBuiltInCryptoContext::SetContextProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value) {
   if (FKind == TKind::Hash) return;
+  CheckPropertyKind(id, true);
   if (SameProp(id, prop::GOST3410UKMProp) || SameProp(id, prop::GOST3410EphemeralKeyProp) ||
       SameProp(id, prop::GOST3410CEKMACProp))
     SetTransportProp(id, value);

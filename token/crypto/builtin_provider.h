@@ -60,6 +60,7 @@ class TBuiltInCryptoContext : public TCustomCryptoContext {
   void SetTransportProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
   void SetRsaProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
   void SetPublicKeyProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
+  void CheckPropertyKind(std::span<const std::uint8_t> id, bool setting) const;
   void SetCipherProp(std::span<const std::uint8_t> id, std::span<const std::uint8_t> value);
 
   TKind FKind;

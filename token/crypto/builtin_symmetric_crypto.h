@@ -46,6 +46,8 @@ class TBuiltInSymmetricCrypto {
   bool CTRLittleEndian = false;
   TBytes Nonce;
   std::int32_t TagSize = 0;
+  // Whether associated data is being taken (GCM and CCM).
+  bool AssociatedDataPhase() const { return FAssociatedPhase; }
   std::int64_t DeclaredAssociatedSize = 0;
   std::int64_t DeclaredPayloadSize = 0;
 

@@ -56,6 +56,8 @@ class TTabledSymmetricCrypto : public TBuiltInSymmetricCrypto {
     SetBlockSize(Table().BlockSize);
     SetKeySize(row.KeySize);
   }
+  // The class's default code.
+  explicit TTabledSymmetricCrypto(std::int32_t mode) : TTabledSymmetricCrypto(Table().DefaultCode, mode) {}
   TTabledSymmetricCrypto(std::span<const std::uint8_t> oid, std::int32_t mode)
       : TTabledSymmetricCrypto(Table().DefaultCode,
                                IdentifierMode(oid, Table().Identifiers, Table().IdentifierModes, mode)) {

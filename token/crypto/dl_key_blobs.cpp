@@ -7,6 +7,7 @@
 #include "token/asn1/der_encoding.h"
 #include "token/asn1/oid.h"
 #include "token/asn1/tag_tree.h"
+#include "token/crypto/gcrypt_support.h"
 #include "token/crypto/gost3410_94_parameters.h"
 #include "token/crypto/rsa_key_blobs.h"
 
@@ -71,6 +72,7 @@ TBytes AlgorithmParameters(std::int32_t algorithm, const TDLKeyValues& v) {
   using namespace asn1;
   switch (algorithm) {
     case alg::DSA:
+      if (v.P.empty()) return {};  // y alone: the domain is not given
       return EncodeASN1Sequence(
           {EncodeASN1IntegerBytes(v.P), EncodeASN1IntegerBytes(v.Q), EncodeASN1IntegerBytes(v.G)});
     case alg::DH:
@@ -91,11 +93,59 @@ TBytes AlgorithmIdentifier(std::int32_t algorithm, const TDLKeyValues& v) {
   return asn1::EncodeASN1Sequence({asn1::EncodeASN1OID(AlgorithmOid(algorithm)), AlgorithmParameters(algorithm, v)});
 }
 
+// ECParameters given explicitly (RFC 3279): SEQUENCE { 1, { prime-field,
+// p }, { a, b [, seed] }, base point, order, cofactor }. A prime curve
+// whose values are those of a named curve libgcrypt knows is that curve;
+// any other, and one without its cofactor, is refused.
+TBytes NamedCurveOf(const TASN1ConstrainedTag& parameters) {
+  static const char* const kCurves[] = {"1.2.840.10045.3.1.1",  "1.3.132.0.33",         "1.2.840.10045.3.1.7",
+                                        "1.3.132.0.34",         "1.3.132.0.35",         "1.3.132.0.10",
+                                        "1.3.36.3.3.2.8.1.1.1", "1.3.36.3.3.2.8.1.1.3", "1.3.36.3.3.2.8.1.1.5",
+                                        "1.3.36.3.3.2.8.1.1.7", "1.3.36.3.3.2.8.1.1.9", "1.3.36.3.3.2.8.1.1.11",
+                                        "1.3.36.3.3.2.8.1.1.13"};
+  static const TBytes kPrimeField = asn1::OidFromText("1.2.840.10045.1.1");
+  TBytes version, p, n, h;
+  const TASN1ConstrainedTag* field = Constrained(&parameters, 1, 0x30);
+  const TASN1ConstrainedTag* curve = Constrained(&parameters, 2, 0x30);
+  const TASN1SimpleTag* fieldType = Simple(field, 0, 0x06);
+  const TASN1SimpleTag* a = Simple(curve, 0, 0x04);
+  const TASN1SimpleTag* b = Simple(curve, 1, 0x04);
+  const TASN1SimpleTag* base = Simple(&parameters, 3, 0x04);
+  if (parameters.GetCount() != 6 || !ReadInteger(&parameters, 0, version) || version != TBytes{1} || !fieldType ||
+      fieldType->GetContent() != kPrimeField || !ReadInteger(field, 1, p) || !a || !b || !base ||
+      !ReadInteger(&parameters, 4, n))
+    return {};
+  if (!ReadInteger(&parameters, 5, h)) return {};
+  EnsureGcrypt();
+  for (const char* name : kCurves) {
+    gcry_sexp_t known = gcry_pk_get_param(GCRY_PK_ECC, name);
+    if (!known) continue;
+    const TSexp held(known);
+    const auto same = [&](const char* token, std::span<const std::uint8_t> value) {
+      return StripLeadingZeros(held.Number(token)) == StripLeadingZeros(value);
+    };
+    // libgcrypt gives the cofactor as decimal text.
+    const TBytes cofactorText = held.Data("h");
+    std::uint64_t cofactor = 0;
+    for (std::uint8_t digit : cofactorText) cofactor = cofactor * 10 + static_cast<std::uint64_t>(digit - '0');
+    std::uint64_t given = 0;
+    for (std::uint8_t byte : h) given = (given << 8) | byte;
+    if (same("p", p) && same("a", a->GetContent()) && same("b", b->GetContent()) && same("n", n) &&
+        held.Number("g") == base->GetContent() && h.size() <= 8 && given == cofactor)
+      return asn1::OidFromText(name);
+  }
+  return {};
+}
+
 // Reads the AlgorithmIdentifier of a SubjectPublicKeyInfo or PrivateKeyInfo
 // into the group fields.
 bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier, TDLKeyValues& v) {
   const TASN1SimpleTag* oid = Simple(identifier, 0, 0x06);
-  if (!oid || oid->GetContent() != AlgorithmOid(algorithm) || identifier->GetCount() != 2) return false;
+  if (!oid || oid->GetContent() != AlgorithmOid(algorithm)) return false;
+  // A DSA key may leave its domain out (it is then the issuer's business):
+  // the key holds y alone and can neither sign nor verify.
+  if (algorithm == alg::DSA && identifier->GetCount() == 1) return true;
+  if (identifier->GetCount() != 2) return false;
   switch (algorithm) {
     case alg::DSA: {
       const TASN1ConstrainedTag* group = Constrained(identifier, 1, 0x30);
@@ -126,6 +176,10 @@ bool ReadAlgorithm(std::int32_t algorithm, const TASN1ConstrainedTag* identifier
       return !v.Curve.empty();
     }
     default: {
+      if (const TASN1ConstrainedTag* explicitCurve = Constrained(identifier, 1, 0x30)) {
+        v.Curve = NamedCurveOf(*explicitCurve);
+        return !v.Curve.empty();
+      }
       const TASN1SimpleTag* curve = Simple(identifier, 1, 0x06);
       if (!curve || curve->GetContent().empty()) return false;
       v.Curve = curve->GetContent();
@@ -224,6 +278,7 @@ std::optional<TDLKeyValues> DecodeDLPrivateKey(std::int32_t algorithm, std::span
   const TASN1SimpleTag* octets = Simple(info, 2, 0x04);
   TDLKeyValues v;
   if (!version || !octets || !ReadAlgorithm(algorithm, Constrained(info, 1, 0x30), v)) return std::nullopt;
+  if (algorithm == alg::DSA && v.P.empty()) return std::nullopt;  // a private key needs its domain
   const bool gost = algorithm == alg::GOST3410_2001 || algorithm == alg::GOST3410_94;
   if (gost && octets->GetContent().size() == GostCoordinateSize) {
     // The common GOST form: the bare scalar, little-endian. DER around a

@@ -104,21 +104,35 @@ void TGOST::DecryptUpdate(std::span<const std::uint8_t> input, TBytes& output, s
   ProcessBlocks(input, &output, outputOffset, outputCount, TDirection::Decrypt);
 }
 
-TBytes TGOST::EncryptBytes(std::span<const std::uint8_t> input) {
+void TGOST::Encrypt(std::span<const std::uint8_t> input, TBytes& output, std::size_t outputOffset,
+                    std::size_t& outputCount) {
   Reset();
+  EncryptUpdate(input, output, outputOffset, outputCount);
+  std::size_t last = 0;
+  EncryptFinal(last);
+  outputCount += last;
+}
+
+void TGOST::Decrypt(std::span<const std::uint8_t> input, TBytes& output, std::size_t outputOffset,
+                    std::size_t& outputCount) {
+  Reset();
+  DecryptUpdate(input, output, outputOffset, outputCount);
+  std::size_t last = 0;
+  DecryptFinal(last);
+  outputCount += last;
+}
+
+TBytes TGOST::EncryptBytes(std::span<const std::uint8_t> input) {
   TBytes output;
   std::size_t count = 0;
-  EncryptUpdate(input, output, 0, count);
-  EncryptFinal(count);
+  Encrypt(input, output, 0, count);
   return output;
 }
 
 TBytes TGOST::DecryptBytes(std::span<const std::uint8_t> input) {
-  Reset();
   TBytes output;
   std::size_t count = 0;
-  DecryptUpdate(input, output, 0, count);
-  DecryptFinal(count);
+  Decrypt(input, output, 0, count);
   return output;
 }
 

@@ -43,7 +43,10 @@ class TGOST {
                      std::size_t& outputCount);
   void EncryptFinal(std::size_t& outputCount) const { outputCount = 0; }
   void DecryptFinal(std::size_t& outputCount) const { outputCount = 0; }
-  // Reset, one update, the final.
+  // Reset, one update from the output offset, the final.
+  void Encrypt(std::span<const std::uint8_t> input, TBytes& output, std::size_t outputOffset, std::size_t& outputCount);
+  void Decrypt(std::span<const std::uint8_t> input, TBytes& output, std::size_t outputOffset, std::size_t& outputCount);
+  // The same over a whole byte array.
   TBytes EncryptBytes(std::span<const std::uint8_t> input);
   TBytes DecryptBytes(std::span<const std::uint8_t> input);
 

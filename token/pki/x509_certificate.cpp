@@ -61,6 +61,38 @@ TBytes DhPublicKeyInfo(const TSubjectPublicKeyInfo& info) {
   return crypto::EncodeDLPublicKey(asn1::alg::DH, values);
 }
 
+// A certificate's DSA key is one INTEGER y with the domain in the
+// identifier's parameters, or a SEQUENCE of p, q, g and y; the key material
+// reads a SubjectPublicKeyInfo with the domain in its parameters. A key
+// whose identifier has no parameters (or NULL) leaves the domain to its
+// issuer's key: its material holds y alone.
+TBytes DsaPublicKeyInfo(const TSubjectPublicKeyInfo& info) {
+  crypto::TDLKeyValues values;
+  const asn1::TDecodedElement y = asn1::DecodeASN1SingleElement(info.PublicKey());
+  if (y.Tag == 0x02) {
+    const auto* domain = dynamic_cast<const asn1::TDSAAlgorithmIdentifier*>(info.Algorithm.get());
+    if (!domain) throw ECertificateError(kInvalid);
+    values.P = domain->PrimeP;
+    values.Q = domain->SubprimeQ;
+    values.G = domain->BaseG;
+    values.Y = y.Content;
+  } else {
+    TASN1ConstrainedTag root;
+    const TASN1ConstrainedTag* sequence = nullptr;
+    if (root.LoadFromBuffer(info.PublicKey()) && root.GetCount() == 1 && root.IsComplete())
+      sequence = root.GetConstrained(0);
+    if (!sequence || sequence->TagByte != 0x30 || sequence->GetCount() != 4) throw ECertificateError(kInvalid);
+    TBytes* slots[] = {&values.P, &values.Q, &values.G, &values.Y};
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const asn1::TASN1SimpleTag* number = sequence->GetSimple(i);
+      if (!number || number->TagByte != 0x02) throw ECertificateError(kInvalid);
+      *slots[i] = number->GetContent();
+    }
+  }
+  for (TBytes* value : {&values.P, &values.Q, &values.G, &values.Y}) *value = crypto::StripLeadingZeros(*value);
+  return crypto::EncodeDLPublicKey(asn1::alg::DSA, values);
+}
+
 bool IsBase64Character(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
          c == '\r' || c == '\n';
@@ -257,13 +289,21 @@ void TX509Certificate::BuildKeyMaterial() {
     // A key the provider refuses leaves the certificate without key material.
     try {
       std::unique_ptr<crypto::TPublicKeyMaterial> material;
-      if (kind == asn1::alg::RSA)
-        material = std::make_unique<crypto::TRSAKeyMaterial>(CryptoProviderManager, CryptoProvider);
-      else
-        material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
+      if (kind == asn1::alg::RSA) {
+        // The bare RSAPublicKey, with the identifier's parameters (those of
+        // an RSA-PSS or RSA-OAEP key), whatever the identifier's OID.
+        auto rsa = std::make_unique<crypto::TRSAKeyMaterial>(CryptoProviderManager, CryptoProvider);
+        rsa->SetRawKey(true);
+        rsa->LoadPublic(PublicKey());
+        rsa->LoadParameters(*FTbs.SubjectPublicKeyInfo.Algorithm);
+        FKeyMaterial = std::move(rsa);
+        return;
+      }
+      material = crypto::TPublicKeyCryptoFactory(CryptoProvider, CryptoProviderManager).CreateKeyMaterial(kind);
       if (!material) return;
-      material->LoadPublic(kind == asn1::alg::DH ? DhPublicKeyInfo(FTbs.SubjectPublicKeyInfo)
-                                                 : FTbs.SubjectPublicKeyInfo.Der);
+      material->LoadPublic(kind == asn1::alg::DH    ? DhPublicKeyInfo(FTbs.SubjectPublicKeyInfo)
+                           : kind == asn1::alg::DSA ? DsaPublicKeyInfo(FTbs.SubjectPublicKeyInfo)
+                                                    : FTbs.SubjectPublicKeyInfo.Der);
       FKeyMaterial = std::move(material);
     } catch (const std::exception&) {
     }
@@ -457,10 +497,21 @@ void TX509Certificate::CloneTo(TX509Certificate& destination, bool copyPrivateKe
   destination.StorageDescription = StorageDescription;
   destination.KeyLocation = copyPrivateKey ? KeyLocation : 0;
   destination.FKeyLink = copyPrivateKey ? FKeyLink : std::nullopt;
-  if (copyPrivateKey && FKeyMaterial && FKeyMaterial->GetIsSecret()) {
+  // The copy's key is a clone of this one's, on the same provider, with its
+  // secret part dropped unless asked for; should the provider refuse the
+  // clone, the copy keeps the public key its DER gave it.
+  if (!FKeyMaterial) {
+    destination.FKeyMaterial.reset();
+    return;
+  }
+  try {
     std::unique_ptr<crypto::TKeyMaterial> clone = FKeyMaterial->Clone();
-    if (dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get()))
-      destination.FKeyMaterial.reset(static_cast<crypto::TPublicKeyMaterial*>(clone.release()));
+    if (auto* material = dynamic_cast<crypto::TPublicKeyMaterial*>(clone.get())) {
+      if (!copyPrivateKey) material->ClearSecret();
+      clone.release();
+      destination.FKeyMaterial.reset(material);
+    }
+  } catch (const std::exception&) {
   }
 }
 
