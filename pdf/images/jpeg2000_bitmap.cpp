@@ -59,6 +59,9 @@ struct TImageDeleter {
 
 void Quiet(const char*, void*) {}
 
+// What decoding one image may hold: a 400 dpi A4 colour page fits.
+constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 28;
+
 std::uint8_t ToByte(OPJ_INT32 sample, const opj_image_comp_t& component) {
   std::int64_t value = sample;
   if (component.sgnd) value += std::int64_t{1} << (component.prec - 1);
@@ -103,6 +106,10 @@ std::unique_ptr<opj_image_t, TImageDeleter> DecodeImage(std::span<const std::uin
   const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
   if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width * height) > TPDFImageDecoder::kMaxPixels)
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
+  // The codec holds four bytes a sample of each component, and the bitmap
+  // four a pixel: an image that needs more than kMaxBytes is refused.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(width * height) * (4 * std::uint64_t{image->numcomps} + 4);
+  if (bytes > kMaxBytes) throw EJpeg2000Error("JPEG 2000 image decoding failed");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
   return image;
