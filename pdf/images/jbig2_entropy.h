@@ -68,15 +68,18 @@ class EJBIG2DataExhausted : public EJBIG2Error {
 
 // The MQ arithmetic decoder of T.88 Annex E. Bytes past the end of its data
 // read as FF, which the decoder sees as a marker. Past the end, real data
-// explains only the coder's flush and the decisions of the bitmaps being
-// decoded; each bitmap procedure allows its own decisions (Allow), and a
-// decoder that goes on beyond them raises EJBIG2DataExhausted.
+// explains only the coder's flush: each bitmap procedure allows the decisions
+// of its own bitmap (Allow), so that a region whose data stops short still
+// decodes as the coder's fill gives it, up to about a million decisions in
+// all; a decoder that goes on beyond them raises EJBIG2DataExhausted.
 class TArithmeticDecoder {
  public:
   void Start(std::span<const std::uint8_t> data);
   // Raises EJBIG2Error for a context outside the statistics.
   int Decode(TArithmeticDecoderStats& stats, std::uint32_t context);
-  void Allow(std::uint64_t decisions) { FAllowedAtEnd += decisions; }
+  void Allow(std::uint64_t decisions) {
+    FAllowedAtEnd = decisions < kMostAtEnd - FAllowedAtEnd ? FAllowedAtEnd + decisions : kMostAtEnd;
+  }
   // The integer procedure of Annex A.2; no value means out of band.
   std::optional<std::int32_t> DecodeInt(TArithmeticDecoderStats& stats);
   // The symbol ID procedure of Annex A.3.
@@ -95,8 +98,9 @@ class TArithmeticDecoder {
   bool FAtEnd = false;
   std::uint64_t FDecodesAtEnd = 0;
   std::uint64_t FAllowedAtEnd = 0;
-  // decisions allowed past the end besides those of bitmaps
+  // decisions allowed past the end besides those of bitmaps, and in all
   static constexpr std::uint64_t kEndSlack = 4096;
+  static constexpr std::uint64_t kMostAtEnd = std::uint64_t{1} << 20;
 };
 
 // The integer statistics that symbol dictionaries and text regions use.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,8 +18,8 @@ namespace pdf::images::jbig2 {
 inline constexpr std::uint64_t kPixelBudget = std::uint64_t{1} << 27;
 // The work of one image, in units of about a nanosecond: rows visited and
 // pixels decoded, cut or composed, text instances. A 600 dpi A4 page coded
-// as one region takes an eighth of it, the heaviest test files a sixtieth.
-inline constexpr std::uint64_t kWorkBudget = std::uint64_t{1} << 29;
+// as one region takes a quarter of it, the heaviest test files a thirtieth.
+inline constexpr std::uint64_t kWorkBudget = std::uint64_t{1} << 28;
 
 // Raised when an image's work exceeds kWorkBudget.
 class EJBIG2TooMuchWork : public EJBIG2Error {
@@ -69,32 +70,44 @@ class TJBIG2Bitmap {
   // Places source at (x, y) with a combination operator; what falls outside
   // this bitmap is clipped.
   void Compose(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, int op) {
+    // Pixels are bytes of 0 or 1, so each operator works on eight at once.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
     switch (op) {
       case 0:
-        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d | v; });
+        return ComposeWith(source, x, y, [](std::uint64_t d, std::uint64_t v) { return d | v; });
       case 1:
-        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d & v; });
+        return ComposeWith(source, x, y, [](std::uint64_t d, std::uint64_t v) { return d & v; });
       case 2:
-        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d ^ v; });
+        return ComposeWith(source, x, y, [](std::uint64_t d, std::uint64_t v) { return d ^ v; });
       case 3:
-        return ComposeWith(source, x, y, [](std::uint8_t d, std::uint8_t v) { return d == v ? 1 : 0; });
+        return ComposeWith(source, x, y, [](std::uint64_t d, std::uint64_t v) { return ~(d ^ v) & kOnes; });
       default:
-        return ComposeWith(source, x, y, [](std::uint8_t, std::uint8_t v) { return v; });
+        return ComposeWith(source, x, y, [](std::uint64_t, std::uint64_t v) { return v; });
     }
   }
 
  private:
-  // One loop an operator, so that each compiles to a plain row loop.
+  // One loop an operator, eight pixels a step.
   template <typename TOperator>
   void ComposeWith(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, TOperator combine) {
     std::int64_t fromY = std::max<std::int64_t>(0, -y);
     std::int64_t toY = std::min<std::int64_t>(source.FHeight, FHeight - y);
     std::int64_t fromX = std::max<std::int64_t>(0, -x);
     std::int64_t toX = std::min<std::int64_t>(source.FWidth, FWidth - x);
+    if (fromX >= toX) return;
+    const std::size_t count = static_cast<std::size_t>(toX - fromX);
     for (std::int64_t sy = fromY; sy < toY; ++sy) {
-      const std::uint8_t* s = source.Row(static_cast<int>(sy));
-      std::uint8_t* d = Row(static_cast<int>(sy + y));
-      for (std::int64_t sx = fromX; sx < toX; ++sx) d[sx + x] = static_cast<std::uint8_t>(combine(d[sx + x], s[sx]));
+      const std::uint8_t* s = source.Row(static_cast<int>(sy)) + fromX;
+      std::uint8_t* d = Row(static_cast<int>(sy + y)) + fromX + x;
+      std::size_t i = 0;
+      for (; i + 8 <= count; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, d + i, 8);
+        std::memcpy(&b, s + i, 8);
+        a = combine(a, b);
+        std::memcpy(d + i, &a, 8);
+      }
+      for (; i < count; ++i) d[i] = static_cast<std::uint8_t>(combine(d[i], s[i]));
     }
   }
 

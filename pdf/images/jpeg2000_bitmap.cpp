@@ -59,6 +59,9 @@ struct TImageDeleter {
 
 void Quiet(const char*, void*) {}
 
+// What decoding one image may hold: a 400 dpi A4 colour page fits.
+constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 28;
+
 std::uint8_t ToByte(OPJ_INT32 sample, const opj_image_comp_t& component) {
   std::int64_t value = sample;
   if (component.sgnd) value += std::int64_t{1} << (component.prec - 1);
@@ -103,6 +106,10 @@ std::unique_ptr<opj_image_t, TImageDeleter> DecodeImage(std::span<const std::uin
   const std::int64_t height = static_cast<std::int64_t>(image->y1) - image->y0;
   if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width * height) > TPDFImageDecoder::kMaxPixels)
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
+  // The codec holds four bytes a sample of each component, and the bitmap
+  // four a pixel: an image that needs more than kMaxBytes is refused.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(width * height) * (4 * std::uint64_t{image->numcomps} + 4);
+  if (bytes > kMaxBytes) throw EJpeg2000Error("JPEG 2000 image decoding failed");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     throw EJpeg2000Error("JPEG 2000 image decoding failed");
   return image;
@@ -162,17 +169,31 @@ void TJpeg2000Bitmap::LoadOrThrow(std::span<const std::uint8_t> data, bool cmyk)
     }
     const std::int64_t dx = std::max<OPJ_UINT32>(component.dx, 1);
     const std::int64_t dy = std::max<OPJ_UINT32>(component.dy, 1);
+    // the component's column of each pixel, worked out once
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(FWidth));
+    for (int x = 0; x < FWidth; ++x)
+      columns[x] =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(x / dx, static_cast<std::int64_t>(component.w) - 1));
     for (int y = 0; y < FHeight; ++y) {
       std::int64_t cy = std::min<std::int64_t>(y / dy, static_cast<std::int64_t>(component.h) - 1);
-      std::uint8_t* out = FPixels.data() + static_cast<std::size_t>(y) * FWidth * 4;
-      for (int x = 0; x < FWidth; ++x) {
-        std::int64_t cx = std::min<std::int64_t>(x / dx, static_cast<std::int64_t>(component.w) - 1);
-        out[x * 4 + target] = ToByte(component.data[cy * component.w + cx], component);
+      const OPJ_INT32* in = component.data + cy * component.w;
+      std::uint8_t* out = FPixels.data() + static_cast<std::size_t>(y) * FWidth * 4 + target;
+      if (!component.sgnd && component.prec == 8) {
+        for (std::uint32_t column : columns) {
+          *out = static_cast<std::uint8_t>(in[column]);
+          out += 4;
+        }
+      } else {
+        for (std::uint32_t column : columns) {
+          *out = ToByte(in[column], component);
+          out += 4;
+        }
       }
     }
   }
   if (gray) {
-    for (std::size_t i = 0; i < FPixels.size(); i += 4) FPixels[i + 1] = FPixels[i + 2] = FPixels[i];
+    for (std::uint8_t *pixel = FPixels.data(), *end = pixel + FPixels.size(); pixel != end; pixel += 4)
+      pixel[1] = pixel[2] = pixel[0];
   }
   if (sycc) SyccToRgb(FPixels);
 }

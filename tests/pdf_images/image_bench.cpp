@@ -313,13 +313,13 @@ TBytes EmptyRegionOfManyRows() {
   return out;
 }
 
-// 2000 x 2000 halftone cells at the origin, each a 64 x 64 pattern.
+// 400 x 400 halftone cells at the origin, each a 64 x 64 pattern.
 TBytes ManyHalftoneCells() {
   TBytes out = PageInfo(64, 64);
   Segment(out, 1, 16, 1, {0x00, 64, 64, 0, 0, 0, 1});
   TBytes halftone = RegionInfo(64, 64);
   halftone.push_back(0x00);
-  for (std::uint32_t v : {2000u, 2000u, 0u, 0u}) PutBig32(halftone, v);
+  for (std::uint32_t v : {400u, 400u, 0u, 0u}) PutBig32(halftone, v);
   halftone.insert(halftone.end(), {0, 0, 0, 0});
   TBytes segment;
   Segment(segment, 2, 22, 1, halftone);

@@ -209,7 +209,8 @@ def encode_generic(mq, stats, b, t, at, tpgdon=False, skip=None):
 
 
 def refine_context(b, ref, x, y, t, at, dx, dy):
-    """The refinement template contexts of T.88 6.3.5.3."""
+    """The refinement template pixels of T.88 6.3.5.3, in the decoder's order; typical
+    prediction (SLTP) has its context in that order too."""
     c = lambda i, j: px(b, x + i, y + j)
     r = lambda i, j: px(ref, x + i - dx, y + j - dy)
     if t == 0:
