@@ -60,8 +60,7 @@ struct TProbe {
 void ExpectProbes(const std::string& file, const std::vector<TProbe>& probes, const std::string& name) {
   TPage page = Render(file);
   ASSERT_EQ(page.Width, 100) << name;
-  for (const TProbe& p : probes)
-    EXPECT_EQ(page.At(p.X, p.Y), p.Expected) << name << " at " << p.X << "," << p.Y;
+  for (const TProbe& p : probes) EXPECT_EQ(page.At(p.X, p.Y), p.Expected) << name << " at " << p.X << "," << p.Y;
 }
 
 // The same CMYK data (every sample 255) without its Adobe marker.
@@ -91,10 +90,11 @@ TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
   };
   for (const TCase& c : cases) {
     TOnePage page;
-    int image = page.AddStream("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
-                               "/ColorSpace /DeviceCMYK /Filter /DCTDecode " +
-                                   c.Decode + " >>",
-                               c.Data);
+    int image = page.AddStream(
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceCMYK /Filter /DCTDecode " +
+            c.Decode + " >>",
+        c.Data);
     page.Resources = "<< /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
     // A red page below the image, which covers its left half.
     page.Content = "1 0 0 rg 0 0 100 100 re f q 50 0 0 100 0 0 cm /Im Do Q";
@@ -116,10 +116,34 @@ TEST(PageFeatures, UncolouredPatternsPaintInTheColourGivenWithThem) {
   for (int step : {50, 4}) {
     TOnePage page;
     int pattern = UncolouredPattern(page, step);
-    page.Resources = "<< /Pattern << /P " + std::to_string(pattern) +
-                     " 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>";
+    page.Resources =
+        "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>";
     page.Content = "/CS cs 0 1 0 /P scn 0 0 50 100 re f 0 0 1 /P scn 50 0 50 100 re f";
     ExpectProbes(page.Build(), {{25, 51, kGreen}, {75, 51, kBlue}}, "step " + std::to_string(step));
+  }
+}
+
+TEST(PageFeatures, CellsLargerThanTheirStepRepeatWhatReachesIntoEachTile) {
+  // A 40-unit box with steps of 10: the square at (30, 30) shows in every
+  // tile, whether the fill is drawn tile by tile or as a texture.
+  for (std::string area : {"0 0 20 20", "0 0 100 100"}) {
+    TOnePage page;
+    int pattern = page.AddStream(
+        "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 10 /YStep 10 "
+        "/Resources << >> >>",
+        "1 0 0 rg 30 30 5 5 re f");
+    page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
+    page.Content = "/Pattern cs /P scn " + area + " re f";
+    ExpectProbes(page.Build(), {{2, 2, kRed}, {12, 12, kRed}, {7, 7, kWhite}}, area);
+  }
+}
+
+TEST(PageFeatures, IndexedColoursComeFromTheTable) {
+  for (auto [operand, expected] : {std::pair{"1", kGreen}, {"0.6", kGreen}, {"7", kGreen}, {"0", kRed}}) {
+    TOnePage page;
+    page.Resources = "<< /ColorSpace << /CS [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>";
+    page.Content = std::string("/CS cs ") + operand + " sc 0 0 100 100 re f";
+    ExpectProbes(page.Build(), {{50, 50, expected}}, operand);
   }
 }
 
@@ -155,9 +179,8 @@ TEST(PageFeatures, AnAppearanceWithoutResourcesUsesThePages) {
   TOnePage page;
   int form = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 1 rg 0 0 10 10 re f");
   int appearance = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "/Blue Do");
-  int annotation =
-      page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " + std::to_string(appearance) +
-               " 0 R >> >>");
+  int annotation = page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " +
+                            std::to_string(appearance) + " 0 R >> >>");
   page.Resources = "<< /XObject << /Blue " + std::to_string(form) + " 0 R >> >>";
   page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
   ExpectProbes(page.Build(), {{40, 40, kBlue}, {80, 80, kWhite}}, "appearance");
