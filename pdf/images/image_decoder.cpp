@@ -580,10 +580,10 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   paint::TPDFJPEGImage jpeg;
   jpeg.SetColorManager(FManager);
   jpeg.LoadFromBytes(std::vector<std::uint8_t>(data.begin(), data.end()));
-  // CMYK samples are inverted as their writer says: an Adobe marker stands
-  // for inverted data, and a /Decode of [1 0 1 0 1 0 1 0] turns that round.
-  const bool reversedDecode = FDecode == std::vector<double>{1, 0, 1, 0, 1, 0, 1, 0};
-  if (FColorSpace == "DeviceCMYK" && jpeg.HasAdobeMarker() != reversedDecode) jpeg.SetInverted();
+  // CMYK samples are read as they stand unless /Decode reverses them, as
+  // other readers do: writers of inverted data (an Adobe marker's) give
+  // [1 0 1 0 1 0 1 0], and the marker alone changes nothing.
+  if (FColorSpace == "DeviceCMYK" && FDecode == std::vector<double>{1, 0, 1, 0, 1, 0, 1, 0}) jpeg.SetInverted();
   if (jpeg.Empty()) return;
   FPixels = jpeg.Bitmap();
   FDecoded = true;

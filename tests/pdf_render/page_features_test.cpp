@@ -73,7 +73,9 @@ std::string WithoutAdobeMarker(std::string jpeg) {
   return jpeg;
 }
 
-TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
+// As other readers draw them: /Decode says whether CMYK samples are
+// inverted, an Adobe marker does not.
+TEST(PageFeatures, CmykJpegsAreInvertedOnlyByTheirDecode) {
   const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
   const std::string adobe(bytes.begin(), bytes.end());
   paint::TPDFSimpleColorManager manager;
@@ -83,10 +85,10 @@ TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
     std::string Data, Decode;
     TColor Expected;
   } cases[] = {
-      {"Adobe marker: inverted samples, no ink", adobe, "", kWhite},
-      {"no marker: plain samples, full ink", WithoutAdobeMarker(adobe), "", black},
-      {"Adobe marker and a reversed /Decode", adobe, "/Decode [1 0 1 0 1 0 1 0]", black},
-      {"no marker and a reversed /Decode", WithoutAdobeMarker(adobe), "/Decode [1 0 1 0 1 0 1 0]", kWhite},
+      {"Adobe marker: full ink", adobe, "", black},
+      {"no marker: full ink", WithoutAdobeMarker(adobe), "", black},
+      {"Adobe marker and a reversed /Decode: no ink", adobe, "/Decode [1 0 1 0 1 0 1 0]", kWhite},
+      {"no marker and a reversed /Decode: no ink", WithoutAdobeMarker(adobe), "/Decode [1 0 1 0 1 0 1 0]", kWhite},
   };
   for (const TCase& c : cases) {
     TOnePage page;
