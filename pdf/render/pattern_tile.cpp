@@ -41,9 +41,7 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     auto cell = [](double step, double box) { return step == 0 ? box : std::min(std::fabs(step), box); };
     const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
     const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
-    double scale = 1.0;
-    RenderPatternTile(*source.Content, p, scale, th, tw);
-    p.CellScale = scale;
+    RenderPatternTile(*source.Content, p, th, tw);
   }
 }
 
@@ -145,9 +143,8 @@ void TPDFRenderer::UseExtensions(const TRenderExtensions& extensions) {
   XObjects = FOwnXObjects.get();
 }
 
-void TPDFRenderer::RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double& scale, double h,
-                                     double w) {
-  scale = 1.0;
+void TPDFRenderer::RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double h, double w) {
+  pattern.CellScale = pattern.CellScaleY = 1.0;
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
   TPDFRenderer tile;
   tile.Settings = Settings;
@@ -161,10 +158,14 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& content, paint::TPDFPat
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;
   if (w * e / 72 > kMaxCellPixels) e = kMaxCellPixels * 72 / w;
   if (h * e / 72 > kMaxCellPixels) e = kMaxCellPixels * 72 / h;
-  scale = Resolution / e;
   tile.Resolution = e;
   tile.RenderContentAtSize(content, h, w, pattern.BBox[1], pattern.BBox[0], &pattern);
   pattern.CellImage = tile.Bitmap().SaveToBmp();
+  // The cell's bitmap has whole pixels; the texture is scaled back to the
+  // cell's true size at the page's resolution, or the tiles would drift
+  // away from their places across the page.
+  pattern.CellScale = w * Resolution / 72 / std::max(tile.Bitmap().Width(), 1);
+  pattern.CellScaleY = h * Resolution / 72 / std::max(tile.Bitmap().Height(), 1);
 }
 
 void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0,

@@ -183,7 +183,7 @@ class TPDFRenderer {
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
-  void RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double& scale, double h, double w);
+  void RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double h, double w);
   std::string SpaceOfObject(reader::TPDFObject* value);
   // An uncoloured tiling pattern in the colour that the operands give in
   // `underlying`; any other pattern as it is.

@@ -21,19 +21,19 @@ using testing_support::TOnePage;
 
 constexpr TColor kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 
-// The page at 72 dpi: one pixel a unit, colours as 0x00BBGGRR.
+// The page, at 72 dpi one pixel a unit; colours as 0x00BBGGRR.
 struct TPage {
   int Width = 0, Height = 0;
   std::vector<TColor> Pixels;
   TColor At(int x, int y) const { return Pixels[static_cast<std::size_t>(Height - 1 - y) * Width + x]; }
 };
 
-TPage Render(const std::string& file) {
+TPage Render(const std::string& file, int dpi = 72) {
   TPDFToolkitCore toolkit;
   toolkit.Extensions = StandardExtensions();
   EXPECT_EQ(toolkit.OpenStream(file, u""), 1);
   paint::TMemoryStream stream;
-  EXPECT_EQ(toolkit.RenderPageImage(72, 1, stream), 1);
+  EXPECT_EQ(toolkit.RenderPageImage(dpi, 1, stream), 1);
   EXPECT_EQ(toolkit.LastRenderError(), "");
   const std::vector<std::uint8_t>& bmp = stream.Bytes();
   auto u32 = [&](std::size_t at) {
@@ -137,6 +137,26 @@ TEST(PageFeatures, CellsLargerThanTheirStepRepeatWhatReachesIntoEachTile) {
     page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
     page.Content = "/Pattern cs /P scn " + area + " re f";
     ExpectProbes(page.Build(), {{2, 2, kRed}, {12, 12, kRed}, {7, 7, kWhite}}, area);
+  }
+}
+
+TEST(PageFeatures, TexturedTilesKeepTheirPlacesAcrossThePage) {
+  // At 100 dpi a 30-unit cell is 41.67 pixels: a cell bitmap of 42 pixels
+  // must not add a third of a pixel a tile.
+  TOnePage page;
+  int pattern = page.AddStream(
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 "
+      "/Resources << >> >>",
+      "1 0 0 rg 0 0 15 30 re f");
+  page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
+  page.PageEntries = "/MediaBox [0 0 600 100]";
+  page.Content = "/Pattern cs /P scn 0 0 600 100 re f";
+  TPage r = Render(page.Build(), 100);
+  ASSERT_EQ(r.Width, 834);
+  auto at = [&](double u) { return r.At(static_cast<int>(u * 100 / 72), 70); };
+  for (int tile : {0, 10, 19}) {
+    EXPECT_EQ(at(30 * tile + 3), kRed) << tile;
+    EXPECT_EQ(at(30 * tile + 18), kWhite) << tile;
   }
 }
 
