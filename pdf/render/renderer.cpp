@@ -408,6 +408,24 @@ const paint::TPDFPattern* TPDFRenderer::PatternInColour(TInterpretation& c, cons
   return FPatterns.back().get();
 }
 
+void TPDFRenderer::InitialColor(const std::string& space, TColor& color) {
+  if (space.starts_with("Pattern")) return;
+  if (auto* separation = static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(space, "Separation"))) {
+    color = separation->SetTint(1);
+  } else if (auto* deviceN = static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(space, "DeviceN"))) {
+    color =
+        deviceN->SetTints(std::vector<double>(static_cast<std::size_t>(std::max(deviceN->ColorantCount(), 0)), 1.0));
+  } else if (auto* indexed = static_cast<TIndexedColorSpace*>(SpaceByHandle(space, "Indexed"))) {
+    color = IndexedColor(*indexed, 0, FColorManager);
+  } else if (auto* lab = static_cast<paint::TPDFLabColorSpace*>(SpaceByHandle(space, "Lab"))) {
+    color = lab->ToColor({0, 0, 0}, FColorManager);
+  } else if (space == "DeviceCMYK") {
+    color = FColorManager.RGBToColor(FColorManager.CMYKToRGB({0, 0, 0, 1}));
+  } else {
+    color = 0;
+  }
+}
+
 void TPDFRenderer::ApplyFillColor(TInterpretation& c) {
   if (c.UncolouredGlyph) return;
   FPainter->SetBlendMode(c.State.BlendMode);

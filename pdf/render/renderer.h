@@ -126,6 +126,9 @@ class TPDFRenderer {
   void PopGraphicsState(TInterpretation& content, bool reselectFont);
   void ApplyExtGState(TInterpretation& content, std::string_view name);
   std::string ResolveColorSpace(TInterpretation& content, std::string_view operand);
+  // cs and CS set the colour to the space's initial one: black, a full
+  // tint, the table's first entry; a pattern space keeps the colour.
+  void InitialColor(const std::string& space, TColor& color);
   void ApplyFillColor(TInterpretation& content);
   void ApplyStrokeColor(TInterpretation& content);
   void PrepareStroke(const TPDFGraphicsState& state);

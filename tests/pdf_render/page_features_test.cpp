@@ -169,6 +169,26 @@ TEST(PageFeatures, IndexedColoursComeFromTheTable) {
   }
 }
 
+TEST(PageFeatures, SelectingASpaceSetsItsInitialColour) {
+  const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
+  struct TCase {
+    const char* Name;
+    std::string Space, Content;
+    TColor Expected;
+  } cases[] = {
+      {"separation: full tint", "[/Separation /S /DeviceRGB " + tint + "]", "0 1 0 rg /CS cs", kBlue},
+      {"indexed: the first entry", "[/Indexed /DeviceRGB 1 <FF000000FF00>]", "0 0 1 rg /CS cs", kRed},
+      {"device space: black", "/DeviceRGB", "0 1 0 rg /CS cs", 0},
+      {"stroke side alone", "/DeviceRGB", "0 1 0 rg /CS CS", kGreen},
+  };
+  for (const TCase& c : cases) {
+    TOnePage page;
+    page.Resources = "<< /ColorSpace << /CS " + c.Space + " >> >>";
+    page.Content = c.Content + " 0 0 100 100 re f";
+    ExpectProbes(page.Build(), {{50, 50, c.Expected}}, c.Name);
+  }
+}
+
 TEST(PageFeatures, StrokesOfAnUncolouredGlyphTakeTheFillColour) {
   TOnePage page;
   int glyph = page.AddStream("<< >>", "1000 0 0 0 1000 1000 d1 0 1 0 RG 200 w 0 500 m 1000 500 l S");
