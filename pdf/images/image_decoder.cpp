@@ -587,6 +587,14 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   if (jpeg.Empty()) return;
   FPixels = jpeg.Bitmap();
   FDecoded = true;
+  // A one-component JPEG of an Indexed space holds indices into its table.
+  if (FColorSpace == "Indexed" && jpeg.Grayscale()) {
+    const std::vector<paint::TColor> table = IndexedTable();
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* pixel = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x, pixel += 3) PutColor(pixel, table[pixel[0]]);
+    }
+  }
   // The JPEG's samples go through Decode as raw samples do; a CMYK JPEG's
   // Decode chose its inversion above.
   const bool rgb = FColorSpace == "DeviceRGB" && !FIsMask;

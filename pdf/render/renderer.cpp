@@ -307,6 +307,14 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
     entry->Indexed = std::make_unique<TIndexedColorSpace>();
     if (array->GetCount() >= 4) {
       entry->Indexed->Base = SpaceOfObject(array->GetResolvedItem(1));
+      entry->Indexed->Separation =
+          static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
+      entry->Indexed->DeviceN =
+          static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
+      entry->Indexed->Separation =
+          static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
+      entry->Indexed->DeviceN =
+          static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
       if (auto* hival = As<TPDFNumeric>(array->GetResolvedItem(2)))
         entry->Indexed->HiVal = static_cast<int>(std::clamp<std::int64_t>(hival->GetRoundedValue(), 0, 255));
       TPDFObject* table = array->GetResolvedItem(3);
@@ -328,13 +336,20 @@ namespace {
 TColor IndexedColor(const TIndexedColorSpace& space, double index, const paint::TPDFSimpleColorManager& manager) {
   const int entry =
       std::isfinite(index) ? static_cast<int>(std::clamp(std::round(index), 0.0, double(space.HiVal))) : 0;
-  const int components = space.Base == "DeviceGray"   ? 1
-                         : space.Base == "DeviceRGB"  ? 3
-                         : space.Base == "DeviceCMYK" ? 4
-                                                      : 0;
+  const int components = space.Base == "DeviceGray" || space.Separation ? 1
+                         : space.Base == "DeviceRGB"                    ? 3
+                         : space.Base == "DeviceCMYK"                   ? 4
+                         : space.DeviceN                                ? std::max(space.DeviceN->ColorantCount(), 0)
+                                                                        : 0;
   const std::size_t at = static_cast<std::size_t>(entry) * static_cast<std::size_t>(components);
   if (components == 0 || at + static_cast<std::size_t>(components) > space.Lookup.size()) return 0;
   auto byte = [&](int i) { return static_cast<std::uint8_t>(space.Lookup[at + static_cast<std::size_t>(i)]) / 255.0; };
+  if (space.Separation) return space.Separation->SetTint(byte(0));
+  if (space.DeviceN) {
+    std::vector<double> tints;
+    for (int i = 0; i < components; ++i) tints.push_back(byte(i));
+    return space.DeviceN->SetTints(tints);
+  }
   if (components == 1) return manager.RGBToColor({byte(0), byte(0), byte(0)});
   if (components == 3) return manager.RGBToColor({byte(0), byte(1), byte(2)});
   return manager.RGBToColor(manager.CMYKToRGB({byte(0), byte(1), byte(2), byte(3)}));

@@ -51,6 +51,9 @@ enum class TContentKind { Page, Glyph, Stream, Stamp };
 // colour table, one entry of the base's components a byte each.
 struct TIndexedColorSpace {
   std::string Base;
+  // A base that is a Separation or DeviceN space of this page (not owned).
+  paint::TPDFSeparationColorSpace* Separation = nullptr;
+  paint::TPDFDeviceNColorSpace* DeviceN = nullptr;
   int HiVal = 0;
   std::string Lookup;
 };

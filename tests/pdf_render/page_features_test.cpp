@@ -104,13 +104,35 @@ TEST(PageFeatures, CmykJpegsAreInvertedOnlyByTheirDecode) {
   }
 }
 
+// A tiling pattern of that box with the same step both ways.
+int TilingPattern(TOnePage& page, int paintType, const std::string& box, int step, const std::string& content) {
+  const std::string s = std::to_string(step);
+  return page.AddStream("<< /Type /Pattern /PatternType 1 /PaintType " + std::to_string(paintType) +
+                            " /TilingType 1 /BBox [" + box + "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
+                        content);
+}
+
+TEST(PageFeatures, AnIndexedJpegShowsItsTableColours) {
+  // Every entry of the table is green, whatever gray the JPEG holds.
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/gray.jpg");
+  std::string table;
+  for (int i = 0; i < 256; ++i) table += "00FF00";
+  TOnePage page;
+  int image = page.AddStream(
+      "<< /Type /XObject /Subtype /Image /Width 23 /Height 17 /BitsPerComponent 8 "
+      "/ColorSpace [/Indexed /DeviceRGB 255 <" +
+          table + ">] /Filter /DCTDecode >>",
+      std::string(bytes.begin(), bytes.end()));
+  page.Resources = "<< /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
+  page.Content = "q 100 0 0 100 0 0 cm /Im Do Q";
+  ExpectProbes(page.Build(), {{20, 20, kGreen}, {80, 70, kGreen}}, "indexed JPEG");
+}
+
 // An uncoloured tiling pattern whose cell fills itself; its own colour
 // operators don't count.
 int UncolouredPattern(TOnePage& page, int step) {
   const std::string s = std::to_string(step);
-  return page.AddStream("<< /Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 " + s + " " + s +
-                            "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
-                        "1 0 0 rg 0 0 0 RG 0 0 " + s + " " + s + " re f");
+  return TilingPattern(page, 2, "0 0 " + s + " " + s, step, "1 0 0 rg 0 0 0 RG 0 0 " + s + " " + s + " re f");
 }
 
 TEST(PageFeatures, UncolouredPatternsPaintInTheColourGivenWithThem) {
@@ -130,10 +152,7 @@ TEST(PageFeatures, CellsLargerThanTheirStepRepeatWhatReachesIntoEachTile) {
   // tile, whether the fill is drawn tile by tile or as a texture.
   for (std::string area : {"0 0 20 20", "0 0 100 100"}) {
     TOnePage page;
-    int pattern = page.AddStream(
-        "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 10 /YStep 10 "
-        "/Resources << >> >>",
-        "1 0 0 rg 30 30 5 5 re f");
+    int pattern = TilingPattern(page, 1, "0 0 40 40", 10, "1 0 0 rg 30 30 5 5 re f");
     page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
     page.Content = "/Pattern cs /P scn " + area + " re f";
     ExpectProbes(page.Build(), {{2, 2, kRed}, {12, 12, kRed}, {7, 7, kWhite}}, area);
@@ -144,10 +163,7 @@ TEST(PageFeatures, TexturedTilesKeepTheirPlacesAcrossThePage) {
   // At 100 dpi a 30-unit cell is 41.67 pixels: a cell bitmap of 42 pixels
   // must not add a third of a pixel a tile.
   TOnePage page;
-  int pattern = page.AddStream(
-      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 "
-      "/Resources << >> >>",
-      "1 0 0 rg 0 0 15 30 re f");
+  int pattern = TilingPattern(page, 1, "0 0 30 30", 30, "1 0 0 rg 0 0 15 30 re f");
   page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
   page.PageEntries = "/MediaBox [0 0 600 100]";
   page.Content = "/Pattern cs /P scn 0 0 600 100 re f";
@@ -161,11 +177,22 @@ TEST(PageFeatures, TexturedTilesKeepTheirPlacesAcrossThePage) {
 }
 
 TEST(PageFeatures, IndexedColoursComeFromTheTable) {
-  for (auto [operand, expected] : {std::pair{"1", kGreen}, {"0.6", kGreen}, {"7", kGreen}, {"0", kRed}}) {
+  const std::string rgb = "[/Indexed /DeviceRGB 1 <FF000000FF00>]";
+  // Over a separation whose full tint is blue: entry 1 holds the full tint.
+  const std::string spot =
+      "[/Indexed [/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>] 1 "
+      "<00FF>]";
+  struct TCase {
+    std::string Space;
+    const char* Operand;
+    TColor Expected;
+  } cases[] = {{rgb, "1", kGreen}, {rgb, "0.6", kGreen}, {rgb, "7", kGreen},
+               {rgb, "0", kRed},   {spot, "1", kBlue},   {spot, "0", kWhite}};
+  for (const TCase& c : cases) {
     TOnePage page;
-    page.Resources = "<< /ColorSpace << /CS [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >>";
-    page.Content = std::string("/CS cs ") + operand + " sc 0 0 100 100 re f";
-    ExpectProbes(page.Build(), {{50, 50, expected}}, operand);
+    page.Resources = "<< /ColorSpace << /CS " + c.Space + " >> >>";
+    page.Content = std::string("/CS cs ") + c.Operand + " sc 0 0 100 100 re f";
+    ExpectProbes(page.Build(), {{50, 50, c.Expected}}, c.Space + " " + c.Operand);
   }
 }
 
