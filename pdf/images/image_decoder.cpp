@@ -580,13 +580,21 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   paint::TPDFJPEGImage jpeg;
   jpeg.SetColorManager(FManager);
   jpeg.LoadFromBytes(std::vector<std::uint8_t>(data.begin(), data.end()));
-  // CMYK samples are inverted as their writer says: an Adobe marker stands
-  // for inverted data, and a /Decode of [1 0 1 0 1 0 1 0] turns that round.
-  const bool reversedDecode = FDecode == std::vector<double>{1, 0, 1, 0, 1, 0, 1, 0};
-  if (FColorSpace == "DeviceCMYK" && jpeg.HasAdobeMarker() != reversedDecode) jpeg.SetInverted();
+  // CMYK samples are read as they stand unless /Decode reverses them, as
+  // other readers do: writers of inverted data (an Adobe marker's) give
+  // [1 0 1 0 1 0 1 0], and the marker alone changes nothing.
+  if (FColorSpace == "DeviceCMYK" && FDecode == std::vector<double>{1, 0, 1, 0, 1, 0, 1, 0}) jpeg.SetInverted();
   if (jpeg.Empty()) return;
   FPixels = jpeg.Bitmap();
   FDecoded = true;
+  // A one-component JPEG of an Indexed space holds indices into its table.
+  if (FColorSpace == "Indexed" && jpeg.Grayscale()) {
+    const std::vector<paint::TColor> table = IndexedTable();
+    for (int y = 0; y < FPixels.Height(); ++y) {
+      std::uint8_t* pixel = FPixels.Row(y);
+      for (int x = 0; x < FPixels.Width(); ++x, pixel += 3) PutColor(pixel, table[pixel[0]]);
+    }
+  }
   // The JPEG's samples go through Decode as raw samples do; a CMYK JPEG's
   // Decode chose its inversion above.
   const bool rgb = FColorSpace == "DeviceRGB" && !FIsMask;

@@ -89,7 +89,7 @@ struct TDecodeTarget {
   int Components = 0;
   int Width = 0, Height = 0;
   bool HeaderOnly = false;
-  bool Grayscale = false, Progressive = false, AdobeMarker = false;
+  bool Grayscale = false, Progressive = false;
   TDecodeOptions Options{};
   // The palette of quantised output: one row per output colour component.
   JSAMPARRAY Colormap = nullptr;
@@ -147,7 +147,6 @@ bool DecodeWithLibjpeg(const std::uint8_t* data, std::size_t size, TDecodeTarget
   target.Height = static_cast<int>(info.image_height);
   target.Grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
   target.Progressive = jpeg_has_multiple_scans(&info);
-  target.AdobeMarker = info.saw_Adobe_marker != FALSE;
   const bool cmykData = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   if (cmykData)
     info.out_color_space = JCS_CMYK;
@@ -330,7 +329,6 @@ void TPDFJPEGImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
     FData->Height = target.Height;
     FData->Grayscale = target.Grayscale;
     FData->Progressive = target.Progressive;
-    FData->AdobeMarker = target.AdobeMarker;
   }
 }
 

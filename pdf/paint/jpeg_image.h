@@ -21,8 +21,6 @@ struct TJPEGData {
   int Height = 0;
   bool Grayscale = false;
   bool Progressive = false;
-  // An Adobe (APP14) marker: its writers store CMYK samples inverted.
-  bool AdobeMarker = false;
 };
 
 // JPEG data decoded with libjpeg into a 24-bit picture on first use, or a
@@ -73,7 +71,6 @@ class TPDFJPEGImage : public TGraphic {
   bool Empty() const;
   bool Progressive() const { return FData && FData->Progressive; }
   bool Grayscale() const { return FData && FData->Grayscale; }
-  bool HasAdobeMarker() const { return FData && FData->AdobeMarker; }
 
   // Inverted CMYK reading (every sample v counts as 255 − v); decodes anew once.
   void SetInverted();

@@ -29,7 +29,8 @@ class TPDFPattern {
   double BBox[4] = {0, 0, 0, 0};  // a tiling cell's box, or the box an axial shading is cut to
   bool HasShadingBox = false;
   double XStep = 0, YStep = 0;
-  double CellScale = 1.0;
+  // From the cell image's pixels to the page's, across and down.
+  double CellScale = 1.0, CellScaleY = 1.0;
   // PaintType 2: the cell gives only shapes, painted in one colour that
   // comes with each use; a pattern with CellColor set is one such use.
   bool Uncoloured = false;

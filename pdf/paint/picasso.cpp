@@ -413,8 +413,8 @@ GpBrush* TPDFPicasso::CreatePatternBrush(const TPDFPattern& pattern, double alph
       Api.GdipSetTextureTransform(brush, matrix);
       if (Api.GdipDeleteMatrix) Api.GdipDeleteMatrix(matrix);
     }
-    if (pattern.CellScale != 1)
-      Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScale), MatrixOrderPrepend);
+    if (pattern.CellScale != 1 || pattern.CellScaleY != 1)
+      Api.GdipScaleTextureTransform(brush, Single(pattern.CellScale), Single(pattern.CellScaleY), MatrixOrderPrepend);
     return brush;
   }
   return nullptr;

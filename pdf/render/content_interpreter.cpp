@@ -553,9 +553,11 @@ void TPDFRenderer::RunColorOperator(TInterpretation& c, TOp op) {
   switch (op) {
     case TOp::CS:
       s.StrokeColorSpace = ResolveColorSpace(c, c.Operands.PopText());
+      if (!c.UncolouredGlyph) InitialColor(s.StrokeColorSpace, s.StrokeColor);
       return;
     case TOp::cs:
       s.FillColorSpace = ResolveColorSpace(c, c.Operands.PopText());
+      if (!c.UncolouredGlyph) InitialColor(s.FillColorSpace, s.FillColor);
       return;
     case TOp::SC:
       return ApplyStrokeColor(c);

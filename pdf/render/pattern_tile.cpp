@@ -16,6 +16,8 @@ constexpr double kSmallCellPixels = 10;
 constexpr double kMaxCellPixels = 3000;
 // A fill that meets more tiles than this is painted with the cell texture.
 constexpr double kMaxDirectTiles = 64;
+// A cell whose box overlaps more neighbours than this is drawn once.
+constexpr double kMaxFoldedTiles = 64;
 
 bool Invert(const TPDFMatrix& m, TPDFMatrix& inverse) {
   const double det = m.a * m.d - m.b * m.c;
@@ -39,9 +41,7 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     auto cell = [](double step, double box) { return step == 0 ? box : std::min(std::fabs(step), box); };
     const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
     const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
-    double scale = 1.0;
-    RenderPatternTile(*source.Content, scale, th, tw, p.GetBBox(1), p.GetBBox(0), p.CellImage, p.CellColor);
-    p.CellScale = scale;
+    RenderPatternTile(*source.Content, p, th, tw);
   }
 }
 
@@ -143,9 +143,8 @@ void TPDFRenderer::UseExtensions(const TRenderExtensions& extensions) {
   XObjects = FOwnXObjects.get();
 }
 
-void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0,
-                                     double x0, std::vector<std::uint8_t>& target, std::optional<TColor> paint) {
-  scale = 1.0;
+void TPDFRenderer::RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double h, double w) {
+  pattern.CellScale = pattern.CellScaleY = 1.0;
   if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return;
   TPDFRenderer tile;
   tile.Settings = Settings;
@@ -154,18 +153,23 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& pattern, double& scale,
   // A cell that paints with its own pattern ends at the page's one depth limit.
   tile.FNesting = FNesting;
   tile.UseExtensions(FExtensions);
-  tile.FCellPaint = paint;
+  tile.FCellPaint = pattern.CellColor;
   double e = Resolution;
   if (w * e / 72 < kSmallCellPixels && h * e / 72 < kSmallCellPixels) e = 10 * Resolution;
   if (w * e / 72 > kMaxCellPixels) e = kMaxCellPixels * 72 / w;
   if (h * e / 72 > kMaxCellPixels) e = kMaxCellPixels * 72 / h;
-  scale = Resolution / e;
   tile.Resolution = e;
-  tile.RenderContentAtSize(pattern, h, w, y0, x0);
-  target = tile.Bitmap().SaveToBmp();
+  tile.RenderContentAtSize(content, h, w, pattern.BBox[1], pattern.BBox[0], &pattern);
+  pattern.CellImage = tile.Bitmap().SaveToBmp();
+  // The cell's bitmap has whole pixels; the texture is scaled back to the
+  // cell's true size at the page's resolution, or the tiles would drift
+  // away from their places across the page.
+  pattern.CellScale = w * Resolution / 72 / std::max(tile.Bitmap().Width(), 1);
+  pattern.CellScaleY = h * Resolution / 72 / std::max(tile.Bitmap().Height(), 1);
 }
 
-void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0) {
+void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0,
+                                       const paint::TPDFPattern* cell) {
   FHandOverSet = false;
   if (Resolution == 0) Resolution = 1.0;
   FCTM = paint::kIdentityMatrix;
@@ -189,7 +193,26 @@ void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, do
     FPainter->AttachCanvasGDI(FBitmap.Canvas());
   FPainterMode = FPainter->Mode();
   FBaseMatrix = FCTM;
-  InterpretContent(&content, TContentKind::Stream);
+  // Tiles i steps to the left and j below reach into this one while i and
+  // j steps are less than the box.
+  const double xs = cell ? std::fabs(cell->XStep) : 0, ys = cell ? std::fabs(cell->YStep) : 0;
+  auto reach = [](double box, double step) { return step > 0 && box > step ? std::ceil(box / step) : 0.0; };
+  const double across = cell ? reach(cell->BBox[2] - cell->BBox[0], xs) : 0;
+  const double down = cell ? reach(cell->BBox[3] - cell->BBox[1], ys) : 0;
+  if ((across == 0 && down == 0) || (across + 1) * (down + 1) > kMaxFoldedTiles) {
+    InterpretContent(&content, TContentKind::Stream);
+  } else {
+    TInterpretation outer;
+    for (int j = -static_cast<int>(down); j <= 0; ++j)
+      for (int i = -static_cast<int>(across); i <= 0; ++i) {
+        PushGraphicsState(outer);
+        FCTM = paint::Multiply({1, 0, 0, 1, i * xs, j * ys}, FBaseMatrix);
+        ClipToUserBox(cell->BBox);
+        InterpretContent(&content, TContentKind::Stream);
+        PopGraphicsState(outer, false);
+        FCTM = FBaseMatrix;
+      }
+  }
   FPainter = nullptr;
   FOwnPainter.reset();
 }

@@ -225,7 +225,7 @@ void TPDFRenderer::ApplyExtGState(TInterpretation& c, std::string_view name) {
 std::string TPDFRenderer::SpaceHandle(const void* space, std::string_view prefix) {
   for (std::size_t i = 0; i < FSpaces.size(); ++i) {
     const TSpaceEntry& e = *FSpaces[i];
-    if (e.Separation.get() == space || e.DeviceN.get() == space || e.Lab.get() == space)
+    if (e.Separation.get() == space || e.DeviceN.get() == space || e.Lab.get() == space || e.Indexed.get() == space)
       return std::string(prefix) + std::to_string(kHandleBase + i);
   }
   return std::string(prefix);
@@ -245,6 +245,7 @@ void* TPDFRenderer::SpaceByHandle(std::string_view text, std::string_view prefix
   const TSpaceEntry& e = *FSpaces[index];
   if (prefix == "Separation") return e.Separation.get();
   if (prefix == "DeviceN") return e.DeviceN.get();
+  if (prefix == "Indexed") return e.Indexed.get();
   return e.Lab.get();
 }
 
@@ -281,7 +282,7 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
   }
   if (f == "CalGray") return "DeviceGray";
   if (f == "Pattern") return array->GetCount() >= 2 ? "Pattern|" + SpaceOfObject(array->GetResolvedItem(1)) : "Pattern";
-  if (f != "Separation" && f != "Lab" && f != "DeviceN") return "DeviceRGB";
+  if (f != "Separation" && f != "Lab" && f != "DeviceN" && f != "Indexed") return "DeviceRGB";
   // Spaces are cached by the object they come from, whatever name the
   // resources give them.
   for (const auto& entry : FSpaces)
@@ -289,6 +290,7 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
       if (entry->Separation) return SpaceHandle(entry->Separation.get(), "Separation");
       if (entry->DeviceN) return SpaceHandle(entry->DeviceN.get(), "DeviceN");
       if (entry->Lab) return SpaceHandle(entry->Lab.get(), "Lab");
+      if (entry->Indexed) return SpaceHandle(entry->Indexed.get(), "Indexed");
     }
   auto entry = std::make_unique<TSpaceEntry>();
   entry->Source = array;
@@ -299,6 +301,26 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
   } else if (f == "DeviceN") {
     entry->DeviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(FColorManager);
     entry->DeviceN->LoadFromArray(*array);
+  } else if (f == "Indexed") {
+    // A colour is an entry of the table, not RGB: an index drawn as RGB
+    // would be a colour the file never names.
+    entry->Indexed = std::make_unique<TIndexedColorSpace>();
+    if (array->GetCount() >= 4) {
+      entry->Indexed->Base = SpaceOfObject(array->GetResolvedItem(1));
+      entry->Indexed->Separation =
+          static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
+      entry->Indexed->DeviceN =
+          static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
+      entry->Indexed->Separation =
+          static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
+      entry->Indexed->DeviceN =
+          static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
+      if (auto* hival = As<TPDFNumeric>(array->GetResolvedItem(2)))
+        entry->Indexed->HiVal = static_cast<int>(std::clamp<std::int64_t>(hival->GetRoundedValue(), 0, 255));
+      TPDFObject* table = array->GetResolvedItem(3);
+      if (auto* text = As<reader::TPDFString>(table)) entry->Indexed->Lookup = text->GetValue();
+      if (auto* stream = As<TPDFStream>(table)) entry->Indexed->Lookup = stream->GetDecodedData();
+    }
   } else {
     entry->Lab = std::make_unique<paint::TPDFLabColorSpace>();
     entry->Lab->LoadFromArray(*array);
@@ -308,6 +330,30 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
 }
 
 namespace {
+
+// An entry of the table, the index rounded into 0 to hival; black where the
+// table is short or its base is not a device space.
+TColor IndexedColor(const TIndexedColorSpace& space, double index, const paint::TPDFSimpleColorManager& manager) {
+  const int entry =
+      std::isfinite(index) ? static_cast<int>(std::clamp(std::round(index), 0.0, double(space.HiVal))) : 0;
+  const int components = space.Base == "DeviceGray" || space.Separation ? 1
+                         : space.Base == "DeviceRGB"                    ? 3
+                         : space.Base == "DeviceCMYK"                   ? 4
+                         : space.DeviceN                                ? std::max(space.DeviceN->ColorantCount(), 0)
+                                                                        : 0;
+  const std::size_t at = static_cast<std::size_t>(entry) * static_cast<std::size_t>(components);
+  if (components == 0 || at + static_cast<std::size_t>(components) > space.Lookup.size()) return 0;
+  auto byte = [&](int i) { return static_cast<std::uint8_t>(space.Lookup[at + static_cast<std::size_t>(i)]) / 255.0; };
+  if (space.Separation) return space.Separation->SetTint(byte(0));
+  if (space.DeviceN) {
+    std::vector<double> tints;
+    for (int i = 0; i < components; ++i) tints.push_back(byte(i));
+    return space.DeviceN->SetTints(tints);
+  }
+  if (components == 1) return manager.RGBToColor({byte(0), byte(0), byte(0)});
+  if (components == 3) return manager.RGBToColor({byte(0), byte(1), byte(2)});
+  return manager.RGBToColor(manager.CMYKToRGB({byte(0), byte(1), byte(2), byte(3)}));
+}
 
 // A colour from the operands for a space text; false leaves the colour as it was.
 bool ColorFromOperands(TPDFRenderer& renderer, TOperandStack& operands, const std::string& space,
@@ -330,6 +376,8 @@ bool ColorFromOperands(TPDFRenderer& renderer, TOperandStack& operands, const st
   } else if (auto* lab = static_cast<paint::TPDFLabColorSpace*>(lookup(renderer, space, "Lab"))) {
     double b = operands.PopNumber(), a = operands.PopNumber(), L = operands.PopNumber();
     color = lab->ToColor({L, a, b}, manager);
+  } else if (auto* indexed = static_cast<TIndexedColorSpace*>(lookup(renderer, space, "Indexed"))) {
+    color = IndexedColor(*indexed, operands.PopNumber(), manager);
   } else {
     return false;
   }
@@ -373,6 +421,24 @@ const paint::TPDFPattern* TPDFRenderer::PatternInColour(TInterpretation& c, cons
     if (FTileSources[i].Pattern == pattern) FTileSources.push_back({coloured.get(), FTileSources[i].Content});
   FPatterns.push_back(std::move(coloured));
   return FPatterns.back().get();
+}
+
+void TPDFRenderer::InitialColor(const std::string& space, TColor& color) {
+  if (space.starts_with("Pattern")) return;
+  if (auto* separation = static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(space, "Separation"))) {
+    color = separation->SetTint(1);
+  } else if (auto* deviceN = static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(space, "DeviceN"))) {
+    color =
+        deviceN->SetTints(std::vector<double>(static_cast<std::size_t>(std::max(deviceN->ColorantCount(), 0)), 1.0));
+  } else if (auto* indexed = static_cast<TIndexedColorSpace*>(SpaceByHandle(space, "Indexed"))) {
+    color = IndexedColor(*indexed, 0, FColorManager);
+  } else if (auto* lab = static_cast<paint::TPDFLabColorSpace*>(SpaceByHandle(space, "Lab"))) {
+    color = lab->ToColor({0, 0, 0}, FColorManager);
+  } else if (space == "DeviceCMYK") {
+    color = FColorManager.RGBToColor(FColorManager.CMYKToRGB({0, 0, 0, 1}));
+  } else {
+    color = 0;
+  }
 }
 
 void TPDFRenderer::ApplyFillColor(TInterpretation& c) {

@@ -47,6 +47,17 @@ enum class TContentKind { Page, Glyph, Stream, Stamp };
 // Draws one page into a 24-bit bitmap: sizes and rotates it, attaches the
 // painter and interprets the content. Failures inside content are kept as
 // the error text; what was drawn stays.
+// An Indexed colour space of sc and scn: the base's device space and the
+// colour table, one entry of the base's components a byte each.
+struct TIndexedColorSpace {
+  std::string Base;
+  // A base that is a Separation or DeviceN space of this page (not owned).
+  paint::TPDFSeparationColorSpace* Separation = nullptr;
+  paint::TPDFDeviceNColorSpace* DeviceN = nullptr;
+  int HiVal = 0;
+  std::string Lookup;
+};
+
 class TPDFRenderer {
  public:
   TPDFRenderer();
@@ -73,7 +84,11 @@ class TPDFRenderer {
   void RenderPage();
   // Draws a content stream (a tiling cell) into a bitmap of w × h points
   // from (x0, y0) at the renderer's resolution.
-  void RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0);
+  // With `cell`, the content of a tiling pattern whose box is larger than
+  // its steps: the neighbouring tiles' parts that reach into this one are
+  // drawn too, so that the cell repeats as the tiles overlap.
+  void RenderContentAtSize(reader::TPDFStream& content, double h, double w, double y0, double x0,
+                           const paint::TPDFPattern* cell = nullptr);
   // Draws onto a painter that the caller attached (pattern cells, forms on
   // another bitmap); the CTM is left as the caller set it.
   void RenderOnto(paint::TPDFPicasso& painter, reader::TPDFObject* content, TContentKind kind,
@@ -114,6 +129,9 @@ class TPDFRenderer {
   void PopGraphicsState(TInterpretation& content, bool reselectFont);
   void ApplyExtGState(TInterpretation& content, std::string_view name);
   std::string ResolveColorSpace(TInterpretation& content, std::string_view operand);
+  // cs and CS set the colour to the space's initial one: black, a full
+  // tint, the table's first entry; a pattern space keeps the colour.
+  void InitialColor(const std::string& space, TColor& color);
   void ApplyFillColor(TInterpretation& content);
   void ApplyStrokeColor(TInterpretation& content);
   void PrepareStroke(const TPDFGraphicsState& state);
@@ -171,8 +189,7 @@ class TPDFRenderer {
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
   reader::TPDFDictionary* ResourcesFor(reader::TPDFObject* content, TContentKind kind);
   reader::TPDFObject* ResourceEntry(TInterpretation& content, std::string_view category, std::string_view name);
-  void RenderPatternTile(reader::TPDFStream& pattern, double& scale, double h, double w, double y0, double x0,
-                         std::vector<std::uint8_t>& target, std::optional<TColor> paint);
+  void RenderPatternTile(reader::TPDFStream& content, paint::TPDFPattern& pattern, double h, double w);
   std::string SpaceOfObject(reader::TPDFObject* value);
   // An uncoloured tiling pattern in the colour that the operands give in
   // `underlying`; any other pattern as it is.
@@ -204,6 +221,7 @@ class TPDFRenderer {
     std::unique_ptr<paint::TPDFSeparationColorSpace> Separation;
     std::unique_ptr<paint::TPDFDeviceNColorSpace> DeviceN;
     std::unique_ptr<paint::TPDFLabColorSpace> Lab;
+    std::unique_ptr<TIndexedColorSpace> Indexed;
   };
   std::vector<std::unique_ptr<TSpaceEntry>> FSpaces;
   std::vector<std::unique_ptr<paint::TPDFPattern>> FPatterns;

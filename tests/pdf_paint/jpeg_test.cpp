@@ -160,32 +160,6 @@ TEST(JpegImage, CmykFollowsTheInvertedFlag) {
   EXPECT_EQ(p[2], 255);
 }
 
-// The same CMYK data without its Adobe marker (the APP14 segment).
-std::vector<std::uint8_t> WithoutAdobeMarker(std::vector<std::uint8_t> jpeg) {
-  for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
-    const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
-    if (jpeg[at + 1] == 0xEE) {
-      jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(at),
-                 jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
-      break;
-    }
-    at += 2 + length;
-  }
-  return jpeg;
-}
-
-TEST(JpegImage, TellsWhetherItsDataCarriesAnAdobeMarker) {
-  const std::vector<std::uint8_t> adobe = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
-  TPDFJPEGImage image;
-  image.LoadFromBytes(adobe);
-  EXPECT_TRUE(image.HasAdobeMarker());
-  image.LoadFromBytes(WithoutAdobeMarker(adobe));
-  EXPECT_FALSE(image.HasAdobeMarker());
-  EXPECT_EQ(image.Width(), 8);  // still a picture
-  image.LoadFromBytes(test_support::ReadTestData("pdf_paint/rgb_baseline.jpg"));
-  EXPECT_FALSE(image.HasAdobeMarker());
-}
-
 // Paints every colour as one fixed colour.
 class TFixedManager : public TPDFSimpleColorManager {
  public:

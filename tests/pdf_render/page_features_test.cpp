@@ -21,19 +21,19 @@ using testing_support::TOnePage;
 
 constexpr TColor kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 
-// The page at 72 dpi: one pixel a unit, colours as 0x00BBGGRR.
+// The page, at 72 dpi one pixel a unit; colours as 0x00BBGGRR.
 struct TPage {
   int Width = 0, Height = 0;
   std::vector<TColor> Pixels;
   TColor At(int x, int y) const { return Pixels[static_cast<std::size_t>(Height - 1 - y) * Width + x]; }
 };
 
-TPage Render(const std::string& file) {
+TPage Render(const std::string& file, int dpi = 72) {
   TPDFToolkitCore toolkit;
   toolkit.Extensions = StandardExtensions();
   EXPECT_EQ(toolkit.OpenStream(file, u""), 1);
   paint::TMemoryStream stream;
-  EXPECT_EQ(toolkit.RenderPageImage(72, 1, stream), 1);
+  EXPECT_EQ(toolkit.RenderPageImage(dpi, 1, stream), 1);
   EXPECT_EQ(toolkit.LastRenderError(), "");
   const std::vector<std::uint8_t>& bmp = stream.Bytes();
   auto u32 = [&](std::size_t at) {
@@ -60,8 +60,7 @@ struct TProbe {
 void ExpectProbes(const std::string& file, const std::vector<TProbe>& probes, const std::string& name) {
   TPage page = Render(file);
   ASSERT_EQ(page.Width, 100) << name;
-  for (const TProbe& p : probes)
-    EXPECT_EQ(page.At(p.X, p.Y), p.Expected) << name << " at " << p.X << "," << p.Y;
+  for (const TProbe& p : probes) EXPECT_EQ(page.At(p.X, p.Y), p.Expected) << name << " at " << p.X << "," << p.Y;
 }
 
 // The same CMYK data (every sample 255) without its Adobe marker.
@@ -74,7 +73,9 @@ std::string WithoutAdobeMarker(std::string jpeg) {
   return jpeg;
 }
 
-TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
+// As other readers draw them: /Decode says whether CMYK samples are
+// inverted, an Adobe marker does not.
+TEST(PageFeatures, CmykJpegsAreInvertedOnlyByTheirDecode) {
   const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/cmyk_full.jpg");
   const std::string adobe(bytes.begin(), bytes.end());
   paint::TPDFSimpleColorManager manager;
@@ -84,17 +85,18 @@ TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
     std::string Data, Decode;
     TColor Expected;
   } cases[] = {
-      {"Adobe marker: inverted samples, no ink", adobe, "", kWhite},
-      {"no marker: plain samples, full ink", WithoutAdobeMarker(adobe), "", black},
-      {"Adobe marker and a reversed /Decode", adobe, "/Decode [1 0 1 0 1 0 1 0]", black},
-      {"no marker and a reversed /Decode", WithoutAdobeMarker(adobe), "/Decode [1 0 1 0 1 0 1 0]", kWhite},
+      {"Adobe marker: full ink", adobe, "", black},
+      {"no marker: full ink", WithoutAdobeMarker(adobe), "", black},
+      {"Adobe marker and a reversed /Decode: no ink", adobe, "/Decode [1 0 1 0 1 0 1 0]", kWhite},
+      {"no marker and a reversed /Decode: no ink", WithoutAdobeMarker(adobe), "/Decode [1 0 1 0 1 0 1 0]", kWhite},
   };
   for (const TCase& c : cases) {
     TOnePage page;
-    int image = page.AddStream("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
-                               "/ColorSpace /DeviceCMYK /Filter /DCTDecode " +
-                                   c.Decode + " >>",
-                               c.Data);
+    int image = page.AddStream(
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceCMYK /Filter /DCTDecode " +
+            c.Decode + " >>",
+        c.Data);
     page.Resources = "<< /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
     // A red page below the image, which covers its left half.
     page.Content = "1 0 0 rg 0 0 100 100 re f q 50 0 0 100 0 0 cm /Im Do Q";
@@ -102,13 +104,35 @@ TEST(PageFeatures, CmykJpegsAreInvertedAsTheirMarkerAndDecodeSay) {
   }
 }
 
+// A tiling pattern of that box with the same step both ways.
+int TilingPattern(TOnePage& page, int paintType, const std::string& box, int step, const std::string& content) {
+  const std::string s = std::to_string(step);
+  return page.AddStream("<< /Type /Pattern /PatternType 1 /PaintType " + std::to_string(paintType) +
+                            " /TilingType 1 /BBox [" + box + "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
+                        content);
+}
+
+TEST(PageFeatures, AnIndexedJpegShowsItsTableColours) {
+  // Every entry of the table is green, whatever gray the JPEG holds.
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/gray.jpg");
+  std::string table;
+  for (int i = 0; i < 256; ++i) table += "00FF00";
+  TOnePage page;
+  int image = page.AddStream(
+      "<< /Type /XObject /Subtype /Image /Width 23 /Height 17 /BitsPerComponent 8 "
+      "/ColorSpace [/Indexed /DeviceRGB 255 <" +
+          table + ">] /Filter /DCTDecode >>",
+      std::string(bytes.begin(), bytes.end()));
+  page.Resources = "<< /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
+  page.Content = "q 100 0 0 100 0 0 cm /Im Do Q";
+  ExpectProbes(page.Build(), {{20, 20, kGreen}, {80, 70, kGreen}}, "indexed JPEG");
+}
+
 // An uncoloured tiling pattern whose cell fills itself; its own colour
 // operators don't count.
 int UncolouredPattern(TOnePage& page, int step) {
   const std::string s = std::to_string(step);
-  return page.AddStream("<< /Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 " + s + " " + s +
-                            "] /XStep " + s + " /YStep " + s + " /Resources << >> >>",
-                        "1 0 0 rg 0 0 0 RG 0 0 " + s + " " + s + " re f");
+  return TilingPattern(page, 2, "0 0 " + s + " " + s, step, "1 0 0 rg 0 0 0 RG 0 0 " + s + " " + s + " re f");
 }
 
 TEST(PageFeatures, UncolouredPatternsPaintInTheColourGivenWithThem) {
@@ -116,10 +140,79 @@ TEST(PageFeatures, UncolouredPatternsPaintInTheColourGivenWithThem) {
   for (int step : {50, 4}) {
     TOnePage page;
     int pattern = UncolouredPattern(page, step);
-    page.Resources = "<< /Pattern << /P " + std::to_string(pattern) +
-                     " 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>";
+    page.Resources =
+        "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> /ColorSpace << /CS [/Pattern /DeviceRGB] >> >>";
     page.Content = "/CS cs 0 1 0 /P scn 0 0 50 100 re f 0 0 1 /P scn 50 0 50 100 re f";
     ExpectProbes(page.Build(), {{25, 51, kGreen}, {75, 51, kBlue}}, "step " + std::to_string(step));
+  }
+}
+
+TEST(PageFeatures, CellsLargerThanTheirStepRepeatWhatReachesIntoEachTile) {
+  // A 40-unit box with steps of 10: the square at (30, 30) shows in every
+  // tile, whether the fill is drawn tile by tile or as a texture.
+  for (std::string area : {"0 0 20 20", "0 0 100 100"}) {
+    TOnePage page;
+    int pattern = TilingPattern(page, 1, "0 0 40 40", 10, "1 0 0 rg 30 30 5 5 re f");
+    page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
+    page.Content = "/Pattern cs /P scn " + area + " re f";
+    ExpectProbes(page.Build(), {{2, 2, kRed}, {12, 12, kRed}, {7, 7, kWhite}}, area);
+  }
+}
+
+TEST(PageFeatures, TexturedTilesKeepTheirPlacesAcrossThePage) {
+  // At 100 dpi a 30-unit cell is 41.67 pixels: a cell bitmap of 42 pixels
+  // must not add a third of a pixel a tile.
+  TOnePage page;
+  int pattern = TilingPattern(page, 1, "0 0 30 30", 30, "1 0 0 rg 0 0 15 30 re f");
+  page.Resources = "<< /Pattern << /P " + std::to_string(pattern) + " 0 R >> >>";
+  page.PageEntries = "/MediaBox [0 0 600 100]";
+  page.Content = "/Pattern cs /P scn 0 0 600 100 re f";
+  TPage r = Render(page.Build(), 100);
+  ASSERT_EQ(r.Width, 834);
+  auto at = [&](double u) { return r.At(static_cast<int>(u * 100 / 72), 70); };
+  for (int tile : {0, 10, 19}) {
+    EXPECT_EQ(at(30 * tile + 3), kRed) << tile;
+    EXPECT_EQ(at(30 * tile + 18), kWhite) << tile;
+  }
+}
+
+TEST(PageFeatures, IndexedColoursComeFromTheTable) {
+  const std::string rgb = "[/Indexed /DeviceRGB 1 <FF000000FF00>]";
+  // Over a separation whose full tint is blue: entry 1 holds the full tint.
+  const std::string spot =
+      "[/Indexed [/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>] 1 "
+      "<00FF>]";
+  struct TCase {
+    std::string Space;
+    const char* Operand;
+    TColor Expected;
+  } cases[] = {{rgb, "1", kGreen}, {rgb, "0.6", kGreen}, {rgb, "7", kGreen},
+               {rgb, "0", kRed},   {spot, "1", kBlue},   {spot, "0", kWhite}};
+  for (const TCase& c : cases) {
+    TOnePage page;
+    page.Resources = "<< /ColorSpace << /CS " + c.Space + " >> >>";
+    page.Content = std::string("/CS cs ") + c.Operand + " sc 0 0 100 100 re f";
+    ExpectProbes(page.Build(), {{50, 50, c.Expected}}, c.Space + " " + c.Operand);
+  }
+}
+
+TEST(PageFeatures, SelectingASpaceSetsItsInitialColour) {
+  const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 1] /N 1 >>";
+  struct TCase {
+    const char* Name;
+    std::string Space, Content;
+    TColor Expected;
+  } cases[] = {
+      {"separation: full tint", "[/Separation /S /DeviceRGB " + tint + "]", "0 1 0 rg /CS cs", kBlue},
+      {"indexed: the first entry", "[/Indexed /DeviceRGB 1 <FF000000FF00>]", "0 0 1 rg /CS cs", kRed},
+      {"device space: black", "/DeviceRGB", "0 1 0 rg /CS cs", 0},
+      {"stroke side alone", "/DeviceRGB", "0 1 0 rg /CS CS", kGreen},
+  };
+  for (const TCase& c : cases) {
+    TOnePage page;
+    page.Resources = "<< /ColorSpace << /CS " + c.Space + " >> >>";
+    page.Content = c.Content + " 0 0 100 100 re f";
+    ExpectProbes(page.Build(), {{50, 50, c.Expected}}, c.Name);
   }
 }
 
@@ -155,9 +248,8 @@ TEST(PageFeatures, AnAppearanceWithoutResourcesUsesThePages) {
   TOnePage page;
   int form = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 1 rg 0 0 10 10 re f");
   int appearance = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "/Blue Do");
-  int annotation =
-      page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " + std::to_string(appearance) +
-               " 0 R >> >>");
+  int annotation = page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " +
+                            std::to_string(appearance) + " 0 R >> >>");
   page.Resources = "<< /XObject << /Blue " + std::to_string(form) + " 0 R >> >>";
   page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
   ExpectProbes(page.Build(), {{40, 40, kBlue}, {80, 80, kWhite}}, "appearance");
