@@ -386,6 +386,12 @@ int DingbatCodeOfName(std::string_view name) {
   return -1;
 }
 
+void BuildDingbatNames(TGlyphNames& names) {
+  names.fill(".notdef");
+  for (std::size_t i = 0; i < kDingbatNames.size(); ++i)
+    if (*kDingbatNames[i]) names[i + 32] = kDingbatNames[i];
+}
+
 std::string LatinGlyphAtCode(int kind, int code) {
   if (kind < 0 || kind > 3) return {};
   for (const TLatinGlyph& glyph : Tables().Latin)

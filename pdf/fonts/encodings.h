@@ -51,6 +51,9 @@ int DingbatsWidthAtCode(int code);
 // The code (32 to 254) at which the ZapfDingbats font's own encoding places
 // a glyph name such as "a109"; -1 for any other name.
 int DingbatCodeOfName(std::string_view name);
+// The ZapfDingbats font's own encoding: its glyph name at each code, .notdef
+// where it places none.
+void BuildDingbatNames(TGlyphNames& names);
 // The Symbol font's glyphs: (code, Unicode value).
 std::vector<std::pair<int, std::uint16_t>> SymbolCodes();
 // Standard font k (1-4 Courier, 5-8 Helvetica, 9-12 Times, 13 Symbol, 14 ZapfDingbats).

@@ -421,13 +421,13 @@ void TPDFFontCollection::LoadType1Family(TLoad& load) {
     load.EncodingKind = 5;
     BuildSymbolUnicodeNames(5, load.GlyphNames);
   }
+  if (k == 14) BuildDingbatNames(load.GlyphNames);  // the font's own encoding, as for a symbolic font
   if (!LoadFontPrograms) return;
   auto truetype = std::make_unique<TPDFTrueTypeRasterizer2>();
   if (k == 14) {
     load.FontName = "RuskDingbats";
     const std::string data = GetDingbatsFontData();
     truetype->LoadFontData(BytesOf(data));
-    truetype->SetDingbatNames(true);
   } else {
     load.FontName = StandardFontRow(k).Substitute;
     if (!FInstalled) return;

@@ -97,10 +97,6 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
   }
   if (g == 0 && hasNames)
     if (const int found = FParser.FindGlyphByName(text); found >= 0) g = found;
-  if (g == 0 && FDingbatNames && unicode)
-    if (const int code = DingbatCodeOfName(text); code >= 0)
-      if (const std::uint16_t u = GlyphNameToUnicode(LatinGlyphAtCode(0, code)); u != 0)
-        g = std::max(0, unicode->GlyphOfCode(u));
   return g;
 }
 

@@ -20,10 +20,6 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // the font turns out to be CFF-based, for the CFF reader.
   void LoadSystemFontData(TInstalledFonts& fonts, const TInstalledFontRequest& font);
   void SetSymbolic(int flags) { FSymbolic = ((flags >> 2) & 1) != 0; }
-  // For the built-in dingbats font, whose cmap holds each dingbat under the
-  // StandardEncoding character of its code: the dingbats' own glyph names
-  // ("a1" to "a191") find their glyph through that code.
-  void SetDingbatNames(bool on) { FDingbatNames = on; }
   // Glyph names find their glyph through the post table before the Unicode
   // subtable: for symbolic fonts whose /Differences name their glyphs.
   void SetNamesFirst(bool on) { FNamesFirst = on; }
@@ -50,7 +46,6 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 
   TPDFTrueTypeParser FParser;
   bool FSymbolic = false;
-  bool FDingbatNames = false;
   bool FNamesFirst = false;
   bool FCFF = false;
   std::vector<std::uint8_t> FCFFBytes;

@@ -383,11 +383,12 @@ bool RunStackOperator(int op, std::vector<double>& st) {
     }
     case kIndex: {
       const double index = Pop(st);
-      if (!(index < static_cast<double>(st.size()))) {
+      if (st.empty() || !(index < static_cast<double>(st.size()))) {
         st.push_back(0);
       } else {
         const auto k = index <= 0 ? 0 : static_cast<std::size_t>(index);
-        st.push_back(st[st.size() - 1 - k]);
+        const double value = st[st.size() - 1 - k];
+        st.push_back(value);
       }
       return true;
     }

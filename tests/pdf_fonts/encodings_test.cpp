@@ -88,13 +88,16 @@ TEST(Encodings, StandardWidthsAndMetrics) {
   EXPECT_EQ(StandardFontMetrics(13).Ascent, StandardFontMetrics(12).Ascent);
 }
 
-TEST(Encodings, DingbatsFontDrawsTheDingbatOfEachStandardName) {
+// The built-in dingbats font holds the 202 dingbats and .notdef, each under
+// its own name and its Unicode value.
+TEST(Encodings, DingbatsFontNamesEachDingbat) {
   TPDFTrueTypeRasterizer2 font;
   const std::string data = GetDingbatsFontData();
   font.LoadFontData(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-  EXPECT_GT(font.Parser().GetGlyphCount(), 100);
-  EXPECT_NE(font.ChooseGlyph("exclam"), 0);  // code 33, the scissors dingbat
-  EXPECT_NE(font.ChooseGlyph("a"), font.ChooseGlyph("b"));
+  EXPECT_EQ(font.Parser().GetGlyphCount(), 203);
+  EXPECT_NE(font.ChooseGlyph("a1"), 0);  // code 33, the scissors dingbat
+  EXPECT_EQ(font.ChooseGlyph("a1"), font.ChooseGlyph("U+2701"));
+  EXPECT_NE(font.ChooseGlyph("a1"), font.ChooseGlyph("a2"));
 }
 
 TEST(ToUnicode, SectionsRangesAndArrays) {

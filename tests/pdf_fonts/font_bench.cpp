@@ -1,7 +1,10 @@
 // Costs that a page of text pays: predefined CMaps, the first glyphs of a
-// large CJK font, and whole Latin fonts of each program kind.
+// large CJK font, and whole Latin fonts of each program kind; and what the
+// hostile font programs among the fuzz seeds cost before their budgets stop
+// them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +76,35 @@ BENCHMARK_CAPTURE(WholeFont, TrueType_LiberationSans, "truetype",
 BENCHMARK_CAPTURE(WholeFont, CFF_NimbusSans, "cff", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeFont, Type1_NimbusSans, "type1", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
+    ->Unit(benchmark::kMillisecond);
+
+// Every glyph of a small hostile program, loaded afresh each time.
+void HostileFont(benchmark::State& state, const char* kind, const char* seed) {
+  const auto bytes = ReadFile((std::string(FONT_SEEDS) + "/" + seed).c_str());
+  TNullCanvas canvas;
+  for (auto _ : state) {
+    if (std::string(kind) == "truetype") {
+      TPDFTrueTypeRasterizer2 font;
+      font.LoadFontData(bytes);
+      for (int g = 0; g < std::min(font.Parser().GetGlyphCount(), 16); ++g)
+        font.DrawGlyph(0, 0, "GID:" + std::to_string(g), {}, &canvas);
+    } else {
+      TPDFType1Decoder font;
+      std::string(kind) == "cff" ? font.LoadCFF(bytes) : font.LoadType1File(bytes);
+      for (const std::string& name : font.GlyphNames()) font.DrawGlyph(0, 0, name, {}, &canvas);
+    }
+  }
+}
+BENCHMARK_CAPTURE(HostileFont, Type1_SubroutinesCallingTheNextFourTimes, "type1",
+                  "pdf_font_type1/subroutine-budget.pfa")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileFont, CFF_SubroutinesStackAndRolls, "cff", "pdf_font_cff/subroutine-budget-and-stack.cff")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileFont, CFF_FontSet, "cff", "pdf_font_cff/slow-cff-font-set.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileFont, TrueType_OverlappingCmapSegments, "truetype",
+                  "pdf_font_truetype/overlapping-cmap-segments.ttf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileFont, TrueType_NestedComposites, "truetype", "pdf_font_truetype/nested-composites.ttf")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

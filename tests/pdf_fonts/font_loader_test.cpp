@@ -383,6 +383,69 @@ TEST(FontCollection, DingbatNamesThroughDifferences) {
   EXPECT_EQ(other.ChooseGlyph("a109"), 0);
 }
 
+// Records the extremes of the points that end each segment.
+class TBoxCanvas : public TPDFGenericCanvas {
+ public:
+  double Left = 1e9, Bottom = 1e9, Right = -1e9, Top = -1e9;
+  void NewPath() override {}
+  void MoveTo(double x, double y) override { Add(x, y); }
+  void LineTo(double x, double y) override { Add(x, y); }
+  void CurveTo(double, double, double, double, double x, double y) override { Add(x, y); }
+  void QuadCurveTo(double, double, double x, double y) override { Add(x, y); }
+  void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
+
+ private:
+  void Add(double x, double y) {
+    Left = std::min(Left, x), Right = std::max(Right, x), Bottom = std::min(Bottom, y), Top = std::max(Top, y);
+  }
+};
+
+// ZapfDingbats without a program: every code of the font's own encoding
+// names its glyph and draws it, and each glyph has the width and fills the
+// box that the font's published metrics give it.
+TEST(FontCollection, DingbatsDrawEveryGlyphInItsStandardBox) {
+  TObjects objects;
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("Type1")}, {"BaseFont", Name("ZapfDingbats")}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  auto* dingbats = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(dingbats, nullptr);
+  int named = 0;
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (font.GlyphNames[code] == ".notdef") continue;
+    ++named;
+    EXPECT_GT(dingbats->ChooseGlyph(font.GlyphNames[code]), 0) << code;
+    EXPECT_GT(font.Widths[code], 0) << code;
+  }
+  EXPECT_EQ(named, 202);
+  struct TCase {
+    int Code;
+    const char* Name;
+    double Width;
+    std::array<double, 4> Box;  // llx lly urx ury
+  } cases[] = {
+      {33, "a1", 974, {35, 72, 939, 621}},    {43, "a12", 939, {35, 134, 904, 559}},
+      {128, "a89", 390, {35, -14, 356, 705}}, {141, "a96", 334, {35, 0, 299, 692}},
+      {212, "a160", 894, {35, 58, 860, 634}}, {254, "a191", 918, {34, 99, 884, 593}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(font.GlyphNames[c.Code], c.Name);
+    EXPECT_EQ(font.Widths[c.Code], c.Width) << c.Name;
+    TBoxCanvas canvas;
+    EXPECT_TRUE(font.Rasterizer->DrawGlyph(0, 0, c.Name, {}, &canvas));
+    EXPECT_NEAR(canvas.Left, c.Box[0], 2) << c.Name;
+    EXPECT_NEAR(canvas.Bottom, c.Box[1], 2) << c.Name;
+    EXPECT_NEAR(canvas.Right, c.Box[2], 2) << c.Name;
+    EXPECT_NEAR(canvas.Top, c.Box[3], 2) << c.Name;
+  }
+  EXPECT_EQ(fonts.GetUnicodeText(33), u"\u2701");
+}
+
 TEST(FontCollection, Type3ProceduresAndFontMatrix) {
   TObjects objects;
   objects.Objects[21] = O::MakeStream({}, "100 0 d0 0 0 m 100 0 l 100 100 l h f 0 0 10 10 re f");
