@@ -110,7 +110,7 @@ void TPDFCharacterMap::AddMapping(int inputSize, std::uint32_t code, const std::
   // place would move the codes after it every time.
   if (!section->Codes.empty() && code < section->Codes.back()) FSectionsSorted = false;
   section->Codes.push_back(code);
-  section->Targets.push_back(target);
+  section->TargetBytes += target;
 }
 
 bool TPDFCharacterMap::MappingsFull() const { return FMappingCount >= kMaxMappings; }
@@ -118,20 +118,18 @@ bool TPDFCharacterMap::MappingsFull() const { return FMappingCount >= kMaxMappin
 const std::vector<TPDFCharacterMapSection>& TPDFCharacterMap::Sections() const {
   if (FSectionsSorted) return FSections;
   for (TPDFCharacterMapSection& section : FSections) {
-    std::vector<std::size_t> order(section.Codes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return section.Codes[a] < section.Codes[b]; });
-    std::vector<std::uint32_t> codes;
-    std::vector<std::string> targets;
-    codes.reserve(order.size());
-    targets.reserve(order.size());
-    for (std::size_t i : order) {
-      codes.push_back(section.Codes[i]);
-      targets.push_back(std::move(section.Targets[i]));
+    // (code, position) pairs sort stably by code alone: equal codes keep their order.
+    std::vector<std::uint64_t> order(section.Codes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint64_t>(section.Codes[i]) << 32 | i;
+    std::sort(order.begin(), order.end());
+    const auto size = static_cast<std::size_t>(section.TargetSize);
+    std::string targets;
+    targets.reserve(section.TargetBytes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      section.Codes[i] = static_cast<std::uint32_t>(order[i] >> 32);
+      targets.append(section.TargetBytes, (order[i] & 0xFFFFFFFF) * size, size);
     }
-    section.Codes = std::move(codes);
-    section.Targets = std::move(targets);
+    section.TargetBytes = std::move(targets);
   }
   FSectionsSorted = true;
   return FSections;

@@ -12,11 +12,15 @@
 namespace pdf::fonts {
 
 // Codes of one byte length mapped to targets of one length, codes ascending.
+// The targets lie one after the other, TargetSize bytes each.
 struct TPDFCharacterMapSection {
   int InputSize = 0;
   int TargetSize = 0;
   std::vector<std::uint32_t> Codes;
-  std::vector<std::string> Targets;
+  std::string TargetBytes;
+  std::string Target(std::size_t i) const {
+    return TargetBytes.substr(i * static_cast<std::size_t>(TargetSize), static_cast<std::size_t>(TargetSize));
+  }
 };
 
 struct TCodespaceRange {

@@ -322,8 +322,8 @@ void TPDFFontCollection::ReadCIDMetrics(TLoad& load) {
       load.VerticalOriginY = static_cast<int>(std::nearbyint(*origin));
       load.VerticalAdvance = static_cast<int>(std::nearbyint(NumberOf(resolve(dw2->Items[1])).value_or(-1000)));
     }
-  // A CIDFontType0 whose program is a bare (not CID-keyed) CFF font reaches
-  // its glyphs through the map too, as other readers draw it.
+  // A CIDFontType0 whose program is a bare (not CID-keyed) CFF font, whose
+  // glyphs have no CIDs of their own, reaches them through the map too.
   const auto* cff = dynamic_cast<const TPDFType1Decoder*>(load.Rasterizer.get());
   const bool bareCFF = load.Subtype == "CIDFontType0" && cff && !cff->IsCIDKeyed() && !load.Substituted;
   if (load.Subtype != "CIDFontType2" && !bareCFF) return;

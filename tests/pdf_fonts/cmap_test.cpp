@@ -46,7 +46,7 @@ TEST(CMapParser, ReadsTheBlocksOfEachKind) {
   EXPECT_TRUE(map->SingleByte);
   ASSERT_FALSE(map->Sections().empty());
   EXPECT_EQ(map->Sections()[0].InputSize, 2);
-  EXPECT_EQ(map->Sections()[0].Targets[0], std::string("\x00\x61", 2));
+  EXPECT_EQ(map->Sections()[0].Target(0), std::string("\x00\x61", 2));
   ASSERT_EQ(map->CodespaceRanges().size(), 1u);
   EXPECT_EQ(map->CodespaceRanges()[0].ByteCount, 1);
 
@@ -117,7 +117,7 @@ TEST(CMapParser, SizesTargetsByTheCodeLength) {
       " <00000001> <00000002> <0030> endbfrange 1 beginbfchar <20> <0022> endbfchar endcmap");
   std::map<int, std::vector<std::string>> targets;
   for (const auto& section : map->Sections())
-    for (const std::string& target : section.Targets) targets[section.InputSize].push_back(target);
+    for (std::size_t i = 0; i < section.Codes.size(); ++i) targets[section.InputSize].push_back(section.Target(i));
   using namespace std::string_literals;
   EXPECT_EQ(targets[3], (std::vector{"\x00\x41\x00"s, "\x00\x41\x00"s}));
   EXPECT_EQ(targets[1], (std::vector{"\x00\x41"s, "\x00\x42"s, "\x00\x22"s}));
@@ -166,7 +166,7 @@ TEST(CMapParser, DescendingAndNestedRangesLoadWhole) {
   const auto& codes = map->Sections()[0].Codes;
   EXPECT_EQ(codes.size(), 60000u);
   EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
-  EXPECT_EQ(map->Sections()[0].Targets[301], std::string("\x10\x02", 2));
+  EXPECT_EQ(map->Sections()[0].Target(301), std::string("\x10\x02", 2));
   EXPECT_EQ(map->MapCode(59999), 0x1000 + 199 + 299);
 
   std::string nested = "/CMapType 1 def begincmap 2000 begincidrange";

@@ -1,7 +1,7 @@
 // Costs that a page of text pays: predefined CMaps, the first glyphs of a
-// large CJK font, and whole Latin fonts of each program kind; and what the
-// hostile font programs among the fuzz seeds cost before their budgets stop
-// them.
+// large CJK font, and whole Latin fonts of each program kind; what hostile
+// CMaps and width arrays cost; and what the hostile font programs among the
+// fuzz seeds cost before their budgets stop them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/fonts/cmap_list.h"
+#include "pdf/fonts/font_collection.h"
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/fonts/type1_decoder.h"
 #include "tests/pdf_fonts/null_canvas.h"
@@ -32,6 +33,43 @@ void PredefinedCMap(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(PredefinedCMap, UniGB_UCS2_H, "UniGB-UCS2-H")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PredefinedCMap, GBK_EUC_H, "GBK-EUC-H")->Unit(benchmark::kMillisecond);
+
+// Hostile orders of ranges: 200 bfranges of 300 codes each given from the
+// highest down, and 2000 cidranges nested inside each other.
+void HostileCMapRanges(benchmark::State& state, bool nested) {
+  std::string text =
+      nested ? "/CMapType 1 def begincmap 2000 begincidrange" : "/CMapType 2 def begincmap 200 beginbfrange";
+  for (int k = nested ? 0 : 199; nested ? k < 2000 : k >= 0; k += nested ? 1 : -1) {
+    char entry[48];
+    if (nested)
+      std::snprintf(entry, sizeof entry, " <%04X> <%04X> %d", 30000 - k, 30000 + k, k);
+    else
+      std::snprintf(entry, sizeof entry, " <%04X> <%04X> <%04X>", k * 300, k * 300 + 299, 0x1000 + k);
+    text += entry;
+  }
+  text += nested ? " endcidrange endcmap" : " endbfrange endcmap";
+  for (auto _ : state) {
+    auto map = ParseCMapText(text);
+    benchmark::DoNotOptimize(map->Sections().size());
+    benchmark::DoNotOptimize(map->MapCode(30000));
+  }
+}
+BENCHMARK_CAPTURE(HostileCMapRanges, Descending, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileCMapRanges, Nested, true)->Unit(benchmark::kMillisecond);
+
+// A /W of 1000 entries that each cover the whole CID space.
+void WholeSpaceWidthRanges(benchmark::State& state) {
+  std::vector<TFontObjectPtr> items;
+  for (int i = 0; i < 1000; ++i) {
+    items.push_back(TFontObject::MakeNumber(0));
+    items.push_back(TFontObject::MakeNumber(65535));
+    items.push_back(TFontObject::MakeNumber(500 + i));
+  }
+  const TFontObjectPtr w = TFontObject::MakeArray(items);
+  auto same = [](const TFontObjectPtr& o) { return o; };
+  for (auto _ : state) benchmark::DoNotOptimize(TPDFFontCollection::ParseCIDWidths(w, 1000, same).Find(7));
+}
+BENCHMARK(WholeSpaceWidthRanges)->Unit(benchmark::kMillisecond);
 
 // A Chinese invoice shows a few dozen distinct glyphs of a 5 MB font.
 void ChineseFontFirstGlyphs(benchmark::State& state) {
