@@ -152,6 +152,7 @@ void TPDFImageDecoder::ReadImageDictionary(const TImageDictionary& image, std::s
     FAllocFailed = true;
     return;
   }
+  base::Charge(FBudget, static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) / kPixelsPerUnit + 1);
   if (!FIsMask) LoadMasks(image);
   DecodeFilterChain(image, std::move(data));
 }
@@ -228,6 +229,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     if (stream == nullptr) return nullptr;
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
+    child->FBudget = FBudget;
     child->LoadImageObject(*stream);
     if (!child->FDecoded || (child->FPixels.Width() <= 0 && child->FBilevel.empty())) return nullptr;
     return child;
