@@ -62,8 +62,8 @@ TEST(WorkBudget, WorkThatMultipliesEndsThePageOnItsBudget) {
     EXPECT_TRUE(r.BudgetSpent);
     EXPECT_EQ(r.Used, TPDFRenderer::kPageWorkBudget);
     EXPECT_EQ(r.Error.rfind(kBudgetError, 0), 0u) << r.Error;
-    EXPECT_EQ(r.RedSquare, 0x0000FFu);    // drawn before the budget ran out
-    EXPECT_EQ(r.BlueSquare, 0xFFFFFFu);   // the page stopped there
+    EXPECT_EQ(r.RedSquare, 0x0000FFu);   // drawn before the budget ran out
+    EXPECT_EQ(r.BlueSquare, 0xFFFFFFu);  // the page stopped there
   }
 }
 
