@@ -557,7 +557,8 @@ void TPDFRenderer::RunPathConstructionOperator(TInterpretation& c, TOp op) {
 // Fill rules: 1 nonzero winding (f, B, b, W), 2 even-odd (the starred forms).
 void TPDFRenderer::RunPathPaintingOperator(TInterpretation& c, TOp op) {
   TPDFGraphicsState& s = c.State;
-  FBudget->Charge(kPaintingCost);
+  // n and W paint nothing
+  if (op != TOp::n && op != TOp::W && op != TOp::WStar) FBudget->Charge(kPaintingCost);
   switch (op) {
     case TOp::S:
     case TOp::s:
