@@ -338,17 +338,30 @@ int TfrmMain::LoadAndRenderPdf() {
     SendMessageW(ProgressBar1, PBM_SETPOS, 0, 0);
     SetStatus(0, L"正在载入文件...");
     ProcessMessages();
+    // A page without a bitmap (too large, or no memory for it) is left out
+    // and the others still load; the user is told once, at the end.
+    bool pageOutOfMemory = false;
     try {
       for (int page = 1; page <= count; ++page) {
         stream.Clear();
         toolkit.RenderPageImage(dpi, page, stream, 0);
-        TPageBitmap bitmap = LoadBmp(stream.Bytes());
-        stream.Clear();
-        if (!bitmap.Empty()) {
-          const int width = bitmap.Width(), height = bitmap.Height();
-          FPages.push_back(std::move(bitmap));
-          FViewer->AddPage(width, height);
+        pageOutOfMemory = pageOutOfMemory || toolkit.LastRenderOutOfMemory();
+        if (stream.Size() > 0) {
+          try {
+            TPageBitmap bitmap = LoadBmp(stream.Bytes());
+            stream.Clear();
+            if (!bitmap.Empty()) {
+              const int width = bitmap.Width(), height = bitmap.Height();
+              FPages.push_back(std::move(bitmap));
+              FViewer->AddPage(width, height);
+            }
+          } catch (const std::bad_alloc&) {
+            pageOutOfMemory = true;
+          } catch (const std::exception&) {
+            // not a bitmap the viewer can show: the page is left out
+          }
         }
+        stream.Clear();
         SendMessageW(ProgressBar1, PBM_DELTAPOS, 1, 0);
         ProcessMessages();
       }
@@ -357,6 +370,7 @@ int TfrmMain::LoadAndRenderPdf() {
       throw;
     }
     ShowWindow(ProgressBar1, SW_HIDE);
+    if (pageOutOfMemory) ShowMessage(L"内存不足");
     SetStatus(0, L"当前PDF文件");
     SetStatus(1, name);
   } catch (const std::exception& error) {

@@ -152,6 +152,7 @@ void TPDFImageDecoder::ReadImageDictionary(const TImageDictionary& image, std::s
     FAllocFailed = true;
     return;
   }
+  base::Charge(FBudget, static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight) / kPixelsPerUnit + 1);
   if (!FIsMask) LoadMasks(image);
   DecodeFilterChain(image, std::move(data));
 }
@@ -228,6 +229,7 @@ void TPDFImageDecoder::LoadMasks(const TImageDictionary& image) {
     if (stream == nullptr) return nullptr;
     auto child = std::make_unique<TPDFImageDecoder>(FManager);
     child->FIsMask = true;
+    child->FBudget = FBudget;
     child->LoadImageObject(*stream);
     if (!child->FDecoded || (child->FPixels.Width() <= 0 && child->FBilevel.empty())) return nullptr;
     return child;
@@ -657,12 +659,21 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   };
   if (!decoder.Decode(bytes(data), bytes(globals))) return false;
   // The filter's output: 1 bits are white, as in an ordinary one-bit image.
-  FWidth = decoder.Width();
-  FHeight = decoder.Height();
+  // The image is the page, cut to the size its dictionary gives where the
+  // page claims more: rows past the image are not part of it.
+  const int pageWidth = decoder.Width();
+  FWidth = FWidth > 0 ? std::min(FWidth, pageWidth) : pageWidth;
+  FHeight = FHeight > 0 ? std::min(FHeight, decoder.Height()) : decoder.Height();
+  const std::uint64_t pixels = static_cast<std::uint64_t>(FWidth) * static_cast<std::uint64_t>(FHeight);
+  if (pixels > kMaxPixels) {
+    FAllocFailed = true;
+    return false;
+  }
+  base::Charge(FBudget, pixels / kPixelsPerUnit);
   const std::size_t rowBytes = (static_cast<std::size_t>(FWidth) + 7) / 8;
   std::string packed(rowBytes * FHeight, '\0');
   for (int y = 0; y < FHeight; ++y) {
-    const std::uint8_t* row = decoder.Pixels().data() + static_cast<std::size_t>(y) * FWidth;
+    const std::uint8_t* row = decoder.Pixels().data() + static_cast<std::size_t>(y) * pageWidth;
     for (int x = 0; x < FWidth; ++x)
       if (!row[x]) packed[y * rowBytes + x / 8] = static_cast<char>(packed[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/work_budget.h"
 #include "pdf/images/png_palette.h"
 #include "pdf/paint/color_manager.h"
 #include "pdf/paint/matrix.h"
@@ -72,6 +73,11 @@ class TPDFImageDecoder {
   // Settings made before loading. KeepEncoded keeps JPEG data and the TIFF
   // wrapping of fax data as they came, for callers that store images rather
   // than draw them; KeepBitmap keeps the pixels once a PNG has been made.
+  // Charges the pixels it decodes, its masks' included, to the budget: one
+  // unit for every kPixelsPerUnit pixels. Without a budget nothing is charged.
+  void SetWorkBudget(base::TWorkBudget* budget) { FBudget = budget; }
+  base::TWorkBudget* WorkBudget() const { return FBudget; }
+  static constexpr std::uint64_t kPixelsPerUnit = 32;
   void SetKeepEncoded(bool keep) { FKeepEncoded = keep; }
   void SetKeepBitmap(bool keep) { FKeepBitmap = keep; }
 
@@ -146,6 +152,7 @@ class TPDFImageDecoder {
   const paint::TPDFColorManager* FManager;
   TImageServices* FServices;
   std::unique_ptr<paint::TPDFSimpleColorManager> FOwnManager;
+  base::TWorkBudget* FBudget = nullptr;
   bool FIsMask = false;
   bool FDecoded = false;
   bool FAllocFailed = false;

@@ -181,8 +181,11 @@ std::size_t FindJpegEnd(std::string_view text, std::size_t start) {
       continue;
     }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    // The segment's length counts its own two bytes and must stay inside the text.
     if (text.size() - at < 2) return std::string_view::npos;
-    at += static_cast<std::size_t>(At(text, at)) << 8 | At(text, at + 1);
+    const std::size_t length = static_cast<std::size_t>(At(text, at)) << 8 | At(text, at + 1);
+    if (length < 2 || length > text.size() - at) return std::string_view::npos;
+    at += length;
     if (marker == 0xDA) {
       // entropy-coded data: up to the next marker that is neither a stuffed
       // zero nor a restart

@@ -167,7 +167,7 @@ ARGB ToArgb(TColor color, double alpha) {
 TPDFPicasso::~TPDFPicasso() {
   if (FMode != TPainterMode::GdiPlus) return;
   DeletePath();
-  for (GpRegion* region : FSavedRegions) Api.GdipDeleteRegion(region);
+  for (const auto& [region, holders] : FSavedRegions) Api.GdipDeleteRegion(region);
   if (FInitialRegion) Api.GdipDeleteRegion(FInitialRegion);
   if (FGraphics) Api.GdipDeleteGraphics(FGraphics);
   if (FStarted) {
@@ -460,7 +460,18 @@ void TPDFPicasso::ApplyPendingClip() {
   if (!FPendingClip) return;
   if (FPath) Api.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
   FPendingClip = false;
-  FCurrentRegion = nullptr;
+  SetCurrentRegion(nullptr);
+}
+
+void TPDFPicasso::SetCurrentRegion(GpRegion* region) {
+  GpRegion* previous = FCurrentRegion;
+  FCurrentRegion = region;
+  if (!previous || previous == region) return;
+  auto entry = FSavedRegions.find(previous);
+  if (entry != FSavedRegions.end() && entry->second == 0) {
+    Api.GdipDeleteRegion(previous);
+    FSavedRegions.erase(entry);
+  }
 }
 
 void TPDFPicasso::PaintGdiPlus(bool fill, bool stroke) {
@@ -496,7 +507,7 @@ void TPDFPicasso::EndPath() {
     ExtendTwoPointPath();
     if (FPendingClip && FSettings.ClipPaths) Api.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
     FPendingClip = false;
-    FCurrentRegion = nullptr;
+    SetCurrentRegion(nullptr);
     DeletePath();
   } else if (FMode == TPainterMode::Gdi) {
     AbortPath(FCanvas);
@@ -506,25 +517,40 @@ void TPDFPicasso::EndPath() {
 
 void* TPDFPicasso::SaveClipRegion() {
   if (FMode != TPainterMode::GdiPlus) return nullptr;
-  if (!FClipChanged) return FCurrentRegion;
+  if (!FClipChanged) {
+    if (FCurrentRegion) ++FSavedRegions[FCurrentRegion];
+    return FCurrentRegion;
+  }
   FClipChanged = false;
   GpRegion* region = nullptr;
-  if (Api.GdipCreateRegion(&region) != Ok) return FCurrentRegion = nullptr;
+  if (Api.GdipCreateRegion(&region) != Ok) {
+    SetCurrentRegion(nullptr);
+    return nullptr;
+  }
   Api.GdipGetClip(FGraphics, region);
-  FSavedRegions.push_back(region);
-  return FCurrentRegion = region;
+  FSavedRegions[region] = 1;
+  SetCurrentRegion(region);
+  return region;
 }
 
 void TPDFPicasso::RestoreClipRegion(void* region) {
   if (FMode != TPainterMode::GdiPlus || region == FCurrentRegion || !region) return;
-  FCurrentRegion = static_cast<GpRegion*>(region);
+  SetCurrentRegion(static_cast<GpRegion*>(region));
   Api.GdipSetClipRegion(FGraphics, FCurrentRegion, CombineModeReplace);
+}
+
+void TPDFPicasso::ReleaseClipRegion(void* region) {
+  auto entry = FSavedRegions.find(static_cast<GpRegion*>(region));
+  if (entry == FSavedRegions.end() || entry->second == 0 || --entry->second > 0 || entry->first == FCurrentRegion)
+    return;
+  Api.GdipDeleteRegion(entry->first);
+  FSavedRegions.erase(entry);
 }
 
 void TPDFPicasso::ResetClip() {
   if (FMode != TPainterMode::GdiPlus || !FInitialRegion) return;
   Api.GdipSetClipRegion(FGraphics, FInitialRegion, CombineModeReplace);
-  FCurrentRegion = nullptr;
+  SetCurrentRegion(nullptr);
   FClipChanged = true;
   FPendingClip = false;
 }
@@ -556,6 +582,13 @@ bool TPDFPicasso::PathBoundsInClip(double& x0, double& y0, double& x1, double& y
   return x0 < x1 && y0 < y1;
 }
 
+bool TPDFPicasso::VisibleClipBounds(double& x0, double& y0, double& x1, double& y1) const {
+  GpRectF clip{};
+  if (FMode != TPainterMode::GdiPlus || Api.GdipGetVisibleClipBounds(FGraphics, &clip) != Ok) return false;
+  x0 = clip.X, y0 = clip.Y, x1 = clip.X + clip.Width, y1 = clip.Y + clip.Height;
+  return true;
+}
+
 TPDFPicasso::TLentPath::TLentPath(TPDFPicasso& painter) : FPainter(painter), FPath(painter.FPath) {
   painter.FPath = nullptr;
 }
@@ -569,7 +602,7 @@ void TPDFPicasso::TLentPath::ClipTo(int rule) {
   Api.GdipSetPathFillMode(FPath, rule == 2 ? FillModeAlternate : FillModeWinding);
   if (!FPainter.FSettings.ClipPaths) return;
   Api.GdipSetClipPath(FPainter.FGraphics, FPath, CombineModeIntersect);
-  FPainter.FCurrentRegion = nullptr;
+  FPainter.SetCurrentRegion(nullptr);
   FPainter.FClipChanged = true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/paint/bitmap.h"
@@ -83,17 +84,24 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void DrawGraphic(const TGraphic& graphic, double x1, double y1, double x2, double y2, double x3, double y3) override;
 
   // Clipping: W and W* mark the path; the clip is applied when it is painted
-  // or ended. Regions returned by SaveClipRegion live as long as the painter.
+  // or ended. Each region that SaveClipRegion returns is held once for the
+  // caller until ReleaseClipRegion (at the latest, until the painter goes);
+  // saving an unchanged clip again returns the same region, held once more.
   TPainterMode RequestClip(int rule);
   void EndPath();
   void* SaveClipRegion();
   void RestoreClipRegion(void* region);
+  void ReleaseClipRegion(void* region);
+  // Regions still held or current, for tests.
+  std::size_t SavedClipRegions() const { return FSavedRegions.size(); }
   // Back to the clip the painter started with (the whole canvas).
   void ResetClip();
   void FillClipArea();
   // The device box of the current path within the visible clip, in GDI+
   // mode; false without a path or where the two don't meet.
   bool PathBoundsInClip(double& x0, double& y0, double& x1, double& y1) const;
+  // The device box of the visible clip, in GDI+ mode; false otherwise.
+  bool VisibleClipBounds(double& x0, double& y0, double& x1, double& y1) const;
 
   // The current path, taken out of the painter so that other drawing can
   // come between building it and stroking it; it goes back with Restore, or
@@ -134,6 +142,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void SetImageQuality();
   void ExtendTwoPointPath();
   void ApplyPendingClip();
+  // The region that matches the clip now (nullptr: none does); the one it
+  // replaces goes when nobody holds it.
+  void SetCurrentRegion(gdiplus::GpRegion* region);
   void PaintGdiPlus(bool fill, bool stroke);
   void PaintGdi(bool fill, bool stroke);
   void DeletePath();
@@ -162,7 +173,9 @@ class TPDFPicasso : public TPDFGenericCanvas {
   bool FClipChanged = true;
   gdiplus::GpRegion* FCurrentRegion = nullptr;
   gdiplus::GpRegion* FInitialRegion = nullptr;
-  std::vector<gdiplus::GpRegion*> FSavedRegions;
+  // Saved regions and how many holders each has; one that nobody holds
+  // lives on only while it is the current clip.
+  std::unordered_map<gdiplus::GpRegion*, int> FSavedRegions;
   const TPDFPattern* FFillPattern = nullptr;
   const TPDFPattern* FStrokePattern = nullptr;
   TPDFMatrix FPatternMatrix{0, 0, 0, 0, 0, 0};

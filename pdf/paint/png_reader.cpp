@@ -175,7 +175,9 @@ void TPNGReader::Decode() {
   const std::size_t alphaRow = static_cast<std::size_t>(alphaRow64);
   const std::size_t colorSize = colorRow * Height, alphaSize = alphaRow * Height;
   std::vector<std::uint8_t> raw = FlateDecompress(ImageData, kMaxDecodedBytes);
-  std::vector<std::uint8_t> color(colorSize, 0), alpha(alphaSize, 0);
+  // Rows that the data does not reach read as all ones; so the planes start
+  // that way, and the walk ends where the data does.
+  std::vector<std::uint8_t> color(colorSize, 0xFF), alpha(alphaSize, 0xFF);
 
   std::span<const TPass> passes = Interlace == 1 ? std::span<const TPass>(kAdam7) : std::span<const TPass>(kWholeImage);
   std::size_t at = 0;
@@ -186,14 +188,12 @@ void TPNGReader::Decode() {
     std::size_t rowBytes = (passWidth * components * bits + 7) / 8;
     previous.assign(rowBytes, 0);
     for (std::uint32_t y = pass.Row; y < Height; y += pass.RowStep) {
-      int filter = 0;
+      if (at >= raw.size()) break;
       current.assign(rowBytes, 0xFF);
-      if (at < raw.size()) {
-        filter = raw[at++];
-        std::size_t n = std::min(rowBytes, raw.size() - at);
-        std::memcpy(current.data(), raw.data() + at, n);
-        at += n;
-      }
+      const int filter = raw[at++];
+      const std::size_t n = std::min(rowBytes, raw.size() - at);
+      std::memcpy(current.data(), raw.data() + at, n);
+      at += n;
       Unfilter(current, previous, filter, pixelBytes);
       for (std::size_t i = 0; i < passWidth; ++i) {
         std::size_t x = pass.Column + i * pass.ColumnStep;

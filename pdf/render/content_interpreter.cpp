@@ -110,6 +110,9 @@ enum class TOpGroup : std::uint8_t {
 // Forms, appearances, patterns and glyphs nest interpretations; a form that
 // draws itself ends here.
 constexpr int kNestingLimit = 28;
+// q deeper than this saves nothing (real content stays far below; each
+// entry holds a copy of the whole state).
+constexpr int kMaxStateDepth = 4096;
 
 struct TOpName {
   std::string_view Name;
@@ -274,6 +277,8 @@ TPDFDictionary* TPDFRenderer::ResourcesFor(TPDFObject* content, TContentKind kin
 }
 
 void TPDFRenderer::InterpretContent(TPDFObject* content, TContentKind kind, std::string_view contentText) {
+  const bool reentrant = kind == TContentKind::Stream || kind == TContentKind::Glyph;
+  if (reentrant && std::find(FRunning.begin(), FRunning.end(), content) != FRunning.end()) return;
   FErrorText.clear();
   TInterpretation c;
   c.Stack.resize(100);
@@ -292,13 +297,19 @@ void TPDFRenderer::InterpretContent(TPDFObject* content, TContentKind kind, std:
     c.State.FillPattern = nullptr;
     PaintInFillColour(c);
   }
+  if (reentrant) FRunning.push_back(content);
   try {
     base::TDepthGuard guard(FNesting, kNestingLimit);
+    if (kind != TContentKind::Page) FBudget->Charge(kInterpretationCost);
     RunOperators(c);
   } catch (const std::exception& error) {
     FErrorText = std::string("Rendering exception: ") + error.what() + "\r\nToken position " +
                  std::to_string(tokens.Position() + 1);
   }
+  if (reentrant) FRunning.pop_back();
+  // States that no Q popped give back their clips.
+  for (int i = 0; FPainter && i < c.Depth; ++i)
+    FPainter->ReleaseClipRegion(c.Stack[static_cast<std::size_t>(i)].SavedClip);
   if (FErrorText.empty() && kind == TContentKind::Page)
     if (auto* page = As<TPDFDictionary>(content)) DrawAnnotations(*page);
 }
@@ -312,12 +323,14 @@ void TPDFRenderer::DrawAnnotations(TPDFDictionary& page) {
     auto* reference = As<reader::TPDFIndRef>(annots->GetItem(i));
     auto* annotation = reference ? As<TPDFDictionary>(reference->Resolve()) : nullptr;
     if (!annotation) continue;
+    if (FBudget->Spent()) return;
     auto* flagValue = annotation->Get<TPDFNumeric>("F");
     int flags = flagValue ? flagValue->GetIntValue() : 0;
     FCTM = FBaseMatrix;
     if (flags & (2 | 32)) continue;  // Hidden, NoView
     if (flags & 16) FCTM = paint::Multiply(NoRotateMatrix(*annotation, FRotation), FBaseMatrix);
     try {
+      FBudget->Charge(kInterpretationCost);
       XObjects->DrawAnnotation(*this, *annotation);
     } catch (const std::exception& error) {
       // One broken annotation does not keep the others from drawing.
@@ -330,7 +343,40 @@ void TPDFRenderer::RunOperators(TInterpretation& c) {
   for (;;) {
     std::string_view token = c.Tokens->Next();
     if (token.empty()) return;
+    FBudget->Charge(1 + token.size() / kBytesPerUnit);
     Dispatch(c, token);
+  }
+}
+
+void TPDFRenderer::ChargeDeviceBox(double x0, double y0, double x1, double y1, double pixelsPerUnit) {
+  if (FBitmap.Width() > 0) {
+    x0 = std::max(x0, 0.0), y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, static_cast<double>(FBitmap.Width())), y1 = std::min(y1, static_cast<double>(FBitmap.Height()));
+  }
+  const double pixels = (x1 - x0) * (y1 - y0);
+  if (x1 > x0 && y1 > y0 && std::isfinite(pixels))
+    FBudget->Charge(static_cast<std::uint64_t>(std::min(pixels / pixelsPerUnit, 1e15)));
+}
+
+void TPDFRenderer::ChargeUserBox(const double box[4], double pixelsPerUnit) {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (TPDFPoint corner :
+       {TPDFPoint{box[0], box[1]}, TPDFPoint{box[0], box[3]}, TPDFPoint{box[2], box[1]}, TPDFPoint{box[2], box[3]}}) {
+    const TPDFPoint p = TransformPoint(corner);
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  ChargeDeviceBox(x0, y0, x1, y1, pixelsPerUnit);
+}
+
+void TPDFRenderer::ChargePainting(const TPDFGraphicsState& s, bool fill, bool stroke) {
+  double x0, y0, x1, y1;
+  if (!FPainter->PathBoundsInClip(x0, y0, x1, y1)) return;
+  if (fill) ChargeDeviceBox(x0, y0, x1, y1, kPaintedPixelsPerUnit);
+  if (stroke) {
+    const double pen = std::max(1.0, s.LineWidth * std::sqrt(std::fabs(FCTM.a * FCTM.d - FCTM.b * FCTM.c)));
+    const double edges = 2 * ((x1 - x0) + (y1 - y0)) * pen;
+    if (std::isfinite(edges))
+      FBudget->Charge(static_cast<std::uint64_t>(std::min(edges / kPaintedPixelsPerUnit, 1e15)));
   }
 }
 
@@ -343,6 +389,7 @@ void TPDFRenderer::PaintPath(TInterpretation& c, void (TPDFPicasso::*paint)()) {
 }
 
 void TPDFRenderer::FillCurrentPath(TInterpretation& c, int rule) {
+  if (c.Visible) ChargePainting(c.State, true, false);
   if (c.Visible && (FillWithTilesDirectly(c, rule) || FillWithinShadingBox(c, rule))) return;
   PrepareFill(c.State, rule);
   PaintPath(c, &TPDFPicasso::FillPath);
@@ -394,8 +441,16 @@ void TPDFRenderer::RunGraphicsStateOperator(TInterpretation& c, TOp op) {
   TOperandStack& o = c.Operands;
   switch (op) {
     case TOp::q:
+      if (c.Depth >= kMaxStateDepth) {
+        ++c.UnsavedStates;
+        return;
+      }
       return PushGraphicsState(c);
     case TOp::Q:
+      if (c.UnsavedStates > 0) {
+        --c.UnsavedStates;
+        return;
+      }
       return PopGraphicsState(c, true);
     case TOp::cm:
       paint::MultiplyMatrix(FCTM, PopMatrix(o), FCTM);
@@ -508,9 +563,12 @@ void TPDFRenderer::RunPathConstructionOperator(TInterpretation& c, TOp op) {
 // Fill rules: 1 nonzero winding (f, B, b, W), 2 even-odd (the starred forms).
 void TPDFRenderer::RunPathPaintingOperator(TInterpretation& c, TOp op) {
   TPDFGraphicsState& s = c.State;
+  // n and W paint nothing
+  if (op != TOp::n && op != TOp::W && op != TOp::WStar) FBudget->Charge(kPaintingCost);
   switch (op) {
     case TOp::S:
     case TOp::s:
+      if (c.Visible) ChargePainting(s, false, true);
       PrepareStroke(s);
       if (op == TOp::s) FPainter->ClosePath();
       return PaintPath(c, &TPDFPicasso::StrokePath);
@@ -522,6 +580,7 @@ void TPDFRenderer::RunPathPaintingOperator(TInterpretation& c, TOp op) {
     case TOp::b:
     case TOp::bStar: {
       const int rule = op == TOp::B || op == TOp::b ? 1 : 2;
+      if (c.Visible) ChargePainting(s, true, true);
       if (op == TOp::b || op == TOp::bStar) FPainter->ClosePath();
       if (c.Visible && FillWithTilesDirectly(c, rule, true)) return;
       PrepareStroke(s);
@@ -533,11 +592,12 @@ void TPDFRenderer::RunPathPaintingOperator(TInterpretation& c, TOp op) {
       c.PathOpen = false;
       return;
     case TOp::W:
-      FPainter->RequestClip(1);
+    case TOp::WStar: {
+      double x0, y0, x1, y1;
+      if (FPainter->PathBoundsInClip(x0, y0, x1, y1)) ChargeDeviceBox(x0, y0, x1, y1, kClippedPixelsPerUnit);
+      FPainter->RequestClip(op == TOp::W ? 1 : 2);
       return;
-    case TOp::WStar:
-      FPainter->RequestClip(2);
-      return;
+    }
     default:
       return;
   }
@@ -654,9 +714,12 @@ void TPDFRenderer::RunTextPositionOperator(TInterpretation& c, TOp op) {
 void TPDFRenderer::RunTextShowingOperator(TInterpretation& c, TOp op) {
   TPDFGraphicsState& s = c.State;
   TOperandStack& o = c.Operands;
+  FBudget->Charge(kPaintingCost);
   if (op == TOp::TJ) {
     if (c.ItemCount <= 0) return;
     std::vector<std::string_view> items = o.PopItems(static_cast<std::size_t>(c.ItemCount));
+    // a glyph or so for each byte shown
+    for (std::string_view item : items) FBudget->Charge(item.size());
     if (Text) Text->ShowText(*this, c, items);
     return;
   }
@@ -668,11 +731,13 @@ void TPDFRenderer::RunTextShowingOperator(TInterpretation& c, TOp op) {
     s.WordSpacing = o.PopNumber();
   }
   c.ItemCount = 1;
+  FBudget->Charge(text.size());
   if (Text && !text.empty()) Text->ShowText(*this, c, std::span<const std::string_view>(&text, 1));
 }
 
 void TPDFRenderer::RunObjectOperator(TInterpretation& c, TOp op) {
   TOperandStack& o = c.Operands;
+  FBudget->Charge(kPaintingCost);
   switch (op) {
     case TOp::sh:
       return PaintShading(c, o.PopText());
@@ -703,6 +768,7 @@ void TPDFRenderer::PaintShading(TInterpretation& c, std::string_view name) {
   PushGraphicsState(c);
   if (shading->HasShadingBox) ClipToUserBox(shading->BBox);
   PrepareFill(painted, 1);
+  ChargeDeviceBox(0, 0, FBitmap.Width(), FBitmap.Height(), kPaintedPixelsPerUnit);
   FPainter->FillClipArea();
   PopGraphicsState(c, false);
 }
@@ -729,6 +795,7 @@ void TPDFRenderer::ReadArrayOperands(TInterpretation& c) {
   for (;;) {
     std::string_view item = c.Tokens->Next();
     if (item.empty() || item == "]") return;
+    FBudget->Charge(1 + item.size() / kBytesPerUnit);
     c.Operands.Push(item);
     ++c.ItemCount;
   }

@@ -32,11 +32,17 @@ class TContentTokenizer {
 bool IsContentWhiteSpace(char c);
 
 // The operands of one interpretation: views into the content text.
+// Operators take theirs from the top; what none takes (unknown operators,
+// stray words) sinks, and once the stack is full the older half of it is
+// dropped, so that such tokens cannot pile up.
 class TOperandStack {
  public:
+  static constexpr std::size_t kCapacity = 65536;
   TOperandStack() { FItems.reserve(100); }
   void Push(std::string_view text) {
-    if (!text.empty()) FItems.push_back(text);
+    if (text.empty()) return;
+    if (FItems.size() >= kCapacity) FItems.erase(FItems.begin(), FItems.begin() + kCapacity / 2);
+    FItems.push_back(text);
   }
   // 0 for an empty stack.
   double PopNumber();

@@ -129,6 +129,17 @@ void TPDFRenderer::AppendUserRectangle(const double box[4]) {
 }
 
 void TPDFRenderer::ClipToUserBox(const double box[4]) {
+  // A box that holds the whole visible clip cuts nothing: leaving the clip
+  // as it is spares a new clip region (forms drawn within forms).
+  double x0, y0, x1, y1;
+  if (FCTM.b == 0 && FCTM.c == 0 && FPainter->VisibleClipBounds(x0, y0, x1, y1)) {
+    const TPDFPoint a = TransformPoint({box[0], box[1]}), b = TransformPoint({box[2], box[3]});
+    constexpr double kSlack = 0.5;  // the page's bitmap rounds its size up to whole pixels
+    if (std::min(a.x, b.x) <= x0 + kSlack && std::min(a.y, b.y) <= y0 + kSlack && std::max(a.x, b.x) >= x1 - kSlack &&
+        std::max(a.y, b.y) >= y1 - kSlack)
+      return;
+  }
+  ChargeUserBox(box, kClippedPixelsPerUnit);
   FPainter->NewPath();
   AppendUserRectangle(box);
   FPainter->RequestClip(1);
@@ -152,6 +163,7 @@ void TPDFRenderer::RenderPatternTile(reader::TPDFStream& content, paint::TPDFPat
   tile.OCGStates = OCGStates;
   // A cell that paints with its own pattern ends at the page's one depth limit.
   tile.FNesting = FNesting;
+  tile.FBudget = FBudget;
   tile.UseExtensions(FExtensions);
   tile.FCellPaint = pattern.CellColor;
   double e = Resolution;

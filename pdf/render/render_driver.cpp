@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pdf/render/render_error.h"
 #include "pdf/render/renderer.h"
 
 namespace pdf::render {
@@ -19,7 +20,7 @@ void PutU32(paint::TMemoryStream& stream, std::uint32_t v) {
 
 int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader::TPDFOCGStateList& states, int pageBox,
                        std::string& errorText, paint::TMemoryStream& stream, const paint::TGDIPlusSettings& settings,
-                       int, double dpi, const TRenderExtensions& extensions) {
+                       int, double dpi, const TRenderExtensions& extensions, std::uint64_t* work) {
   TPDFRenderer renderer;
   renderer.Settings = settings;
   renderer.Resolution = dpi;
@@ -29,10 +30,12 @@ int RenderPageToStream(reader::TPDFPageTree& pages, int page, int, const reader:
   renderer.Page = pages.FindPage(page);
   renderer.RenderPage();
   errorText = renderer.ErrorText();
+  if (work) *work = renderer.Budget().Used();
   try {
     stream.Write(renderer.Bitmap().SaveToBmp());
-  } catch (const std::exception&) {
-    stream.Seek(0);
+  } catch (const std::exception& error) {
+    stream.Clear();
+    throw EPageMemory(std::string("the page's BMP could not be made: ") + error.what());
   }
   if (stream.Size() >= kBmpHeadersSize) {
     double perMetre = std::trunc(dpi * 1000 / 25.4);

@@ -12,4 +12,11 @@ class ERenderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A page that cannot have its bitmap, or the BMP made of it: too large for
+// the size cap, or refused by the system for want of memory.
+class EPageMemory : public ERenderError {
+ public:
+  using ERenderError::ERenderError;
+};
+
 }  // namespace pdf::render

@@ -72,6 +72,7 @@ bool TPDFRenderer::GetPageBox(std::string_view name, double box[4]) const {
 
 void TPDFRenderer::RenderPage() {
   FHandOverSet = false;
+  FBudget = std::make_shared<base::TWorkBudget>(kPageWorkBudget);
   if (Resolution == 0) Resolution = 1.0;
   if (!std::isfinite(Resolution) || Resolution < 0) throw ERenderError("invalid resolution");
   double chosen[4] = {kDefaultBox[0], kDefaultBox[1], kDefaultBox[2], kDefaultBox[3]};
@@ -97,11 +98,15 @@ void TPDFRenderer::RenderPage() {
   const double scaledW = w * Resolution / 72, scaledH = h * Resolution / 72;
   if (!std::isfinite(scaledW) || !std::isfinite(scaledH) || scaledW > kMaxBitmapExtent || scaledH > kMaxBitmapExtent ||
       scaledW * scaledH > kMaxBitmapPixels)
-    throw ERenderError("page too large for a bitmap at this resolution");
+    throw EPageMemory("page too large for a bitmap at this resolution");
   int width = RoundToInt(scaledW), height = RoundToInt(scaledH);
   if (width * 72.0 < w * Resolution) ++width;
   if (height * 72.0 < h * Resolution) ++height;
-  FBitmap = paint::TBitmap(std::max(width, 1), std::max(height, 1));
+  try {
+    FBitmap = paint::TBitmap(std::max(width, 1), std::max(height, 1));
+  } catch (const std::exception& error) {
+    throw EPageMemory(error.what());
+  }
   FBitmap.Fill(0xFFFFFF);
 
   const double scale = Resolution / 72;
@@ -143,6 +148,8 @@ void TPDFRenderer::RenderOnto(TPDFPicasso& painter, TPDFObject* content, TConten
 // ---- graphics state
 
 void TPDFRenderer::PushGraphicsState(TInterpretation& c) {
+  // The entry copies the dash array.
+  FBudget->Charge(c.State.DashArray.size() / kBytesPerUnit);
   ++c.Depth;
   if (static_cast<std::size_t>(c.Depth) >= c.Stack.size()) c.Stack.resize(c.Stack.size() + 100);
   c.State.SavedClip = FPainter->SaveClipRegion();
@@ -153,8 +160,13 @@ void TPDFRenderer::PopGraphicsState(TInterpretation& c, bool reselectFont) {
   if (c.Depth > 0) {
     --c.Depth;
     c.State = c.Stack[c.Depth];
+    FPainter->RestoreClipRegion(c.State.SavedClip);
+    // The saved clip goes with the entry that held it.
+    FPainter->ReleaseClipRegion(c.State.SavedClip);
+    c.State.SavedClip = c.Stack[c.Depth].SavedClip = nullptr;
+  } else {
+    FPainter->RestoreClipRegion(c.State.SavedClip);
   }
-  FPainter->RestoreClipRegion(c.State.SavedClip);
   FCTM = c.State.CTM;
   if (reselectFont && Text) Text->SelectFont(*this, c);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/work_budget.h"
 #include "pdf/paint/bitmap.h"
 #include "pdf/paint/color_manager.h"
 #include "pdf/paint/color_space.h"
@@ -34,6 +35,7 @@ struct TInterpretation {
   TPDFGraphicsState State;
   std::vector<TPDFGraphicsState> Stack;
   int Depth = 0;
+  int UnsavedStates = 0;  // q beyond kMaxStateDepth, each undone by one Q
   reader::TPDFDictionary* Resources = nullptr;
   bool PathOpen = false;
   bool Visible = true;
@@ -75,6 +77,29 @@ class TPDFRenderer {
   TXObjectHandler* XObjects = nullptr;
   // Resources for nested content that has none of its own.
   reader::TPDFDictionary* DefaultResources = nullptr;
+
+  // The work one page may take, in units of one content token; a token
+  // costs one more unit for every kBytesPerUnit bytes. Each nested
+  // interpretation (form, appearance, glyph procedure, pattern cell,
+  // annotation) costs kInterpretationCost more, each painting operator
+  // kPaintingCost more, and decoded images one unit for every
+  // TPDFImageDecoder::kPixelsPerUnit pixels. A page that has spent it ends
+  // with an error and keeps what it drew.
+  static constexpr std::uint64_t kPageWorkBudget = 16'000'000;
+  static constexpr std::uint64_t kInterpretationCost = 3000;
+  static constexpr std::uint64_t kPaintingCost = 256;
+  static constexpr std::size_t kBytesPerUnit = 64;
+  // Painting also costs the device pixels it may touch (a fill its box in
+  // the clip, a stroke the box's edges as wide as the pen, an image its
+  // box), and clipping the pixels of its box, each at their own rate.
+  static constexpr double kPaintedPixelsPerUnit = 64;
+  static constexpr double kClippedPixelsPerUnit = 512;
+  base::TWorkBudget& Budget() { return *FBudget; }
+  // Charges the device box (x0, y0)-(x1, y1), as far as it lies on the
+  // bitmap, at `pixelsPerUnit`.
+  void ChargeDeviceBox(double x0, double y0, double x1, double y1, double pixelsPerUnit);
+  // The same for a box in user space, through the CTM.
+  void ChargeUserBox(const double box[4], double pixelsPerUnit);
 
   // Makes this renderer's own text and XObject handlers; pattern cells
   // rendered for it get their own from the same makers.
@@ -184,6 +209,7 @@ class TPDFRenderer {
   // sh: the named shading over the clip area.
   void PaintShading(TInterpretation& content, std::string_view name);
   void PaintPath(TInterpretation& content, void (paint::TPDFPicasso::*paint)());
+  void ChargePainting(const TPDFGraphicsState& state, bool fill, bool stroke);
   void DrawAnnotations(reader::TPDFDictionary& page);
   void SkipInlineImage(TInterpretation& content);
   std::string LoadContentText(reader::TPDFObject* content, TContentKind kind, std::string_view given);
@@ -199,6 +225,11 @@ class TPDFRenderer {
   std::string SpaceHandle(const void* space, std::string_view prefix);
   void* SpaceByHandle(std::string_view text, std::string_view prefix) const;
 
+  // Charged by every interpretation of the page, its pattern cells' too.
+  std::shared_ptr<base::TWorkBudget> FBudget = std::make_shared<base::TWorkBudget>(kPageWorkBudget);
+  // Forms and Type 3 fonts being interpreted: none of them is entered again
+  // from inside itself.
+  std::vector<const reader::TPDFObject*> FRunning;
   TRenderExtensions FExtensions;
   std::unique_ptr<TTextHandler> FOwnText;
   std::unique_ptr<TXObjectHandler> FOwnXObjects;

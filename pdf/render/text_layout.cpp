@@ -13,6 +13,7 @@ namespace {
 using fonts::TPDFFontCollectionData;
 
 constexpr double kThousand = 1000;
+constexpr double kGlyphReach = 2 * kThousand;
 
 double ParseNumber(std::string_view item) {
   const std::string text(item);
@@ -60,6 +61,17 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
   const double spacing = kThousand / size * k;  // glyph units of one text-space unit of spacing
   const double rise = p.Rise * kThousand / size * kY;
 
+  // A glyph reaches at most two ems (2000 glyph units) from its origin.
+  const double reach = kGlyphReach * std::max(std::fabs(glyphMatrix.a) + std::fabs(glyphMatrix.c),
+                                              std::fabs(glyphMatrix.b) + std::fabs(glyphMatrix.d));
+  auto offDevice = [&](double gx, double gy) {
+    if (p.DeviceWidth <= 0 || p.DeviceHeight <= 0) return false;
+    // glyph sources place their origin at m times the position
+    const paint::TPDFPoint origin = paint::TransformPoint(glyphMatrix, {gx * m, gy * m});
+    return origin.x < -reach || origin.y < -reach || origin.x > p.DeviceWidth + reach ||
+           origin.y > p.DeviceHeight + reach;
+  };
+
   double x = 0, y = 0;
   auto draw = [&](const std::string& glyph, double gx, double gy) {
     if (!p.Visible || !font->Rasterizer) return;
@@ -67,6 +79,9 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
       if (type3) type3(glyph, paint::Multiply({1, 0, 0, 1, gx, gy}, glyphMatrix));
       return;
     }
+    // Long strings run far off the page; their outlines there would only
+    // swell the path that the whole operator paints at once.
+    if (offDevice(gx, gy)) return;
     font->Rasterizer->DrawGlyph(gx, gy, glyph, glyphMatrix, canvas);
   };
   fonts::TPDFCodeList codes;

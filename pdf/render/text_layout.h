@@ -20,6 +20,10 @@ struct TTextPlacement {
   paint::TPDFMatrix TextMatrix;
   paint::TPDFMatrix CTM;  // user space to device
   bool Visible = true;
+  // The device area drawn on; glyphs of a font program that lie wholly
+  // outside it are passed over. 0 draws every glyph.
+  double DeviceWidth = 0;
+  double DeviceHeight = 0;
 };
 
 // A Type 3 glyph to run: its procedure name and its glyph matrix, which maps

@@ -103,6 +103,8 @@ void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, st
   placement.TextMatrix = state.TextMatrix;
   placement.CTM = renderer.CTM();
   placement.Visible = content.Visible;
+  placement.DeviceWidth = renderer.BitmapWidth();
+  placement.DeviceHeight = renderer.BitmapHeight();
   const paint::TPDFMatrix saved = renderer.CTM();
   try {
     state.TextMatrix = LayOutText(FFonts, placement, items, &painter,

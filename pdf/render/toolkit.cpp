@@ -4,10 +4,12 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <new>
 
 #include "pdf/reader/page_tree.h"
 #include "pdf/reader/text_helpers.h"
 #include "pdf/reader/wide_file.h"
+#include "pdf/render/render_error.h"
 #include "platform/file.h"
 
 namespace pdf::render {
@@ -204,6 +206,8 @@ int TPDFToolkitCore::GoToPage(int page) {
 
 int TPDFToolkitCore::RenderPageImage(int dpi, int page, paint::TMemoryStream& stream, int format) {
   FRenderError.clear();
+  FRenderOutOfMemory = false;
+  FRenderWork = 0;
   const int previous = GetCurrentPage();
   int result = 1;
   try {
@@ -212,11 +216,13 @@ int TPDFToolkitCore::RenderPageImage(int dpi, int page, paint::TMemoryStream& st
     reader::TPDFOCGStateList states;
     FSelected->GetOCGStates(states);
     if (RenderPageToStream(FSelected->PageTree(), page, format, states, PageBoxIndex, FRenderError, stream, Settings,
-                           JpegQuality, dpi * ResolutionScale, Extensions) == 0)
+                           JpegQuality, dpi * ResolutionScale, Extensions, &FRenderWork) == 0)
       result = 0;
   } catch (const std::exception& error) {
     // A page that cannot even be sized renders nothing; the caller sees why.
     FRenderError = std::string("Rendering exception: ") + error.what();
+    FRenderOutOfMemory =
+        dynamic_cast<const EPageMemory*>(&error) != nullptr || dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
     result = 0;
   }
   GoToPage(previous);

@@ -69,6 +69,10 @@ class TPDFToolkitCore {
 
   std::int32_t LoadErrorCode = 0;
   const std::string& LastRenderError() const { return FRenderError; }
+  // The last page had no bitmap for want of memory (or over the size cap).
+  bool LastRenderOutOfMemory() const { return FRenderOutOfMemory; }
+  // The units of its work budget that the last page used (see TPDFRenderer).
+  std::uint64_t LastRenderWork() const { return FRenderWork; }
   reader::TPDFDocument& SelectedDocument() { return *FSelected; }
   const std::filesystem::path& SelectedFileName() const { return FFileNames.at(FSelected); }
 
@@ -98,6 +102,8 @@ class TPDFToolkitCore {
   reader::TPDFDocument* FSelected = nullptr;
   std::map<const reader::TPDFDocument*, std::filesystem::path> FFileNames;
   std::string FRenderError;
+  bool FRenderOutOfMemory = false;
+  std::uint64_t FRenderWork = 0;
   bool FComInitialised = false;
 };
 

@@ -152,6 +152,7 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
   }
   if (decoder == nullptr) {
     auto fresh = std::make_unique<images::TPDFImageDecoder>(&renderer.ColorManager(), images::GdiPlusImageServices());
+    fresh->SetWorkBudget(&renderer.Budget());
     fresh->SetKeepEncoded(ListImages);
     fresh->LoadImageObject(*stream);
     if (fresh->AllocFailed()) {
@@ -187,6 +188,8 @@ void TPDFXObjects::TrimImageCache() {
 }
 
 void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, TInterpretation& content, images::TPDFImageDecoder& decoder) {
+  const double unitSquare[4] = {0, 0, 1, 1};
+  renderer.ChargeUserBox(unitSquare, TPDFRenderer::kPaintedPixelsPerUnit);
   if (decoder.Decoded() && decoder.MaskKind() == images::TMaskKind::Stencil && content.State.FillPattern != nullptr &&
       FillStencilWithPattern(renderer, content, decoder))
     return;
@@ -223,6 +226,7 @@ void TPDFXObjects::DrawInlineImage(TPDFRenderer& renderer, TInterpretation& cont
       record.ColorSpaceObject = ResolveChain(spaces->GetValue(record.ColorSpaceName));
   }
   images::TPDFImageDecoder decoder(&renderer.ColorManager(), images::GdiPlusImageServices());
+  decoder.SetWorkBudget(&renderer.Budget());
   decoder.LoadInlineImage(record);
   if (decoder.AllocFailed()) {
     renderer.SetErrorText("Error rendering image");

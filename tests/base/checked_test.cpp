@@ -1,5 +1,6 @@
 #include "base/checked.h"
 #include "base/depth_guard.h"
+#include "base/work_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,24 @@ TEST(DepthGuard, LimitsNestingAndStepsBackOnUnwinding) {
   EXPECT_EQ(depth, 0);
   EXPECT_THROW(Nest(depth, 10), base::ETooDeep);
   EXPECT_EQ(depth, 0);
+}
+
+// A walk that catches the refusal at one level and goes on is refused again
+// at its next step, however small, so that every level stops.
+TEST(WorkBudget, OnceSpentEveryFurtherChargeIsRefused) {
+  base::TWorkBudget budget(10);
+  budget.Charge(4);
+  budget.Charge(6);
+  EXPECT_FALSE(budget.Spent());
+  EXPECT_THROW(budget.Charge(1), base::EWorkBudgetSpent);
+  EXPECT_TRUE(budget.Spent());
+  EXPECT_THROW(budget.Charge(1), base::EWorkBudgetSpent);
+  EXPECT_EQ(budget.Used(), 10u);
+
+  base::TWorkBudget large(100);
+  EXPECT_THROW(large.Charge(101), base::EWorkBudgetSpent);  // a charge that does not fit takes what is left
+  EXPECT_THROW(large.Charge(1), base::EWorkBudgetSpent);
+  EXPECT_NO_THROW(base::Charge(nullptr, 1000));  // no budget, no limit
 }
 
 }  // namespace

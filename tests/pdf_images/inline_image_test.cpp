@@ -63,6 +63,12 @@ TEST(InlineImage, FindsTheEndOfItsData) {
       // JPEG markers are walked; the position passes EI
       {"jpeg", "/W 1 /H 1 /F /DCT ID " + jpeg + "\nEI Q", jpeg, " Q"},
       {"ascii85", "/F [/A85 /Fl] ID 9jqo EI ^B~>\nEI Q", "9jqo EI ^B~>", " Q"},
+      // a segment length that runs past the content ends the marker walk,
+      // and the data ends at the next EI with text after it
+      {"jpeg length past the end", "/W 1 /H 1 /F /DCT ID \xFF\xD8\xFF\xE0\xFF\xF0JFIF EI Q"s,
+       "\xFF\xD8\xFF\xE0\xFF\xF0JFIF "s, "EI Q"},
+      {"jpeg scan length past the end", "/W 1 /H 1 /F /DCT ID \xFF\xD8\xFF\xDA\x00\x40\x01 EI Q"s,
+       "\xFF\xD8\xFF\xDA\x00\x40\x01 "s, "EI Q"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

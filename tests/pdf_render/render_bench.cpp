@@ -213,6 +213,39 @@ BENCHMARK(BM_GeneratedPages)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// The hostile pages of tests/data/pdf_render/hostile, each of which ends
+// on the page's work budget, on refusing to enter itself again, or simply
+// draws; with PDF_BENCH_CORPUS set, the corpus's slowest first page beside them.
+void BM_HostilePages(benchmark::State& state) {
+  const fs::path folder = fs::path(VAT_SOURCE_ROOT) / "tests/data/pdf_render/hostile";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  double slowest = 0;
+  for (auto _ : state) {
+    for (const fs::path& file : files) {
+      const double seconds = OurSeconds(file, 1, 1);
+      std::fprintf(stderr, "  %-28s %.3f s\n", file.filename().string().c_str(), seconds);
+      state.counters[file.stem().string() + "_s"] = seconds;
+      slowest = std::max(slowest, seconds);
+    }
+    state.SetIterationTime(slowest);
+  }
+  if (const char* corpus = std::getenv("PDF_BENCH_CORPUS"); corpus && fs::is_directory(corpus)) {
+    double corpusSlowest = 0;
+    std::string name;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+      if (entry.path().extension() != ".pdf") continue;
+      const double seconds = OurSeconds(entry.path(), 1, 1);
+      if (seconds > corpusSlowest) corpusSlowest = seconds, name = entry.path().filename().string();
+    }
+    std::fprintf(stderr, "  corpus's slowest: %-28s %.3f s\n", name.c_str(), corpusSlowest);
+    state.counters["corpus_slowest_s"] = corpusSlowest;
+  }
+}
+BENCHMARK(BM_HostilePages)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

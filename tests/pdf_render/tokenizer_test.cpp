@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ TEST(OperandStack, MissingOperandsReadAsZeroOrEmpty) {
   stack.Push("3");
   EXPECT_THAT(stack.PopItems(2), testing::ElementsAre("2", "3"));
   EXPECT_THAT(stack.PopItems(5), testing::ElementsAre("1"));
+}
+
+// Words that no operator takes cannot pile up: the stack stays bounded and
+// keeps the newest operands, in order, for the operator that follows.
+TEST(OperandStack, UnusedOperandsDoNotPileUp) {
+  TOperandStack stack;
+  const std::vector<std::string> words = {"x", "1", "0", "0"};
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < 3 * TOperandStack::kCapacity; ++i) {
+    stack.Push(words[i % words.size()]);
+    most = std::max(most, stack.Count());
+  }
+  EXPECT_LE(most, TOperandStack::kCapacity);
+  stack.Push("rg-operand");
+  EXPECT_EQ(stack.PopText(), "rg-operand");
+  EXPECT_THAT(stack.PopItems(4), testing::ElementsAre("x", "1", "0", "0"));
 }
 
 }  // namespace

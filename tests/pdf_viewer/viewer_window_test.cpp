@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -383,25 +384,63 @@ TEST_F(ViewerWindow, FilesThatCantBeShownAreReportedInChinese) {
   }
 }
 
-TEST_F(ViewerWindow, APageTooLargeForMemoryEndsTheLoadAndKeepsThePagesBefore) {
-  int onePage = 0;
-  View(FView, File("mixed.pdf"), 0, "", [&] {
-    ASSERT_TRUE(WaitFor(Loaded, 120s));
-    onePage = Scroll(SB_VERT).nMax;
-  });
+TEST_F(ViewerWindow, APageTooLargeForMemoryIsLeftOutAndTheOthersLoad) {
+  // Its middle page is 200 inches square: no bitmap of it fits in memory.
   std::wstring message;
   View(FView, File("huge_page.pdf"), 0, "", [&] {
     message = TakeMessage();
-    EXPECT_TRUE(IsWindowVisible(Form()));
-    // Only the first page is there, as tall as one of mixed.pdf's three.
-    const int height = Scroll(SB_VERT).nMax;
-    EXPECT_GT(height, 0);
-    EXPECT_LT(height, onePage / 2);
+    EXPECT_TRUE(WaitFor(Loaded));
+    EXPECT_GT(Scroll(SB_VERT).nMax, 0);
     Click(L"打印输出");
   });
-  EXPECT_FALSE(message.empty());
-  EXPECT_NE(message, L"(no message box)");
-  EXPECT_EQ(Printed.Copies.size(), 2u);  // the page that is there still prints, in its two slices
+  EXPECT_EQ(message, L"内存不足");
+  EXPECT_EQ(Printed.Copies.size(), 4u);  // the first and the last page, each in its two slices
+}
+
+// How many pixels of the box on screen the test accepts.
+int CountScreenPixels(const RECT& box, bool (*accepts)(COLORREF)) {
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+  GdiFlush();
+  int count = 0;
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    const std::uint32_t p = pixels[i];  // 0x00RRGGBB
+    if (accepts(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF))) ++count;
+  }
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
+bool Red(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
+bool Blue(COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60; }
+
+TEST_F(ViewerWindow, APageThatSpendsItsWorkBudgetShowsWhatItDrew) {
+  // Twenty forms each drawing the next twice, between a red square and a
+  // blue one: the page ends on its budget after the red one, quietly.
+  const std::string file = test_support::TestData("pdf_render/hostile/nested_forms.pdf").string();
+  View(FView, file, 0, "", [&] {
+    ASSERT_TRUE(WaitFor(Loaded, 60s));
+    EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);  // no message box
+    Click(L"适应页面");
+    RECT viewer{};
+    GetWindowRect(Viewer(), &viewer);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(CountScreenPixels(viewer, Red), 100);
+    EXPECT_EQ(CountScreenPixels(viewer, Blue), 0);
+    Screenshot("work_budget");
+  });
+  EXPECT_FALSE(IsWindowVisible(Form()));
 }
 
 TEST_F(ViewerWindow, GdiPlusIsFreedWhenTheCallReturns) {

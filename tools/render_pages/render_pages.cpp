@@ -3,7 +3,8 @@
 //   render_pages [--timing] FILE DPI OUTDIR [FIRST LAST]
 // Exits 0, or 1 when the file does not load; error texts go to stderr.
 // --timing prints "seconds S" on stdout: the time from loading the file to
-// the last page written. The start of the process and the library object's
+// the last page written; before it, "work N" for each page, the units of its
+// work budget that the page used. The start of the process and the library object's
 // set-up, which a host does once, are left out.
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,7 @@ int Run(int argc, char** argv) {
     int result = toolkit.RenderPageImage(dpi, page, stream);
     if (!toolkit.LastRenderError().empty())
       std::fprintf(stderr, "page %d: %s\n", page, toolkit.LastRenderError().c_str());
+    if (timing) std::printf("work %llu\n", static_cast<unsigned long long>(toolkit.LastRenderWork()));
     if (result != 1) continue;
     std::filesystem::path out = folder / ("page-" + std::to_string(page) + ".bmp");
     if (!platform::WriteFileBytes(out, stream.Bytes())) std::fprintf(stderr, "page %d: cannot write\n", page);

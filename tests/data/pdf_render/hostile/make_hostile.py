@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Makes small hostile one-page files for the renderer's work limits, each
+on a 100 x 100 page that first paints a red square at (10, 10, 30, 30):
+
+    nested_forms.pdf     twenty forms, each drawing the next twice
+    recursive_forms.pdf  two forms that draw each other
+    type3_self.pdf       a Type 3 glyph that shows two glyphs of its own font
+    type3_chain.pdf      twenty Type 3 fonts, each glyph showing two of the next
+    unknown_tokens.pdf   two million unknown words before a blue square
+    dct_inline.pdf       an inline JPEG whose segment length runs past the content
+
+    make_hostile.py OUTPUT_FOLDER
+"""
+import sys
+import zlib
+from pathlib import Path
+
+RED_SQUARE = "1 0 0 rg 10 10 30 30 re f\n"
+BLUE_SQUARE = "0 0 1 rg 60 60 30 30 re f\n"
+
+
+def pdf(objects):
+    """objects: texts, or (dictionary, data) pairs for streams; object 1 is the catalog."""
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, item in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number
+        if isinstance(item, tuple):
+            dictionary, data = item
+            data = data if isinstance(data, bytes) else data.encode("latin-1")
+            out += dictionary[:-2].encode() + b"/Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+        else:
+            out += item.encode()
+        out += b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def page(content, resources="<< >>", extra=()):
+    """Catalog 1, pages 2, page 3, content 4; `extra` objects are 5 and up."""
+    return pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources %s >>" % resources,
+        content if isinstance(content, tuple) else ("<< >>", content),
+        *extra,
+    ])
+
+
+def nested_forms(levels=20):
+    # form i is object 4 + i and draws form i + 1 twice; the last paints a dot
+    forms = []
+    for i in range(1, levels + 1):
+        body = "/F Do /F Do" if i < levels else "0 0 1 1 re f"
+        resources = "/Resources << /XObject << /F %d 0 R >> >>" % (5 + i) if i < levels else ""
+        forms.append(("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] %s >>" % resources, body))
+    return page(RED_SQUARE + "/F Do\n" + BLUE_SQUARE, "<< /XObject << /F 5 0 R >> >>", forms)
+
+
+def recursive_forms():
+    a = ("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /B 6 0 R >> >> >>",
+         RED_SQUARE + "/B Do")
+    b = ("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /A 5 0 R >> >> >>",
+         "/A Do " + BLUE_SQUARE)
+    return page("/A Do", "<< /XObject << /A 5 0 R >> >>", [a, b])
+
+
+def type3_font(procedure, shows):
+    """A Type 3 font whose one glyph /g (code a, procedure object `procedure`)
+    shows two glyphs of the font object `shows`."""
+    resources = "/Resources << /Font << /S %d 0 R >> >>" % shows if shows else ""
+    return ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+            "/CharProcs << /g %d 0 R >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [100] %s >>" % (procedure, resources))
+
+
+def glyph(shows_more):
+    # the lower half of the glyph box, then two glyphs of the next font
+    body = "0 0 100 50 re f" + (" BT /S 0.5 Tf (aa) Tj ET" if shows_more else "")
+    return ("<< >>", "100 0 0 0 100 100 d1 " + body)
+
+
+def type3_self():
+    # the font is object 5, its glyph 6, and the glyph shows the font itself
+    return page(RED_SQUARE + "BT /S 20 Tf 60 60 Td (a) Tj ET", "<< /Font << /S 5 0 R >> >>",
+                [type3_font(6, 5), glyph(True)])
+
+
+def type3_chain(levels=20):
+    # font i is object 3 + 2i, its glyph 4 + 2i; each glyph shows the next font
+    objects = []
+    for i in range(1, levels + 1):
+        last = i == levels
+        objects += [type3_font(4 + 2 * i, None if last else 5 + 2 * i), glyph(not last)]
+    return page(RED_SQUARE + "BT /S 20 Tf 60 60 Td (a) Tj ET\n" + BLUE_SQUARE, "<< /Font << /S 5 0 R >> >>",
+                objects)
+
+
+def unknown_tokens():
+    content = RED_SQUARE + "x " * 2000000 + BLUE_SQUARE
+    return page(("<< /Filter /FlateDecode >>", zlib.compress(content.encode(), 9)))
+
+
+def dct_inline():
+    # SOI, then an APP0 marker whose length (0xFFF0) reaches far past the content
+    data = b"\xff\xd8\xff\xe0\xff\xf0JFIF"
+    content = RED_SQUARE.encode() + b"BI /W 8 /H 8 /CS /G /BPC 8 /F /DCT ID " + data + b" EI\n" + BLUE_SQUARE.encode()
+    return page(content)
+
+
+FILES = {
+    "nested_forms.pdf": nested_forms,
+    "recursive_forms.pdf": recursive_forms,
+    "type3_self.pdf": type3_self,
+    "type3_chain.pdf": type3_chain,
+    "unknown_tokens.pdf": unknown_tokens,
+    "dct_inline.pdf": dct_inline,
+}
+
+if __name__ == "__main__":
+    folder = Path(sys.argv[1])
+    for name, make in FILES.items():
+        (folder / name).write_bytes(make())
