@@ -14,11 +14,6 @@ constexpr int kMarkWindow = 116;
 constexpr int kStructureWindow = 125;
 constexpr std::size_t kMarkBoxes = 8;
 
-struct TMarkCount {
-  int nA = 0;
-  int nE = 0;
-};
-
 std::vector<Box> MergedComponents(const MImage& binary, const Box& r) {
   CCCNAnalyzer analyzer;
   analyzer.Analyze(binary, r.left, r.top, r.right, r.bottom);
@@ -68,18 +63,14 @@ bool MarkTest(const IntegralImage& integral, const InvoiceTemplate& invoice, con
   bool opened = false;
   const TMarkCount first = CountMarks(gray, boxes, opened);
   if (!opened) return false;
-  if (first.nA > 1) return first.nE < first.nA;
-  if (first.nE > 1) return false;
-  if (tall > 19) return false;
-  if (tall < 5 && first.nA == 0 && first.nE == 0) return false;
-  if (tall == 12) return true;
-  if (tall != 11 && tall != 13) return false;
-  const Box above{std::max(0, p.left), std::max(0, p.top - 80), std::min(binary.Width() - 1, p.right),
-                  std::min(binary.Height() - 1, p.top)};
-  std::vector<Box> second = MergedComponents(binary, above);
-  SortBoxesByLeft(second);
-  const TMarkCount again = CountMarks(gray, second, opened);
-  return (again.nA > 1 || again.nE > 1) && again.nE < again.nA;
+  return JudgeMarks(first, static_cast<int>(tall), [&] {
+    const Box above{std::max(0, p.left), std::max(0, p.top - 80), std::min(binary.Width() - 1, p.right),
+                    std::min(binary.Height() - 1, p.top)};
+    std::vector<Box> second = MergedComponents(binary, above);
+    SortBoxesByLeft(second);
+    bool reopened = false;
+    return CountMarks(gray, second, reopened);
+  });
 }
 
 int CountSized(const MImage& image, const Box& r, int minWidth, int minHeight) {
@@ -113,6 +104,17 @@ bool StructureTest(const IntegralImage& integral, const Box& c, const MImage& bi
 }
 
 }  // namespace
+
+bool JudgeMarks(const TMarkCount& first, int tall, const std::function<TMarkCount()>& countAbove) {
+  if (first.nA > 1) return first.nE < first.nA;
+  if (first.nE > 1) return false;
+  if (tall > 19) return false;
+  if (tall < 5 && first.nA == 0 && first.nE == 0) return false;
+  if (tall == 12) return true;
+  if (tall != 11 && tall != 13) return false;
+  const TMarkCount again = countAbove();
+  return (again.nA > 1 || again.nE > 1) && again.nE < again.nA;
+}
 
 void DetectCipherAreaState(const IntegralImage& integral, InvoiceTemplate& invoice, const MImage& binary,
                            MImage& gray) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "invoice_recognition/fields/integral_image.h"
 #include "invoice_recognition/fields/invoice_template.h"
 
@@ -10,6 +12,16 @@ void LocateCipherArea(const IntegralImage& integral, const MImage& binary, Invoi
 
 // Judges the cipher area into the template's status.
 void DetectCipherAreaState(const IntegralImage& integral, InvoiceTemplate& invoice, const MImage& binary, MImage& gray);
+
+// The status marks read in a row of boxes: 'A' to 'D' and 'E' to 'G'.
+struct TMarkCount {
+  int nA = 0;
+  int nE = 0;
+};
+// Whether the marks read on the machine number's line, and the number of its
+// tall boxes, show a cipher area of 112 characters; when the count is not
+// plain, countAbove reads the marks of the band above the line.
+bool JudgeMarks(const TMarkCount& first, int tall, const std::function<TMarkCount()>& countAbove);
 
 // Places the template, sets the status and runs one recogniser per field.
 class CGrayCoreEngine;

@@ -8,6 +8,8 @@
 namespace invoice_recognition {
 namespace {
 
+constexpr int kBlockMethod = 6, kNiblackMethod = 3;
+constexpr std::size_t kFewComponents = 9;
 constexpr std::size_t kConfidenceFilterFrom = 11;
 constexpr double kSureConfidence = 0.5;
 
@@ -47,6 +49,26 @@ void MeasureCharMedians(const std::vector<Box>& boxes, OcrField& field) {
   field.charGap = gaps[gaps.size() / 2];
 }
 
+std::vector<Box> BinariseCodeArea(const std::function<void(int method)>& binarise,
+                                  const std::function<std::vector<Box>()>& analyse) {
+  binarise(kBlockMethod);
+  std::vector<Box> boxes = analyse();
+  if (boxes.size() < kFewComponents) {
+    binarise(kNiblackMethod);
+    boxes = analyse();
+  }
+  return boxes;
+}
+
+std::vector<Box> KeepSureCodeCandidates(std::vector<Box> candidates,
+                                        const std::function<CharResult(const Box&)>& read) {
+  if (candidates.size() < kConfidenceFilterFrom) return candidates;
+  std::vector<Box> kept;
+  for (const Box& b : candidates)
+    if (Confidence(read(b)) >= kSureConfidence) kept.push_back(b);
+  return kept;
+}
+
 void RefineFieldRect(TNodeContext& context, OcrField& field, TRefineVariant variant) {
   MImage& binary = context.binary;
   const int w = binary.Width(), h = binary.Height();
@@ -55,35 +77,31 @@ void RefineFieldRect(TNodeContext& context, OcrField& field, TRefineVariant vari
   const int q = height / 4;
   const Box s{std::max(0, entry.left - height), std::max(0, entry.top - q), std::min(w - 1, entry.right + height),
               std::min(h - 1, entry.bottom + q)};
-  CCCNAnalyzer analyzer;
+  const auto analyse = [&] {
+    CCCNAnalyzer analyzer;
+    analyzer.Analyze(binary, s.left, s.top, s.right, s.bottom);
+    return analyzer.Boxes();
+  };
+  std::vector<Box> all;
   if (variant == TRefineVariant::Code) {
-    CropBinarise(context.gray, binary, 6, s.left, s.top, s.right, s.bottom);
-    analyzer.Analyze(binary, s.left, s.top, s.right, s.bottom);
-    if (analyzer.Components().size() < 9) {
-      CropBinarise(context.gray, binary, 3, s.left, s.top, s.right, s.bottom);
-      analyzer.Clear();
-      analyzer.Analyze(binary, s.left, s.top, s.right, s.bottom);
-    }
+    all = BinariseCodeArea(
+        [&](int method) { CropBinarise(context.gray, binary, method, s.left, s.top, s.right, s.bottom); }, analyse);
   } else {
-    analyzer.Analyze(binary, s.left, s.top, s.right, s.bottom);
-    if (analyzer.Components().size() >= 21) {
+    all = analyse();
+    if (all.size() >= 21) {
       DilateInBox(binary, s);
-      analyzer.Clear();
-      analyzer.Analyze(binary, s.left, s.top, s.right, s.bottom);
+      all = analyse();
     }
   }
-  const std::vector<Box> all = analyzer.Boxes();
   const int mid = (entry.top + entry.bottom) / 2;
   std::vector<Box> candidates;
   for (const Box& b : all)
     if (b.top < mid && mid < b.bottom && b.bottom - b.top > field.charHeight / 5) candidates.push_back(b);
   SortBoxesByLeft(candidates);
-  if (variant == TRefineVariant::Code && candidates.size() >= kConfidenceFilterFrom) {
+  if (variant == TRefineVariant::Code) {
     context.engine.SetRange(TGrayRange::InvoiceCode);
-    std::vector<Box> kept;
-    for (const Box& b : candidates)
-      if (Confidence(ReadWithGrayEngine(context.engine, context.gray, b)) >= kSureConfidence) kept.push_back(b);
-    candidates = kept;
+    candidates = KeepSureCodeCandidates(
+        std::move(candidates), [&](const Box& b) { return ReadWithGrayEngine(context.engine, context.gray, b); });
   }
   if (candidates.size() >= 5) {
     if (variant == TRefineVariant::Code)

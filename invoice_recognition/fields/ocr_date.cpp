@@ -12,6 +12,8 @@ namespace {
 // Labels of the date model for 年, 月, 日 and the joined class.
 constexpr std::uint16_t kYear = 'Y', kMonth = 'M', kDay = 'D', kJoined = 'Z';
 constexpr int kWideJoined = 70;
+// The binarisation of the date's second reading.
+constexpr int kRetryMethod = 8;
 
 std::vector<Box> SegmentDate(TNodeContext& context, OcrField& field) {
   const Box& r = field.innerRect;
@@ -134,14 +136,22 @@ bool CheckDate(const std::vector<CharResult>& chars) {
   return digit(4) <= 3;
 }
 
+void ReadCheckedDate(OcrField& field, const std::function<void()>& read,
+                     const std::function<void(int method)>& rebinarise) {
+  read();
+  if (CheckDate(field.chars)) return;
+  field.chars.clear();
+  rebinarise(kRetryMethod);
+  read();
+}
+
 int COcrDate::Recognize(TNodeContext& context, OcrField& field) {
-  ReadDate(context, field, SegmentDate(context, field));
-  if (!CheckDate(field.chars)) {
-    field.chars.clear();
-    const Box& r = field.innerRect;
-    CropBinarise(context.gray, context.binary, 8, r.left, r.top, r.right, r.bottom);
-    ReadDate(context, field, SegmentDate(context, field));
-  }
+  ReadCheckedDate(
+      field, [&] { ReadDate(context, field, SegmentDate(context, field)); },
+      [&](int method) {
+        const Box& r = field.innerRect;
+        CropBinarise(context.gray, context.binary, method, r.left, r.top, r.right, r.bottom);
+      });
   return 0;
 }
 

@@ -75,6 +75,10 @@ void AssembleDate(const std::vector<CharResult>& list, int w, const std::functio
                   std::vector<CharResult>& chars);
 // Six digits that can be a date.
 bool CheckDate(const std::vector<CharResult>& chars);
+// Reads the date, and when that is no date, reads it a second time after
+// rebinarise has binarised its rectangle anew; the second reading stands.
+void ReadCheckedDate(OcrField& field, const std::function<void()>& read,
+                     const std::function<void(int method)>& rebinarise);
 
 // Reads an amount's boxes from the one after the currency sign on: marks are
 // skipped, a second currency sign in the first half starts the amount
@@ -91,6 +95,12 @@ void TidyAmount(OcrField& field, int pageWidth, const std::function<CharResult(c
 // Cuts a taxpayer number of an unexpected length to 15 characters when the
 // characters beyond them, or before the last 15, are all unsure.
 void TrimTaxId(OcrField& field);
+// Reads a taxpayer number with readOnce; when more than 10 of its characters
+// are unsure, reads it again from the field as it came, moved onto the band
+// above by shiftUp, and keeps that reading when its length is one a taxpayer
+// number can have. Then trims the result.
+void ReadTaxNumber(OcrField& field, const std::function<void(OcrField&)>& readOnce,
+                   const std::function<void(OcrField&)>& shiftUp);
 
 // Finds the four lines of the cipher area in the field's rectangle, window
 // columns wide at one fifth scale, into the template's cipherLines, and

@@ -77,15 +77,21 @@ void TrimTaxId(OcrField& field) {
     chars.erase(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
-int COcrTaxNo::Recognize(TNodeContext& context, OcrField& field) {
+void ReadTaxNumber(OcrField& field, const std::function<void(OcrField&)>& readOnce,
+                   const std::function<void(OcrField&)>& shiftUp) {
   OcrField copy = field;
-  ReadOnce(context, field);
+  readOnce(field);
   if (std::count_if(field.chars.begin(), field.chars.end(), Unsure) > kTooManyUnsure) {
-    ShiftTaxRectUp(context.binary, copy);
-    ReadOnce(context, copy);
+    shiftUp(copy);
+    readOnce(copy);
     if (AllowedCount(copy.chars.size())) field = copy;
   }
   TrimTaxId(field);
+}
+
+int COcrTaxNo::Recognize(TNodeContext& context, OcrField& field) {
+  ReadTaxNumber(
+      field, [&](OcrField& f) { ReadOnce(context, f); }, [&](OcrField& f) { ShiftTaxRectUp(context.binary, f); });
   return 0;
 }
 

@@ -9,14 +9,17 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <regex>
 
 #include "invoice_recognition/debug_images.h"
 #include "invoice_recognition/engines/cipher_line_check.h"
 #include "invoice_recognition/engines/gray_core_engine.h"
 #include "invoice_recognition/fields/cipher_text_check.h"
+#include "invoice_recognition/fields/field_location.h"
 #include "invoice_recognition/fields/invoice_template.h"
 #include "invoice_recognition/fields/ocr_node.h"
+#include "invoice_recognition/fields/rect_refinement.h"
 #include "invoice_recognition/fields/result_writer.h"
 #include "invoice_recognition/module_folder.h"
 #include "invoice_recognition/preprocess.h"
@@ -384,6 +387,143 @@ TEST(TaxIdRules, AnUnexpectedLengthLosesOnlyUnsureCharacters) {
     ASSERT_EQ(field.chars.size(), c.kept) << c.unsure;
     const char first = c.keepsTheEnd ? static_cast<char>('A' + c.unsure.size() - 15) : 'A';
     EXPECT_EQ(static_cast<char>(field.chars.front().code[0]), first) << c.unsure;
+  }
+}
+
+TEST(TaxIdRules, TheSecondReadingStandsOnlyWithATaxpayerNumbersLength) {
+  // The first reading from the field's own band, the second from the band
+  // above; 'u' an unsure character, '.' a sure one.
+  struct TCase {
+    std::string first, second;
+    bool again;          // whether the band above is read
+    std::size_t length;  // of the reading that stands, after trimming
+    bool secondStands;
+  } cases[] = {
+      {std::string(4, '.') + std::string(11, 'u'), std::string(17, '.'), true, 17, true},
+      {std::string(5, '.') + std::string(10, 'u'), std::string(17, '.'), false, 15, false},  // 10 unsure: no retry
+      {std::string(18, 'u'), std::string(16, '.'), true, 18, false},  // 16 is no length: the first stays
+      {std::string(18, 'u'), std::string(19, '.'), true, 18, false},
+      {std::string(18, 'u'), std::string(15, 'u'), true, 15, true},   // even when no surer
+      {std::string(16, 'u'), std::string(16, '.'), true, 15, false},  // the first is then trimmed
+      {std::string(4, '.') + std::string(11, 'u'), "", true, 15, false},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    field.innerRect = Box{100, 200, 900, 240};
+    field.charWidth = 22;
+    int reads = 0;
+    bool shifted = false;
+    const auto readOnce = [&](OcrField& f) {
+      const std::string& unsure = reads++ == 0 ? c.first : c.second;
+      // The first reading narrows its field's hints; the second starts from the field as it came.
+      if (reads == 2) {
+        EXPECT_EQ(f.charWidth, 22) << c.first;
+      }
+      f.charWidth = 30;
+      f.chars.clear();
+      for (std::size_t i = 0; i < unsure.size(); ++i)
+        f.chars.push_back(Char(reads == 1 ? 'F' : 'S', static_cast<int>(i), 0, unsure[i] == '.'));
+    };
+    const auto shiftUp = [&](OcrField& f) {
+      shifted = true;
+      EXPECT_EQ(f.innerRect, (Box{100, 200, 900, 240}));
+      f.innerRect = Box{100, 160, 900, 200};
+    };
+    ReadTaxNumber(field, readOnce, shiftUp);
+    EXPECT_EQ(shifted, c.again) << c.first << " " << c.second;
+    EXPECT_EQ(reads, c.again ? 2 : 1) << c.first;
+    ASSERT_EQ(field.chars.size(), c.length) << c.first << " " << c.second;
+    EXPECT_EQ(static_cast<char>(field.chars[0].code[0]), c.secondStands ? 'S' : 'F') << c.first << " " << c.second;
+    EXPECT_EQ(field.innerRect.top, c.secondStands ? 160 : 200) << "the whole record is replaced";
+  }
+}
+
+TEST(DateRules, ADateThatFailsItsCheckIsReadOnceMoreAfterTheSecondBinarisation) {
+  struct TCase {
+    const char* first;
+    const char* second;
+    const char* stands;
+  } cases[] = {
+      {"260517", "", "260517"},        // a date: no second reading
+      {"261317", "260317", "260317"},  // month 13
+      {"261317", "26131", "26131"},    // the second reading stands even if no date either
+      {"", "260101", "260101"},
+  };
+  for (const TCase& c : cases) {
+    OcrField field;
+    std::vector<std::string> steps;
+    const auto read = [&] {
+      steps.push_back("read");
+      EXPECT_TRUE(field.chars.empty()) << "each reading starts empty";
+      for (const char* p = steps.size() == 1 ? c.first : c.second; *p; ++p) field.chars.push_back(Char(*p));
+    };
+    ReadCheckedDate(field, read, [&](int method) { steps.push_back("binarise " + std::to_string(method)); });
+    EXPECT_EQ(Codes(field.chars), c.stands) << c.first;
+    const std::vector<std::string> once{"read"}, twice{"read", "binarise 8", "read"};
+    EXPECT_EQ(steps, *c.second ? twice : once) << c.first;
+  }
+}
+
+TEST(CodeRules, NiblackUnderNineComponentsAndTheConfidenceFilterFromEleven) {
+  // The first binarisation finds `first` components, the second `second`.
+  for (const auto& [first, second, methods, kept] :
+       std::vector<std::tuple<std::size_t, std::size_t, std::string, std::size_t>>{
+           {9, 4, "6", 9}, {8, 20, "63", 20}, {8, 2, "63", 2}, {0, 0, "63", 0}}) {
+    std::string called;
+    int analysed = 0;
+    const auto boxes = BinariseCodeArea([&](int method) { called += std::to_string(method); },
+                                        [&, first = first, second = second] {
+                                          return std::vector<Box>(analysed++ == 0 ? first : second, Box{1, 2, 3, 4});
+                                        });
+    EXPECT_EQ(called, methods) << first;
+    EXPECT_EQ(boxes.size(), kept) << first;
+  }
+  // Candidate i read with the confidence 1 - s0 / 100 where s0 is its scores[i].
+  for (const auto& [scores, kept] : std::vector<std::pair<std::vector<int>, std::string>>{
+           {{90, 90, 90, 90, 90, 90, 90, 90, 90, 90}, "0123456789"},    // 10: not filtered
+           {{10, 90, 10, 10, 50, 10, 51, 10, 10, 10, 90}, "02345789"},  // 11: only the sure, in order
+           {{90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90}, ""}}) {   // none sure
+    std::vector<Box> candidates;
+    for (std::size_t i = 0; i < scores.size(); ++i) candidates.push_back(Box{static_cast<int>(10 * i), 0, 0, 0});
+    const auto read = [&, &scores = scores](const Box& b) {
+      CharResult r = Char('0');
+      r.scores[0] = static_cast<std::uint16_t>(scores[static_cast<std::size_t>(b.left / 10)]);
+      return r;
+    };
+    std::string got;
+    for (const Box& b : KeepSureCodeCandidates(candidates, read)) got.push_back(static_cast<char>('0' + b.left / 10));
+    EXPECT_EQ(got, kept) << scores.size();
+  }
+}
+
+TEST(CipherAreaState, TheMarksAndTallBoxesOfTheMachineLine) {
+  // nA, nE: the marks of the machine number's line; tall: its tall boxes;
+  // above: the marks of the band above, or none when it must not be read.
+  struct TCase {
+    TMarkCount first;
+    int tall;
+    std::optional<TMarkCount> above;
+    bool marked;
+  } cases[] = {
+      {{2, 1}, 3, std::nullopt, true},       {{2, 2}, 12, std::nullopt, false},
+      {{0, 2}, 12, std::nullopt, false},     {{1, 1}, 20, std::nullopt, false},
+      {{0, 0}, 4, std::nullopt, false},      {{0, 0}, 12, std::nullopt, true},
+      {{0, 0}, 10, std::nullopt, false},     {{0, 0}, 14, std::nullopt, false},
+      {{0, 0}, 11, TMarkCount{2, 0}, true},  // the band above decides
+      {{1, 1}, 13, TMarkCount{2, 1}, true},  {{0, 0}, 11, TMarkCount{1, 0}, false},
+      {{0, 0}, 13, TMarkCount{2, 2}, false}, {{0, 0}, 11, TMarkCount{0, 3}, false},
+      {{0, 0}, 13, TMarkCount{0, 0}, false},  // also when its recogniser could not open
+  };
+  for (const TCase& c : cases) {
+    bool readAbove = false;
+    const bool marked = JudgeMarks(c.first, c.tall, [&] {
+      readAbove = true;
+      return c.above.value_or(TMarkCount{});
+    });
+    const std::string label =
+        std::to_string(c.first.nA) + "/" + std::to_string(c.first.nE) + " tall " + std::to_string(c.tall);
+    EXPECT_EQ(marked, c.marked) << label;
+    EXPECT_EQ(readAbove, c.above.has_value()) << label;
   }
 }
 

@@ -97,6 +97,24 @@ TEST_F(RecognitionTest, ReadsPagesThatNeedTheSecondRules) {
   }
 }
 
+// A taxpayer number is cut into 15, 17, 18 or 20 characters, so one printed
+// with 16 is read as 15 of them, in their order; every other field as printed.
+TEST_F(RecognitionTest, ReadsABuyerNumberOfSixteenCharactersAsFifteen) {
+  if (EngineSet() != "all") GTEST_SKIP() << "needs every engine";
+  ASSERT_TRUE(FEngineReady);
+  const auto got = Read("buyer16");
+  const auto want = ExpectedSlots(Page("buyer16.json"));
+  ASSERT_EQ(want.at("buyer").size(), 16u);
+  for (const auto& [field, value] : want) {
+    if (field == "buyer") {
+      EXPECT_EQ(got.at(field).size(), 15u) << got.at(field);
+      EXPECT_NE(value.find(got.at(field)), std::string::npos) << got.at(field) << " in " << value;
+    } else {
+      EXPECT_EQ(got.at(field), value) << field;
+    }
+  }
+}
+
 TEST_F(RecognitionTest, FileAndMemoryGiveTheSameSlots) {
   for (const char* page : {"status2", "rgb", "bilevel"}) {
     auto image = invoice_recognition::LoadFromFile(Page(std::string(page) + ".bmp"));
