@@ -196,6 +196,22 @@ TEST(TokenCertificateKeys, ATokenWithoutTheAlgorithmGetsNoKey) {
   EXPECT_EQ(storage.Entry(count).PublicKeyHandle, 0u);
 }
 
+// A DSA key that leaves its domain to the issuer (key material with y
+// alone) has no token form: the certificate goes without its public key.
+TEST(TokenCertificateKeys, ADsaKeyWithoutItsDomainStaysOffTheToken) {
+  TTokenSettings settings({{"HARROWKEY_PROFILE", "dlkeys"}});
+  TPKCS11CertStorage storage;
+  TPKCS11SessionInfo& session = OpenLoggedIn(storage);
+  pki::TX509Certificate certificate;
+  certificate.LoadFromBuffer(test_support::ReadTestData("token_pki/dsa_bare_leaf.der"));
+  ASSERT_TRUE(certificate.KeyMaterial());
+  const int objects = session.ObjectCount(), count = storage.GetCount();
+  storage.Add(certificate, false);
+  ASSERT_EQ(storage.GetCount(), count + 1);
+  EXPECT_EQ(session.ObjectCount(), objects + 1);
+  EXPECT_EQ(storage.Entry(count).PublicKeyHandle, 0u);
+}
+
 // A Diffie-Hellman key goes as its private value with p and g, and its
 // public half as a domain-parameters object, which is no key entry; alone it
 // has no token form and the certificate goes without it. No certificate

@@ -182,6 +182,8 @@ std::optional<TTokenKeyBlob> DLKeyBlob(const pki::TX509Certificate& certificate,
   std::optional<crypto::TDLKeyValues> values = crypto::DecodeDLPublicKey(algorithm, exported);
   // A material that keeps its key elsewhere still came from the certificate.
   if (!values) values = crypto::DecodeDLPublicKey(algorithm, certificate.SubjectPublicKeyInfo());
+  // A DSA key without its domain (y alone) has no token form.
+  if (values && algorithm == alg::DSA && values->P.empty()) return std::nullopt;
   TTokenKeyBlob secretBlob;
   if (secret) {
     secretBlob.Bytes = crypto::ExportedKey(key, true);

@@ -86,6 +86,13 @@ class TProviderContentCipher : public TContentCipher {
     FCrypto->InitializeDecryption();
   }
 
+  void SetProgress(TProgress progress) override {
+    FCrypto->OnProgress = [progress = std::move(progress)](crypto::TSymmetricCrypto&, std::int64_t total,
+                                                           std::int64_t current, bool& cancel) {
+      if (progress && !progress(total, current)) cancel = true;
+    };
+  }
+
   void Update(std::span<const std::uint8_t> input, TBytes& output) override {
     if (FBlock == 0) {
       Run(input, output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,7 +28,12 @@ class ECipherError : public asn1::EBaseError {
 // cipher in CBC mode with the block padding removed at the end.
 class TContentCipher {
  public:
+  // The cipher's own progress reports (total and current bytes); answering
+  // false stops the cipher, which then raises.
+  using TProgress = std::function<bool(std::int64_t total, std::int64_t current)>;
+
   virtual ~TContentCipher() = default;
+  virtual void SetProgress(TProgress progress) = 0;
   // Appends the plaintext that the input completes.
   virtual void Update(std::span<const std::uint8_t> input, TBytes& output) = 0;
   // Appends the rest; raises on a partial block or a bad padding.

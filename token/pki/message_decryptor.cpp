@@ -241,6 +241,15 @@ bool TMessageDecryptor::DecryptContent(const TPKCS7EncryptedContent& content,
         MakeContentCipher(content.ContentEncryptionAlgorithm, std::move(key), content.ContentEncryptionAlgorithmParams,
                           CryptoProviderManager);
     if (!cipher) return false;
+    // The host's handler hears the cipher's own reports (its update and final
+    // steps make none; only its one-shot calls do) and one after every chunk,
+    // always with this decryptor as the sender.
+    auto report = [this](std::int64_t all, std::int64_t current) {
+      bool cancel = false;
+      if (OnProgress) OnProgress(*this, all, current, cancel);
+      return !cancel;
+    };
+    cipher->SetProgress(report);
     const std::size_t room = outSize;
     std::size_t written = 0;
     const std::int64_t total = content.GetSize();
@@ -262,11 +271,7 @@ bool TMessageDecryptor::DecryptContent(const TPKCS7EncryptedContent& content,
         at += read;
         cipher->Update(std::span<const std::uint8_t>(chunk).first(static_cast<std::size_t>(read)), work);
         append();
-        if (OnProgress) {
-          bool cancel = false;
-          OnProgress(*this, total, static_cast<std::int64_t>(written), cancel);
-          if (cancel) throw EMessageUserCancelledError();
-        }
+        if (!report(total, static_cast<std::int64_t>(written))) throw EMessageUserCancelledError();
       }
     }
     cipher->Final(work);
