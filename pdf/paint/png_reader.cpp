@@ -32,40 +32,32 @@ int Paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
-// Reads sample `index` of `bits` bits from a packed row.
-unsigned GetSample(const std::uint8_t* row, std::size_t index, int bits) {
-  if (bits == 8) return row[index];
-  if (bits == 16) return unsigned{row[2 * index]} << 8 | row[2 * index + 1];
-  std::size_t bit = index * static_cast<std::size_t>(bits);
-  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-}
-
-void PutSample(std::uint8_t* row, std::size_t index, int bits, unsigned value) {
-  if (bits == 8) {
-    row[index] = static_cast<std::uint8_t>(value);
-  } else if (bits == 16) {
-    row[2 * index] = static_cast<std::uint8_t>(value >> 8);
-    row[2 * index + 1] = static_cast<std::uint8_t>(value);
-  } else {
-    std::size_t bit = index * static_cast<std::size_t>(bits);
-    int shift = 8 - bits - static_cast<int>(bit % 8);
-    row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~(((1u << bits) - 1) << shift)) | value << shift);
-  }
-}
-
-// Undoes a row's filter in place, against the row above (zeros for the first).
-void Unfilter(std::vector<std::uint8_t>& current, const std::vector<std::uint8_t>& previous, int filter,
+// Undoes a row's filter in place, against the row above (zeros for the
+// first); the left and upper-left neighbours of the first pixel's bytes are 0.
+void Unfilter(std::uint8_t* current, const std::uint8_t* previous, std::size_t size, int filter,
               std::size_t pixelBytes) {
-  for (std::size_t i = 0; i < current.size(); ++i) {
-    int left = i >= pixelBytes ? current[i - pixelBytes] : 0;
-    int up = previous[i];
-    int upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-    int add = filter == 1   ? left
-              : filter == 2 ? up
-              : filter == 3 ? (left + up) / 2
-              : filter == 4 ? Paeth(left, up, upLeft)
-                            : 0;
-    current[i] = static_cast<std::uint8_t>(current[i] + add);
+  const std::size_t lead = std::min(pixelBytes, size);
+  switch (filter) {
+    case 1:
+      for (std::size_t i = pixelBytes; i < size; ++i)
+        current[i] = static_cast<std::uint8_t>(current[i] + current[i - pixelBytes]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < size; ++i) current[i] = static_cast<std::uint8_t>(current[i] + previous[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < lead; ++i) current[i] = static_cast<std::uint8_t>(current[i] + previous[i] / 2);
+      for (std::size_t i = lead; i < size; ++i)
+        current[i] = static_cast<std::uint8_t>(current[i] + (current[i - pixelBytes] + previous[i]) / 2);
+      break;
+    case 4:
+      for (std::size_t i = 0; i < lead; ++i) current[i] = static_cast<std::uint8_t>(current[i] + previous[i]);
+      for (std::size_t i = lead; i < size; ++i)
+        current[i] = static_cast<std::uint8_t>(current[i] +
+                                               Paeth(current[i - pixelBytes], previous[i], previous[i - pixelBytes]));
+      break;
+    default:
+      break;
   }
 }
 
@@ -180,29 +172,49 @@ void TPNGReader::Decode() {
   std::vector<std::uint8_t> color(colorSize, 0xFF), alpha(alphaSize, 0xFF);
 
   std::span<const TPass> passes = Interlace == 1 ? std::span<const TPass>(kAdam7) : std::span<const TPass>(kWholeImage);
+  // Whole bytes of a pixel's colour and of its alpha; a packed sample
+  // (below 8 bits) is a single colour component and goes by bit position.
+  const std::size_t colorBytes = static_cast<std::size_t>(colorComponents) * bits / 8;
+  const std::size_t alphaBytes = static_cast<std::size_t>(alphaComponents) * bits / 8;
   std::size_t at = 0;
   std::vector<std::uint8_t> previous, current;
   for (const TPass& pass : passes) {
     if (static_cast<std::uint32_t>(pass.Column) >= Width || static_cast<std::uint32_t>(pass.Row) >= Height) continue;
-    std::size_t passWidth = (Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
-    std::size_t rowBytes = (passWidth * components * bits + 7) / 8;
+    const std::size_t passWidth = (Width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
+    const std::size_t rowBytes = (passWidth * components * bits + 7) / 8;
+    const bool wholeRow = pass.ColumnStep == 1 && alphaComponents == 0;
     previous.assign(rowBytes, 0);
+    current.resize(rowBytes);
     for (std::uint32_t y = pass.Row; y < Height; y += pass.RowStep) {
       if (at >= raw.size()) break;
-      current.assign(rowBytes, 0xFF);
       const int filter = raw[at++];
       const std::size_t n = std::min(rowBytes, raw.size() - at);
       std::memcpy(current.data(), raw.data() + at, n);
+      std::memset(current.data() + n, 0xFF, rowBytes - n);
       at += n;
-      Unfilter(current, previous, filter, pixelBytes);
-      for (std::size_t i = 0; i < passWidth; ++i) {
-        std::size_t x = pass.Column + i * pass.ColumnStep;
-        for (int c = 0; c < colorComponents; ++c)
-          PutSample(color.data() + y * colorRow, x * colorComponents + c, bits,
-                    GetSample(current.data(), i * components + c, bits));
-        for (int c = 0; c < alphaComponents; ++c)
-          PutSample(alpha.data() + y * alphaRow, x * alphaComponents + c, bits,
-                    GetSample(current.data(), i * components + colorComponents + c, bits));
+      Unfilter(current.data(), previous.data(), rowBytes, filter, pixelBytes);
+      const std::uint8_t* from = current.data();
+      std::uint8_t* colorTo = color.data() + y * colorRow;
+      if (wholeRow) {
+        std::memcpy(colorTo, from, rowBytes);
+        // the bits that pad the last byte stay ones, as they started
+        const std::size_t used = passWidth * bits % 8;
+        if (used != 0) colorTo[rowBytes - 1] |= static_cast<std::uint8_t>(0xFF >> used);
+      } else if (bits < 8) {
+        const unsigned mask = (1u << bits) - 1;
+        for (std::size_t i = 0, x = pass.Column; i < passWidth; ++i, x += pass.ColumnStep) {
+          const std::size_t source = i * bits, target = x * bits;
+          const unsigned value = (from[source / 8] >> (8 - bits - source % 8)) & mask;
+          const int shift = 8 - bits - static_cast<int>(target % 8);
+          std::uint8_t& byte = colorTo[target / 8];
+          byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | value << shift);
+        }
+      } else {
+        std::uint8_t* alphaTo = alpha.data() + y * alphaRow;
+        for (std::size_t i = 0, x = pass.Column; i < passWidth; ++i, x += pass.ColumnStep) {
+          for (std::size_t k = 0; k < colorBytes; ++k) colorTo[x * colorBytes + k] = *from++;
+          for (std::size_t k = 0; k < alphaBytes; ++k) alphaTo[x * alphaBytes + k] = *from++;
+        }
       }
       std::swap(previous, current);
     }
