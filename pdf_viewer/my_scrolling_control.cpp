@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/export_guard.h"
@@ -309,12 +310,14 @@ void TMyScrollingControl::Move(TScrollBarKind kind, int step, int divisions) {
     SetPosition(kind, axis.Position + step);
     return;
   }
+  // Steps are timed with the steady clock: the tick count moves in 10-16 ms
+  // jumps, which would make some steps shorter than the delay.
   for (int part : SmoothSteps(step, divisions)) {
-    const DWORD start = GetTickCount();
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSmoothDelayMs);
     SetPosition(kind, axis.Position + part);
     UpdateWindow(FWindow);
-    const DWORD spent = GetTickCount() - start;
-    if (spent < kSmoothDelayMs) Sleep(kSmoothDelayMs - spent);
+    for (auto now = std::chrono::steady_clock::now(); now < due; now = std::chrono::steady_clock::now())
+      Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
   }
 }
 
