@@ -55,8 +55,12 @@ TEST_F(RecognitionTest, ReadsAllTenFieldsWithoutQrCode) {
 }
 
 // A page scanned at half size, enlarged by the loader, and a 1-bit page.
-// Their cipher areas are not read correctly yet: the check below leaves
-// that field out and says so.
+// Their cipher areas are not read correctly yet, so the check below leaves
+// that field out: on the 1-bit page the glyphs are a pixel or two narrower,
+// and with the cipher lines' gap hint of 4 no stretch of the segmenter's
+// template reaches their pitch, so its slots drift across the glyphs; on
+// the enlarged page each '*' reads as '-', and the second reading, on the
+// page binarised anew, is cut the same wrong way.
 TEST_F(RecognitionTest, ReadsTheEnlargedAndTheBilevelPage) {
   if (EngineSet() != "all") GTEST_SKIP() << "needs every engine";
   ASSERT_TRUE(FEngineReady);
