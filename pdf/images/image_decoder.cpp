@@ -672,10 +672,18 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   base::Charge(FBudget, pixels / kPixelsPerUnit);
   const std::size_t rowBytes = (static_cast<std::size_t>(FWidth) + 7) / 8;
   std::string packed(rowBytes * FHeight, '\0');
+  // Pixels are bytes of 0 or 1: eight of them make one byte of the row, a
+  // 0 pixel a 1 bit, with no test a pixel.
+  const std::size_t wholeBytes = static_cast<std::size_t>(FWidth) / 8;
   for (int y = 0; y < FHeight; ++y) {
     const std::uint8_t* row = decoder.Pixels().data() + static_cast<std::size_t>(y) * pageWidth;
-    for (int x = 0; x < FWidth; ++x)
-      if (!row[x]) packed[y * rowBytes + x / 8] = static_cast<char>(packed[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+    auto* to = reinterpret_cast<std::uint8_t*>(packed.data()) + static_cast<std::size_t>(y) * rowBytes;
+    for (std::size_t i = 0; i < wholeBytes; ++i, row += 8)
+      to[i] = static_cast<std::uint8_t>(
+          ~(row[0] << 7 | row[1] << 6 | row[2] << 5 | row[3] << 4 | row[4] << 3 | row[5] << 2 | row[6] << 1 | row[7]));
+    std::uint8_t last = 0;
+    for (int k = 0; k < FWidth % 8; ++k) last |= static_cast<std::uint8_t>((row[k] ^ 1) << (7 - k));
+    if (FWidth % 8 != 0) to[wholeBytes] = last;
   }
   FBitsPerComponent = 1;
   if (FColorSpace.empty() || (FColorSpace != "Indexed" && FMaskKind != TMaskKind::Stencil)) FColorSpace = "DeviceGray";
