@@ -10,6 +10,7 @@
 #include "pdf/images/inline_image.h"
 #include "pdf/images/run_length.h"
 #include "pdf/images/jbig2_decoder.h"
+#include "pdf/images/jbig2_regions.h"
 #include "pdf/images/jpeg2000_bitmap.h"
 #include "pdf/images/resolve.h"
 #include "pdf/images/sample_converter.h"
@@ -454,11 +455,21 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     } else if (converter.Kind != TKind::Lab) {
       converter.Decode = DecodeTables(FDecode, converter.Components);
     }
+    // Rows past the end of the data hold only the zeros it was extended
+    // with: the first of them is converted and the others copy it, so that
+    // a short stream under a large image costs a copy a row.
+    const std::size_t firstEmptyRow = rowBytes == 0 ? 0 : (input.size() + rowBytes - 1) / rowBytes;
+    const std::size_t rowSize = paint::TPixelImage::StrideFor(FWidth);
     try {
-      for (int y = 0; y < FHeight; ++y)
+      for (int y = 0; y < FHeight; ++y) {
+        if (static_cast<std::size_t>(y) > firstEmptyRow) {
+          std::memcpy(FPixels.Row(y), FPixels.Row(static_cast<int>(firstEmptyRow)), rowSize);
+          continue;
+        }
         converter.ConvertRow(
             reinterpret_cast<const std::uint8_t*>(data.data()) + static_cast<std::size_t>(y) * rowBytes, FPixels.Row(y),
             FWidth);
+      }
       ConvertToSpace(true);
     } catch (const std::exception&) {
       // what was decoded so far stays and can be drawn
@@ -657,7 +668,22 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   auto bytes = [](const std::string& s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
-  if (!decoder.Decode(bytes(data), bytes(globals))) return false;
+  // On a page the image's work (a unit a pixel visited, as for pixels
+  // decoded) comes out of what the page has left, so that many images
+  // together cannot take each their own budget; an image stopped by that
+  // ends the page.
+  std::uint64_t pageLeft = 0;
+  if (FBudget != nullptr) {
+    pageLeft = jbig2::SaturatedProduct(FBudget->Size() - FBudget->Used(), kPixelsPerUnit);
+    decoder.SetWorkBudget(std::min(jbig2::kWorkBudget, pageLeft));
+  }
+  const bool decoded = decoder.Decode(bytes(data), bytes(globals));
+  if (FBudget != nullptr) {
+    if (!decoded && pageLeft < jbig2::kWorkBudget && decoder.Error() == jbig2::EJBIG2TooMuchWork().what())
+      FBudget->Charge(FBudget->Size() + 1);
+    FBudget->Charge(decoder.WorkDone() / kPixelsPerUnit);
+  }
+  if (!decoded) return false;
   // The filter's output: 1 bits are white, as in an ordinary one-bit image.
   // The image is the page, cut to the size its dictionary gives where the
   // page claims more: rows past the image are not part of it.
@@ -672,10 +698,18 @@ bool TPDFImageDecoder::DecodeJBIG2(const std::string& data, const TPDFDictionary
   base::Charge(FBudget, pixels / kPixelsPerUnit);
   const std::size_t rowBytes = (static_cast<std::size_t>(FWidth) + 7) / 8;
   std::string packed(rowBytes * FHeight, '\0');
+  // Pixels are bytes of 0 or 1: eight of them make one byte of the row, a
+  // 0 pixel a 1 bit, with no test a pixel.
+  const std::size_t wholeBytes = static_cast<std::size_t>(FWidth) / 8;
   for (int y = 0; y < FHeight; ++y) {
     const std::uint8_t* row = decoder.Pixels().data() + static_cast<std::size_t>(y) * pageWidth;
-    for (int x = 0; x < FWidth; ++x)
-      if (!row[x]) packed[y * rowBytes + x / 8] = static_cast<char>(packed[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+    auto* to = reinterpret_cast<std::uint8_t*>(packed.data()) + static_cast<std::size_t>(y) * rowBytes;
+    for (std::size_t i = 0; i < wholeBytes; ++i, row += 8)
+      to[i] = static_cast<std::uint8_t>(
+          ~(row[0] << 7 | row[1] << 6 | row[2] << 5 | row[3] << 4 | row[4] << 3 | row[5] << 2 | row[6] << 1 | row[7]));
+    std::uint8_t last = 0;
+    for (int k = 0; k < FWidth % 8; ++k) last |= static_cast<std::uint8_t>((row[k] ^ 1) << (7 - k));
+    if (FWidth % 8 != 0) to[wholeBytes] = last;
   }
   FBitsPerComponent = 1;
   if (FColorSpace.empty() || (FColorSpace != "Indexed" && FMaskKind != TMaskKind::Stencil)) FColorSpace = "DeviceGray";

@@ -85,15 +85,25 @@ std::vector<std::uint8_t> TPNGWriter::Save() const {
   }
 
   const int channels = FHasAlpha ? 4 : 3;
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(height) * (1 + static_cast<std::size_t>(width) * channels));
+  // Rows are filled in place: the filter byte 0, then each pixel's red,
+  // green and blue (and alpha), with the mask's columns looked up once.
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * channels;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(height) * rowBytes);
+  std::vector<std::size_t> maskColumns;
+  if (FHasAlpha)
+    for (int x = 0; x < width; ++x) maskColumns.push_back(static_cast<std::size_t>(MaskIndex(x, width, FMaskWidth)));
   for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
+    std::uint8_t* to = raw.data() + static_cast<std::size_t>(y) * rowBytes;
+    *to++ = 0;
     const std::uint8_t* row = FImage.Row(y);
-    const std::vector<std::uint8_t>* alphaRow = FHasAlpha ? &FAlphaRows[MaskIndex(y, height, FMaskHeight)] : nullptr;
-    for (int x = 0; x < width; ++x) {
-      raw.insert(raw.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-      if (alphaRow) raw.push_back((*alphaRow)[MaskIndex(x, width, FMaskWidth)]);
+    if (FHasAlpha) {
+      const std::uint8_t* alphaRow = FAlphaRows[MaskIndex(y, height, FMaskHeight)].data();
+      for (int x = 0; x < width; ++x, row += 3, to += 4) {
+        to[0] = row[2], to[1] = row[1], to[2] = row[0];
+        to[3] = alphaRow[maskColumns[static_cast<std::size_t>(x)]];
+      }
+    } else {
+      for (int x = 0; x < width; ++x, row += 3, to += 3) to[0] = row[2], to[1] = row[1], to[2] = row[0];
     }
   }
   PutChunk(out, "IDAT", FlateCompress(raw));

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/work_budget.h"
 #include "pdf/images/image_decoder.h"
+#include "pdf/images/jbig2_decoder.h"
 #include "pdf/reader/object.h"
 #include "pdf/reader/structure.h"
 #include "tests/support/test_data.h"
@@ -140,6 +142,55 @@ TEST(ImageDecoder, FaxColumnsBeyondThePixelLimitFailTheImage) {
   EXPECT_NO_THROW(decoder.LoadImageObject(*image));
   EXPECT_TRUE(decoder.AllocFailed());
   EXPECT_FALSE(decoder.Decoded());
+}
+
+// Rows past a short stream read as zeros; the rows wholly past it are
+// converted once and copied, a row cut by the end keeps what it holds.
+TEST(ImageDecoder, RowsPastShortDataReadAsZeros) {
+  reader::TPDFStructure structure;
+  reader::TPDFStream* image = structure.NewStream();
+  image->SetDictionary(reader::As<reader::TPDFDictionary>(
+      structure.ParseObject("<< /Width 2 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] >>")));
+  image->SetRawData(std::string("\x0A\x14\x1E", 3));
+  TPDFImageDecoder decoder;
+  decoder.SetKeepBitmap(true);
+  decoder.LoadImageObject(*image);
+  ASSERT_TRUE(decoder.Decoded());
+  TComposedImage composed = decoder.ComposeForDrawing(0);
+  const paint::TPixelImage& pixels = composed.Pixels;
+  const int expected[4][2] = {{245, 235}, {225, 255}, {255, 255}, {255, 255}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(pixels.Row(y)[3 * x + c], expected[y][x]) << x << "," << y;
+}
+
+// A JBIG2 image's work comes out of the page's budget: an image whose work
+// is more than the page has left ends the page, and one that fits decodes
+// and leaves its work charged.
+TEST(ImageDecoder, Jbig2WorkComesOutOfThePageBudget) {
+  const std::string data = ReadText("jbig2_decode.bin");
+  TPDFJBIG2Decoder alone;
+  ASSERT_TRUE(alone.Decode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
+  const std::uint64_t pageUnits = alone.WorkDone() / TPDFImageDecoder::kPixelsPerUnit;
+  ASSERT_GE(pageUnits, 4u);
+  for (const std::uint64_t size : {pageUnits / 2, pageUnits + 1000}) {
+    SCOPED_TRACE(size);
+    reader::TPDFStructure structure;
+    reader::TPDFStream* stream = MakeStream(structure, "jbig2_decode");
+    base::TWorkBudget budget(size);
+    TPDFImageDecoder decoder;
+    decoder.SetWorkBudget(&budget);
+    const bool fits = size > pageUnits;
+    try {
+      decoder.LoadImageObject(*stream);
+    } catch (const base::EWorkBudgetSpent&) {
+    }
+    EXPECT_EQ(budget.Spent(), !fits);
+    EXPECT_EQ(decoder.Decoded(), fits);
+    if (fits) {
+      EXPECT_GE(budget.Used(), pageUnits);
+    }
+  }
 }
 
 }  // namespace
