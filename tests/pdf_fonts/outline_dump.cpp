@@ -1,5 +1,6 @@
 // Prints the outline of every glyph of a font file as our rasterizers build
-// it, for compare_outlines.py to check against fontTools.
+// it (and the advance width that a PostScript-outline program gives it), for
+// compare_outlines.py to check against fontTools.
 //   outline_dump truetype|cff|type1 FILE
 #include <cstdio>
 #include <fstream>
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (!loaded) return 1;
   for (const std::string& name : font.GlyphNames()) {
     std::printf("G %s\n", name.c_str());
+    if (const auto width = font.GlyphAdvance(name)) std::printf("W %.4f\n", *width);
     font.DrawGlyph(0, 0, name, {}, &canvas);
   }
   return 0;

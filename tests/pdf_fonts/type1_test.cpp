@@ -243,7 +243,8 @@ TEST(CFFDecoder, CidKeyedGlyphsByCidAndTheirFontDictsSubroutines) {
   EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // no CID 2: the charstring at position 2
   EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50}));
   canvas.Points.clear();
-  EXPECT_FALSE(font.DrawGlyph(0, 0, "GID:7", {}, &canvas));
+  // Neither CID 7 nor a charstring at 7: glyph 0, whose outline is empty.
+  EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:7", {}, &canvas));
   EXPECT_TRUE(canvas.Points.empty());
 }
 
