@@ -644,7 +644,7 @@ std::optional<TPDFMatrix> ThousandthsMatrix(const std::vector<double>& values) {
 
 std::optional<double> TPDFType1Decoder::GlyphAdvance(const std::string& glyph) {
   TGlyphCommands commands;
-  if (FindCharString(glyph) < 0 || !GetGlyphCommands(glyph, commands)) return std::nullopt;
+  if (!GetGlyphCommands(glyph, commands)) return std::nullopt;
   for (const TGlyphCommand& command : commands) {
     // hsbw: sbx wx; sbw: sbx sby wx wy.
     const std::size_t at = command.Op == TGlyphOp::Hsbw ? 1 : command.Op == TGlyphOp::Sbw ? 2 : 0;

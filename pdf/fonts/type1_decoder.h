@@ -78,7 +78,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   bool HasGlyphs() const { return !FCharStrings.empty(); }
   // The advance width of a glyph in thousandths of the text size (hsbw or
   // sbw of a Type 1 charstring; a Type 2 charstring's width or its Private
-  // DICT's default); nothing when the program has no charstring for it.
+  // DICT's default; that of glyph 0 for a glyph a CFF program lacks);
+  // nothing when the program has no charstring for it.
   std::optional<double> GlyphAdvance(const std::string& glyph);
 
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
