@@ -5,7 +5,7 @@
 FONT=REFERENCE checks our outlines of FONT against fontTools' of REFERENCE:
 for a damaged or repackaged form of a font whose outlines must not change.
 For CFF and Type 1 programs each glyph's advance width, which its charstring
-gives, is checked too.
+gives, is checked too, and a CFF program must draw .notdef for a name it lacks.
 
 Both sides are brought to one form: coordinates in thousandths of an em,
 contours as lists of segments with their end points, zero-length lines and
@@ -120,6 +120,9 @@ def reference(kind, path):
             if kind == 'type1':
                 widths[name] = glyph_set[name].width * scale
         out[str(index) if kind == 'truetype' else name] = pen.contours
+    if kind == 'cff':
+        # A name the font lacks draws .notdef.
+        out['(absent)'], widths['(absent)'] = out['.notdef'], widths['.notdef']
     return out, widths
 
 

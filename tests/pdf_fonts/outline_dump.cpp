@@ -57,5 +57,11 @@ int main(int argc, char** argv) {
     if (const auto width = font.GlyphAdvance(name)) std::printf("W %.4f\n", *width);
     font.DrawGlyph(0, 0, name, {}, &canvas);
   }
+  // A name that no program has: a CFF program draws its glyph 0 for it.
+  if (kind == "cff") {
+    std::printf("G (absent)\n");
+    if (const auto width = font.GlyphAdvance("(absent)")) std::printf("W %.4f\n", *width);
+    font.DrawGlyph(0, 0, "(absent)", {}, &canvas);
+  }
   return 0;
 }
