@@ -531,15 +531,20 @@ std::string SidName(int sid, const std::vector<std::string_view>& strings) {
   return {};
 }
 
-// The local subroutines of the Private DICT that a Top or Font DICT points to.
-void ReadPrivateSubrs(std::span<const std::uint8_t> cff, const TDict& dict, std::vector<std::string>& subrs) {
+// The local subroutines and the widths of the Private DICT that a Top or
+// Font DICT points to.
+void ReadPrivateDict(std::span<const std::uint8_t> cff, const TDict& dict, std::vector<std::string>& subrs,
+                     double& defaultWidth, double& nominalWidth) {
+  subrs.clear();
+  defaultWidth = nominalWidth = 0;
   auto it = dict.find(18);
   if (it == dict.end() || it->second.size() < 2 || it->second[0] <= 0) return;
   const double size = it->second[0], offset = it->second[1];
   if (offset < 0 || offset + size > static_cast<double>(cff.size())) return;
   const TDict privateDict = ParseDict(std::string_view(
       reinterpret_cast<const char*>(cff.data()) + static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
-  subrs.clear();
+  DictNumber(privateDict, 20, defaultWidth);
+  DictNumber(privateDict, 21, nominalWidth);
   double subrsOffset;
   if (!DictNumber(privateDict, 19, subrsOffset)) return;
   auto r = ReaderAt(cff, offset + subrsOffset);
@@ -699,7 +704,7 @@ void TPDFType1Decoder::ReadCFFTopDict(std::span<const std::uint8_t> cff, const T
   double encoding = 0;
   DictNumber(top, 16, encoding);
   if (encoding >= 2 && !FCIDKeyed) ReadEncoding(cff, encoding, FGlyphNames, strings, FBuiltInEncoding);
-  ReadPrivateSubrs(cff, top, FLocalSubrs);
+  ReadPrivateDict(cff, top, FLocalSubrs, FWidths.Default, FWidths.Nominal);
   if (FCIDKeyed) ReadCFFFontDicts(cff, top, glyphs);
 }
 
@@ -708,13 +713,15 @@ void TPDFType1Decoder::ReadCFFTopDict(std::span<const std::uint8_t> cff, const T
 void TPDFType1Decoder::ReadCFFFontDicts(std::span<const std::uint8_t> cff, const TCFFDict& top, std::size_t glyphs) {
   FFDSubrs.clear();
   FFDMatrices.clear();
+  FFDWidths.clear();
   double fdArray, fdSelect;
   if (DictNumber(top, kOp12 + 36, fdArray)) {
     auto f = ReaderAt(cff, fdArray);
     for (std::string_view fontDict : ReadIndex(f)) {
       const TDict fd = ParseDict(fontDict);
       FFDSubrs.emplace_back();
-      ReadPrivateSubrs(cff, fd, FFDSubrs.back());
+      FFDWidths.emplace_back();
+      ReadPrivateDict(cff, fd, FFDSubrs.back(), FFDWidths.back().Default, FFDWidths.back().Nominal);
       const auto matrix = fd.find(kOp12 + 7);
       FFDMatrices.push_back(FontDictMatrix(
           matrix == fd.end() ? std::vector<double>{0.001, 0, 0, 0.001, 0, 0} : matrix->second, FFontMatrix));

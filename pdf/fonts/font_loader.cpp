@@ -268,16 +268,9 @@ std::optional<double> ProgramAdvance(TPDFFontRasterizer& rasterizer, const std::
     return truetype->Parser().GetAdvanceWidth(index);
   }
   auto* type1 = dynamic_cast<TPDFType1Decoder*>(&rasterizer);
-  TGlyphCommands commands;
-  if (!type1 || !type1->GetGlyphCommands(glyph, commands)) return std::nullopt;
-  for (const TGlyphCommand& command : commands) {
-    // hsbw: sbx wx; sbw: sbx sby wx wy. Type 2 programs record no width here.
-    const std::size_t at = command.Op == TGlyphOp::Hsbw ? 1 : command.Op == TGlyphOp::Sbw ? 2 : 0;
-    if (at == 0 || command.Values.size() <= at) continue;
-    const double width = command.Values[at] * type1->GetFontScale();
-    if (width > 0 && std::isfinite(width)) return width;
-    break;
-  }
+  if (!type1) return std::nullopt;
+  const auto width = type1->GlyphAdvance(glyph);
+  if (width && *width > 0) return width;
   return std::nullopt;
 }
 }  // namespace

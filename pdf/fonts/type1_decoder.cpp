@@ -338,7 +338,10 @@ int TPDFType1Decoder::FindCharString(const std::string& glyph) const {
 
 bool TPDFType1Decoder::GetGlyphCommands(const std::string& glyph, TGlyphCommands& commands) {
   commands.clear();
-  const int index = FindCharString(glyph);
+  int index = FindCharString(glyph);
+  // A CFF program draws its glyph 0 (.notdef) for a glyph it lacks, as for
+  // one its encoding leaves unnamed.
+  if (index < 0 && FCharStringKind == 2 && !FCharStrings.empty()) index = 0;
   if (index < 0) return false;
   FBytesLeft = kCharStringByteBudget;
   FGlyphError = TGlyphError::None;
@@ -637,6 +640,22 @@ std::optional<TPDFMatrix> ThousandthsMatrix(const std::vector<double>& values) {
   if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-12 || !std::isfinite(m.e) || !std::isfinite(m.f))
     return std::nullopt;
   return m;
+}
+
+std::optional<double> TPDFType1Decoder::GlyphAdvance(const std::string& glyph) {
+  TGlyphCommands commands;
+  if (!GetGlyphCommands(glyph, commands)) return std::nullopt;
+  for (const TGlyphCommand& command : commands) {
+    // hsbw: sbx wx; sbw: sbx sby wx wy.
+    const std::size_t at = command.Op == TGlyphOp::Hsbw ? 1 : command.Op == TGlyphOp::Sbw ? 2 : 0;
+    if (at == 0) continue;
+    if (command.Values.size() <= at) break;
+    // A CID-keyed font's glyph units are those of its Font DICT.
+    const double width = command.Values[at] * (FCIDKeyed ? GlyphMatrix().a : FScale);
+    if (std::isfinite(width)) return width;
+    break;
+  }
+  return std::nullopt;
 }
 
 TPDFMatrix TPDFType1Decoder::GlyphMatrix() const {

@@ -76,6 +76,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   TGlyphError LastGlyphError() const { return FGlyphError; }
   // Whether loading found any charstring: a program without one draws nothing.
   bool HasGlyphs() const { return !FCharStrings.empty(); }
+  // The advance width of a glyph in thousandths of the text size (hsbw or
+  // sbw of a Type 1 charstring; a Type 2 charstring's width or its Private
+  // DICT's default; that of glyph 0 for a glyph a CFF program lacks);
+  // nothing when the program has no charstring for it.
+  std::optional<double> GlyphAdvance(const std::string& glyph);
 
   bool DrawGlyph(double x, double y, const std::string& glyph, const TPDFMatrix& textMatrix,
                  TPDFGenericCanvas* canvas) override;
@@ -95,6 +100,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   bool DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth);
   // A DICT of a CFF font: operator (two-byte ones as 1200 + the second byte) to operands.
   using TCFFDict = std::map<int, std::vector<double>>;
+  // defaultWidthX and nominalWidthX of a Private DICT.
+  struct TCFFWidths {
+    double Default = 0, Nominal = 0;
+  };
+  const TCFFWidths& GlyphWidths() const;
   void ReadCFFFont(std::span<const std::uint8_t> cff);
   void ReadCFFTopDict(std::span<const std::uint8_t> cff, const TCFFDict& top,
                       const std::vector<std::string_view>& strings);
@@ -117,6 +127,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   double FScale = 1.0;  // x and y offsets of DrawGlyph are in units of 1 / FScale thousandths
   TPDFMatrix FFontMatrix;
   std::vector<TPDFMatrix> FFDMatrices;
+  TCFFWidths FWidths;
+  std::vector<TCFFWidths> FFDWidths;
   bool FCIDKeyed = false;
   int FLenIV = 4;
   int FAccentDepth = 0;

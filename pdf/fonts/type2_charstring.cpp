@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "pdf/fonts/type1_decoder.h"
 
@@ -14,6 +15,7 @@ struct TType2State {
   std::array<double, 33> Transient{};
   int Stems = 0;
   bool WidthPending = true;
+  std::optional<double> Width;  // the width operand, relative to nominalWidthX
   bool Ended = false;
   int AccentDepth = 0;
 };
@@ -127,7 +129,10 @@ bool PushOperand(std::string_view cs, int b, std::size_t& i, std::vector<double>
 // first operand; it is dropped when the operand count has the given parity.
 void TakeWidth(TType2State& s, bool oddMeansWidth) {
   auto& st = s.Stack;
-  if (s.WidthPending && !st.empty() && (st.size() % 2 == 1) == oddMeansWidth) st.erase(st.begin());
+  if (s.WidthPending && !st.empty() && (st.size() % 2 == 1) == oddMeansWidth) {
+    s.Width = st.front();
+    st.erase(st.begin());
+  }
   s.WidthPending = false;
 }
 
@@ -434,13 +439,23 @@ void RunEscapeOperator(int op, TType2State& s) {
 
 }  // namespace
 
+const TPDFType1Decoder::TCFFWidths& TPDFType1Decoder::GlyphWidths() const {
+  if (FCIDKeyed && FGlyphFD >= 0 && static_cast<std::size_t>(FGlyphFD) < FFDWidths.size()) return FFDWidths[FGlyphFD];
+  return FWidths;
+}
+
+// The glyph's commands start with "hsbw 0 width", the width being the
+// charstring's own (relative to nominalWidthX) or else defaultWidthX.
 bool TPDFType1Decoder::DecodeType2Glyph(int index, TGlyphCommands& out, int accentDepth) {
+  const std::size_t first = out.size();
   out.push_back({TGlyphOp::Hsbw, {0, 0}});
   if (index < 0 || static_cast<std::size_t>(index) >= FCharStrings.size() || FCharStrings[index].empty()) return false;
   TType2State state;
   state.Out = &out;
   state.AccentDepth = accentDepth;
   DecodeType2(FCharStrings[index], state, 0);
+  const TCFFWidths& widths = GlyphWidths();
+  out[first].Values[1] = state.Width ? widths.Nominal + *state.Width : widths.Default;
   return true;
 }
 
@@ -503,9 +518,10 @@ void TPDFType1Decoder::CallType2Subroutine(bool global, TType2State& s, int dept
 void TPDFType1Decoder::EndType2Glyph(TType2State& s) {
   auto& st = s.Stack;
   TGlyphCommands& out = *s.Out;
+  // An odd operand count (a lone operand, or one below the accent's four)
+  // starts with the advance width.
+  TakeWidth(s, true);
   if (st.size() >= 4 && s.AccentDepth < kMaxAccentDepth) {
-    // The operands are the top four; one below them is the advance width.
-    TakeWidth(s, true);
     const double adx = Arg(st, st.size() - 4), ady = Arg(st, st.size() - 3);
     const double bchar = Arg(st, st.size() - 2), achar = Arg(st, st.size() - 1);
     if (bchar >= 0 && bchar < 256 && achar >= 0 && achar < 256) {

@@ -4,6 +4,8 @@
 
 FONT=REFERENCE checks our outlines of FONT against fontTools' of REFERENCE:
 for a damaged or repackaged form of a font whose outlines must not change.
+For CFF and Type 1 programs each glyph's advance width, which its charstring
+gives, is checked too, and a CFF program must draw .notdef for a name it lacks.
 
 Both sides are brought to one form: coordinates in thousandths of an em,
 contours as lists of segments with their end points, zero-length lines and
@@ -66,17 +68,19 @@ def normalise(contours):
 
 def ours(program, kind, path):
     text = subprocess.run([program, kind, path], check=True, capture_output=True, text=True).stdout
-    glyphs, current, order = {}, None, []
+    glyphs, widths, current, order = {}, {}, None, []
     for line in text.splitlines():
         parts = line.split()
         if parts[0] == 'G':
             current = glyphs.setdefault(parts[1], [])
             order.append(parts[1])
+        elif parts[0] == 'W':
+            widths[order[-1]] = float(parts[1])
         elif parts[0] == 'M':
             current.append([('M', float(parts[1]), float(parts[2]))])
         elif parts[0] in 'LQC':
             current[-1].append((parts[0],) + tuple(float(v) for v in parts[1:]))
-    return glyphs, order
+    return glyphs, widths, order
 
 
 def reference(kind, path):
@@ -98,7 +102,7 @@ def reference(kind, path):
         else:
             scale = 1000.0 / (font['head'].unitsPerEm or 1000)
             names = font.getGlyphOrder()
-    out = {}
+    out, widths = {}, {}
     for index, name in enumerate(names):
         pen = SegmentPen(glyph_set, scale)
         if kind == 'truetype' and font['glyf'][name].isComposite():
@@ -106,10 +110,20 @@ def reference(kind, path):
             # that glyph's side bearing; a composite places its components by
             # their offsets alone, which the flattened coordinates give.
             draw_flattened(font['glyf'], name, pen)
+        elif kind == 'cff':
+            # The charstring's own width (hmtx may say otherwise).
+            charstring = top.CharStrings[name]
+            charstring.draw(pen)
+            widths[name] = charstring.width * scale
         else:
             glyph_set[name].draw(pen)
+            if kind == 'type1':
+                widths[name] = glyph_set[name].width * scale
         out[str(index) if kind == 'truetype' else name] = pen.contours
-    return out
+    if kind == 'cff':
+        # A name the font lacks draws .notdef.
+        out['(absent)'], widths['(absent)'] = out['.notdef'], widths['.notdef']
+    return out, widths
 
 
 def draw_flattened(glyf, name, pen):
@@ -138,9 +152,13 @@ def main():
     failures = 0
     for argument in fonts:
         path, _, reference_path = argument.partition('=')
-        got, order = ours(program, kind, path)
-        expected = reference(kind, reference_path or path)
+        got, got_widths, order = ours(program, kind, path)
+        expected, widths = reference(kind, reference_path or path)
         compared = 0
+        for name, width in widths.items():
+            if name not in got_widths or abs(got_widths[name] - width) > TOLERANCE:
+                failures += 1
+                print('%s: glyph %s advance %s, fontTools %s' % (path, name, got_widths.get(name), width))
         for name, contours in expected.items():
             compared += 1
             if name not in got:

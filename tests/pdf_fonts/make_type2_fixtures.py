@@ -17,7 +17,9 @@ from fontTools.misc.psCharStrings import T2CharString
 SQUARE = [100, 0, 'rmoveto', 500, 0, 0, 500, -500, 0, 'rlineto']
 
 OPERATORS = {
-    '.notdef': ['endchar'],
+    # A box (with a width on rmoveto), which a name the font lacks draws too.
+    '.notdef': [450, 50, 0, 'rmoveto', 400, 0, 0, 700, -400, 0, 'rlineto',
+                50, -650, 'rmoveto', 0, 600, 300, 0, 0, -600, 'rlineto', 'endchar'],
     # The advance width comes first on the first stack-clearing operator.
     'A': [600, 10, 20, 30, 40, 'hstemhm', 50, 60, 'vstemhm', 'hintmask', b'\xc0', 100, 'hmoveto',
           200, 300, 400, 'hlineto', 50, 60, 70, 80, 90, 100, 'vlineto', 'endchar'],

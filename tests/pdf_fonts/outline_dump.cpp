@@ -1,5 +1,6 @@
 // Prints the outline of every glyph of a font file as our rasterizers build
-// it, for compare_outlines.py to check against fontTools.
+// it (and the advance width that a PostScript-outline program gives it), for
+// compare_outlines.py to check against fontTools.
 //   outline_dump truetype|cff|type1 FILE
 #include <cstdio>
 #include <fstream>
@@ -53,7 +54,14 @@ int main(int argc, char** argv) {
   if (!loaded) return 1;
   for (const std::string& name : font.GlyphNames()) {
     std::printf("G %s\n", name.c_str());
+    if (const auto width = font.GlyphAdvance(name)) std::printf("W %.4f\n", *width);
     font.DrawGlyph(0, 0, name, {}, &canvas);
+  }
+  // A name that no program has: a CFF program draws its glyph 0 for it.
+  if (kind == "cff") {
+    std::printf("G (absent)\n");
+    if (const auto width = font.GlyphAdvance("(absent)")) std::printf("W %.4f\n", *width);
+    font.DrawGlyph(0, 0, "(absent)", {}, &canvas);
   }
   return 0;
 }

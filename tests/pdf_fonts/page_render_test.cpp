@@ -1,6 +1,7 @@
 // Pages with each kind of font, rendered through the renderer with text
 // showing, against pdftoppm's rendering of the same pages with the same
-// installed fonts.
+// installed fonts (mutool's for the CFF font without /Widths, whose glyphs
+// advance by the program's widths and whose missing period draws .notdef).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,7 +133,7 @@ void ExpectSameLines(const TGrayImage& ours, const TGrayImage& theirs, bool colu
 
 TEST(PageRendering, EachFontKindMatchesPdftoppmLineByLine) {
   for (const char* name : {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "type1-embedded",
-                           "cid-cff", "latin-fonts", "text-rules"}) {
+                           "cid-cff", "latin-fonts", "text-rules", "cff-no-widths"}) {
     std::string error;
     const TGrayImage ours = Render(name, error);
     EXPECT_EQ(error, "") << name;

@@ -222,6 +222,8 @@ TEST(CFFDecoder, FontDictMatrixAppliesToItsGlyphs) {
               (std::vector<std::pair<double, double>>{
                   {5 + 10 * k, 20 * k}, {5 + 110 * k, 20 * k}, {5 + 110 * k, 120 * k}, {5 + 10 * k, 120 * k}}))
         << c.Matrix;
+    // Its width operand, 500 over a nominalWidthX of 0, is in the same units.
+    EXPECT_EQ(font.GlyphAdvance("GID:34"), 500 * k) << c.Matrix;
     canvas.Points.clear();
     EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // Font DICT 1 has no matrix of its own
     EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50})) << c.Matrix;
@@ -243,7 +245,8 @@ TEST(CFFDecoder, CidKeyedGlyphsByCidAndTheirFontDictsSubroutines) {
   EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:2", {}, &canvas));  // no CID 2: the charstring at position 2
   EXPECT_EQ(canvas.Points.front(), (std::pair<double, double>{50, 50}));
   canvas.Points.clear();
-  EXPECT_FALSE(font.DrawGlyph(0, 0, "GID:7", {}, &canvas));
+  // Neither CID 7 nor a charstring at 7: glyph 0, whose outline is empty.
+  EXPECT_TRUE(font.DrawGlyph(0, 0, "GID:7", {}, &canvas));
   EXPECT_TRUE(canvas.Points.empty());
 }
 
