@@ -66,6 +66,11 @@ enum Unit { UnitPixel = 2 };
 enum WrapMode { WrapModeTile = 0 };
 enum MatrixOrder { MatrixOrderPrepend = 0 };
 enum ColorAdjustType { ColorAdjustTypeBitmap = 1 };
+enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0 };
+// Row vectors (r, g, b, a, 1) times this matrix give the drawn colour.
+struct ColorMatrix {
+  REAL m[5][5];
+};
 enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2 };
 enum LineCap { LineCapFlat = 0, LineCapSquare = 1, LineCapRound = 2 };
 enum DashCap { DashCapFlat = 0, DashCapRound = 2 };

@@ -641,19 +641,40 @@ void TPDFPicasso::DrawImageStream(std::vector<std::uint8_t> encoded, int page, b
   Api.GdipDrawImageRect(FGraphics, image.Get(), Single(x), Single(y), Single(width), Single(height));
 }
 
-void TPDFPicasso::DrawLoaded(std::vector<std::uint8_t> encoded, const GpPointF (&points)[3]) {
+void TPDFPicasso::DrawLoaded(std::vector<std::uint8_t> encoded, const GpPointF (&points)[3], double alpha) {
   TLoadedImage image(std::move(encoded), false);
   if (!image.Get()) return;
-  SetImageQuality();
-  Api.GdipDrawImagePoints(FGraphics, image.Get(), points, 3);
-  SetQuality();
+  const int alphaByte = std::clamp(RoundInt(alpha * 255), 0, 255);
+  if (alphaByte == 0) return;
+  if (alphaByte == 255) {
+    SetImageQuality();
+    Api.GdipDrawImagePoints(FGraphics, image.Get(), points, 3);
+    SetQuality();
+    return;
+  }
+  // A translucent image: a colour matrix scales every pixel's alpha.
+  UINT width = 0, height = 0;
+  if (Api.GdipGetImageWidth(image.Get(), &width) != Ok || Api.GdipGetImageHeight(image.Get(), &height) != Ok) return;
+  GpImageAttributes* attributes = nullptr;
+  if (Api.GdipCreateImageAttributes(&attributes) != Ok) return;
+  ColorMatrix matrix{};
+  for (int i = 0; i < 5; ++i) matrix.m[i][i] = 1;
+  matrix.m[3][3] = static_cast<REAL>(alphaByte / 255.0);
+  if (Api.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, TRUE, &matrix, nullptr,
+                                            ColorMatrixFlagsDefault) == Ok) {
+    SetImageQuality();
+    Api.GdipDrawImagePointsRect(FGraphics, image.Get(), points, 3, 0, 0, Single(width), Single(height), UnitPixel,
+                                attributes, nullptr, nullptr);
+    SetQuality();
+  }
+  Api.GdipDisposeImageAttributes(attributes);
 }
 
 void TPDFPicasso::DrawImageStreamTransformed(std::vector<std::uint8_t> encoded, double x1, double y1, double x2,
-                                             double y2, double x3, double y3) {
+                                             double y2, double x3, double y3, double alpha) {
   if (FMode != TPainterMode::GdiPlus) return;
   const GpPointF points[3] = {{Single(x1), Single(y1)}, {Single(x2), Single(y2)}, {Single(x3), Single(y3)}};
-  DrawLoaded(std::move(encoded), points);
+  DrawLoaded(std::move(encoded), points, alpha);
 }
 
 void TPDFPicasso::DrawImageStreamColorKeyed(std::vector<std::uint8_t> encoded, int width, int height, TColor low,

@@ -125,8 +125,10 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void DrawBitmap(const TPixelView& bitmap, double x, double y, double width, double height);
   void DrawImageStream(std::vector<std::uint8_t> encoded, int page, bool colorManaged, double x, double y, double width,
                        double height);
+  // `alpha` is the opacity the whole image is drawn with (the fill alpha
+  // of the page's graphics state); 1 draws it opaque.
   void DrawImageStreamTransformed(std::vector<std::uint8_t> encoded, double x1, double y1, double x2, double y2,
-                                  double x3, double y3);
+                                  double x3, double y3, double alpha = 1.0);
   void DrawImageStreamColorKeyed(std::vector<std::uint8_t> encoded, int width, int height, TColor low, TColor high,
                                  double x1, double y1, double x2, double y2, double x3, double y3);
   // Re-encodes an image with the given encoder (GDI+ mode only).
@@ -153,7 +155,7 @@ class TPDFPicasso : public TPDFGenericCanvas {
   gdiplus::GpBrush* CreatePatternBrush(const TPDFPattern& pattern, double alpha) const;
   void ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<gdiplus::ARGB>& colors,
                   std::vector<gdiplus::REAL>& positions) const;
-  void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3]);
+  void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3], double alpha = 1.0);
 
   TPainterMode FMode = TPainterMode::Detached;
   HDC FCanvas = nullptr;

@@ -37,18 +37,20 @@ bool Numbers(TPDFObject* object, std::size_t count, double* out) {
   return true;
 }
 
-// The painter as the image decoder's drawing target.
+// The painter as the image decoder's drawing target. Images are paint like
+// fills, so they are drawn with the state's fill alpha.
 class TPainterSink : public images::TImageSink {
  public:
-  explicit TPainterSink(paint::TPDFPicasso& painter) : FPainter(painter) {}
+  TPainterSink(paint::TPDFPicasso& painter, double alpha) : FPainter(painter), FAlpha(alpha) {}
   void DrawImageStream(std::span<const std::uint8_t> encoded, TPDFPoint upperLeft, TPDFPoint upperRight,
                        TPDFPoint lowerLeft) override {
     FPainter.DrawImageStreamTransformed(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), upperLeft.x,
-                                        upperLeft.y, upperRight.x, upperRight.y, lowerLeft.x, lowerLeft.y);
+                                        upperLeft.y, upperRight.x, upperRight.y, lowerLeft.x, lowerLeft.y, FAlpha);
   }
 
  private:
   paint::TPDFPicasso& FPainter;
+  double FAlpha;
 };
 
 // A stencil mask painted with a pattern or shading: the rectangles of the
@@ -193,7 +195,7 @@ void TPDFXObjects::DrawDecoded(TPDFRenderer& renderer, TInterpretation& content,
   if (decoder.Decoded() && decoder.MaskKind() == images::TMaskKind::Stencil && content.State.FillPattern != nullptr &&
       FillStencilWithPattern(renderer, content, decoder))
     return;
-  TPainterSink sink(renderer.Painter());
+  TPainterSink sink(renderer.Painter(), content.State.FillAlpha);
   decoder.DrawImage(sink, renderer.CTM(), content.State.FillColor);
 }
 

@@ -244,6 +244,54 @@ TEST(PageFeatures, MembershipThroughAReferencedArrayFollowsItsGroups) {
   }
 }
 
+TEST(PageFeatures, ImagesAreDrawnWithTheFillAlpha) {
+  // A blue image of each kind on a red page, under the fill alpha of the
+  // state: half of it lets half of the red through, the stroke alpha none.
+  struct TCase {
+    const char* Name;
+    std::string State;
+    bool Blended;
+  } states[] = {
+      {"ca 0.5", "/ca 0.5", true},
+      {"ca 1", "/ca 1", false},
+      {"CA 0.5 only", "/CA 0.5", false},
+  };
+  const std::string blue = "0000FF0000FF0000FF0000FF>";
+  for (const TCase& c : states) {
+    for (const char* kind : {"image", "inline image", "image mask"}) {
+      TOnePage page;
+      const std::string name = std::string(kind);
+      int image = name == "image mask" ? page.AddStream(
+                                             "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true "
+                                             "/BitsPerComponent 1 /Filter /ASCIIHexDecode >>",
+                                             "0000>")
+                                       : page.AddStream(
+                                             "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 "
+                                             "/ColorSpace /DeviceRGB /Filter /ASCIIHexDecode >>",
+                                             blue);
+      page.Resources =
+          "<< /ExtGState << /G << " + c.State + " >> >> /XObject << /Im " + std::to_string(image) + " 0 R >> >>";
+      const std::string draw =
+          name == "inline image" ? "BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID " + blue + " EI" : "/Im Do";
+      // The background is drawn before the alpha is set; the image covers
+      // the left half.
+      page.Content = "1 0 0 rg 0 0 100 100 re f /G gs 0 0 1 rg q 50 0 0 100 0 0 cm " + draw + " Q";
+      TPage r = Render(page.Build());
+      ASSERT_EQ(r.Width, 100) << c.Name << ", " << kind;
+      const TColor left = r.At(25, 50);
+      const int red = left & 0xFF, green = left >> 8 & 0xFF, blueByte = left >> 16 & 0xFF;
+      EXPECT_EQ(green, 0) << c.Name << ", " << kind;
+      if (c.Blended) {
+        EXPECT_NEAR(red, 127, 2) << c.Name << ", " << kind;
+        EXPECT_NEAR(blueByte, 128, 2) << c.Name << ", " << kind;
+      } else {
+        EXPECT_EQ(left, kBlue) << c.Name << ", " << kind;
+      }
+      EXPECT_EQ(r.At(75, 50), kRed) << c.Name << ", " << kind;
+    }
+  }
+}
+
 TEST(PageFeatures, AnAppearanceWithoutResourcesUsesThePages) {
   TOnePage page;
   int form = page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 1 rg 0 0 10 10 re f");
