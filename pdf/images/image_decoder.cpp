@@ -463,7 +463,7 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
     try {
       for (int y = 0; y < FHeight; ++y) {
         if (static_cast<std::size_t>(y) > firstEmptyRow) {
-          std::memcpy(FPixels.Row(y), FPixels.Row(static_cast<int>(firstEmptyRow)), rowSize);
+          if (rowSize != 0) std::memcpy(FPixels.Row(y), FPixels.Row(static_cast<int>(firstEmptyRow)), rowSize);
           continue;
         }
         converter.ConvertRow(
