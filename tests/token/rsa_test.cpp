@@ -7,6 +7,7 @@
 
 #include "tests/support/vector_file.h"
 #include "tests/support/test_data.h"
+#include "tests/token/rsa_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/algorithm_identifier.h"
 #include "token/asn1/oid.h"
@@ -31,15 +32,6 @@ std::unique_ptr<TRSAKeyMaterial> SecretKey(const char* file) {
   return material;
 }
 
-TBytes DecryptWith(TRSAPublicKeyCrypto& crypto, const TBytes& input) {
-  std::int32_t size = 0;
-  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), nullptr, size);
-  TBytes output(static_cast<std::size_t>(size));
-  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), output.data(), size);
-  output.resize(static_cast<std::size_t>(size));
-  return output;
-}
-
 // The message of the front end's error that an action raises.
 std::string ErrorText(const std::function<void()>& action) {
   try {
@@ -60,7 +52,7 @@ TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
   std::int32_t size = 0;
   pkcs1.Decrypt(wrapped.data(), 128, nullptr, size);
   EXPECT_EQ(size, 128);
-  EXPECT_EQ(DecryptWith(pkcs1, wrapped), ContentKey());
+  EXPECT_EQ(test::DecryptAll(pkcs1, wrapped), ContentKey());
   TBytes tooLong(129);
   size = 0;
   EXPECT_THROW(pkcs1.Decrypt(tooLong.data(), 129, nullptr, size), EPublicKeyCryptoError);
@@ -69,16 +61,16 @@ TEST(Rsa, DecryptsWhatOpenSslEncrypted) {
   EXPECT_EQ(large->StoreFormat, 1);
   TRSAPublicKeyCrypto oaep(asn1::oid::RsaesOaep, nullptr, nullptr);
   oaep.SetKeyMaterial(large.get());
-  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha1.bin")), ContentKey());
+  EXPECT_EQ(test::DecryptAll(oaep, ReadTestData("token/cek-rsa2048-oaep-sha1.bin")), ContentKey());
   // SHA-256 with a label, taken from the message's algorithm identifier.
   asn1::TRSAOAEPAlgorithmIdentifier parameters;
   parameters.DigestAlgorithm = parameters.MaskDigestAlgorithm = alg::SHA256;
   parameters.LabelValue = Unhex("0102");
   oaep.LoadAlgorithmParameters(parameters);
-  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), ContentKey());
+  EXPECT_EQ(test::DecryptAll(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), ContentKey());
   parameters.LabelValue = Unhex("0103");
   oaep.LoadAlgorithmParameters(parameters);
-  EXPECT_THROW(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), EBaseError);
+  EXPECT_THROW(test::DecryptAll(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-label.bin")), EBaseError);
   EXPECT_THROW(oaep.Verify(ContentKey(), ContentKey()), EPublicKeyCryptoError);
 }
 
@@ -183,7 +175,7 @@ TEST(Rsa, FrontEndSignsAndEncrypts) {
   const TBytes sealed = oaep.Encrypt(ContentKey());
   EXPECT_EQ(sealed.size(), 256u);
   oaep.SetKeyMaterial(secret.get());
-  EXPECT_EQ(DecryptWith(oaep, sealed), ContentKey());
+  EXPECT_EQ(test::DecryptAll(oaep, sealed), ContentKey());
 }
 
 // OAEP and PSS whose MGF1 hash is not the message hash, as openssl made
@@ -196,7 +188,7 @@ TEST(Rsa, MaskHashesNeedNotBeTheMessageHash) {
   parameters.DigestAlgorithm = alg::SHA256;
   parameters.MaskDigestAlgorithm = alg::SHA1;
   oaep.LoadAlgorithmParameters(parameters);
-  EXPECT_EQ(DecryptWith(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-mgf1sha1.bin")), ContentKey());
+  EXPECT_EQ(test::DecryptAll(oaep, ReadTestData("token/cek-rsa2048-oaep-sha256-mgf1sha1.bin")), ContentKey());
 
   const TBytes message = ReadTestData("token/message.txt");
   TRSAKeyMaterial publicKey;

@@ -11,6 +11,7 @@
 #include "tests/support/json.h"
 #include "tests/support/vector_file.h"
 #include "tests/token/dl_test_support.h"
+#include "tests/token/rsa_test_support.h"
 #include "token/asn1/algorithm_codes.h"
 #include "token/asn1/algorithm_identifier.h"
 #include "token/asn1/oid.h"
@@ -88,15 +89,6 @@ TBytes Message(const TJson& test) { return test["msg"].Bytes(); }
 // A verification's result, as bytes the tally can compare.
 TBytes Verified() { return TBytes{1}; }
 
-TOutcome DecryptAll(TRSAPublicKeyCrypto& crypto, const TBytes& input) {
-  std::int32_t size = 0;
-  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), nullptr, size);
-  TBytes output(static_cast<std::size_t>(size));
-  crypto.Decrypt(input.data(), static_cast<std::int32_t>(input.size()), output.data(), size);
-  output.resize(static_cast<std::size_t>(size));
-  return output;
-}
-
 TEST(Wycheproof, RsaPkcs1Decryption) {
   RunFile(
       "rsa_pkcs1_2048_test.json",
@@ -105,7 +97,7 @@ TEST(Wycheproof, RsaPkcs1Decryption) {
         key.LoadSecret(group["privateKeyPkcs8"].Bytes());
         TRSAPublicKeyCrypto crypto;
         crypto.SetKeyMaterial(&key);
-        return DecryptAll(crypto, test["ct"].Bytes());
+        return test::DecryptAll(crypto, test["ct"].Bytes());
       },
       Message);
 }
@@ -123,7 +115,7 @@ void RunOaep(const std::string& file) {
         parameters.MaskDigestAlgorithm = HashCode(group["mgfSha"].Text);
         parameters.LabelValue = test["label"].Bytes();
         crypto.LoadAlgorithmParameters(parameters);
-        return DecryptAll(crypto, test["ct"].Bytes());
+        return test::DecryptAll(crypto, test["ct"].Bytes());
       },
       Message);
 }
