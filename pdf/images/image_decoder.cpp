@@ -593,6 +593,10 @@ void TPDFImageDecoder::DecodeDCT(std::string data) {
   paint::TPDFJPEGImage jpeg;
   jpeg.SetColorManager(FManager);
   jpeg.LoadFromBytes(std::vector<std::uint8_t>(data.begin(), data.end()));
+  // The picture is as large as its own header says, whatever the image
+  // dictionary claims: those pixels are what decoding costs.
+  base::Charge(FBudget,
+               static_cast<std::uint64_t>(std::max(jpeg.Width(), 0)) * std::max(jpeg.Height(), 0) / kPixelsPerUnit + 1);
   // CMYK samples are read as they stand unless /Decode reverses them, as
   // other readers do: writers of inverted data (an Adobe marker's) give
   // [1 0 1 0 1 0 1 0], and the marker alone changes nothing.
@@ -634,6 +638,8 @@ void TPDFImageDecoder::DecodeJPX(const std::string& data) {
   if (!jpx.Load(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
                 FColorSpace == "DeviceCMYK"))
     return;
+  base::Charge(FBudget,
+               static_cast<std::uint64_t>(jpx.Width()) * static_cast<std::uint64_t>(jpx.Height()) / kPixelsPerUnit + 1);
   FPixels = paint::TPixelImage(jpx.Width(), jpx.Height(), 0);
   const bool cmyk = FColorSpace == "DeviceCMYK" && jpx.Channels() == 4;
   std::vector<paint::TColor> table;

@@ -407,16 +407,50 @@ void TPDFJPEGImage::Decode() const {
     }
   }
   if (target.Components == 4 && !cmyk.empty()) {
+    // The colour manager costs far more than a look-up, and pictures repeat
+    // their colours (data that ends early decodes as one flat colour to the
+    // last row): a row like the one above is copied, a pixel like its left
+    // neighbour takes its colour, and each other colour is converted once
+    // while it stays in a small table keyed by its four samples.
+    constexpr int kCacheBits = 12;
+    struct TCached {
+      std::uint32_t Key;
+      TColor Color;
+      bool Used;
+    };
+    std::vector<TCached> cache(std::size_t{1} << kCacheBits, TCached{0, 0, false});
+    auto convert = [&](std::uint32_t key) {
+      double v[4];
+      for (int i = 0; i < 4; ++i) {
+        const double sample = static_cast<std::uint8_t>(key >> (8 * i)) / 255.0;
+        v[i] = FInverted ? 1 - sample : sample;
+      }
+      return Manager().RGBToColor(Manager().CMYKToRGB({v[0], v[1], v[2], v[3]}));
+    };
+    const std::size_t rowSamples = static_cast<std::size_t>(image.Width()) * 4;
     for (int y = 0; y < image.Height(); ++y) {
       std::uint8_t* out = image.Row(y);
-      const std::uint8_t* in = cmyk.data() + static_cast<std::size_t>(y) * image.Width() * 4;
+      const std::uint8_t* in = cmyk.data() + static_cast<std::size_t>(y) * rowSamples;
+      if (y > 0 && std::memcmp(in, in - rowSamples, rowSamples) == 0) {
+        std::memcpy(out, image.Row(y - 1), static_cast<std::size_t>(image.Width()) * 3);
+        continue;
+      }
+      std::uint32_t lastKey = 0;
+      TColor last = 0;
       for (int x = 0; x < image.Width(); ++x) {
-        double v[4];
-        for (int i = 0; i < 4; ++i) v[i] = FInverted ? 1 - in[4 * x + i] / 255.0 : in[4 * x + i] / 255.0;
-        TColor c = Manager().RGBToColor(Manager().CMYKToRGB({v[0], v[1], v[2], v[3]}));
-        out[3 * x] = static_cast<std::uint8_t>(BlueOf(c));
-        out[3 * x + 1] = static_cast<std::uint8_t>(GreenOf(c));
-        out[3 * x + 2] = static_cast<std::uint8_t>(RedOf(c));
+        const std::uint8_t* sample = in + 4 * x;
+        const std::uint32_t key = static_cast<std::uint32_t>(sample[0]) | static_cast<std::uint32_t>(sample[1]) << 8 |
+                                  static_cast<std::uint32_t>(sample[2]) << 16 |
+                                  static_cast<std::uint32_t>(sample[3]) << 24;
+        if (x == 0 || key != lastKey) {
+          TCached& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+          if (!slot.Used || slot.Key != key) slot = TCached{key, convert(key), true};
+          lastKey = key;
+          last = slot.Color;
+        }
+        out[3 * x] = static_cast<std::uint8_t>(BlueOf(last));
+        out[3 * x + 1] = static_cast<std::uint8_t>(GreenOf(last));
+        out[3 * x + 2] = static_cast<std::uint8_t>(RedOf(last));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,30 @@ TEST(ImageDecoder, RowsPastShortDataReadAsZeros) {
       for (int c = 0; c < 3; ++c) EXPECT_EQ(pixels.Row(y)[3 * x + c], expected[y][x]) << x << "," << y;
 }
 
+// Decodes an image under budgets of half and a little more than `units`:
+// the first must end the page, the second decode and leave its work charged.
+void ExpectChargedAtLeast(const std::function<reader::TPDFStream*(reader::TPDFStructure&)>& make, std::uint64_t units,
+                          std::uint64_t margin) {
+  for (const std::uint64_t size : {units / 2, units + margin}) {
+    SCOPED_TRACE(size);
+    reader::TPDFStructure structure;
+    reader::TPDFStream* stream = make(structure);
+    base::TWorkBudget budget(size);
+    TPDFImageDecoder decoder;
+    decoder.SetWorkBudget(&budget);
+    const bool fits = size > units;
+    try {
+      decoder.LoadImageObject(*stream);
+    } catch (const base::EWorkBudgetSpent&) {
+    }
+    EXPECT_EQ(budget.Spent(), !fits);
+    EXPECT_EQ(decoder.Decoded(), fits);
+    if (fits) {
+      EXPECT_GE(budget.Used(), units);
+    }
+  }
+}
+
 // A JBIG2 image's work comes out of the page's budget: an image whose work
 // is more than the page has left ends the page, and one that fits decodes
 // and leaves its work charged.
@@ -173,24 +198,24 @@ TEST(ImageDecoder, Jbig2WorkComesOutOfThePageBudget) {
   ASSERT_TRUE(alone.Decode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
   const std::uint64_t pageUnits = alone.WorkDone() / TPDFImageDecoder::kPixelsPerUnit;
   ASSERT_GE(pageUnits, 4u);
-  for (const std::uint64_t size : {pageUnits / 2, pageUnits + 1000}) {
-    SCOPED_TRACE(size);
-    reader::TPDFStructure structure;
-    reader::TPDFStream* stream = MakeStream(structure, "jbig2_decode");
-    base::TWorkBudget budget(size);
-    TPDFImageDecoder decoder;
-    decoder.SetWorkBudget(&budget);
-    const bool fits = size > pageUnits;
-    try {
-      decoder.LoadImageObject(*stream);
-    } catch (const base::EWorkBudgetSpent&) {
-    }
-    EXPECT_EQ(budget.Spent(), !fits);
-    EXPECT_EQ(decoder.Decoded(), fits);
-    if (fits) {
-      EXPECT_GE(budget.Used(), pageUnits);
-    }
-  }
+  ExpectChargedAtLeast([](reader::TPDFStructure& structure) { return MakeStream(structure, "jbig2_decode"); },
+                       pageUnits, 1000);
+}
+
+// A JPEG costs the pixels of its own header, which may be far more than the
+// image dictionary claims, and that is charged before it is decoded.
+TEST(ImageDecoder, JpegPixelsComeOutOfThePageBudget) {
+  const std::vector<std::uint8_t> jpeg = test_support::ReadTestData("pdf_paint/cmyk_flat_tall.jpg");
+  ExpectChargedAtLeast(
+      [&](reader::TPDFStructure& structure) {
+        reader::TPDFStream* stream = structure.NewStream();
+        stream->SetDictionary(reader::As<reader::TPDFDictionary>(structure.ParseObject(
+            "<< /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] "
+            "/Filter /DCTDecode >>")));
+        stream->SetRawData(std::string(jpeg.begin(), jpeg.end()));
+        return stream;
+      },
+      8 * 4096 / TPDFImageDecoder::kPixelsPerUnit, 100);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -184,6 +185,56 @@ TEST(JpegImage, CopiesUseTheirOwnManagerOrTheOneGiven) {
   TPDFJPEGImage copyOfGiven = given;
   p = copyOfGiven.Bitmap().Row(0);
   EXPECT_EQ(static_cast<TColor>(p[2] | p[1] << 8 | p[0] << 16), 0x00FF00u);
+}
+
+// Hands chosen CMYK samples back as red, green and blue, so that a picture
+// decoded through it shows its raw samples; counts its conversions.
+class TSampleManager : public TPDFSimpleColorManager {
+ public:
+  TSampleManager(int r, int g, int b) : FPick{r, g, b} {}
+  TPDFRGBValue CMYKToRGB(const TPDFCMYKValue& cmyk) const override {
+    ++Calls;
+    const double v[4] = {cmyk.c, cmyk.m, cmyk.y, cmyk.k};
+    return {v[FPick[0]], v[FPick[1]], v[FPick[2]]};
+  }
+  mutable int Calls = 0;
+
+ private:
+  int FPick[3];
+};
+
+TEST(JpegImage, CmykColoursAreEachTheManagersWhateverTheirNumber) {
+  const std::vector<std::uint8_t> bytes = test_support::ReadTestData("pdf_paint/cmyk_colours.jpg");
+  auto decode = [&](const TPDFColorManager& manager) {
+    TPDFJPEGImage image;
+    image.SetColorManager(&manager);
+    image.LoadFromBytes(bytes);
+    return AsRgb(image.Bitmap());
+  };
+  const TSampleManager cmy(0, 1, 2), kkk(3, 3, 3);
+  const std::vector<std::uint8_t> first = decode(cmy), second = decode(kkk);
+  const TPDFSimpleColorManager simple;
+  const std::vector<std::uint8_t> drawn = decode(simple);
+  ASSERT_EQ(drawn.size(), 64u * 64 * 3);
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < drawn.size(); i += 3) {
+    const std::uint8_t s[4] = {first[i], first[i + 1], first[i + 2], second[i]};
+    colours.insert(s[0] | s[1] << 8 | s[2] << 16 | static_cast<std::uint32_t>(s[3]) << 24);
+    const TColor expected =
+        simple.RGBToColor(simple.CMYKToRGB({s[0] / 255.0, s[1] / 255.0, s[2] / 255.0, s[3] / 255.0}));
+    ASSERT_EQ(static_cast<TColor>(drawn[i] | drawn[i + 1] << 8 | drawn[i + 2] << 16), expected) << "pixel " << i / 3;
+  }
+  EXPECT_GT(colours.size(), 2000u);  // enough to share the colour table's slots
+  EXPECT_GE(cmy.Calls, static_cast<int>(colours.size()));
+
+  // A tall picture of one colour (as data that ends early decodes) costs
+  // one conversion, not one a pixel.
+  const TSampleManager counting(0, 1, 2);
+  TPDFJPEGImage flat;
+  flat.SetColorManager(&counting);
+  flat.LoadFromBytes(test_support::ReadTestData("pdf_paint/cmyk_flat_tall.jpg"));
+  ASSERT_EQ(flat.Bitmap().Height(), 4096);
+  EXPECT_LE(counting.Calls, 4);
 }
 
 TEST(JpegImage, StoredDataIsALengthAndTheJpegBytes) {

@@ -112,7 +112,7 @@ class TParser {
         Space();
         std::string name = String();
         Expect(':');
-        value.Members.emplace_back(std::move(name), Value(depth + 1));
+        value.Members.push_back({std::move(name), Value(depth + 1)});
       } while (Take(','));
       Expect('}');
     } else if (c == '[') {

@@ -8,6 +8,8 @@
 
 namespace test_support {
 
+struct TJsonMember;
+
 // A JSON value, as published vector files hold them.
 struct TJson {
   enum class TKind { Null, Boolean, Number, String, Array, Object };
@@ -16,7 +18,7 @@ struct TJson {
   double Number = 0;
   std::string Text;
   std::vector<TJson> Items;
-  std::vector<std::pair<std::string, TJson>> Members;
+  std::vector<TJsonMember> Members;
 
   // A member; raises when there is none.
   const TJson& operator[](std::string_view name) const;
@@ -25,6 +27,11 @@ struct TJson {
   std::int64_t Integer() const { return static_cast<std::int64_t>(Number); }
   // The text of a string value of hexadecimal digits.
   std::vector<std::uint8_t> Bytes() const;
+};
+
+struct TJsonMember {
+  std::string Name;
+  TJson Value;
 };
 
 // Raises std::runtime_error on malformed text.

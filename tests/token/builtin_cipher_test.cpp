@@ -365,7 +365,7 @@ TEST(BuiltInCipher, ClassesMadeByModeTakeTheirDefaultCode) {
     EXPECT_EQ(c.Cipher->KeySize(), c.Key);
     EXPECT_EQ(c.Cipher->BlockSize(), c.Block);
   }
-  EXPECT_THROW(TBuiltInRC4SymmetricCrypto(builtin_mode::CBC), EBuiltInSymmetricCryptoError);
+  EXPECT_THROW(TBuiltInRC4SymmetricCrypto{builtin_mode::CBC}, EBuiltInSymmetricCryptoError);
 }
 
 TEST(BuiltInCipher, GcmTagIsCheckedAlsoWithoutPayload) {

@@ -98,6 +98,12 @@ def jpegs():
                 subprocess.run(["djpeg", "-pnm", *options, HERE / f"{source_name}.jpg"], check=True, stdout=out)
     # Pillow stores CMYK inverted (Adobe style): these samples are all 255.
     Image.new("CMYK", (8, 8), (0, 0, 0, 0)).save(HERE / "cmyk_full.jpg", quality=95)
+    # About as many colours as the decoder's colour table has slots, so that
+    # colours meet in a slot; and a tall flat picture of one colour.
+    many = Image.new("CMYK", (64, 64))
+    many.putdata([(x * 4, y * 4, (x ^ y) * 4, (x + y) * 2) for y in range(64) for x in range(64)])
+    many.save(HERE / "cmyk_colours.jpg", quality=95)
+    Image.new("CMYK", (8, 4096), (40, 80, 120, 20)).save(HERE / "cmyk_flat_tall.jpg", quality=50)
 
 
 if __name__ == "__main__":
