@@ -310,13 +310,15 @@ void TPDFDocument::IndexObjectStreams() {
       auto* number = As<TPDFNumeric>(holder->Index->GetItem(static_cast<int>(2 * k)));
       if (!number) continue;
       const std::int64_t value = number->GetRoundedValue();
-      // An object also written at the top level keeps that copy.
-      if (value < 0 || value > std::numeric_limits<int>::max() || GetIndObj(static_cast<int>(value))) continue;
+      if (value < 0 || value > std::numeric_limits<int>::max()) continue;
+      // An object also written at the top level keeps that copy; among
+      // object streams, the one latest in the file holds the newest copy.
+      if (TPDFIndObj* known = GetIndObj(static_cast<int>(value)); known && !known->Compressed) continue;
       auto object = std::make_unique<TPDFIndObj>(*this, static_cast<int>(value), 0);
       object->Compressed = true;
       object->StreamNumber = container->ObjectNumber;
       object->StreamIndex = static_cast<int>(k);
-      FIndex.emplace(object->ObjectNumber, object.get());
+      FIndex[object->ObjectNumber] = object.get();
       FObjects.push_back(std::move(object));
     }
   }

@@ -69,6 +69,17 @@ std::string Content(const std::string& text) {
   return "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream";
 }
 
+// An object stream of the given objects, in order.
+void PackedObjects(TWriter& w, int number, const std::vector<std::pair<int, std::string>>& objects) {
+  std::string first, body;
+  for (const auto& [n, text] : objects) {
+    first += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+    body += text + "\n";
+  }
+  w.Stream(number, "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(first.size()),
+           first + body);
+}
+
 // An object stream (5) holding the catalog (1) and the page tree (2); the
 // page (3), its content (4) and the stream's own section (6) stand outside.
 // `padding` goes between the object stream and the section.
@@ -77,8 +88,7 @@ TWriter PackedFile(const std::string& padding, long& section, long shift = 0) {
   w.Out = "%PDF-1.5\n";
   w.Object(3, kPage);
   w.Object(4, Content("BT (old) Tj ET"));
-  std::string first = "1 0 2 " + std::to_string(kCatalog.size() + 1) + " ";
-  w.Stream(5, "/Type /ObjStm /N 2 /First " + std::to_string(first.size()), first + kCatalog + " " + kPages);
+  PackedObjects(w, 5, {{1, kCatalog}, {2, kPages}});
   w.Out += padding;
   section = w.XRefStream(6, {3, 4, 5}, 5, {1, 2}, "/Size 7 /Root 1 0 R", shift);
   return w;
@@ -136,6 +146,22 @@ std::vector<TStructureCase> StructureCases() {
     long section = 0;
     TWriter w = PackedFile("", section, 3);
     cases.push_back({"a rebuilt file whose page tree lies in an object stream", w.Out, "BT (old) Tj ET", true, 3});
+  }
+  {
+    // An update packs a new copy of the page into a second object stream;
+    // both sections' offsets are 3 bytes short, so the table is rebuilt, and
+    // the later stream's copy is the page.
+    TWriter w;
+    w.Out = "%PDF-1.5\n";
+    w.Object(4, Content("BT (old) Tj ET"));
+    w.Object(8, Content("BT (new) Tj ET"));
+    PackedObjects(w, 5, {{1, kCatalog}, {2, kPages}, {3, kPage}});
+    long section = w.XRefStream(6, {4, 5, 8}, 5, {1, 2, 3}, "/Size 10 /Root 1 0 R", 3);
+    std::string page = kPage;
+    page.replace(page.find("4 0 R"), 5, "8 0 R");
+    PackedObjects(w, 7, {{3, page}});
+    w.XRefStream(9, {7}, 7, {3}, "/Size 10 /Root 1 0 R /Prev " + std::to_string(section), 3);
+    cases.push_back({"a rebuilt file whose update packs the page anew", w.Out, "BT (new) Tj ET", true, 3});
   }
   return cases;
 }
