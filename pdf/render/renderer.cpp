@@ -31,6 +31,10 @@ constexpr double kMaxBitmapExtent = 32767;
 constexpr double kMaxBitmapPixels = 400e6;
 constexpr int kInheritanceLimit = 64;
 constexpr std::uint32_t kHandleBase = 0x58000000;
+// Visibility expressions of optional content: how deep they nest and how
+// many operands they have in all, far beyond what writers make.
+constexpr int kExpressionDepth = 16;
+constexpr int kExpressionBudget = 4096;
 
 int RoundToInt(double v) {
   if (!std::isfinite(v)) return 0;
@@ -589,7 +593,42 @@ void TPDFRenderer::EndMarkedContent(TInterpretation& c) {
   c.MarkedContent.pop_back();
 }
 
+// A visibility expression: /And, /Or or /Not, then groups given by
+// reference and nested expressions. nullopt when it is malformed, nests
+// deeper than `depth` allows or has more operands than `budget` holds.
+std::optional<bool> TPDFRenderer::ExpressionVisible(TPDFObject* expression, int depth, int& budget) const {
+  auto* array = As<TPDFArray>(Resolve(expression));
+  if (!array || array->GetCount() < 2 || depth <= 0) return std::nullopt;
+  auto* op = As<TPDFName>(Resolve(array->GetItem(0)));
+  if (!op) return std::nullopt;
+  const std::string name = op->GetValue();
+  if (name != "And" && name != "Or" && name != "Not") return std::nullopt;
+  if (name == "Not" && array->GetCount() != 2) return std::nullopt;
+  std::optional<bool> result;
+  for (int i = 1; i < array->GetCount(); ++i) {
+    if (--budget < 0) return std::nullopt;
+    TPDFObject* item = array->GetItem(i);
+    std::optional<bool> value;
+    auto* reference = As<reader::TPDFIndRef>(item);
+    if (reference && As<TPDFDictionary>(reference->Resolve())) {
+      bool matched = false;
+      value = GroupVisible(*reference, matched);
+    } else {
+      value = ExpressionVisible(item, depth - 1, budget);
+    }
+    if (!value) return std::nullopt;
+    if (name == "Not") return !*value;
+    result = !result ? *value : (name == "And" ? *result && *value : *result || *value);
+  }
+  return result;
+}
+
 bool TPDFRenderer::IsOCMDVisible(TPDFDictionary& membership) const {
+  // A visibility expression, when it can be read, decides alone.
+  if (TPDFObject* expression = membership.GetValue("VE")) {
+    int budget = kExpressionBudget;
+    if (std::optional<bool> visible = ExpressionVisible(expression, kExpressionDepth, budget)) return *visible;
+  }
   std::vector<const reader::TPDFIndRef*> groups;
   TPDFObject* ocgs = membership.GetValue("OCGs");
   // One group, or an array of them (also through a reference).
@@ -608,6 +647,8 @@ bool TPDFRenderer::IsOCMDVisible(TPDFDictionary& membership) const {
     if (GroupVisible(*group, matched)) ++on;
   }
   const std::size_t off = groups.size() - on;
+  // A membership that names no group leaves its content as it is.
+  if (groups.empty()) return true;
   if (policy == "AllOn") return off == 0;
   if (policy == "AnyOn") return on > 0;
   if (policy == "AllOff") return on == 0;

@@ -191,6 +191,7 @@ class TPDFRenderer {
   void BeginMarkedContent(TInterpretation& content, std::string_view tag, std::string_view properties);
   void EndMarkedContent(TInterpretation& content);
   bool IsOCMDVisible(reader::TPDFDictionary& membership) const;
+  std::optional<bool> ExpressionVisible(reader::TPDFObject* expression, int depth, int& budget) const;
 
  private:
   void RunOperators(TInterpretation& content);

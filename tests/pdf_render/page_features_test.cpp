@@ -244,6 +244,41 @@ TEST(PageFeatures, MembershipThroughAReferencedArrayFollowsItsGroups) {
   }
 }
 
+TEST(PageFeatures, VisibilityExpressionsDecideMembershipOverItsGroups) {
+  // ON is a visible group, OFF a hidden one.
+  std::string deep = "OFF";
+  for (int i = 0; i < 40; ++i) deep = "[/Not " + deep + "]";
+  const struct {
+    const char* Name;
+    std::string Membership;
+    bool Visible;
+  } cases[] = {
+      {"not of a hidden group", "/VE [/Not OFF]", true},
+      {"nested and, or, not", "/VE [/And ON [/Or OFF [/Not OFF]]]", true},
+      {"and of both", "/VE [/And ON OFF]", false},
+      {"expression over the groups", "/VE [/Or OFF] /OCGs ON", false},
+      {"unknown operator: the groups decide", "/VE [/Nor OFF] /OCGs ON", true},
+      {"nested too deep: the groups decide", "/VE " + deep + " /OCGs OFF", false},
+      {"all on", "/OCGs [ON OFF] /P /AllOn", false},
+      {"any off", "/OCGs [ON OFF] /P /AnyOff", true},
+      {"no group", "", true},
+  };
+  for (const auto& c : cases) {
+    TOnePage page;
+    const std::string on = std::to_string(page.Add("<< /Type /OCG /Name (On) >>")) + " 0 R";
+    const std::string off = std::to_string(page.Add("<< /Type /OCG /Name (Off) >>")) + " 0 R";
+    std::string membership = c.Membership;
+    for (auto [name, reference] : {std::pair{"OFF", off}, std::pair{"ON", on}})
+      for (std::size_t at = membership.find(name); at != std::string::npos; at = membership.find(name, at))
+        membership.replace(at, std::string_view(name).size(), reference);
+    int dictionary = page.Add("<< /Type /OCMD " + membership + " >>");
+    page.CatalogEntries = "/OCProperties << /OCGs [" + on + " " + off + "] /D << /OFF [" + off + "] >> >>";
+    page.Resources = "<< /Properties << /M " + std::to_string(dictionary) + " 0 R >> >>";
+    page.Content = "/OC /M BDC 1 0 0 rg 0 0 100 100 re f EMC";
+    ExpectProbes(page.Build(), {{50, 50, c.Visible ? kRed : kWhite}}, c.Name);
+  }
+}
+
 TEST(PageFeatures, ImagesAreDrawnWithTheFillAlpha) {
   // A blue image of each kind on a red page, under the fill alpha of the
   // state: half of it lets half of the red through, the stroke alpha none.
