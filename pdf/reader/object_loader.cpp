@@ -16,6 +16,7 @@ constexpr int kMaxLoadDepth = 32;
 constexpr std::size_t kEndSearchTail = 21;
 constexpr std::size_t kEndLookBack = 11;
 constexpr std::string_view kEndStream = "endstream";
+constexpr std::string_view kEndObj = "endobj";
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
@@ -60,6 +61,16 @@ std::optional<std::string_view> ObjectBody(std::string_view text, const TPDFIndO
   return text.substr(at);
 }
 
+// No usable /Length: the data runs to "endstream", less the end of line
+// that precedes it; without "endstream", to "endobj" or the object's end.
+std::size_t StreamEndByKeyword(std::string_view body, std::size_t start) {
+  std::size_t e = body.find(kEndStream, start);
+  if (e == std::string_view::npos) e = std::min(body.find(kEndObj, start), body.size());
+  if (e > start && body[e - 1] == '\n') --e;
+  if (e > start && body[e - 1] == '\r') --e;
+  return e;
+}
+
 // The end of data that /Length gives. A length that runs past the object
 // ends at an "endstream" near the object's end; an end that "endstream"
 // does not follow gives way to a later "endstream", and is kept only when
@@ -72,7 +83,10 @@ std::optional<std::size_t> StreamEndByLength(std::string_view body, std::size_t 
     std::size_t last = body.rfind(kEndStream);
     if (last != std::string_view::npos && last >= tailStart && last >= start) e = last;
   }
-  if (e == std::string_view::npos) return std::nullopt;
+  // A length past the object whose "endstream" is further from the end
+  // (white space or comments follow the object), or missing: the data ends
+  // as though it had no length.
+  if (e == std::string_view::npos) return StreamEndByKeyword(body, start);
   std::size_t probe = e;
   if (probe < body.size() && IsSkippedBeforeEol(body[probe])) ++probe;
   if (probe < body.size() && body[probe] == 'n' && !(probe > 0 && body[probe - 1] == '\r') && probe > 0) --probe;
@@ -85,17 +99,6 @@ std::optional<std::size_t> StreamEndByLength(std::string_view body, std::size_t 
   std::size_t earlier = body.substr(0, probe + kEndStream.size() - 1).find(kEndStream, from);
   if (earlier != std::string_view::npos && earlier < probe) return e;
   return std::nullopt;
-}
-
-// No usable /Length: the data runs to "endstream", less the end of line
-// that precedes it.
-std::optional<std::size_t> StreamEndByKeyword(std::string_view body, std::size_t start) {
-  std::size_t last = body.find(kEndStream, start);
-  if (last == std::string_view::npos) return std::nullopt;
-  std::size_t e = last;
-  if (e > start && body[e - 1] == '\n') --e;
-  if (e > start && body[e - 1] == '\r') --e;
-  return e;
 }
 
 }  // namespace

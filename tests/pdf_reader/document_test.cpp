@@ -235,6 +235,26 @@ TEST(DamagedFiles, StreamLengthsAreMendedFromEndstream) {
   EXPECT_EQ(PageContent(document, 1), "BT (one) Tj ET\n");
 }
 
+TEST(DamagedFiles, StreamsWithoutAFittingEndstreamEndWithTheirObject) {
+  const struct {
+    const char* Name;
+    std::string Object;
+  } cases[] = {
+      {"a length too long, no endstream", "<< /Length 114 >>\nstream\nBT (one) Tj ET"},
+      {"no length, no endstream", "<< >>\nstream\nBT (one) Tj ET"},
+      {"a length too long, a comment after the object",
+       "<< /Length 114 >>\nstream\nBT (one) Tj ET\nendstream\nendobj\n% a comment too long to be passed over\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
+    builder.Objects[10] = c.Object;
+    TPDFDocument document;
+    ASSERT_EQ(document.LoadDocument(builder.Build(), u""), TPDFDocument::kLoaded);
+    EXPECT_EQ(PageContent(document, 1), "BT (one) Tj ET");
+  }
+}
+
 TEST(DamagedFiles, TableNumberedFromOneIsRenumbered) {
   TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
   builder.Objects.erase(10);
