@@ -99,8 +99,12 @@ bool TPDFCCITTDecoder::Decode1D(std::span<std::uint8_t> buffer, std::span<const 
     TFaxBitReader reader(data, FBitOrder == 2);
     TFaxRow row(FWidth);
     for (int y = 0; y < FHeight; ++y) {
-      if (FByteAlign) reader.AlignToByte();
-      SkipEol(reader);
+      // An end-of-line code that ends on the byte boundary may begin before
+      // it: with rows that begin with one, it is looked for first.
+      if (!(FByteAlign && FEndOfLine && SkipEol(reader) >= 0)) {
+        if (FByteAlign) reader.AlignToByte();
+        SkipEol(reader);
+      }
       if (reader.AtEnd()) return false;
       bool ok = DecodeRow1D(reader, row);
       FillPackedRow(row, buffer.data() + static_cast<std::size_t>(y) * RowBytes());

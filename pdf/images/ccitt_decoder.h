@@ -21,6 +21,10 @@ class TPDFCCITTDecoder {
   // K < 0. False (and a cleared buffer) on malformed data.
   bool DecodeG4(std::span<std::uint8_t> buffer, std::span<const std::uint8_t> data);
 
+  // EndOfLine: every row begins with an end-of-line code. With byte
+  // alignment, the zeros up to the byte boundary may then be the code's own.
+  void SetEndOfLine(bool value) { FEndOfLine = value; }
+
   int RowBytes() const { return (FWidth + 7) / 8; }
   // How many rows the last call decoded.
   int RowsDecoded() const { return FRowsDecoded; }
@@ -32,6 +36,7 @@ class TPDFCCITTDecoder {
   int FHeight;
   bool FEolFill;
   bool FByteAlign;
+  bool FEndOfLine = false;
   int FBitOrder;
   int FRowsDecoded = 0;
 };

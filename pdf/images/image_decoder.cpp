@@ -756,6 +756,7 @@ bool TPDFImageDecoder::DecodeCCITT(const std::string& data, const TPDFDictionary
     return false;
   }
   TPDFCCITTDecoder decoder(columns, false, align, 1, FHeight);
+  decoder.SetEndOfLine(ParameterBool(parameters, "EndOfLine"));
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(decoder.RowBytes()) * FHeight, 0);
   bool ok = true;
   if (k < 0) {

@@ -131,6 +131,21 @@ TEST(CCITTDecoder, MixedDataFindsItsEndOfLineCodes) {
   }
 }
 
+// Byte-aligned rows that begin with end-of-line codes ending on byte
+// boundaries: the first row (white 5, black 2, white 1) ends where the
+// second code begins, half-way through a byte, so aligning first would eat
+// four of its zeros. The second row is white 2, black 6.
+TEST(CCITTDecoder, AlignedRowsFindTheirEndOfLineCodesBeforeTheBoundary) {
+  const std::string eol = "000000000001";
+  const std::vector<std::uint8_t> data = Bits("0000" + eol + "1100" + "11" + "000111" + eol + "0111" + "0010");
+  TPDFCCITTDecoder decoder(8, false, true, 1, 2);
+  decoder.SetEndOfLine(true);
+  std::vector<std::uint8_t> buffer(2, 0);
+  EXPECT_TRUE(decoder.Decode1D(buffer, data));
+  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0x06, 0x3F}));
+  EXPECT_EQ(decoder.RowsDecoded(), 2);
+}
+
 // Uncompressed mode inside Group 4 data: 000001 is five white pixels, and
 // its closing 1 is no black pixel.
 TEST(CCITTDecoder, UncompressedModeCodeWords) {
