@@ -16,6 +16,13 @@ bool IsPagesNode(const TPDFDictionary& node) {
   return type == "Pages" || (type.empty() && node.IndexOfKey("Kids") >= 0);
 }
 
+// A kid without /Type and without /Kids is a page that its writer left
+// unnamed, as other readers take it.
+bool IsPage(const TPDFDictionary& node) {
+  std::string type = node.GetTypeName();
+  return type == "Page" || (type.empty() && node.IndexOfKey("Kids") < 0);
+}
+
 }  // namespace
 
 void TPDFAnnots::SetAnnotsArray(TPDFArray* annots) {
@@ -65,7 +72,7 @@ std::int64_t TPDFPageTree::CountLeaves(TPDFDictionary* node, int depth, TLeafCou
     // A missing page counts: it is replaced when it is looked up.
     if (kid && IsPagesNode(*kid))
       count += CountLeaves(kid, depth + 1, state);
-    else if (!kid || kid->GetTypeName() == "Page")
+    else if (!kid || IsPage(*kid))
       ++count;
     count = std::min(count, kSaturated);
   }
@@ -132,7 +139,7 @@ TPDFDictionary* TPDFPageTree::Walk(TPDFDictionary* parent, TPDFArray* kids, int 
       if (!grandKids) continue;
       return Walk(kid, grandKids, index, running, depth + 1);
     }
-    if (kid->GetTypeName() == "Page") {
+    if (IsPage(*kid)) {
       if (running + 1 == index) return kid;
       ++running;
     }
@@ -151,7 +158,7 @@ TPDFDictionary* TPDFPageTree::FindPage(int index) {
     if (auto* reference = As<TPDFIndRef>(kids->GetItem(index - 1))) {
       FFoundItem = reference;
       auto* candidate = As<TPDFDictionary>(reference->Resolve());
-      if (candidate && candidate->GetTypeName() == "Page") page = candidate;
+      if (candidate && IsPage(*candidate)) page = candidate;
     }
   }
   if (!page) {

@@ -82,8 +82,9 @@ TEST(PageTreeWalk, FindsPagesThroughSubtreesAndSkipsByCount) {
   builder.Objects[3] = "<< /Kids [6 0 R 7 0 R] /Count 2 >>";  // no /Type, but /Kids
   builder.Objects[4] = "<< /Type /Annot >>";
   builder.Objects[5] = "<< /Type /Pages /Kids [8 0 R 9 0 R] /Count 2 >>";
-  for (int page : {6, 7, 8, 9})
+  for (int page : {6, 7, 8})
     builder.Objects[page] = "<< /Type /Page /Name /P" + std::to_string(page) + " /Contents 10 0 R >>";
+  builder.Objects[9] = "<< /Name /P9 /Contents 10 0 R >>";  // neither /Type nor /Kids: a page
   builder.Objects[10] = "<< /Length 0 >>\nstream\n\nendstream";
   TPDFDocument document;
   Load(document, builder);
