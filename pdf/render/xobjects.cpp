@@ -116,6 +116,23 @@ bool FillStencilWithPattern(TPDFRenderer& renderer, TInterpretation& content, co
   return true;
 }
 
+// An /OC entry of an XObject or an annotation: a group given by reference,
+// or a membership dictionary.
+bool OptionalContentShown(const TPDFRenderer& renderer, TPDFObject* oc) {
+  auto* membership = As<TPDFDictionary>(ResolveChain(oc));
+  if (!membership) return true;
+  std::string type = membership->GetString("Type");
+  if (type == "OCMD") return renderer.IsOCMDVisible(*membership);
+  auto* group = As<reader::TPDFIndRef>(oc);
+  if (type == "OCG" && group != nullptr) {
+    for (const reader::TPDFOCGState& state : renderer.OCGStates)
+      if (state.Group && state.Group->RefNumber() == group->RefNumber() &&
+          state.Group->RefGeneration() == group->RefGeneration() && !state.Visible)
+        return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content, std::string_view name) {
@@ -127,18 +144,7 @@ void TPDFXObjects::DrawXObject(TPDFRenderer& renderer, TInterpretation& content,
   auto* stream = As<TPDFStream>(ResolveChain(entry));
   if (stream == nullptr) return;
   TPDFDictionary& dictionary = stream->Dictionary();
-  TPDFObject* oc = dictionary.GetValue("OC");
-  if (auto* membership = As<TPDFDictionary>(ResolveChain(oc))) {
-    std::string type = membership->GetString("Type");
-    if (type == "OCMD" && !renderer.IsOCMDVisible(*membership)) return;
-    auto* group = As<reader::TPDFIndRef>(oc);
-    if (type == "OCG" && group != nullptr) {
-      for (const reader::TPDFOCGState& state : renderer.OCGStates)
-        if (state.Group && state.Group->RefNumber() == group->RefNumber() &&
-            state.Group->RefGeneration() == group->RefGeneration() && !state.Visible)
-          return;
-    }
-  }
+  if (!OptionalContentShown(renderer, dictionary.GetValue("OC"))) return;
   std::string subtype = dictionary.GetString("Subtype");
   if (subtype == "Form") {
     DrawForm(renderer, content, *stream);
@@ -376,6 +382,8 @@ void DrawLinkBorder(TPDFRenderer& renderer, TInterpretation& outer, TPDFDictiona
 void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annotation) {
   double rect[4];
   if (!Numbers(annotation.GetValue("Rect"), 4, rect)) return;
+  // An annotation, or its appearance, in hidden optional content is not drawn.
+  if (!OptionalContentShown(renderer, annotation.GetValue("OC"))) return;
   const TAnnotationBox box{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
                            std::max(rect[1], rect[3])};
   // An appearance stream without resources of its own uses the page's.
@@ -389,7 +397,9 @@ void TPDFXObjects::DrawAnnotation(TPDFRenderer& renderer, TPDFDictionary& annota
   TInterpretation outer;
   outer.Resources = renderer.DefaultResources;
   if (auto* appearances = As<TPDFDictionary>(ResolveChain(annotation.GetValue("AP")))) {
-    if (TPDFStream* stream = NormalAppearance(annotation, *appearances)) DrawAppearance(renderer, outer, *stream, box);
+    TPDFStream* stream = NormalAppearance(annotation, *appearances);
+    if (stream && OptionalContentShown(renderer, stream->Dictionary().GetValue("OC")))
+      DrawAppearance(renderer, outer, *stream, box);
     return;
   }
   const std::string subtype = annotation.GetString("Subtype");

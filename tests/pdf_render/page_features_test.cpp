@@ -244,6 +244,15 @@ TEST(PageFeatures, MembershipThroughAReferencedArrayFollowsItsGroups) {
   }
 }
 
+// Optional content written with the names ON and OFF for two groups:
+// the text with their references in their place.
+std::string WithGroups(std::string text, const std::string& on, const std::string& off) {
+  for (auto [name, reference] : {std::pair{"OFF", off}, std::pair{"ON", on}})
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+      text.replace(at, std::string_view(name).size(), reference);
+  return text;
+}
+
 TEST(PageFeatures, VisibilityExpressionsDecideMembershipOverItsGroups) {
   // ON is a visible group, OFF a hidden one.
   std::string deep = "OFF";
@@ -267,11 +276,7 @@ TEST(PageFeatures, VisibilityExpressionsDecideMembershipOverItsGroups) {
     TOnePage page;
     const std::string on = std::to_string(page.Add("<< /Type /OCG /Name (On) >>")) + " 0 R";
     const std::string off = std::to_string(page.Add("<< /Type /OCG /Name (Off) >>")) + " 0 R";
-    std::string membership = c.Membership;
-    for (auto [name, reference] : {std::pair{"OFF", off}, std::pair{"ON", on}})
-      for (std::size_t at = membership.find(name); at != std::string::npos; at = membership.find(name, at))
-        membership.replace(at, std::string_view(name).size(), reference);
-    int dictionary = page.Add("<< /Type /OCMD " + membership + " >>");
+    int dictionary = page.Add("<< /Type /OCMD " + WithGroups(c.Membership, on, off) + " >>");
     page.CatalogEntries = "/OCProperties << /OCGs [" + on + " " + off + "] /D << /OFF [" + off + "] >> >>";
     page.Resources = "<< /Properties << /M " + std::to_string(dictionary) + " 0 R >> >>";
     page.Content = "/OC /M BDC 1 0 0 rg 0 0 100 100 re f EMC";
@@ -336,6 +341,37 @@ TEST(PageFeatures, AnAppearanceWithoutResourcesUsesThePages) {
   page.Resources = "<< /XObject << /Blue " + std::to_string(form) + " 0 R >> >>";
   page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
   ExpectProbes(page.Build(), {{40, 40, kBlue}, {80, 80, kWhite}}, "appearance");
+}
+
+TEST(PageFeatures, AnnotationsInHiddenOptionalContentAreNotDrawn) {
+  // ON is a visible group, OFF a hidden one; the /OC entry goes on the
+  // annotation or on its appearance stream.
+  const struct {
+    const char* Name;
+    std::string OnAnnotation;
+    std::string OnAppearance;
+    bool Drawn;
+  } cases[] = {
+      {"no group", "", "", true},
+      {"visible group", "/OC ON", "", true},
+      {"hidden group", "/OC OFF", "", false},
+      {"membership of the hidden group", "/OC << /Type /OCMD /OCGs [OFF] >>", "", false},
+      {"appearance in the hidden group", "", "/OC OFF", false},
+  };
+  for (const auto& c : cases) {
+    TOnePage page;
+    const std::string on = std::to_string(page.Add("<< /Type /OCG /Name (On) >>")) + " 0 R";
+    const std::string off = std::to_string(page.Add("<< /Type /OCG /Name (Off) >>")) + " 0 R";
+    auto named = [&](const std::string& text) { return WithGroups(text, on, off); };
+    int appearance =
+        page.AddStream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] " + named(c.OnAppearance) + " >>",
+                       "0 0 1 rg 0 0 10 10 re f");
+    int annotation = page.Add("<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N " +
+                              std::to_string(appearance) + " 0 R >> " + named(c.OnAnnotation) + " >>");
+    page.CatalogEntries = "/OCProperties << /OCGs [" + on + " " + off + "] /D << /OFF [" + off + "] >> >>";
+    page.PageEntries = "/MediaBox [0 0 100 100] /Annots [" + std::to_string(annotation) + " 0 R]";
+    ExpectProbes(page.Build(), {{40, 40, c.Drawn ? kBlue : kWhite}}, c.Name);
+  }
 }
 
 }  // namespace
