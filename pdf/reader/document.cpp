@@ -9,6 +9,7 @@
 #include "pdf/reader/number_text.h"
 #include "pdf/reader/page_tree.h"
 #include "pdf/reader/raw_analyser.h"
+#include "pdf/reader/structure.h"
 #include "pdf/reader/xref_reader.h"
 
 namespace pdf::reader {
@@ -283,6 +284,7 @@ void TPDFDocument::Rebuild() {
   }
   FRebuilt = true;
   BuildObjectTable();
+  if (!FHaveTrailer) TrailerFromXRefStream();
   // An encrypted file's object streams can be read only once its key is known.
   if (FHaveTrailer && FTrailer->GetValue("Encrypt"))
     FStreamsUnindexed = true;
@@ -321,6 +323,27 @@ void TPDFDocument::IndexObjectStreams() {
       FIndex[object->ObjectNumber] = object.get();
       FObjects.push_back(std::move(object));
     }
+  }
+}
+
+// A file whose cross-reference streams were not reached (its end is cut
+// off) and that has no "trailer": the newest such stream's dictionary is
+// the trailer, as it would have been, with the /Encrypt and /ID that an
+// encrypted file needs.
+void TPDFDocument::TrailerFromXRefStream() {
+  for (auto object = FObjects.rbegin(); object != FObjects.rend(); ++object) {
+    if ((*object)->Compressed || (*object)->Offset < 0 || (*object)->Offset >= static_cast<std::int64_t>(FFile.size()))
+      continue;
+    std::string_view text = std::string_view(FFile).substr(static_cast<std::size_t>((*object)->Offset),
+                                                           static_cast<std::size_t>((*object)->Length));
+    std::size_t keyword = text.find("obj");
+    if (keyword == std::string_view::npos || text.find("/XRef") == std::string_view::npos) continue;
+    TPDFStructure scratch;
+    std::size_t consumed = 0;
+    auto* dictionary = As<TPDFDictionary>(scratch.ParseObjectAt(text.substr(keyword + 3), consumed));
+    if (!dictionary || dictionary->GetTypeName() != "XRef") continue;
+    SetTrailerFrom(dictionary->ToText());
+    return;
   }
 }
 

@@ -141,6 +141,7 @@ class TPDFDocument {
   // Gives a rebuilt table the objects of every object stream it holds.
   void IndexObjectStreams();
   void RecoverTrailer();
+  void TrailerFromXRefStream();
   void DetectLinearization();
   void ClearTable();
   void SetTrailerFrom(std::string_view text);

@@ -255,6 +255,21 @@ TEST(DamagedFiles, StreamsWithoutAFittingEndstreamEndWithTheirObject) {
   }
 }
 
+TEST(DamagedFiles, AnEncryptedFileCutBeforeStartxrefOpensThroughItsXRefStream) {
+  // The cross-reference stream holds the only /Encrypt and /ID.
+  for (const char* name : {"r4.pdf", "r6.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string whole = Fixture(name);
+    TPDFDocument intact;
+    ASSERT_EQ(intact.LoadDocument(whole, u"user"), TPDFDocument::kLoaded);
+    TPDFDocument cut;
+    ASSERT_EQ(cut.LoadDocument(whole.substr(0, whole.rfind("startxref")), u"user"), TPDFDocument::kLoaded);
+    EXPECT_TRUE(cut.IsRebuilt());
+    ASSERT_EQ(cut.PageTree().GetTotalPages(), intact.PageTree().GetTotalPages());
+    EXPECT_EQ(PageContent(cut, 1), PageContent(intact, 1));
+  }
+}
+
 TEST(DamagedFiles, TableNumberedFromOneIsRenumbered) {
   TPdfBuilder builder = TPdfBuilder::WithPages({"BT (one) Tj ET"});
   builder.Objects.erase(10);
