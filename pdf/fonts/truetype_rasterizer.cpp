@@ -48,6 +48,10 @@ void TPDFTrueTypeRasterizer2::ApplyInstalledWidths(const TGlyphNames& names, TWi
       widths[code] = FParser.GetAdvanceWidth(glyph);
 }
 
+bool TPDFTrueTypeRasterizer2::ReachedOnlyByCode() const {
+  return FParser.FindUnicodeSubtable() < 0 && FParser.FindSubtable(1, 0) < 0 && FParser.FindSubtable(3, 0) >= 0;
+}
+
 int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
   int g = 0;
   const TPDFTTEncodingRecord* unicode = FParser.Subtable(FParser.FindUnicodeSubtable());
