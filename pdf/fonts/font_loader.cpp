@@ -207,7 +207,12 @@ void TPDFFontCollection::ReadEncodingCMap(TLoad& load) {
   const std::string key = raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
   if (name->empty()) return;
   load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
-  if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
+  if (load.EncodingCMapIndex < 0) {
+    load.EncodingCMapName.clear();
+    return;
+  }
+  if (auto mode = NumberOf(ResolveReference(encoding->Get("WMode"))))
+    FCMaps.StateWritingMode(load.EncodingCMapIndex, static_cast<int>(*mode));
 }
 
 // The glyph source of a simple font or a CIDFont, by subtype.
@@ -348,6 +353,7 @@ TPDFFontCollectionData& TPDFFontCollection::AddRecord(TLoad& load) {
   fresh->OwnedCodeMap = std::move(load.OwnedCodeMap);
   fresh->EncodingCMapIndex = load.EncodingCMapIndex;
   fresh->EncodingCMapName = load.EncodingCMapName;
+  fresh->Vertical = FCMaps.IsVertical(load.EncodingCMapIndex, load.EncodingCMapName);
   fresh->CIDSystemInfo = load.CIDSystemInfo;
   fresh->Subtype = load.Subtype;
   fresh->GlyphsByUnicode = load.GlyphsByUnicode;

@@ -40,7 +40,7 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
   const double size = p.FontSize;
   const double th = p.HorizontalScaling / 100;
   auto* type3Font = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get());
-  const bool vertical = font->EncodingCMapName.ends_with("-V");
+  const bool vertical = font->Vertical;
   double m = font->Rasterizer ? font->Rasterizer->GetFontScale() : 1;
   if (m == 0 || !std::isfinite(m)) m = 1;
 
