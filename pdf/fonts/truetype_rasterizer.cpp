@@ -88,7 +88,7 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
     if (const int found = FParser.FindGlyphByName(text); found >= 0) g = found;
   if (g == 0 && unicode) {
     std::uint16_t u = GlyphNameToUnicode(text);
-    if (u == 0) u = SpelledGlyphNameToUnicode(text);
+    if (u == 0) u = GlyphNameComponentToUnicode(text);
     if (u != 0) g = std::max(0, unicode->GlyphOfCode(u));
   }
   if (g == 0) {

@@ -7,6 +7,7 @@
 
 #include "pdf/fonts/encodings.h"
 #include "pdf/fonts/truetype_rasterizer.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::fonts {
 namespace {
@@ -162,6 +163,22 @@ TEST(GlyphNames, SpelledNamesGiveTheirCharacter) {
   EXPECT_EQ(SpelledGlyphNameToUnicode("uni4e2d"), 0);  // digits are upper case
   EXPECT_EQ(SpelledGlyphNameToUnicode("uni"), 0);
   EXPECT_EQ(SpelledGlyphNameToUnicode("union"), 0);
+}
+
+// Names of variants and ligatures that the glyph list lacks reach a
+// TrueType font's Unicode cmap through their first component, as pdftoppm
+// and mutool draw /Differences names "H.sc" and "a_b" with H and a.
+TEST(GlyphNames, VariantsAndLigaturesStandForTheirFirstComponent) {
+  const std::pair<const char*, std::uint16_t> cases[] = {
+      {"H.sc", 'H'},  {"a_b", 'a'}, {"f_f_i", 'f'}, {"uni0048.alt", 'H'}, {"u0061_u0062", 'a'}, {"uni4E2D", 0x4E2D},
+      {".notdef", 0}, {"_a", 0},    {"g3", 0},      {"cid5.sc", 0},
+  };
+  for (const auto& [name, character] : cases) EXPECT_EQ(GlyphNameComponentToUnicode(name), character) << name;
+  TPDFTrueTypeRasterizer2 font;
+  const auto bytes = test_support::ReadTestData("pdf_fonts/dejavu-subset.ttf");
+  font.LoadFontData(bytes);
+  EXPECT_EQ(font.ChooseGlyph("A.sc"), font.ChooseGlyph("A"));
+  EXPECT_NE(font.ChooseGlyph("A"), 0);
 }
 
 // Format 4 segments that all cover codes 0 to 0xFFFE, segment k adding k to
