@@ -206,5 +206,49 @@ TEST(TrueTypeCmap, OverlappingSegmentsMapEachCodeOnce) {
   EXPECT_EQ(unicode->GlyphOfCode(0xFFFE), 0xFFFF);
 }
 
+// A format 4 segment that reaches its glyphs through idRangeOffset, as the
+// published format has it: glyph array entries 7, 0 and 9 for codes 0x41 to
+// 0x43 with idDelta 5. The glyph ids run to the end of the cmap table
+// whatever the subtable's length field says (pdftoppm and mutool read them
+// so), as the lengths of large fonts wrap at 16 bits.
+TEST(TrueTypeCmap, GlyphIdsOfRangeOffsetsReachTheTablesEnd) {
+  for (const std::uint32_t length : {0u, 16u, 16u + 8 * 2, 16u + 8 * 2 + 6, 0xFFFFu}) {
+    TBytes table;
+    Put16(table, 4);
+    Put16(table, length);
+    Put16(table, 0);
+    Put16(table, 2 * 2);
+    Put16(table, 0), Put16(table, 0), Put16(table, 0);
+    Put16(table, 0x43), Put16(table, 0xFFFF);  // ends
+    Put16(table, 0);
+    Put16(table, 0x41), Put16(table, 0xFFFF);  // starts
+    Put16(table, 5), Put16(table, 1);          // deltas
+    Put16(table, 4), Put16(table, 0);          // range offsets: the first leads to the array's start
+    Put16(table, 7), Put16(table, 0), Put16(table, 9);
+    TPDFTrueTypeRasterizer2 font;
+    font.LoadFontData(Font({{3, 1, table}}));
+    const TPDFTTEncodingRecord* unicode = font.Parser().Subtable(font.Parser().FindSubtable(3, 1));
+    ASSERT_NE(unicode, nullptr) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x41), 12) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x42), 0) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x43), 14) << length;
+  }
+}
+
+// Thousands of encoding records that all name one subtable of every 16-bit
+// code expand to a bounded number of entries: the first records keep theirs,
+// the rest stay empty.
+TEST(TrueTypeCmap, RepeatedRecordsExpandWithinABound) {
+  std::vector<TSubtable> subtables(3000, TSubtable{3, 1, GroupTable({{0, 0xFFFF, 1}})});
+  subtables.front().Platform = 0;
+  TPDFTrueTypeRasterizer2 font;
+  font.LoadFontData(Font(subtables));
+  std::size_t entries = 0;
+  for (int i = 0; i < 3000; ++i) entries += font.Parser().Subtable(i)->Codes.size();
+  EXPECT_LE(entries, 17u * 65536);  // the bound, and the record that crossed it
+  EXPECT_EQ(font.Parser().Subtable(0)->GlyphOfCode(0x41), 0x42);
+  EXPECT_TRUE(font.Parser().Subtable(2999)->Codes.empty());
+}
+
 }  // namespace
 }  // namespace pdf::fonts
