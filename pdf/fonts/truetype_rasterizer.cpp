@@ -113,11 +113,12 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(double x, double y, const std::string& g
     const double scale = 1000.0 / FParser.UnitsPerEm();
     const int index = ChooseGlyph(glyph);
     // The glyph origin lies left of xMin by the side bearing that hmtx gives,
-    // as TrueType rasterizers place it; outlines normally start at xMin = lsb.
+    // as TrueType rasterizers place simple and composite glyphs alike;
+    // outlines normally start at xMin = lsb.
     double shift = 0;
     if (const auto lsb = FParser.GetLeftSideBearing(index)) {
       const TPDFTTglyfTable record = FParser.GetGlyph(index);
-      if (record.NumberOfContours > 0) shift = (*lsb - record.XMin) * scale;
+      if (record.NumberOfContours > 0 || !record.Components.empty()) shift = (*lsb - record.XMin) * scale;
     }
     FPointBudget = kMaxGlyphPoints;
     FGlyphPoints.clear();

@@ -181,6 +181,44 @@ TEST(GlyphNames, VariantsAndLigaturesStandForTheirFirstComponent) {
   EXPECT_NE(font.ChooseGlyph("A"), 0);
 }
 
+// The outline's points, as a canvas receives them.
+class TPointCanvas : public TPDFGenericCanvas {
+ public:
+  std::vector<std::pair<double, double>> Points;
+  void NewPath() override {}
+  void MoveTo(double x, double y) override { Points.emplace_back(x, y); }
+  void LineTo(double x, double y) override { Points.emplace_back(x, y); }
+  void CurveTo(double, double, double, double, double x, double y) override { Points.emplace_back(x, y); }
+  void QuadCurveTo(double, double, double x, double y) override { Points.emplace_back(x, y); }
+  void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
+};
+
+// A glyph's origin lies left of its xMin by its hmtx side bearing, for a
+// composite glyph as for a simple one (pdftoppm and mutool place both so):
+// the composite eacute whose bearing is 100 units above its xMin draws 100
+// units (of 2048) further right than in the font it was made from.
+TEST(TrueTypeGlyphs, CompositeGlyphsSitByTheirSideBearing) {
+  std::vector<std::pair<double, double>> drawn[2];
+  const char* files[] = {"pdf_fonts/dejavu-subset.ttf", "pdf_fonts/composite-bearing.ttf"};
+  for (int i = 0; i < 2; ++i) {
+    TPDFTrueTypeRasterizer2 font;
+    font.LoadFontData(test_support::ReadTestData(files[i]));
+    TPointCanvas canvas;
+    ASSERT_TRUE(font.DrawGlyph(0, 0, "eacute", {}, &canvas));
+    drawn[i] = canvas.Points;
+  }
+  ASSERT_FALSE(drawn[0].empty());
+  ASSERT_EQ(drawn[0].size(), drawn[1].size());
+  for (std::size_t k = 0; k < drawn[0].size(); ++k) {
+    EXPECT_NEAR(drawn[1][k].first, drawn[0][k].first + 100 * 1000.0 / 2048, 1e-6) << k;
+    EXPECT_NEAR(drawn[1][k].second, drawn[0][k].second, 1e-6) << k;
+  }
+}
+
 // Format 4 segments that all cover codes 0 to 0xFFFE, segment k adding k to
 // the code: 400 of them would expand to 26 million entries. Each code maps
 // once, through the first segment that covers it.
