@@ -380,6 +380,12 @@ std::unique_ptr<TPDFCharacterMap> TPDFCharacterMapParser::Parse(TPDFByteBuffer& 
       previous = value;
       continue;
     }
+    if (token == "/WMode") {
+      std::string value = NextToken(buffer);
+      if (value == "0" || value == "1") map->WritingMode = value == "1";
+      previous = value;
+      continue;
+    }
     if (token == "usecmap" && !previous.empty()) map->UseCMapName = previous.substr(1);
     if (token == "begincmap") body = true;
     if (body && (token == "begincodespacerange" || token == "beginbfchar" || token == "beginbfrange" ||

@@ -96,6 +96,8 @@ class TPDFCharacterMap {
   bool SingleByte = false;
   int UseCMapIndex = -1;
   std::string UseCMapName;
+  // /WMode: 0 horizontal, 1 vertical; -1 when the CMap does not say.
+  int WritingMode = -1;
 
   void AddMapping(int inputSize, std::uint32_t code, const std::string& target);
   void AddCodespaceRange(std::uint32_t low, std::uint32_t high, int byteCount);

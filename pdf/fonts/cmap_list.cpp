@@ -37,6 +37,17 @@ int TPDFCMapList::Add(const std::string& name, std::unique_ptr<TPDFCharacterMap>
   return index;
 }
 
+bool TPDFCMapList::IsVertical(int index, const std::string& name) const {
+  if (const TPDFCharacterMap* map = At(index); map && map->WritingMode >= 0) return map->WritingMode == 1;
+  return name.ends_with("-V");
+}
+
+void TPDFCMapList::StateWritingMode(int index, int mode) {
+  if (index >= 0 && static_cast<std::size_t>(index) < FMaps.size() && FMaps[index]->WritingMode < 0 &&
+      (mode == 0 || mode == 1))
+    FMaps[index]->WritingMode = mode;
+}
+
 int TPDFCMapList::LoadPredefinedCMap(const std::string& name) {
   if (const int found = Find(name); found >= 0) return found;
   const auto text = PredefinedCMapText(name);

@@ -34,6 +34,13 @@ class TPDFCMapList {
   // or its usecmap's), one to four bytes each; a CMap without them splits
   // by its one- and two-byte codes.
   bool SplitCodesByCMap(int index, std::string_view bytes, TPDFCodeList& codes) const;
+  // Whether the CMap writes vertically: by its own /WMode (a usecmap's does
+  // not carry over, as other readers have it), or, where it says none, by a
+  // name ending in "-V".
+  bool IsVertical(int index, const std::string& name) const;
+  // A writing mode stated outside the CMap text (its stream's /WMode), for a
+  // CMap whose text states none.
+  void StateWritingMode(int index, int mode);
   std::size_t Count() const { return FMaps.size(); }
   const TPDFCharacterMap* At(int index) const;
 

@@ -250,6 +250,15 @@ std::uint16_t SpelledGlyphNameToUnicode(std::string_view name) {
   return value <= 0xFFFF && !surrogate ? static_cast<std::uint16_t>(value) : 0;
 }
 
+std::uint16_t GlyphNameComponentToUnicode(std::string_view name) {
+  if (const std::uint16_t spelled = SpelledGlyphNameToUnicode(name)) return spelled;
+  std::string_view component = name.substr(0, name.find('.'));
+  component = component.substr(0, component.find('_'));
+  if (component.empty() || component == name) return 0;
+  if (const std::uint16_t listed = GlyphNameToUnicode(component)) return listed;
+  return SpelledGlyphNameToUnicode(component);
+}
+
 void BuildEncodingNames(int kind, TGlyphNames& names) {
   const TMetricsTables& t = Tables();
   names.fill(".notdef");

@@ -28,6 +28,11 @@ std::uint16_t GlyphNameToUnicode(std::string_view name);
 // digits, or "u" and four to six; 0 for any other name and for values beyond
 // 16 bits or in the surrogate range.
 std::uint16_t SpelledGlyphNameToUnicode(std::string_view name);
+// The character of a name that the glyph list lacks, read as the glyph
+// naming rules have it: the name spells it, or its suffix from the first
+// period on is dropped and a ligature of components joined by underscores
+// stands for its first component, a listed or a spelled name; 0 when none.
+std::uint16_t GlyphNameComponentToUnicode(std::string_view name);
 void BuildEncodingNames(int kind, TGlyphNames& names);
 // "U+XXXX" texts at the codes of the Symbol font's glyphs (kind 5 only).
 void BuildSymbolUnicodeNames(int kind, TGlyphNames& names);

@@ -54,6 +54,7 @@ struct TPDFFontCollectionData {
   std::unique_ptr<TPDFWordPairList> OwnedCodeMap;
   int EncodingCMapIndex = -1;
   std::string EncodingCMapName;
+  bool Vertical = false;  // the encoding CMap writes vertically
   std::string CIDSystemInfo;
   std::string Subtype;
   // An installed font stands in for a CIDFont whose collection has no

@@ -26,7 +26,8 @@ struct TPDFFontCollection::TLoad {
   bool HasDifferences = false;
   std::vector<TDifferenceItem> SetAsideDifferences;
   bool SymbolicTrueType = false;
-  bool Substituted = false;  // the glyph source is an installed font standing in
+  bool NamedByEncoding = false;  // drawn by code, but its encoding names its Unicode texts
+  bool Substituted = false;      // the glyph source is an installed font standing in
   bool GlyphsByUnicode = false;
   TWidths SubstituteAdvances{};
   int StandardIndex = 0;
@@ -206,7 +207,12 @@ void TPDFFontCollection::ReadEncodingCMap(TLoad& load) {
   const std::string key = raw && raw->Is(TKind::Reference) ? *name + "#" + std::to_string(raw->ObjectNumber) : *name;
   if (name->empty()) return;
   load.EncodingCMapIndex = FCMaps.AddCMapText(key, text);
-  if (load.EncodingCMapIndex < 0) load.EncodingCMapName.clear();
+  if (load.EncodingCMapIndex < 0) {
+    load.EncodingCMapName.clear();
+    return;
+  }
+  if (auto mode = NumberOf(ResolveReference(encoding->Get("WMode"))))
+    FCMaps.StateWritingMode(load.EncodingCMapIndex, static_cast<int>(*mode));
 }
 
 // The glyph source of a simple font or a CIDFont, by subtype.
@@ -347,6 +353,7 @@ TPDFFontCollectionData& TPDFFontCollection::AddRecord(TLoad& load) {
   fresh->OwnedCodeMap = std::move(load.OwnedCodeMap);
   fresh->EncodingCMapIndex = load.EncodingCMapIndex;
   fresh->EncodingCMapName = load.EncodingCMapName;
+  fresh->Vertical = FCMaps.IsVertical(load.EncodingCMapIndex, load.EncodingCMapName);
   fresh->CIDSystemInfo = load.CIDSystemInfo;
   fresh->Subtype = load.Subtype;
   fresh->GlyphsByUnicode = load.GlyphsByUnicode;
@@ -363,7 +370,7 @@ void TPDFFontCollection::FinishUnicode(TPDFFontCollectionData& record, TLoad& lo
       toUnicode = ReadStream(stream, ReferenceNumber(raw));
   }
   TGlyphNames names = load.GlyphNames;
-  if (toUnicode.empty() && load.SymbolicTrueType && !load.SetAsideDifferences.empty()) {
+  if (toUnicode.empty() && load.SymbolicTrueType && (!load.SetAsideDifferences.empty() || load.NamedByEncoding)) {
     BuildEncodingNames(load.EncodingKind, names);
     ApplyDifferences(names, load.SetAsideDifferences);
   }
@@ -539,10 +546,13 @@ std::unique_ptr<TPDFType1Decoder> TPDFFontCollection::ReadType1Program(const TFo
 }
 
 // A symbolic TrueType font shows code n through the glyph text "CID:" + n;
-// its /Differences then only name the Unicode texts.
+// its /Differences then only name the Unicode texts. So does a font flagged
+// non-symbolic whose only cmap is the symbol one, as other readers draw it;
+// its encoding still names its Unicode texts.
 void TPDFFontCollection::StartSymbolicTrueType(TLoad& load, TPDFTrueTypeRasterizer2& truetype) const {
-  truetype.SetSymbolic(load.Flags);
-  if (!(load.Flags & kSymbolic)) return;
+  load.NamedByEncoding = !(load.Flags & kSymbolic) && truetype.ReachedOnlyByCode();
+  truetype.SetSymbolic(load.NamedByEncoding ? load.Flags | kSymbolic : load.Flags);
+  if (!(load.Flags & kSymbolic) && !load.NamedByEncoding) return;
   load.SymbolicTrueType = true;
   for (std::size_t code = 0; code < 256; ++code) load.GlyphNames[code] = "CID:" + std::to_string(code);
   if (load.HasDifferences && !KeepSymbolicDifferences) {

@@ -274,6 +274,10 @@ const char* const kMacGlyphNames[258] = {
 constexpr std::uint8_t kXShort = 2, kYShort = 4, kRepeat = 8, kXSame = 16, kYSame = 32;
 constexpr int kArgsAreWords = 1, kHaveScale = 8, kMoreComponents = 32, kHaveXYScale = 64, kHaveTwoByTwo = 128;
 constexpr int kMaxComponents = 1024;
+// Codes that all subtables of a cmap may expand to together: sixteen full
+// planes of 16-bit codes, far above real fonts, which carry a few; more
+// records (a damaged directory may repeat one thousands of times) stay empty.
+constexpr std::size_t kMaxCmapEntries = 16 * 65536;
 
 double Fixed(std::uint32_t value) { return static_cast<std::int32_t>(value) / 65536.0; }
 double F2Dot14(std::uint16_t value) { return static_cast<std::int16_t>(value) / 16384.0; }
@@ -510,7 +514,9 @@ void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
     record.Offset = in.U32();
     FEncodings.push_back(std::move(record));
   }
+  std::size_t entries = 0;
   for (TPDFTTEncodingRecord& record : FEncodings) {
+    if (entries >= kMaxCmapEntries) break;
     try {
       base::TByteReader sub(table);
       sub.Seek(record.Offset);
@@ -523,7 +529,7 @@ void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
           record.GlyphIds.push_back(sub.U8());
         }
       } else if (record.Format == 4) {
-        const std::uint16_t length = sub.U16();
+        sub.Skip(2);  // length: see the glyph ids below
         record.Language = sub.U16();
         const int segCount = sub.U16() / 2;
         sub.Skip(6);
@@ -534,9 +540,14 @@ void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
         for (auto& v : starts) v = sub.U16();
         for (auto& v : deltas) v = sub.S16();
         for (auto& v : offsets) v = sub.U16();
-        const int arrayCount = std::max(0, (static_cast<int>(length) - 16 - 8 * segCount) / 2 + 1);
-        std::vector<std::uint16_t> glyphIds;
-        for (int k = 0; k < arrayCount && sub.Remaining() >= 2; ++k) glyphIds.push_back(sub.U16());
+        // The glyph ids reach to the end of the cmap table, whatever the
+        // subtable's length says: large fonts' lengths wrap at 16 bits, some
+        // writers give less, and other readers read on.
+        const std::span<const std::uint8_t> glyphIds = sub.Rest();
+        auto glyphIdAt = [&](long at) -> std::uint16_t {
+          if (at < 0 || static_cast<std::size_t>(at) >= glyphIds.size() / 2) return 0;
+          return static_cast<std::uint16_t>(glyphIds[2 * at] << 8 | glyphIds[2 * at + 1]);
+        };
         TFreeCodes free;
         for (int s = 0; s < segCount; ++s) {
           if (ends[s] == 0xFFFF || starts[s] > ends[s]) continue;
@@ -547,8 +558,7 @@ void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
               glyph = static_cast<std::uint16_t>(code + deltas[s]);
             } else {
               const long at = offsets[s] / 2 + static_cast<long>(code - starts[s]) + s - segCount;
-              if (at >= 0 && at < static_cast<long>(glyphIds.size()) && glyphIds[at] != 0)
-                glyph = static_cast<std::uint16_t>(glyphIds[at] + deltas[s]);
+              if (const std::uint16_t id = glyphIdAt(at); id != 0) glyph = static_cast<std::uint16_t>(id + deltas[s]);
             }
             record.Codes.push_back(static_cast<std::uint16_t>(code));
             record.GlyphIds.push_back(glyph);
@@ -569,6 +579,7 @@ void TPDFTrueTypeParser::ReadCmap(std::span<const std::uint8_t> table) {
       record.Codes.resize(std::min(record.Codes.size(), record.GlyphIds.size()));
       record.GlyphIds.resize(record.Codes.size());
     }
+    entries += record.Codes.size();
   }
 }
 

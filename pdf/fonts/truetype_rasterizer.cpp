@@ -48,6 +48,10 @@ void TPDFTrueTypeRasterizer2::ApplyInstalledWidths(const TGlyphNames& names, TWi
       widths[code] = FParser.GetAdvanceWidth(glyph);
 }
 
+bool TPDFTrueTypeRasterizer2::ReachedOnlyByCode() const {
+  return FParser.FindUnicodeSubtable() < 0 && FParser.FindSubtable(1, 0) < 0 && FParser.FindSubtable(3, 0) >= 0;
+}
+
 int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
   int g = 0;
   const TPDFTTEncodingRecord* unicode = FParser.Subtable(FParser.FindUnicodeSubtable());
@@ -84,7 +88,7 @@ int TPDFTrueTypeRasterizer2::ChooseGlyph(const std::string& text) const {
     if (const int found = FParser.FindGlyphByName(text); found >= 0) g = found;
   if (g == 0 && unicode) {
     std::uint16_t u = GlyphNameToUnicode(text);
-    if (u == 0) u = SpelledGlyphNameToUnicode(text);
+    if (u == 0) u = GlyphNameComponentToUnicode(text);
     if (u != 0) g = std::max(0, unicode->GlyphOfCode(u));
   }
   if (g == 0) {
@@ -109,11 +113,12 @@ bool TPDFTrueTypeRasterizer2::DrawGlyph(double x, double y, const std::string& g
     const double scale = 1000.0 / FParser.UnitsPerEm();
     const int index = ChooseGlyph(glyph);
     // The glyph origin lies left of xMin by the side bearing that hmtx gives,
-    // as TrueType rasterizers place it; outlines normally start at xMin = lsb.
+    // as TrueType rasterizers place simple and composite glyphs alike;
+    // outlines normally start at xMin = lsb.
     double shift = 0;
     if (const auto lsb = FParser.GetLeftSideBearing(index)) {
       const TPDFTTglyfTable record = FParser.GetGlyph(index);
-      if (record.NumberOfContours > 0) shift = (*lsb - record.XMin) * scale;
+      if (record.NumberOfContours > 0 || !record.Components.empty()) shift = (*lsb - record.XMin) * scale;
     }
     FPointBudget = kMaxGlyphPoints;
     FGlyphPoints.clear();

@@ -23,6 +23,9 @@ class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
   // Glyph names find their glyph through the post table before the Unicode
   // subtable: for symbolic fonts whose /Differences name their glyphs.
   void SetNamesFirst(bool on) { FNamesFirst = on; }
+  // The font's only cmap is the symbol one, (3,0): no glyph name reaches a
+  // glyph through a cmap, only a character code does.
+  bool ReachedOnlyByCode() const;
   bool IsCFF() const { return FCFF; }
   const std::vector<std::uint8_t>& CFFBytes() const { return FCFFBytes; }
   const TPDFTrueTypeParser& Parser() const { return FParser; }

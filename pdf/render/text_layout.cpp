@@ -35,10 +35,12 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
                              const TType3GlyphRunner& type3) {
   TPDFFontCollectionData* font = fonts.CurrentFont();
   if (!font || p.FontSize == 0 || !std::isfinite(p.FontSize)) return p.TextMatrix;
-  const double size = std::fabs(p.FontSize);
+  // The size keeps its sign throughout: a negative size turns the glyphs
+  // and, with them, the direction in which they and the spacing advance.
+  const double size = p.FontSize;
   const double th = p.HorizontalScaling / 100;
   auto* type3Font = dynamic_cast<fonts::TPDFType3Rasterizer*>(font->Rasterizer.get());
-  const bool vertical = font->EncodingCMapName.ends_with("-V");
+  const bool vertical = font->Vertical;
   double m = font->Rasterizer ? font->Rasterizer->GetFontScale() : 1;
   if (m == 0 || !std::isfinite(m)) m = 1;
 

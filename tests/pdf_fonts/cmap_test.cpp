@@ -251,6 +251,39 @@ TEST(PredefinedCMaps, EveryOneParses) {
   EXPECT_EQ(list.LoadPredefinedCMap("NoSuchCMap"), -1);
 }
 
+// A CMap writes vertically by its own /WMode, as pdftoppm and mutool draw
+// it; the name decides only where no /WMode is stated (in the text or, for
+// an embedded CMap, its stream), and a usecmap's does not carry over. The
+// published CMaps state theirs, which agrees with their names, "V" (the
+// vertical form of "H") included.
+TEST(PredefinedCMaps, WritingModeFromWModeBeforeTheName) {
+  TPDFCMapList list;
+  for (std::string_view name : PredefinedCMapNames()) {
+    const std::string text(name);
+    EXPECT_EQ(list.IsVertical(list.LoadPredefinedCMap(text), text), name.ends_with("-V") || name == "V") << name;
+  }
+  const struct {
+    const char* Name;
+    const char* Text;
+    int StreamMode;
+    bool Vertical;
+  } cases[] = {
+      {"Custom", "/WMode 1 def begincmap endcmap", -1, true},
+      {"Custom-V", "/WMode 0 def begincmap endcmap", -1, false},
+      {"Plain-V", "begincmap endcmap", -1, true},
+      {"Plain", "begincmap endcmap", 1, true},
+      {"Stated", "/WMode 0 def begincmap endcmap", 1, false},
+      {"Ext", "/Identity-V usecmap begincmap endcmap", -1, false},
+  };
+  for (const auto& c : cases) {
+    const int index = list.AddCMapText(c.Name, c.Text);
+    ASSERT_GE(index, 0) << c.Name;
+    list.StateWritingMode(index, c.StreamMode);
+    EXPECT_EQ(list.IsVertical(index, c.Name), c.Vertical) << c.Name;
+  }
+  EXPECT_FALSE(list.IsVertical(-1, ""));
+}
+
 TEST(PredefinedCMaps, LoadOnceAndFollowUseCMapOneLevel) {
   TPDFCMapList list;
   const int first = list.LoadPredefinedCMap("UniGB-UCS2-H");

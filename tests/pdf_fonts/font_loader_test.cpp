@@ -248,6 +248,33 @@ TEST(FontCollection, EmbeddedProgramsOfEachKindDraw) {
   EXPECT_EQ(reads, 3);
 }
 
+// A TrueType font flagged non-symbolic whose only cmap is (3,0) draws each
+// code through that cmap, as pdftoppm and mutool do, while its encoding and
+// /Differences still give the Unicode texts. The glyphs are those that
+// fontTools finds for the same characters through the original's (3,1).
+TEST(FontCollection, NonSymbolicFontWithOnlyTheSymbolCmapDrawsByCode) {
+  TObjects objects;
+  objects.Objects[14] = O::MakeStream({}, Fixture("symbol-cmap-only.ttf"));
+  TPDFFontCollection fonts(&objects, nullptr);
+  fonts.LoadFontPrograms = true;
+  fonts.LoadFont(Dict({{"Subtype", Name("TrueType")},
+                       {"BaseFont", Name("DejaVu")},
+                       {"Encoding", Dict({{"BaseEncoding", Name("WinAnsiEncoding")},
+                                          {"Differences", Array({N(38), Name("percent")})}})},
+                       {"FontDescriptor", Dict({{"FontFile2", Ref(14)}, {"Flags", N(32)}})}}));
+  const TPDFFontCollectionData& font = *fonts.CurrentFont();
+  auto* truetype = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+  ASSERT_NE(truetype, nullptr);
+  const struct {
+    int Code, Glyph;
+    std::u16string Text;
+  } cases[] = {{'A', 2, u"A"}, {0xE9, 5, u"é"}, {'%', 1, u"%"}, {'&', 0, u"%"}, {'B', 0, u"B"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(truetype->ChooseGlyph(font.GlyphNames[c.Code]), c.Glyph) << c.Code;
+    EXPECT_EQ(fonts.GetUnicodeText(c.Code), c.Text) << c.Code;
+  }
+}
+
 // A copy of an sfnt file with one table directory entry's offset (or one
 // byte) changed.
 std::string WithTableOffset(std::string font, const char* tag, std::uint32_t offset) {

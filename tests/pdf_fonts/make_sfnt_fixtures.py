@@ -6,6 +6,10 @@ outlines must stay those of the original:
                          each loca entry but the last is smaller than the one
                          before it
   collection.ttc         the font as the only member of a font collection
+  symbol-cmap-only.ttf   the font with one cmap, (3,0), which maps 0xF000 + code
+                         to the glyph that (3,1) gave the character of that code
+  composite-bearing.ttf  the font with the left side bearing of its composite
+                         glyph eacute 100 units larger than the glyph's xMin
 
 Run from the repository root.
 """
@@ -49,10 +53,37 @@ def collection(font):
     return header + bytes(out)
 
 
+def symbol_cmap_only(path):
+    import io
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.tables._c_m_a_p import cmap_format_4
+    font = TTFont(path, recalcTimestamp=False)
+    table = cmap_format_4(4)
+    table.platformID, table.platEncID, table.language = 3, 0, 0
+    table.cmap = {0xF000 + code: glyph for code, glyph in font.getBestCmap().items() if code < 256}
+    font['cmap'].tables = [table]
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
+def composite_bearing(path):
+    import io
+    from fontTools.ttLib import TTFont
+    font = TTFont(path, recalcTimestamp=False)
+    advance, lsb = font['hmtx']['eacute']
+    font['hmtx']['eacute'] = (advance, lsb + 100)
+    out = io.BytesIO()
+    font.save(out)
+    return out.getvalue()
+
+
 def main():
     font = open(FOLDER + 'dejavu-subset.ttf', 'rb').read()
     open(FOLDER + 'loca-out-of-order.ttf', 'wb').write(reversed_glyph_data(font))
     open(FOLDER + 'collection.ttc', 'wb').write(collection(font))
+    open(FOLDER + 'symbol-cmap-only.ttf', 'wb').write(symbol_cmap_only(FOLDER + 'dejavu-subset.ttf'))
+    open(FOLDER + 'composite-bearing.ttf', 'wb').write(composite_bearing(FOLDER + 'dejavu-subset.ttf'))
 
 
 if __name__ == '__main__':

@@ -132,8 +132,8 @@ void ExpectSameLines(const TGrayImage& ours, const TGrayImage& theirs, bool colu
 }
 
 TEST(PageRendering, EachFontKindMatchesPdftoppmLineByLine) {
-  for (const char* name : {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "type1-embedded",
-                           "cid-cff", "latin-fonts", "text-rules", "cff-no-widths"}) {
+  for (const char* name : {"stsong-ucs2", "simsun-gbk", "identity-subset", "identity-vertical", "vertical-wmode",
+                           "type1-embedded", "cid-cff", "latin-fonts", "text-rules", "cff-no-widths"}) {
     std::string error;
     const TGrayImage ours = Render(name, error);
     EXPECT_EQ(error, "") << name;

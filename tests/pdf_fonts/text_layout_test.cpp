@@ -89,11 +89,18 @@ TEST_F(TextLayout, AdjustmentsSpacingRiseAndMirroring) {
   const paint::TPDFMatrix after = Show({"(A A)"});
   EXPECT_DOUBLE_EQ(after.e, 2 * 6 + 3 * 1 + 5);  // the space (code 32) has no width of its own here
   EXPECT_DOUBLE_EQ(canvas.Points[0].y, 2.2);
+  // A negative size turns the glyphs, and they advance the way they face,
+  // while spacing and rise stay in text space, as pdftoppm and mutool draw it.
   placement = {};
   placement.FontSize = -10;
-  Show({"(A)"});
+  placement.CharSpacing = 1;
+  placement.Rise = 2;
+  const paint::TPDFMatrix mirrored = Show({"(AB)"});
+  ASSERT_EQ(canvas.Points.size(), 2u);
   EXPECT_DOUBLE_EQ(canvas.Points[0].x, -0.6);
-  EXPECT_DOUBLE_EQ(canvas.Points[0].y, -0.2);
+  EXPECT_DOUBLE_EQ(canvas.Points[0].y, 2 - 0.2);
+  EXPECT_DOUBLE_EQ(canvas.Points[1].x, -6 + 1 - 0.6);
+  EXPECT_DOUBLE_EQ(mirrored.e, 2 * (-6 + 1));
 }
 
 TEST_F(TextLayout, NothingWithoutAFontOrSize) {

@@ -7,6 +7,7 @@
 
 #include "pdf/fonts/encodings.h"
 #include "pdf/fonts/truetype_rasterizer.h"
+#include "tests/support/test_data.h"
 
 namespace pdf::fonts {
 namespace {
@@ -164,6 +165,60 @@ TEST(GlyphNames, SpelledNamesGiveTheirCharacter) {
   EXPECT_EQ(SpelledGlyphNameToUnicode("union"), 0);
 }
 
+// Names of variants and ligatures that the glyph list lacks reach a
+// TrueType font's Unicode cmap through their first component, as pdftoppm
+// and mutool draw /Differences names "H.sc" and "a_b" with H and a.
+TEST(GlyphNames, VariantsAndLigaturesStandForTheirFirstComponent) {
+  const std::pair<const char*, std::uint16_t> cases[] = {
+      {"H.sc", 'H'},  {"a_b", 'a'}, {"f_f_i", 'f'}, {"uni0048.alt", 'H'}, {"u0061_u0062", 'a'}, {"uni4E2D", 0x4E2D},
+      {".notdef", 0}, {"_a", 0},    {"g3", 0},      {"cid5.sc", 0},
+  };
+  for (const auto& [name, character] : cases) EXPECT_EQ(GlyphNameComponentToUnicode(name), character) << name;
+  TPDFTrueTypeRasterizer2 font;
+  const auto bytes = test_support::ReadTestData("pdf_fonts/dejavu-subset.ttf");
+  font.LoadFontData(bytes);
+  EXPECT_EQ(font.ChooseGlyph("A.sc"), font.ChooseGlyph("A"));
+  EXPECT_NE(font.ChooseGlyph("A"), 0);
+}
+
+// The outline's points, as a canvas receives them.
+class TPointCanvas : public TPDFGenericCanvas {
+ public:
+  std::vector<std::pair<double, double>> Points;
+  void NewPath() override {}
+  void MoveTo(double x, double y) override { Points.emplace_back(x, y); }
+  void LineTo(double x, double y) override { Points.emplace_back(x, y); }
+  void CurveTo(double, double, double, double, double x, double y) override { Points.emplace_back(x, y); }
+  void QuadCurveTo(double, double, double x, double y) override { Points.emplace_back(x, y); }
+  void ClosePath() override {}
+  void StrokePath() override {}
+  void FillPath() override {}
+  void FillAndStrokePath() override {}
+  void DrawGraphic(const pdf::paint::TGraphic&, double, double, double, double, double, double) override {}
+};
+
+// A glyph's origin lies left of its xMin by its hmtx side bearing, for a
+// composite glyph as for a simple one (pdftoppm and mutool place both so):
+// the composite eacute whose bearing is 100 units above its xMin draws 100
+// units (of 2048) further right than in the font it was made from.
+TEST(TrueTypeGlyphs, CompositeGlyphsSitByTheirSideBearing) {
+  std::vector<std::pair<double, double>> drawn[2];
+  const char* files[] = {"pdf_fonts/dejavu-subset.ttf", "pdf_fonts/composite-bearing.ttf"};
+  for (int i = 0; i < 2; ++i) {
+    TPDFTrueTypeRasterizer2 font;
+    font.LoadFontData(test_support::ReadTestData(files[i]));
+    TPointCanvas canvas;
+    ASSERT_TRUE(font.DrawGlyph(0, 0, "eacute", {}, &canvas));
+    drawn[i] = canvas.Points;
+  }
+  ASSERT_FALSE(drawn[0].empty());
+  ASSERT_EQ(drawn[0].size(), drawn[1].size());
+  for (std::size_t k = 0; k < drawn[0].size(); ++k) {
+    EXPECT_NEAR(drawn[1][k].first, drawn[0][k].first + 100 * 1000.0 / 2048, 1e-6) << k;
+    EXPECT_NEAR(drawn[1][k].second, drawn[0][k].second, 1e-6) << k;
+  }
+}
+
 // Format 4 segments that all cover codes 0 to 0xFFFE, segment k adding k to
 // the code: 400 of them would expand to 26 million entries. Each code maps
 // once, through the first segment that covers it.
@@ -187,6 +242,50 @@ TEST(TrueTypeCmap, OverlappingSegmentsMapEachCodeOnce) {
   EXPECT_EQ(unicode->Codes.size(), 0xFFFFu);
   EXPECT_EQ(unicode->GlyphOfCode(0x41), 0x42);
   EXPECT_EQ(unicode->GlyphOfCode(0xFFFE), 0xFFFF);
+}
+
+// A format 4 segment that reaches its glyphs through idRangeOffset, as the
+// published format has it: glyph array entries 7, 0 and 9 for codes 0x41 to
+// 0x43 with idDelta 5. The glyph ids run to the end of the cmap table
+// whatever the subtable's length field says (pdftoppm and mutool read them
+// so), as the lengths of large fonts wrap at 16 bits.
+TEST(TrueTypeCmap, GlyphIdsOfRangeOffsetsReachTheTablesEnd) {
+  for (const std::uint32_t length : {0u, 16u, 16u + 8 * 2, 16u + 8 * 2 + 6, 0xFFFFu}) {
+    TBytes table;
+    Put16(table, 4);
+    Put16(table, length);
+    Put16(table, 0);
+    Put16(table, 2 * 2);
+    Put16(table, 0), Put16(table, 0), Put16(table, 0);
+    Put16(table, 0x43), Put16(table, 0xFFFF);  // ends
+    Put16(table, 0);
+    Put16(table, 0x41), Put16(table, 0xFFFF);  // starts
+    Put16(table, 5), Put16(table, 1);          // deltas
+    Put16(table, 4), Put16(table, 0);          // range offsets: the first leads to the array's start
+    Put16(table, 7), Put16(table, 0), Put16(table, 9);
+    TPDFTrueTypeRasterizer2 font;
+    font.LoadFontData(Font({{3, 1, table}}));
+    const TPDFTTEncodingRecord* unicode = font.Parser().Subtable(font.Parser().FindSubtable(3, 1));
+    ASSERT_NE(unicode, nullptr) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x41), 12) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x42), 0) << length;
+    EXPECT_EQ(unicode->GlyphOfCode(0x43), 14) << length;
+  }
+}
+
+// Thousands of encoding records that all name one subtable of every 16-bit
+// code expand to a bounded number of entries: the first records keep theirs,
+// the rest stay empty.
+TEST(TrueTypeCmap, RepeatedRecordsExpandWithinABound) {
+  std::vector<TSubtable> subtables(3000, TSubtable{3, 1, GroupTable({{0, 0xFFFF, 1}})});
+  subtables.front().Platform = 0;
+  TPDFTrueTypeRasterizer2 font;
+  font.LoadFontData(Font(subtables));
+  std::size_t entries = 0;
+  for (int i = 0; i < 3000; ++i) entries += font.Parser().Subtable(i)->Codes.size();
+  EXPECT_LE(entries, 17u * 65536);  // the bound, and the record that crossed it
+  EXPECT_EQ(font.Parser().Subtable(0)->GlyphOfCode(0x41), 0x42);
+  EXPECT_TRUE(font.Parser().Subtable(2999)->Codes.empty());
 }
 
 }  // namespace
