@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/hex.h"
 #include "platform/module.h"
@@ -50,16 +51,21 @@ TEST_F(SealmoorDll, GivesTheCertificateAndItsGbkCommonName) {
   EXPECT_STREQ(subject, "\xB2\xE2\xCA\xD4");
 }
 
-// A token whose pair is an EC one still has a certificate with a key.
-TEST_F(SealmoorDll, GivesAnECCertificateThatHasItsKey) {
-  TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/ec_cert.pem").string()},
-                           {"HARROWKEY_KEY", test_support::TestData("token_pkcs11/ec_key.pem").string()}});
-  char* cert = nullptr;
-  char* subject = nullptr;
-  char* serial = nullptr;
-  ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
-  EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData("token_pkcs11/ec_cert.der")));
-  EXPECT_STREQ(subject, "EC token test");
+// A token whose pair is an EC or a DSA one still has a certificate with a key.
+TEST_F(SealmoorDll, GivesAnECOrDsaCertificateThatHasItsKey) {
+  for (const auto& [name, key, commonName] : {std::tuple{"ec_cert", "ec_key.pem", "EC token test"},
+                                              std::tuple{"dsa2048_cert", "dsa2048_key.pem", "DSA-2048 token test"}}) {
+    SCOPED_TRACE(name);
+    const std::string folder = "token_pkcs11/";
+    TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData(folder + name + ".pem").string()},
+                             {"HARROWKEY_KEY", test_support::TestData(folder + key).string()}});
+    char* cert = nullptr;
+    char* subject = nullptr;
+    char* serial = nullptr;
+    ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
+    EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData(folder + name + ".der")));
+    EXPECT_STREQ(subject, commonName);
+  }
 }
 
 TEST_F(SealmoorDll, DecryptsOpenSslMessages) {
