@@ -1,7 +1,7 @@
 // Project Wycheproof's hostile vectors (tests/data/wycheproof, Apache-2.0),
-// run through the library's own interfaces. A "valid" case must give its
-// result, an "invalid" one must fail; an "acceptable" one may do either, but
-// what it gives must be right.
+// and ours of the same layout, run through the library's own interfaces. A
+// "valid" case must give its result, an "invalid" one must fail; an
+// "acceptable" one may do either, but what it gives must be right.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,9 @@ std::int32_t HashCode(const std::string& name) {
   throw std::runtime_error("hash " + name);
 }
 
-// A file of the folder, read once for every test.
+// A file of the two folders, read once for every test: Project
+// Wycheproof's, and ours in the same layout for what theirs leave out
+// (tests/data/token_vectors, made by its script).
 struct TFile {
   std::string Name;
   TJson Document;
@@ -53,11 +55,13 @@ struct TFile {
 const std::vector<TFile>& Files() {
   static const std::vector<TFile> files = [] {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(test_support::TestData("wycheproof")))
-      if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+    for (const char* folder : {"wycheproof", "token_vectors"})
+      for (const auto& entry : std::filesystem::directory_iterator(test_support::TestData(folder)))
+        if (entry.path().extension() == ".json")
+          names.push_back(std::string(folder) + "/" + entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::vector<TFile> read;
-    for (const std::string& name : names) read.push_back({name, ReadJsonTestData("wycheproof/" + name)});
+    for (const std::string& name : names) read.push_back({name, ReadJsonTestData(name)});
     return read;
   }();
   return files;
@@ -469,7 +473,7 @@ TEST(Wycheproof, EveryFileHasItsTest) {
       "rsassa_pss_verify_schema_v1.json",   "ecdsa_verify_schema_v1.json",       "ecdsa_p1363_verify_schema_v1.json",
       "dsa_verify_schema_v1.json",          "ecdh_test_schema_v1.json",          "ecdh_ecpoint_test_schema_v1.json",
       "ind_cpa_test_schema_v1.json",        "aead_test_schema_v1.json",          "mac_test_schema_v1.json"};
-  EXPECT_GE(Files().size(), 16u);
+  EXPECT_GE(Files().size(), 25u);
   for (const TFile& file : Files()) EXPECT_EQ(schemas.count(file.Document["schema"].Text), 1u) << file.Name;
 }
 
