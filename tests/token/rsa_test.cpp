@@ -210,6 +210,30 @@ TEST(Rsa, MaskHashesNeedNotBeTheMessageHash) {
   EXPECT_EQ(pss.Verify(message, signature), verdict::InvalidSignature);
 }
 
+// A salt of 0 given by PSS parameters is a salt of 0, not the default of
+// 20: with it signing is deterministic, so ours must equal openssl's.
+TEST(Rsa, PssParametersMayAskForNoSalt) {
+  auto secret = SecretKey("token/rsa2048-pkcs8.der");
+  const TBytes message = ReadTestData("token/message.txt");
+  const TBytes expected = ReadTestData("token/message-rsa2048-pss-sha256-salt0.sig");
+  asn1::TRSAPSSAlgorithmIdentifier parameters;
+  parameters.DigestAlgorithm = alg::SHA256;
+  parameters.MaskDigestAlgorithm = alg::SHA256;
+  parameters.SaltLength = 0;
+  TSteps<TRSAPublicKeyCrypto> pss(asn1::oid::RsassaPss, nullptr, nullptr);
+  pss.LoadAlgorithmParameters(parameters);
+  pss.SetKeyMaterial(secret.get());
+  EXPECT_EQ(Hex(pss.SignDetached(message)), Hex(expected));
+  TRSAKeyMaterial publicKey;
+  publicKey.LoadPublic(ReadTestData("token/rsa2048-spki.der"));
+  pss.SetKeyMaterial(&publicKey);
+  EXPECT_EQ(pss.Verify(message, expected), verdict::Valid);
+  pss.SetSaltSize(20);
+  EXPECT_EQ(pss.Verify(message, expected), verdict::InvalidSignature);
+  pss.SetSaltSize(0);
+  EXPECT_EQ(pss.Verify(message, expected), verdict::Valid);
+}
+
 TEST(Rsa, KeyMaterialCopiesStayWithTheirProvider) {
   auto material = SecretKey("token/rsa2048-pkcs8.der");
   TRSAKeyMaterial copy;

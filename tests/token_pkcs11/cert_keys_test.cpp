@@ -308,6 +308,54 @@ TEST(TokenCertificateKeys, OtherRsaKeyNamesAreLinkedToo) {
   }
 }
 
+// Natively, whether openssl accepts a DER signature of a file with the key
+// of a certificate (DER) of the test data; the hash is SHA-256.
+#ifndef _WIN32
+void ExpectOpenSslVerifies(const std::string& certificate, const TBytes& signature) {
+  test_support::TTempFolder folder;
+  {
+    std::ofstream out(folder / "signature.der", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(signature.size()));
+  }
+  const std::string data = test_support::TestData("token_pkcs11").string();
+  const std::string key = (folder / "public.pem").string(), sig = (folder / "signature.der").string();
+  const std::string extract =
+      "openssl x509 -inform DER -in '" + data + "/" + certificate + "' -pubkey -noout > '" + key + "'";
+  ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+  auto verify = [&](const std::string& file) {
+    const std::string command =
+        "openssl dgst -sha256 -verify '" + key + "' -signature '" + sig + "' '" + file + "' > /dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  EXPECT_EQ(verify(data + "/signed_text.txt"), 0);
+  EXPECT_NE(verify(data + "/ec_cert.pem"), 0);
+}
+#endif
+
+// The certificate of a token that holds the pair of a certificate file:
+// before login it has no key (the private key is a private object), after
+// login it reports its key, of the algorithm and size given.
+pki::TX509Certificate& LoggedInCertificate(TPKCS11CertStorage& storage, const std::string& der, std::int32_t algorithm,
+                                           std::int32_t bits) {
+  storage.SetDLLName(ModulePath());
+  storage.Open();
+  TPKCS11SessionInfo& session = storage.OpenSession(0, false);
+  EXPECT_EQ(storage.GetCount(), 1);
+  EXPECT_FALSE(storage.GetCertificate(0).PrivateKeyExists());
+  session.Login(CKU_USER, "12345678");
+  pki::TX509Certificate& certificate = storage.GetCertificate(0);
+  EXPECT_EQ(certificate.Der(), test_support::ReadTestData("token_pkcs11/" + der));
+  EXPECT_TRUE(certificate.PrivateKeyExists());
+  EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+  if (certificate.KeyMaterial() && certificate.KeyMaterial()->FKey) {
+    EXPECT_EQ(certificate.KeyMaterial()->FKey->GetAlgorithm(), algorithm);
+    EXPECT_EQ(certificate.KeyMaterial()->FKey->GetBits(), bits);
+  } else {
+    ADD_FAILURE() << "no key material";
+  }
+  return certificate;
+}
+
 // A token whose own pair is an EC one: the certificate fetched from it
 // reports its private key, and the key signs on the token. The stand-in's
 // nonces are deterministic, so the signature is the one openssl verified
@@ -316,19 +364,8 @@ TEST(TokenCertificateKeys, ATokensECCertificateSignsWithItsKey) {
   TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/ec_cert.pem").string()},
                            {"HARROWKEY_KEY", test_support::TestData("token_pkcs11/ec_key.pem").string()}});
   TPKCS11CertStorage storage;
-  storage.SetDLLName(ModulePath());
-  storage.Open();
-  TPKCS11SessionInfo& session = storage.OpenSession(0, false);
-  ASSERT_EQ(storage.GetCount(), 1);
-  EXPECT_FALSE(storage.GetCertificate(0).PrivateKeyExists());  // the private key is a private object
-  session.Login(CKU_USER, "12345678");
-  pki::TX509Certificate& certificate = storage.GetCertificate(0);
-  EXPECT_EQ(certificate.Der(), test_support::ReadTestData("token_pkcs11/ec_cert.der"));
-  ASSERT_TRUE(certificate.PrivateKeyExists());
-  ASSERT_TRUE(certificate.KeyMaterial() && certificate.KeyMaterial()->FKey);
-  EXPECT_EQ(certificate.KeyMaterial()->FKey->GetAlgorithm(), asn1::alg::EC);
-  EXPECT_EQ(certificate.KeyMaterial()->FKey->GetBits(), 256);
-  EXPECT_NE(storage.Entry(0).PrivateKeyHandle, 0u);
+  pki::TX509Certificate& certificate = LoggedInCertificate(storage, "ec_cert.der", asn1::alg::EC, 256);
+  ASSERT_TRUE(certificate.KeyMaterial());
 
   crypto::test::TSigningCrypto crypto(asn1::OidFromText("1.2.840.10045.4.3.2"), nullptr, nullptr);
   crypto.SetKeyMaterial(certificate.KeyMaterial().get());
@@ -340,23 +377,46 @@ TEST(TokenCertificateKeys, ATokensECCertificateSignsWithItsKey) {
   const std::vector<std::string> calls = settings.TracedCalls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "C_Sign"), calls.end());
 #ifndef _WIN32
-  test_support::TTempFolder folder;
-  {
-    std::ofstream out(folder / "signature.der", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(signature.size()));
-  }
-  const std::string data = test_support::TestData("token_pkcs11").string();
-  const std::string key = (folder / "public.pem").string(), sig = (folder / "signature.der").string();
-  const std::string extract = "openssl x509 -inform DER -in '" + data + "/ec_cert.der' -pubkey -noout > '" + key + "'";
-  ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
-  auto verify = [&](const std::string& file) {
-    const std::string command =
-        "openssl dgst -sha256 -verify '" + key + "' -signature '" + sig + "' '" + file + "' > /dev/null 2>&1";
-    return std::system(command.c_str());
-  };
-  EXPECT_EQ(verify(data + "/signed_text.txt"), 0);
-  EXPECT_NE(verify(data + "/ec_cert.pem"), 0);
+  ExpectOpenSslVerifies("ec_cert.der", signature);
 #endif
+}
+
+// The same with DSA pairs whose q has 224 and 256 bits: the token's
+// r || s has q's length in each half, and the signature comes back as DER
+// that openssl accepts (natively).
+TEST(TokenCertificateKeys, ATokensDsaCertificateSignsWithItsKey) {
+  struct TCase {
+    const char *Name, *Key;
+    std::int32_t Bits;
+    std::size_t Half;
+  };
+  for (const TCase& c :
+       {TCase{"dsa_cert", "dsa_key.pem", 1024, 28}, TCase{"dsa2048_cert", "dsa2048_key.pem", 2048, 32}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/" + name + ".pem").string()},
+                             {"HARROWKEY_KEY", test_support::TestData(std::string("token_pkcs11/") + c.Key).string()}});
+    TPKCS11CertStorage storage;
+    pki::TX509Certificate& certificate = LoggedInCertificate(storage, name + ".der", asn1::alg::DSA, c.Bits);
+    ASSERT_TRUE(certificate.KeyMaterial());
+    // The front end's DSA signs the digest it is given.
+    crypto::test::TSigningCrypto crypto(asn1::OidFromText("1.2.840.10040.4.3"), nullptr, nullptr);
+    crypto.SetKeyMaterial(certificate.KeyMaterial().get());
+    crypto.SetInputIsHash(true);
+    const TBytes text = test_support::ReadTestData("token_pkcs11/signed_text.txt");
+    const auto digest = ::crypto::Sha256(text);
+    const TBytes signature = crypto.SignDetached(TBytes(digest.begin(), digest.end()));
+    const auto pair = crypto::DecodeSignaturePair(signature);
+    ASSERT_TRUE(pair);
+    EXPECT_LE(pair->first.size(), c.Half);
+    EXPECT_LE(pair->second.size(), c.Half);
+    EXPECT_GT(pair->first.size() + pair->second.size(), c.Half);
+    const std::vector<std::string> calls = settings.TracedCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "C_Sign"), calls.end());
+#ifndef _WIN32
+    ExpectOpenSslVerifies(name + ".der", signature);
+#endif
+  }
 }
 
 }  // namespace

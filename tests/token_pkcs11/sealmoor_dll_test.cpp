@@ -50,16 +50,31 @@ TEST_F(SealmoorDll, GivesTheCertificateAndItsGbkCommonName) {
   EXPECT_STREQ(subject, "\xB2\xE2\xCA\xD4");
 }
 
-// A token whose pair is an EC one still has a certificate with a key.
-TEST_F(SealmoorDll, GivesAnECCertificateThatHasItsKey) {
-  TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData("token_pkcs11/ec_cert.pem").string()},
-                           {"HARROWKEY_KEY", test_support::TestData("token_pkcs11/ec_key.pem").string()}});
-  char* cert = nullptr;
-  char* subject = nullptr;
-  char* serial = nullptr;
-  ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
-  EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData("token_pkcs11/ec_cert.der")));
-  EXPECT_STREQ(subject, "EC token test");
+// A token whose pair is an EC or a DSA one still has a certificate with a
+// key, and so do RSA keys named by X.500's and TeleTrusT's OIDs (the token's
+// own RSA pair, with its certificate rewritten).
+TEST_F(SealmoorDll, GivesCertificatesOfOtherKeysThatHaveTheirKey) {
+  struct TCase {
+    const char *Certificate, *Key, *CommonName;
+  };
+  for (const TCase& c : {TCase{"ec_cert", "ec_key.pem", "EC token test"},
+                         TCase{"dsa2048_cert", "dsa2048_key.pem", "DSA-2048 token test"},
+                         TCase{"rsa_x500_cert", nullptr, "\xB2\xE2\xCA\xD4"},
+                         TCase{"rsa_teletrust_cert", nullptr, "\xB2\xE2\xCA\xD4"}}) {
+    SCOPED_TRACE(c.Certificate);
+    const std::string folder = "token_pkcs11/", name = c.Certificate;
+    // No key file: the token's built-in pair.
+    TTokenSettings settings({{"HARROWKEY_CERT", test_support::TestData(folder + name + ".pem").string()},
+                             {"HARROWKEY_KEY", c.Key ? test_support::TestData(folder + c.Key).string() : ""}});
+    char* cert = nullptr;
+    char* subject = nullptr;
+    char* serial = nullptr;
+    ASSERT_EQ(GetUserCert("12345678", &cert, &subject, &serial), 1);
+    if (c.Key) {
+      EXPECT_EQ(std::string(cert), Hex(test_support::ReadTestData(folder + name + ".der")));
+    }
+    EXPECT_STREQ(subject, c.CommonName);
+  }
 }
 
 TEST_F(SealmoorDll, DecryptsOpenSslMessages) {

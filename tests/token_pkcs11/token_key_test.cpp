@@ -398,24 +398,25 @@ TEST(TokenSignatures, TurnBetweenDerAndTheTokensForm) {
     std::int32_t Algorithm, Bits;
     TBytes Der, Raw;
   };
-  const TCase cases[] = {{alg::ECDSA, 256, openssl, openSslRaw},
-                         {alg::EC, 256, openssl, openSslRaw},
-                         {alg::DSA, 1024, dsaDer, dsaRaw},
-                         {alg::ECDSA, 0, shortDer, shortRaw}};
+  // DSA with a q of 256 bits: halves of 32 bytes, as EC's of P-256.
+  const TCase cases[] = {{alg::ECDSA, 256, openssl, openSslRaw}, {alg::EC, 256, openssl, openSslRaw},
+                         {alg::DSA, 160, dsaDer, dsaRaw},        {alg::DSA, 0, dsaDer, dsaRaw},
+                         {alg::DSA, 256, openssl, openSslRaw},   {alg::ECDSA, 0, shortDer, shortRaw}};
   for (const TCase& c : cases) {
     EXPECT_EQ(SignatureForToken(c.Algorithm, c.Der, c.Bits), c.Raw) << c.Algorithm << " " << c.Bits;
     EXPECT_EQ(SignatureFromToken(c.Algorithm, c.Raw, c.Bits), c.Der) << c.Algorithm << " " << c.Bits;
   }
   // An EC answer that does not fit the curve, a DSA answer of another
-  // length and every RSA signature pass as they are.
+  // length than q's and every RSA signature pass as they are.
   EXPECT_EQ(SignatureFromToken(alg::ECDSA, shortRaw, 256), shortRaw);
-  EXPECT_EQ(SignatureFromToken(alg::DSA, openSslRaw, 1024), openSslRaw);
+  EXPECT_EQ(SignatureFromToken(alg::DSA, openSslRaw, 160), openSslRaw);
+  EXPECT_EQ(SignatureFromToken(alg::DSA, dsaRaw, 256), dsaRaw);
   EXPECT_EQ(SignatureForToken(alg::RSA, shortRaw, 2048), shortRaw);
   // The token's n bytes are the last ones of a longer r.
   EXPECT_EQ(SignatureForToken(alg::ECDSA, openssl, 248), Joined(TBytes(openSslRaw.begin() + 1, openSslRaw.begin() + 32),
                                                                 TBytes(openSslRaw.begin() + 33, openSslRaw.end())));
   for (const TBytes& bad : {Hex("30060201010201FF"), Hex("0401AA"), Hex("30060201010201")})
-    EXPECT_EQ(Message([&] { SignatureForToken(alg::DSA, bad, 1024); }), "Bad signature formatting");
+    EXPECT_EQ(Message([&] { SignatureForToken(alg::DSA, bad, 160); }), "Bad signature formatting");
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ void TRSAPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
     if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 2) {
     AddProp(list, prop::AlgorithmSchemeProp, prop::Make("pss"));
-    if (FSaltSize) AddProp(list, prop::SaltSizeProp, IntegerValue(FSaltSize));
+    if (FSaltSize || FSaltSizeGiven) AddProp(list, prop::SaltSizeProp, IntegerValue(FSaltSize));
     if (FTrailerField) AddProp(list, prop::TrailerFieldProp, IntegerValue(FTrailerField));
     if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 0) {
@@ -403,7 +403,7 @@ std::unique_ptr<TSymmetricKeyMaterial> TRSAPublicKeyCrypto::DecryptKey(std::span
 void TRSAPublicKeyCrypto::LoadAlgorithmParameters(const asn1::TAlgorithmIdentifier& identifier) {
   if (const auto* pss = dynamic_cast<const asn1::TRSAPSSAlgorithmIdentifier*>(&identifier)) {
     FHashAlgorithm = pss->DigestAlgorithm;
-    FSaltSize = pss->SaltLength;
+    SetSaltSize(pss->SaltLength);
     FTrailerField = pss->TrailerValue;
     FMaskHash = pss->MaskDigestAlgorithm;
   } else if (const auto* oaep = dynamic_cast<const asn1::TRSAOAEPAlgorithmIdentifier*>(&identifier)) {

@@ -135,7 +135,9 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
   void SetCryptoType(std::int32_t type);
   std::int32_t CryptoType() const { return FType; }
   void SetUseAlgorithmPrefix(bool flag);
-  void SetSaltSize(std::int32_t size) { FSaltSize = size; }
+  // A salt size set, or read from PSS parameters, reaches the operation
+  // even when it is 0; only the initial 0 means "not set".
+  void SetSaltSize(std::int32_t size) { FSaltSize = size, FSaltSizeGiven = true; }
   void SetTrailerField(std::int32_t value) { FTrailerField = value; }
   void SetStrLabel(std::span<const std::uint8_t> label) { FLabel.assign(label.begin(), label.end()); }
   void SetMGFHashAlgorithm(std::int32_t hash) { FMaskHash = hash; }
@@ -167,6 +169,7 @@ class TRSAPublicKeyCrypto : public TPublicKeyCrypto {
   bool FUseAlgorithmPrefix = true;
   TBytes FOid;
   std::int32_t FSaltSize = 0, FTrailerField = 0, FMaskHash = 0;
+  bool FSaltSizeGiven = false;
   TBytes FLabel;
   TBytes FCollector;
 };

@@ -13,6 +13,7 @@
 #include "token/pkcs11/error.h"
 #include "token/pkcs11/module.h"
 #include "token/pkcs11/session.h"
+#include "token/pkcs11/token_properties.h"
 
 namespace token::pkcs11 {
 namespace {
@@ -21,10 +22,14 @@ namespace alg = asn1::alg;
 namespace op = crypto::op;
 using crypto::FormatMessage;
 
-// DSA signatures carry r and s of 20 bytes each.
-constexpr std::size_t kDsaHalf = 20;
-
 bool IsEC(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::ECDSA; }
+
+// The size that the halves of a token's signature follow: q's bits for DSA
+// (0 when the key does not know q), the curve's for EC.
+std::int32_t SignatureSizeBits(TPKCS11CryptoKey& key, std::int32_t algorithm) {
+  if (algorithm != alg::DSA) return key.GetBits();
+  return crypto::ReadInteger(key.GetKeyProp(tokenprop::DSAQBitsProp, {}), 0);
+}
 
 // A DigestInfo in DER with one-byte lengths, as PKCS#1 v1.5 signs it.
 crypto::TBytes DigestInfo(std::span<const std::uint8_t> oid, std::span<const std::uint8_t> digest) {
@@ -233,8 +238,8 @@ crypto::TBytes TPKCS11CryptoProvider::SignStep(TPKCS11CryptoContext& context, co
     needed = bits / 8 + 1;
   } else if (algorithm == alg::DSA) {
     mechanism = CKM_DSA;
-    const crypto::TBytes twenty(kDsaHalf, 0xFF);
-    needed = static_cast<std::int32_t>(crypto::EncodeSignaturePair(twenty, twenty).size());
+    const crypto::TBytes half(DsaSignatureHalf(SignatureSizeBits(key, alg::DSA)), 0xFF);
+    needed = static_cast<std::int32_t>(crypto::EncodeSignaturePair(half, half).size());
   } else if (IsEC(algorithm)) {
     mechanism = CKM_ECDSA;
     needed = bits <= 0 ? 4096 : ((bits - 1) / 8) * 2 + 50;
@@ -259,7 +264,7 @@ crypto::TBytes TPKCS11CryptoProvider::SignStep(TPKCS11CryptoContext& context, co
     }
   });
   signature.resize(std::min<std::size_t>(length, signature.size()));
-  return SignatureFromToken(algorithm, signature, bits);
+  return SignatureFromToken(algorithm, signature, SignatureSizeBits(key, algorithm));
 }
 
 void TPKCS11CryptoProvider::SignFinal(crypto::TCustomCryptoContext* context, std::uint8_t* output,
@@ -351,7 +356,7 @@ std::int32_t TPKCS11CryptoProvider::VerifyFinal(crypto::TCustomCryptoContext* co
     mechanism = CKM_ECDSA;
   else
     throw EPKCS11CryptoProviderError(FormatMessage("Certificate algorithm (%d) does not support signing", algorithm));
-  crypto::TBytes signature = SignatureForToken(algorithm, token.Signature, key.GetBits());
+  crypto::TBytes signature = SignatureForToken(algorithm, token.Signature, SignatureSizeBits(key, algorithm));
   CK_RV rv = TokenCall([&] {
     CK_MECHANISM plain{mechanism, nullptr, 0};
     RaisePKCS11Error(fnVerifyInit,

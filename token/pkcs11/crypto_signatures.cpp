@@ -11,9 +11,6 @@ namespace {
 
 namespace alg = asn1::alg;
 
-// DSA signatures carry r and s of 20 bytes each.
-constexpr std::size_t kDsaHalf = 20;
-
 bool IsEC(std::int32_t algorithm) { return algorithm == alg::EC || algorithm == alg::ECDSA; }
 
 // The curve's length in bytes, for a key size above 0.
@@ -39,8 +36,11 @@ crypto::TBytes EncodedHalves(std::span<const std::uint8_t> answer) {
 
 }  // namespace
 
+// 20 bytes, a q of 160 bits, when the key does not tell.
+std::size_t DsaSignatureHalf(std::int32_t qBits) { return qBits > 0 ? (static_cast<std::size_t>(qBits) + 7) / 8 : 20; }
+
 crypto::TBytes SignatureFromToken(std::int32_t algorithm, std::span<const std::uint8_t> answer, std::int32_t keyBits) {
-  if (algorithm == alg::DSA && answer.size() == 2 * kDsaHalf) return EncodedHalves(answer);
+  if (algorithm == alg::DSA && answer.size() == 2 * DsaSignatureHalf(keyBits)) return EncodedHalves(answer);
   if (IsEC(algorithm) && (keyBits <= 0 || answer.size() == 2 * CurveBytes(keyBits))) return EncodedHalves(answer);
   return {answer.begin(), answer.end()};
 }
@@ -51,7 +51,7 @@ crypto::TBytes SignatureForToken(std::int32_t algorithm, std::span<const std::ui
   auto pair = crypto::DecodeSignaturePair(der);
   if (!pair) throw EPKCS11CryptoProviderError("Bad signature formatting");
   const auto& [r, s] = *pair;
-  const std::size_t n = algorithm == alg::DSA ? kDsaHalf
+  const std::size_t n = algorithm == alg::DSA ? DsaSignatureHalf(keyBits)
                         : keyBits > 0         ? CurveBytes(keyBits)
                                               : std::max(r.size(), s.size());
   return Joined(FittedTo(r, n), FittedTo(s, n));

@@ -19,8 +19,9 @@
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair:
-//                      an RSA key (PKCS#1), or a P-256 key (PKCS#8), which
-//                      the slot then signs with through CKM_ECDSA
+//                      an RSA key (PKCS#1), or a P-256 or DSA key (PKCS#8),
+//                      which the slot then signs with through CKM_ECDSA or
+//                      CKM_DSA
 //   HARROWKEY_PIN      the user PIN (default 12345678)
 //   HARROWKEY_ABSENT   a file whose existence means the token was pulled out
 // The retry counter and the objects live as long as the module stays loaded
@@ -226,6 +227,40 @@ std::optional<EcKey> SplitEcKey(const Bytes& der) {
   return ec;
 }
 
+gcry_mpi_t Mpi(const Bytes& bytes);
+Bytes MpiBytes(gcry_mpi_t value);
+
+// A DSA key as PKCS#8: SEQUENCE { 0, { id-dsa, { p, q, g } },
+// OCTET STRING { INTEGER x } }; y is worked out.
+struct DsaKey {
+  Bytes P, Q, G, X, Y;
+};
+
+std::optional<DsaKey> SplitDsaKey(const Bytes& der) {
+  static const Bytes kIdDsa{0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x38, 0x04, 0x01};
+  std::optional<Tlv> outer = ReadTlv(der, 0);
+  if (!outer) return std::nullopt;
+  std::vector<Tlv> fields = Children(der, *outer);
+  if (fields.size() < 3 || fields[2].Tag != 0x04) return std::nullopt;
+  std::vector<Tlv> algorithm = Children(der, fields[1]);
+  if (algorithm.size() != 2 || Whole(der, algorithm[0]) != kIdDsa) return std::nullopt;
+  std::vector<Tlv> domain = Children(der, algorithm[1]);
+  const Bytes inner = Content(der, fields[2]);
+  std::optional<Tlv> x = ReadTlv(inner, 0);
+  if (domain.size() != 3 || !x || x->Tag != 0x02) return std::nullopt;
+  DsaKey dsa{StripZeros(Content(der, domain[0])),
+             StripZeros(Content(der, domain[1])),
+             StripZeros(Content(der, domain[2])),
+             StripZeros(Content(inner, *x)),
+             {}};
+  if (dsa.P.empty() || dsa.Q.empty() || dsa.G.empty() || dsa.X.empty()) return std::nullopt;
+  gcry_mpi_t p = Mpi(dsa.P), g = Mpi(dsa.G), xValue = Mpi(dsa.X), y = gcry_mpi_new(0);
+  gcry_mpi_powm(y, g, xValue, p);
+  dsa.Y = MpiBytes(y);
+  for (gcry_mpi_t value : {p, g, xValue, y}) gcry_mpi_release(value);
+  return dsa;
+}
+
 // --- the token -------------------------------------------------------------
 
 struct Object {
@@ -256,7 +291,7 @@ struct Session {
   Bytes SignData;
   bool Digesting = false;
   Bytes DigestData;
-  bool EcSigning = false;  // the one-part CKM_ECDSA
+  CK_MECHANISM_TYPE DLSigning = 0;  // the one-part CKM_ECDSA or CKM_DSA, 0 for none
 };
 
 struct Token {
@@ -290,7 +325,8 @@ struct Token {
   std::map<CK_SESSION_HANDLE, Session> Sessions;
   CK_SESSION_HANDLE NextSession = 1;
   RsaKey Key;
-  bool HoldsEcKey = false;  // the pair held is a P-256 one
+  bool HoldsEcKey = false;   // the pair held is a P-256 one
+  bool HoldsDsaKey = false;  // or a DSA one
 };
 
 Token& TheToken() {
@@ -333,8 +369,10 @@ void MakeObjects(Token& token) {
   const Bytes keyDer = PemBody(keyPem.empty() ? std::string(kBuiltInKey) : ReadFile(keyPem));
   std::optional<RsaKey> rsa = SplitKey(keyDer);
   std::optional<EcKey> ec = rsa ? std::nullopt : SplitEcKey(keyDer);
+  std::optional<DsaKey> dsa = rsa || ec ? std::nullopt : SplitDsaKey(keyDer);
   token.HoldsEcKey = ec.has_value();
-  if (!parts || (!rsa && !ec)) return;
+  token.HoldsDsaKey = dsa.has_value();
+  if (!parts || (!rsa && !ec && !dsa)) return;
   token.Key = rsa ? *rsa : RsaKey{};
   const Bytes id = Text("harrowkey-1");
   if (token.Profile == "empty") return;
@@ -358,62 +396,48 @@ void MakeObjects(Token& token) {
                     {CKA_ISSUER, parts->Issuer},
                     {CKA_SERIAL_NUMBER, parts->Serial},
                     {CKA_VALUE, parts->Der}});
+  // The pair as two token objects with the certificate's id and subject,
+  // each with the attributes of its kind and algorithm; the "nokey" profile
+  // leaves out the private one.
+  using Attributes = std::map<CK_ATTRIBUTE_TYPE, Bytes>;
+  auto addPair = [&](CK_KEY_TYPE type, Attributes publicKey, Attributes privateKey) {
+    const Attributes common{
+        {CKA_KEY_TYPE, Ulong(type)}, {CKA_TOKEN, Bool(true)}, {CKA_ID, id}, {CKA_SUBJECT, parts->Subject}};
+    publicKey.insert(common.begin(), common.end());
+    publicKey.insert({{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)}, {CKA_PRIVATE, Bool(false)}, {CKA_VERIFY, Bool(true)}});
+    AddObject(token, std::move(publicKey));
+    if (token.Profile == "nokey") return;
+    privateKey.insert(common.begin(), common.end());
+    privateKey.insert({{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)},
+                       {CKA_PRIVATE, Bool(true)},
+                       {CKA_SENSITIVE, Bool(true)},
+                       {CKA_EXTRACTABLE, Bool(false)},
+                       {CKA_SIGN, Bool(true)}});
+    AddObject(token, std::move(privateKey));
+  };
   if (ec) {
     // The point as CKA_EC_POINT holds it: a DER OCTET STRING.
     Bytes point{0x04, static_cast<unsigned char>(ec->Point.size())};
     point.insert(point.end(), ec->Point.begin(), ec->Point.end());
-    AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)},
-                      {CKA_KEY_TYPE, Ulong(CKK_EC)},
-                      {CKA_TOKEN, Bool(true)},
-                      {CKA_PRIVATE, Bool(false)},
-                      {CKA_ID, id},
-                      {CKA_SUBJECT, parts->Subject},
-                      {CKA_VERIFY, Bool(true)},
-                      {CKA_EC_PARAMS, kP256Params},
-                      {CKA_EC_POINT, point}});
-    if (token.Profile == "nokey") return;
-    AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)},
-                      {CKA_KEY_TYPE, Ulong(CKK_EC)},
-                      {CKA_TOKEN, Bool(true)},
-                      {CKA_PRIVATE, Bool(true)},
-                      {CKA_ID, id},
-                      {CKA_SUBJECT, parts->Subject},
-                      {CKA_SENSITIVE, Bool(true)},
-                      {CKA_EXTRACTABLE, Bool(false)},
-                      {CKA_SIGN, Bool(true)},
-                      {CKA_DERIVE, Bool(true)},
-                      {CKA_EC_PARAMS, kP256Params},
-                      {CKA_VALUE, ec->D}});
-    return;
+    addPair(CKK_EC, {{CKA_EC_PARAMS, kP256Params}, {CKA_EC_POINT, point}},
+            {{CKA_DERIVE, Bool(true)}, {CKA_EC_PARAMS, kP256Params}, {CKA_VALUE, ec->D}});
+  } else if (dsa) {
+    const Attributes domain{{CKA_PRIME, dsa->P}, {CKA_SUBPRIME, dsa->Q}, {CKA_BASE, dsa->G}};
+    Attributes publicKey = domain, privateKey = domain;
+    publicKey[CKA_VALUE] = dsa->Y;
+    privateKey[CKA_VALUE] = dsa->X;
+    addPair(CKK_DSA, publicKey, privateKey);
+  } else {
+    // The private key's modulus and exponent are public; the rest stays inside.
+    addPair(CKK_RSA, {{CKA_ENCRYPT, Bool(true)}, {CKA_MODULUS, rsa->N}, {CKA_PUBLIC_EXPONENT, rsa->E}},
+            {{CKA_DECRYPT, Bool(true)},
+             {CKA_UNWRAP, Bool(true)},
+             {CKA_MODULUS, rsa->N},
+             {CKA_PUBLIC_EXPONENT, rsa->E},
+             {CKA_PRIVATE_EXPONENT, {}},
+             {CKA_PRIME_1, {}},
+             {CKA_PRIME_2, {}}});
   }
-  AddObject(token, {{CKA_CLASS, Ulong(CKO_PUBLIC_KEY)},
-                    {CKA_KEY_TYPE, Ulong(CKK_RSA)},
-                    {CKA_TOKEN, Bool(true)},
-                    {CKA_PRIVATE, Bool(false)},
-                    {CKA_ID, id},
-                    {CKA_SUBJECT, parts->Subject},
-                    {CKA_ENCRYPT, Bool(true)},
-                    {CKA_VERIFY, Bool(true)},
-                    {CKA_MODULUS, rsa->N},
-                    {CKA_PUBLIC_EXPONENT, rsa->E}});
-  if (token.Profile == "nokey") return;
-  // The private key's modulus and exponent are public; the rest stays inside.
-  AddObject(token, {{CKA_CLASS, Ulong(CKO_PRIVATE_KEY)},
-                    {CKA_KEY_TYPE, Ulong(CKK_RSA)},
-                    {CKA_TOKEN, Bool(true)},
-                    {CKA_PRIVATE, Bool(true)},
-                    {CKA_ID, id},
-                    {CKA_SUBJECT, parts->Subject},
-                    {CKA_SENSITIVE, Bool(true)},
-                    {CKA_EXTRACTABLE, Bool(false)},
-                    {CKA_DECRYPT, Bool(true)},
-                    {CKA_SIGN, Bool(true)},
-                    {CKA_UNWRAP, Bool(true)},
-                    {CKA_MODULUS, rsa->N},
-                    {CKA_PUBLIC_EXPONENT, rsa->E},
-                    {CKA_PRIVATE_EXPONENT, {}},
-                    {CKA_PRIME_1, {}},
-                    {CKA_PRIME_2, {}}});
 }
 
 bool IsSecretAttribute(CK_ATTRIBUTE_TYPE type) {
@@ -684,21 +708,26 @@ bool Matches(const Object& object, CK_ATTRIBUTE_PTR templ, CK_ULONG count) {
 }
 
 // Starts an operation with a key object of the token: RSA keys with
-// CKM_RSA_PKCS, EC keys with CKM_ECDSA, private keys only after login, and
-// only what the key's attributes permit.
+// CKM_RSA_PKCS, EC keys with CKM_ECDSA, DSA keys with CKM_DSA (`dl` names
+// these two), private keys only after login, and only what the key's
+// attributes permit.
 CK_RV StartKeyOperation(Token& token, Session& session, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key,
                         CK_ATTRIBUTE_TYPE permission, std::optional<CK_OBJECT_HANDLE> Session::*slot,
-                        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false, bool ecdsa = false) {
+                        CK_OBJECT_CLASS keyClass = CKO_PRIVATE_KEY, bool hashSigning = false,
+                        CK_MECHANISM_TYPE dl = 0) {
   if (!mechanism) return CKR_ARGUMENTS_BAD;
-  const CK_MECHANISM_TYPE wanted = ecdsa ? CKM_ECDSA : hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
+  const CK_MECHANISM_TYPE wanted = dl ? dl : hashSigning ? CKM_SHA256_RSA_PKCS : CKM_RSA_PKCS;
   if (mechanism->mechanism != wanted || mechanism->ulParameterLen != 0) return CKR_MECHANISM_INVALID;
   if ((session.*slot).has_value()) return CKR_OPERATION_ACTIVE;
   Object* object = FindObject(token, key);
   if (!object) return token.LoggedIn ? CKR_KEY_HANDLE_INVALID : CKR_USER_NOT_LOGGED_IN;
   if (object->Class() != keyClass) return CKR_KEY_TYPE_INCONSISTENT;
   auto type = object->Attributes.find(CKA_KEY_TYPE);
-  const bool ecKey = type != object->Attributes.end() && type->second == Ulong(CKK_EC);
-  if (ecKey != ecdsa) return CKR_KEY_TYPE_INCONSISTENT;
+  auto isType = [&](CK_KEY_TYPE wanted) { return type != object->Attributes.end() && type->second == Ulong(wanted); };
+  const bool fits = dl == CKM_ECDSA ? isType(CKK_EC)
+                    : dl == CKM_DSA ? isType(CKK_DSA)
+                                    : !isType(CKK_EC) && !isType(CKK_DSA);
+  if (!fits) return CKR_KEY_TYPE_INCONSISTENT;
   auto allowed = object->Attributes.find(permission);
   if (allowed == object->Attributes.end() || allowed->second.empty() || !allowed->second[0])
     return CKR_KEY_FUNCTION_NOT_PERMITTED;
@@ -731,6 +760,21 @@ CK_RV FinishRsaOperation(Token& token, std::optional<CK_OBJECT_HANDLE>& operatio
   return rv;
 }
 
+// r || s of a libgcrypt signature, each left-padded to `half` bytes.
+CK_RV SignatureHalves(gcry_sexp_t result, std::size_t half, Bytes& signature) {
+  signature.clear();
+  for (const char* name : {"r", "s"}) {
+    gcry_sexp_t part = gcry_sexp_find_token(result, name, 0);
+    gcry_mpi_t number = part ? gcry_sexp_nth_mpi(part, 1, GCRYMPI_FMT_USG) : nullptr;
+    Bytes bytes = MpiBytes(number);
+    bytes.insert(bytes.begin(), half - std::min(half, bytes.size()), 0);
+    signature.insert(signature.end(), bytes.begin(), bytes.end());
+    gcry_mpi_release(number);
+    gcry_sexp_release(part);
+  }
+  return signature.size() == 2 * half ? CKR_OK : CKR_FUNCTION_FAILED;
+}
+
 // CKM_ECDSA with a P-256 private key: the input is the hash, the answer
 // r || s of 32 bytes each. The nonce follows RFC 6979, so the signature of
 // a hash is always the same.
@@ -746,23 +790,36 @@ CK_RV EcSign(const Object& key, const Bytes& hash, Bytes& signature) {
   gcry_sexp_build(&secret, nullptr, "(private-key(ecc(curve \"NIST P-256\")(d%m)))", d);
   gcry_sexp_build(&data, nullptr, "(data(flags rfc6979)(hash sha256 %b))", static_cast<int>(hash.size()), hash.data());
   CK_RV rv = CKR_FUNCTION_FAILED;
-  if (gcry_pk_sign(&result, data, secret) == 0) {
-    signature.clear();
-    for (const char* name : {"r", "s"}) {
-      gcry_sexp_t part = gcry_sexp_find_token(result, name, 0);
-      gcry_mpi_t number = part ? gcry_sexp_nth_mpi(part, 1, GCRYMPI_FMT_USG) : nullptr;
-      Bytes bytes = MpiBytes(number);
-      bytes.insert(bytes.begin(), 32 - std::min<std::size_t>(32, bytes.size()), 0);
-      signature.insert(signature.end(), bytes.begin(), bytes.end());
-      gcry_mpi_release(number);
-      gcry_sexp_release(part);
-    }
-    rv = signature.size() == 64 ? CKR_OK : CKR_FUNCTION_FAILED;
-  }
+  if (gcry_pk_sign(&result, data, secret) == 0) rv = SignatureHalves(result, 32, signature);
   gcry_sexp_release(result);
   gcry_sexp_release(data);
   gcry_sexp_release(secret);
   gcry_mpi_release(d);
+  return rv;
+}
+
+// CKM_DSA: the input is the hash, cut to q's bits; the answer r || s, each
+// as long as q.
+CK_RV DsaSign(const Object& key, const Bytes& hash, Bytes& signature) {
+  auto value = [&](CK_ATTRIBUTE_TYPE type) {
+    auto found = key.Attributes.find(type);
+    return found == key.Attributes.end() ? Bytes{} : found->second;
+  };
+  const Bytes pBytes = value(CKA_PRIME), qBytes = value(CKA_SUBPRIME), gBytes = value(CKA_BASE), x = value(CKA_VALUE);
+  if (pBytes.empty() || qBytes.empty() || gBytes.empty() || x.empty()) return CKR_KEY_TYPE_INCONSISTENT;
+  gcry_mpi_t p = Mpi(pBytes), q = Mpi(qBytes), g = Mpi(gBytes), secretX = Mpi(x), y = gcry_mpi_new(0);
+  gcry_mpi_powm(y, g, secretX, p);
+  const std::size_t half = qBytes.size();
+  const Bytes cut(hash.begin(), hash.begin() + static_cast<std::ptrdiff_t>(std::min(hash.size(), half)));
+  gcry_sexp_t secret = nullptr, data = nullptr, result = nullptr;
+  gcry_sexp_build(&secret, nullptr, "(private-key(dsa(p%m)(q%m)(g%m)(y%m)(x%m)))", p, q, g, y, secretX);
+  gcry_sexp_build(&data, nullptr, "(data(flags raw)(value %b))", static_cast<int>(cut.size()), cut.data());
+  CK_RV rv = CKR_FUNCTION_FAILED;
+  if (gcry_pk_sign(&result, data, secret) == 0) rv = SignatureHalves(result, half, signature);
+  gcry_sexp_release(result);
+  gcry_sexp_release(data);
+  gcry_sexp_release(secret);
+  for (gcry_mpi_t number : {p, q, g, secretX, y}) gcry_mpi_release(number);
   return rv;
 }
 
@@ -905,7 +962,7 @@ CK_RV C_GetMechanismList(CK_SLOT_ID slot, CK_MECHANISM_TYPE_PTR list, CK_ULONG_P
     if (!token.Initialised) return CKR_CRYPTOKI_NOT_INITIALIZED;
     if (slot != kSlot) return CKR_SLOT_ID_INVALID;
     std::vector<CK_MECHANISM_TYPE> mechanisms(std::begin(kMechanisms), std::end(kMechanisms));
-    if (token.Profile == "dlkeys" || token.HoldsEcKey)
+    if (token.Profile == "dlkeys" || token.HoldsEcKey || token.HoldsDsaKey)
       mechanisms.insert(mechanisms.end(), std::begin(kDLMechanisms), std::end(kDLMechanisms));
     const CK_ULONG total = static_cast<CK_ULONG>(mechanisms.size());
     if (!list) {
@@ -1162,13 +1219,16 @@ CK_RV C_Decrypt(CK_SESSION_HANDLE handle, CK_BYTE_PTR input, CK_ULONG inputLengt
 CK_RV C_SignInit(CK_SESSION_HANDLE handle, CK_MECHANISM_PTR mechanism, CK_OBJECT_HANDLE key) {
   return RunInSession("C_SignInit", handle, [&](Token& token, Session& session) {
     const bool hashSigning = mechanism && mechanism->mechanism == CKM_SHA256_RSA_PKCS;
-    const bool ecdsa =
-        mechanism && mechanism->mechanism == CKM_ECDSA && (token.Profile == "dlkeys" || token.HoldsEcKey);
+    const bool dlKeys = token.Profile == "dlkeys" || token.HoldsEcKey || token.HoldsDsaKey;
+    const CK_MECHANISM_TYPE dl =
+        mechanism && dlKeys && (mechanism->mechanism == CKM_ECDSA || mechanism->mechanism == CKM_DSA)
+            ? mechanism->mechanism
+            : 0;
     CK_RV rv = StartKeyOperation(token, session, mechanism, key, CKA_SIGN, &Session::SignKey, CKO_PRIVATE_KEY,
-                                 hashSigning, ecdsa);
+                                 hashSigning, dl);
     if (rv == CKR_OK) {
       session.HashSigning = hashSigning;
-      session.EcSigning = ecdsa;
+      session.DLSigning = dl;
       session.SignData.clear();
     }
     return rv;
@@ -1208,22 +1268,25 @@ CK_RV C_Sign(CK_SESSION_HANDLE handle, CK_BYTE_PTR data, CK_ULONG dataLength, CK
              CK_ULONG_PTR signatureLength) {
   return RunInSession("C_Sign", handle, [&](Token& token, Session& session) -> CK_RV {
     if (session.SignKey && session.HashSigning) return CKR_OPERATION_NOT_INITIALIZED;
-    if (session.SignKey && session.EcSigning) {
+    if (session.SignKey && session.DLSigning) {
       if (!signatureLength) return CKR_ARGUMENTS_BAD;
       Object* key = FindObject(token, *session.SignKey);
       if (!key) return CKR_KEY_HANDLE_INVALID;
+      const bool dsa = session.DLSigning == CKM_DSA;
       if (!signature) {
-        *signatureLength = 64;
+        auto q = key->Attributes.find(CKA_SUBPRIME);
+        *signatureLength = dsa ? 2 * (q == key->Attributes.end() ? 20 : q->second.size()) : 64;
         return CKR_OK;
       }
       Bytes result;
-      CK_RV rv = EcSign(*key, Bytes(data, data + dataLength), result);
+      const Bytes hash(data, data + dataLength);
+      CK_RV rv = dsa ? DsaSign(*key, hash, result) : EcSign(*key, hash, result);
       if (rv == CKR_OK) {
         rv = Output(result, signature, signatureLength);
         if (rv == CKR_BUFFER_TOO_SMALL) return rv;
       }
       session.SignKey.reset();
-      session.EcSigning = false;
+      session.DLSigning = 0;
       return rv;
     }
     return FinishRsaOperation(
