@@ -54,29 +54,33 @@ CharResult ReadBox(CEnginePrtMCode& recogniser, MImage& gray, const Box& b) {
 void ReadDate(TNodeContext& context, OcrField& field, const std::vector<Box>& boxes) {
   CEnginePrtMCode recogniser;
   if (!recogniser.Open(DateModel())) return;
-  const int w = field.charWidth;
+  const auto read = [&](const Box& box) { return ReadBox(recogniser, context.gray, box); };
+  AssembleDate(ReadDateBoxes(boxes, field.charWidth, read), field.charWidth, read, field.chars);
+}
+
+}  // namespace
+
+std::vector<CharResult> ReadDateBoxes(const std::vector<Box>& boxes, int w,
+                                      const std::function<CharResult(const Box&)>& read) {
   std::vector<CharResult> list;
   for (const Box& b : boxes) {
-    CharResult record = ReadBox(recogniser, context.gray, b);
+    CharResult record = read(b);
     const std::uint16_t code = record.code[0];
     // A failed reading (kFailedCode) is neither joined nor a digit: it is kept.
     if (code == kJoined && b.right - b.left > kWideJoined) {
-      list.push_back(ReadBox(recogniser, context.gray, Box{b.left, b.top, b.left + w, b.bottom}));
+      list.push_back(read(Box{b.left, b.top, b.left + w, b.bottom}));
       record.left = b.left + w;
       list.push_back(record);
     } else if (b.right - b.left > 1.8 * w && IsDigit(code)) {
       const int mid = (b.left + b.right) / 2;
-      list.push_back(ReadBox(recogniser, context.gray, Box{b.left, b.top, mid, b.bottom}));
-      list.push_back(ReadBox(recogniser, context.gray, Box{mid, b.top, b.right, b.bottom}));
+      list.push_back(read(Box{b.left, b.top, mid, b.bottom}));
+      list.push_back(read(Box{mid, b.top, b.right, b.bottom}));
     } else {
       list.push_back(record);
     }
   }
-  AssembleDate(
-      list, w, [&](const Box& box) { return ReadBox(recogniser, context.gray, box); }, field.chars);
+  return list;
 }
-
-}  // namespace
 
 void AssembleDate(const std::vector<CharResult>& list, int w, const std::function<CharResult(const Box&)>& read,
                   std::vector<CharResult>& chars) {

@@ -67,6 +67,12 @@ std::vector<Box> SegmentByTemplate(const OcrField& field, const MImage& binary);
 
 bool IsDigit(std::uint16_t code);
 
+// Reads the date's boxes in order, each record holding its box: a wide box
+// read as the joined sign 'Z' gives the digit at its left first, and a box
+// of two digits' width read as a digit gives its two halves; w is the width
+// of one character.
+std::vector<CharResult> ReadDateBoxes(const std::vector<Box>& boxes, int w,
+                                      const std::function<CharResult(const Box&)>& read);
 // Picks the date's six digits from the characters read in its boxes (which
 // hold their boxes), by the places of the year, month and day signs and of
 // the joined sign 'Z'; read reads a box that must be cut; w is the width of

@@ -94,11 +94,13 @@ TEST_F(ScanwortDll, ReadsPngLikeBmp) {
 }
 
 // Codes of every module size from 3 to 9 pixels, at 150, 200 and 300 dpi,
-// across the corner, turned by up to 3 degrees, blurred, noisy, in a JPEG
-// file, and one of 2046 characters: the four values come back.
+// across the corner and at its far end, turned by up to 3 degrees, blurred,
+// noisy on grey paper in grey ink, in JPEG files down to quality 30, with
+// print a few pixels away, and one of 2046 characters: the four values come
+// back.
 TEST_F(ScanwortDll, ReadsTheQrValuesOfEveryScan) {
   for (const char* name : {"qr_m3", "qr_m4", "qr_m5", "qr_m6", "qr_m7", "qr_m8", "qr_m9", "qr_blurred", "qr_noisy",
-                           "qr_jpeg", "qr_text2046"}) {
+                           "qr_jpeg", "qr_far", "qr_grey", "qr_jpeg30", "qr_print", "qr_text2046"}) {
     const TQrPage page = QrPage(name);
     ASSERT_GE(page.fields.size(), 6u) << name;
     TBuffers buffers;

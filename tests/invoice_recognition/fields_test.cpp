@@ -275,6 +275,46 @@ TEST(DateRules, DigitsArePickedByTheSigns) {
   }
 }
 
+TEST(DateRules, WideJoinedAndDoubleDigitBoxesAreCut) {
+  // One box from left 100, characters 20 wide; what the box reads as a
+  // whole is `whole`, any part of it reads as its left edge's last digit.
+  const auto code = [](const std::vector<CharResult>& list) {
+    std::string text;
+    for (const CharResult& c : list) text += c.code[0] == 0x0A0D ? '!' : static_cast<char>(c.code[0]);
+    return text;
+  };
+  struct TCase {
+    int width;
+    std::uint16_t whole;
+    const char* list;
+  } cases[] = {
+      {71, 'Z', "0Z"},   // wider than 70: the digit at its left, then the sign
+      {70, 'Z', "Z"},    // 70 is not wider
+      {37, '5', "08"},   // wider than 1.8 characters: both halves, at 100 and 118
+      {36, '5', "5"},    // 1.8 characters is not wider
+      {71, 'Y', "Y"},    // a wide sign of another kind stays whole
+      {71, 0x0A0D, "!"}  // a failed reading is kept as it is
+  };
+  for (const TCase& c : cases) {
+    const Box box{100, 10, 100 + c.width, 50};
+    const auto read = [&](const Box& b) {
+      CharResult r = Char('0', b.left, b.right);
+      r.code[0] = b == box ? c.whole : static_cast<std::uint16_t>('0' + b.left % 10);
+      return r;
+    };
+    const std::vector<CharResult> list = ReadDateBoxes({box}, 20, read);
+    EXPECT_EQ(code(list), c.list) << c.width;
+    if (std::string(c.list) == "0Z") {
+      EXPECT_EQ(list[0].right, 120) << "the digit is one character wide";
+      EXPECT_EQ(list[1].left, 120) << "the sign starts after it";
+    }
+    if (std::string(c.list) == "08") {
+      EXPECT_EQ(list[0].right, 118);
+      EXPECT_EQ(list[1].left, 118);
+    }
+  }
+}
+
 TEST(AmountRules, PointsDecimalsAndTheLastDigit) {
   // Characters 20 wide at a pitch of 30, rows 10 to 40; a box read again
   // reads as `again`.
