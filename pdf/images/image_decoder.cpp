@@ -343,6 +343,9 @@ void TPDFImageDecoder::DecodeFilterChain(const TImageDictionary& image, std::str
       final = name;
       finalParameters = p;
     }
+    // A few compressed bytes may inflate to hundreds of megabytes for an
+    // image of one pixel.
+    if (name != final) base::Charge(FBudget, data.size() / (image.Inline ? kInlineBytesPerUnit : kDecodedBytesPerUnit));
   }
   if (final.empty()) {
     DecodeSamples(data);
