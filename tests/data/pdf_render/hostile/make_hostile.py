@@ -15,6 +15,7 @@ on a 100 x 100 page that first paints a red square at (10, 10, 30, 30):
     indexed_self.pdf     an indexed colour space whose base is itself
     pattern_fanout.pdf   tiling cells of 1,080 points, each filled with two patterns of the next level
     long_text.pdf        one string of 100,000 glyphs shown in one place (0 Tz)
+    devicen_image.pdf    700 x 700 pixels in two colorants whose tint transform runs 10,000 steps
 
     make_hostile.py OUTPUT_FOLDER
 """
@@ -180,6 +181,18 @@ def long_text(count=100000):
                 "<< /Font << /F 5 0 R >> >>", ["<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
 
 
+def devicen_image(size=700, steps=5000):
+    # no two pixels in a row have the same tints
+    image = ("<< /Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 "
+             "/ColorSpace [/DeviceN [/a /b] /DeviceRGB 6 0 R] /Filter /FlateDecode >>" % (size, size),
+             zlib.compress(bytes(range(256)) * (size * size * 2 // 256), 9))
+    program = "{ " + "dup pop " * steps + "pop dup dup }"
+    transform = ("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Filter /FlateDecode >>",
+                 zlib.compress(program.encode(), 9))
+    return page(RED_SQUARE + "q 100 0 0 100 0 0 cm /Im Do Q\n" + BLUE_SQUARE, "<< /XObject << /Im 5 0 R >> >>",
+                [image, transform])
+
+
 FILES = {
     "nested_forms.pdf": nested_forms,
     "recursive_forms.pdf": recursive_forms,
@@ -194,6 +207,7 @@ FILES = {
     "indexed_self.pdf": indexed_self,
     "pattern_fanout.pdf": pattern_fanout,
     "long_text.pdf": long_text,
+    "devicen_image.pdf": devicen_image,
 }
 
 if __name__ == "__main__":
