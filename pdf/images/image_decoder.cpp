@@ -343,6 +343,9 @@ void TPDFImageDecoder::DecodeFilterChain(const TImageDictionary& image, std::str
       final = name;
       finalParameters = p;
     }
+    // A few compressed bytes may inflate to hundreds of megabytes for an
+    // image of one pixel.
+    if (name != final) base::Charge(FBudget, data.size() / (image.Inline ? kInlineBytesPerUnit : kDecodedBytesPerUnit));
   }
   if (final.empty()) {
     DecodeSamples(data);
@@ -432,20 +435,27 @@ void TPDFImageDecoder::DecodeSamples(const std::string& input) {
   if (space == "DeviceN" && FColorSpaceArray != nullptr) {
     converter.DeviceN = std::make_unique<paint::TPDFDeviceNColorSpace>(*FOwnManager);
     converter.DeviceN->LoadFromArray(*FColorSpaceArray);
+    converter.Budget = FBudget;
+    converter.TintCost = converter.DeviceN->TintCost();
+    // One colorant has at most 256 tints: a table, as for a separation.
+    if (components == 1) {
+      for (int i = 0; i < 256; ++i) converter.Table.push_back(converter.DeviceN->SetTints({i / 255.0}));
+      converter.DeviceN.reset();
+    }
   }
   if (space == "Lab" && FColorSpaceArray != nullptr) {
     converter.Lab = std::make_unique<paint::TPDFLabColorSpace>();
     converter.Lab->LoadFromArray(*FColorSpaceArray);
   }
   using TKind = TSampleConverter::TKind;
-  converter.Kind = space == "DeviceGray"                               ? TKind::Gray
-                   : space == "DeviceRGB"                              ? TKind::Rgb
-                   : space == "DeviceCMYK"                             ? TKind::Cmyk
-                   : space == "Indexed"                                ? TKind::Indexed
-                   : space == "Separation" && !converter.Table.empty() ? TKind::Separation
-                   : converter.DeviceN                                 ? TKind::DeviceN
-                   : converter.Lab                                     ? TKind::Lab
-                                                                       : TKind::Unknown;
+  converter.Kind = space == "DeviceGray"                                                       ? TKind::Gray
+                   : space == "DeviceRGB"                                                      ? TKind::Rgb
+                   : space == "DeviceCMYK"                                                     ? TKind::Cmyk
+                   : space == "Indexed"                                                        ? TKind::Indexed
+                   : (space == "Separation" || space == "DeviceN") && !converter.Table.empty() ? TKind::Separation
+                   : converter.DeviceN                                                         ? TKind::DeviceN
+                   : converter.Lab                                                             ? TKind::Lab
+                                                                                               : TKind::Unknown;
   // an unsupported space leaves a black image of the right size
   if (converter.Kind != TKind::Unknown) {
     // Lab samples are read against the space's own ranges, and indices map

@@ -74,10 +74,15 @@ class TPDFImageDecoder {
   // wrapping of fax data as they came, for callers that store images rather
   // than draw them; KeepBitmap keeps the pixels once a PNG has been made.
   // Charges the pixels it decodes, its masks' included, to the budget: one
-  // unit for every kPixelsPerUnit pixels. Without a budget nothing is charged.
+  // unit for every kPixelsPerUnit pixels, and one for every
+  // kDecodedBytesPerUnit bytes that each general filter puts out
+  // (kInlineBytesPerUnit for an inline image, which is decoded again at
+  // every use). Without a budget nothing is charged.
   void SetWorkBudget(base::TWorkBudget* budget) { FBudget = budget; }
   base::TWorkBudget* WorkBudget() const { return FBudget; }
   static constexpr std::uint64_t kPixelsPerUnit = 32;
+  static constexpr std::uint64_t kDecodedBytesPerUnit = 64;
+  static constexpr std::uint64_t kInlineBytesPerUnit = 16;
   void SetKeepEncoded(bool keep) { FKeepEncoded = keep; }
   void SetKeepBitmap(bool keep) { FKeepBitmap = keep; }
 

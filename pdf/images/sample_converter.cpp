@@ -42,6 +42,7 @@ void PutRgb(std::uint8_t* pixel, const paint::TPDFRGBValue& rgb) {
 }
 
 void TSampleConverter::ConvertRow(const std::uint8_t* row, std::uint8_t* out, int width) {
+  std::uint64_t steps = 0;
   for (int x = 0; x < width; ++x, out += 3) {
     const std::size_t first = static_cast<std::size_t>(x) * Components;
     switch (Kind) {
@@ -68,7 +69,16 @@ void TSampleConverter::ConvertRow(const std::uint8_t* row, std::uint8_t* out, in
         break;
       case TKind::DeviceN:
         for (std::size_t c = 0; c < Components; ++c) Tints[c] = Decoded(row, first + c, c) / 255.0;
-        PutColor(out, DeviceN->SetTints(Tints));
+        if (Tints != LastTints) {
+          LastTints = Tints;
+          LastColor = DeviceN->SetTints(Tints);
+          // Charged as it goes: one row may be long.
+          if ((steps += TintCost) >= kTintStepsPerUnit * 1024) {
+            base::Charge(Budget, steps / kTintStepsPerUnit);
+            steps %= kTintStepsPerUnit;
+          }
+        }
+        PutColor(out, LastColor);
         break;
       case TKind::Lab: {
         constexpr int kMaxSample = 255;
@@ -82,6 +92,7 @@ void TSampleConverter::ConvertRow(const std::uint8_t* row, std::uint8_t* out, in
         break;
     }
   }
+  base::Charge(Budget, steps / kTintStepsPerUnit);
 }
 
 }  // namespace pdf::images

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/work_budget.h"
 #include "pdf/paint/color_manager.h"
 #include "pdf/paint/color_space.h"
 
@@ -86,6 +87,14 @@ struct TSampleConverter {
   std::vector<TDecodeTable> Decode;
   std::vector<int> IndexDecode;
   std::vector<double> Tints;
+  // A DeviceN transform runs once a pixel whose tints differ from the last
+  // one's; each run is charged to the budget, when there is one, at
+  // TintCost steps, kTintStepsPerUnit steps a unit.
+  base::TWorkBudget* Budget = nullptr;
+  std::uint64_t TintCost = 1;
+  static constexpr std::uint64_t kTintStepsPerUnit = 32;
+  std::vector<double> LastTints;
+  paint::TColor LastColor = 0;
   const paint::TPDFColorManager& Manager;
   paint::TPDFSimpleColorManager& LabManager;
 };

@@ -152,6 +152,13 @@ class TCalculatorProgram {
     CompileBlock(text, at, 0, depth);
   }
 
+  // Every operation of every block: no evaluation runs more.
+  std::uint64_t Operations() const {
+    std::uint64_t count = 0;
+    for (const auto& block : FBlocks) count += block.size();
+    return count;
+  }
+
   void Run(std::span<const double> inputs, TPDFDoubleArray& outputs, int outputCount) const {
     TState state;
     for (double v : inputs) Push(state, {v, false});
@@ -404,6 +411,10 @@ void TPDFType4Function::Setup(std::string_view text) {
   std::size_t last = text.rfind('}');
   if (last != std::string_view::npos) text = text.substr(0, last);
   FProgram = std::make_unique<TCalculatorProgram>(text);
+}
+
+std::uint64_t TPDFType4Function::EvaluationCost() const {
+  return 1 + static_cast<std::uint64_t>(FOutputs) + (FProgram ? FProgram->Operations() : 0);
 }
 
 void TPDFType4Function::Evaluate(std::span<const double> inputs, TPDFDoubleArray& outputs) const {

@@ -56,6 +56,8 @@ class TPDFDeviceNColorSpace {
   TColor SetTints(const std::vector<double>& tints);
   TColor Color() const { return FColor; }
   int ColorantCount() const { return FCount; }
+  // The steps of one SetTints, its transform's evaluation.
+  std::uint64_t TintCost() const { return FTransform ? FTransform->EvaluationCost() : 1; }
   // The colorant names joined by "," inside "[" and "]".
   const std::string& Colorants() const { return FColorants; }
   const std::string& AlternateName() const { return FAlternate.Name; }

@@ -120,6 +120,9 @@ void TPDFType3Function::Setup(std::vector<double> bounds, std::vector<double> en
   for (const auto& f : FFunctions)
     if (f) steps += f->Steps();
   FSteps = static_cast<int>(std::min<long long>(steps, 1 << 24));
+  // One evaluation runs one part.
+  for (const auto& f : FFunctions)
+    if (f) FCost = std::max(FCost, 1 + f->EvaluationCost());
   // Without /Range the outputs are the subfunctions' own: a tint transform
   // built this way still yields its colours.
   if (FRange.empty())

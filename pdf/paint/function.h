@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,6 +27,9 @@ class TPDFFunction {
   virtual ~TPDFFunction() = default;
   virtual void Evaluate(std::span<const double> inputs, TPDFDoubleArray& outputs) const = 0;
   virtual int FunctionType() const = 0;
+  // About how many steps one evaluation takes, for callers that evaluate
+  // once a pixel and charge the work.
+  virtual std::uint64_t EvaluationCost() const { return 1 + static_cast<std::uint64_t>(FOutputs); }
 
   int Inputs() const { return FInputs; }
   int Outputs() const { return FOutputs; }
@@ -55,6 +59,11 @@ class TPDFType0Function : public TPDFFunction {
              std::vector<std::uint8_t> samples);
   void Evaluate(std::span<const double> inputs, TPDFDoubleArray& outputs) const override;
   int FunctionType() const override { return 0; }
+  // Each output reads its sample a bit at a time.
+  std::uint64_t EvaluationCost() const override {
+    return 1 + static_cast<std::uint64_t>(FInputs) +
+           static_cast<std::uint64_t>(FOutputs) * static_cast<std::uint64_t>(std::max(FBitsPerSample, 1));
+  }
 
  private:
   std::vector<double> FSize;
@@ -85,8 +94,10 @@ class TPDFType3Function : public TPDFFunction {
              std::vector<std::unique_ptr<TPDFFunction>> functions);
   void Evaluate(std::span<const double> inputs, TPDFDoubleArray& outputs) const override;
   int FunctionType() const override { return 3; }
+  std::uint64_t EvaluationCost() const override { return FCost; }
 
  private:
+  std::uint64_t FCost = 1;
   std::vector<double> FBounds;
   std::vector<double> FEncode;
   std::vector<std::unique_ptr<TPDFFunction>> FFunctions;
@@ -103,6 +114,7 @@ class TPDFType4Function : public TPDFFunction {
   void Setup(std::string_view programText);
   void Evaluate(std::span<const double> inputs, TPDFDoubleArray& outputs) const override;
   int FunctionType() const override { return 4; }
+  std::uint64_t EvaluationCost() const override;
 
  private:
   std::unique_ptr<TCalculatorProgram> FProgram;

@@ -6,6 +6,7 @@
 #include "base/depth_guard.h"
 #include "base/rounding.h"
 #include "pdf/paint/function_loader.h"
+#include "pdf/reader/filters.h"
 #include "pdf/reader/number_text.h"
 #include "pdf/reader/syntax.h"
 #include "pdf/render/render_error.h"
@@ -245,16 +246,27 @@ std::string TPDFRenderer::LoadContentText(TPDFObject* content, TContentKind kind
     auto* text = As<reader::TPDFString>(content);
     return text ? text->GetValue() : std::string();
   }
-  if (auto* stream = As<TPDFStream>(content)) return stream->GetDecodedData();
+  // Decoded bytes are work before any token is read: a few bytes of
+  // compressed data may stand for hundreds of megabytes, read again at every
+  // use of a form.
+  auto decoded = [this](const TPDFStream& stream) {
+    std::string data = stream.GetDecodedData();
+    FBudget->Charge(data.size() / kContentBytesPerUnit);
+    return data;
+  };
+  if (auto* stream = As<TPDFStream>(content)) return decoded(*stream);
   auto* dictionary = As<TPDFDictionary>(content);
   if (!dictionary) return {};
   TPDFObject* contents = dictionary->GetValue("Contents", true);
-  if (auto* stream = As<TPDFStream>(contents)) return stream->GetDecodedData();
+  if (auto* stream = As<TPDFStream>(contents)) return decoded(*stream);
   std::string text;
   if (auto* array = As<TPDFArray>(contents))
     for (int i = 0; i < array->GetCount(); ++i)
       if (auto* part = As<TPDFStream>(array->GetResolvedItem(i))) {
-        text += part->GetDecodedData();
+        const std::string data = decoded(*part);
+        // The parts together are held to the size of one decoded stream.
+        if (data.size() >= reader::kMaxDecodedSize - text.size()) throw ERenderError("page contents too large");
+        text += data;
         text += ' ';
       }
   return text;
@@ -283,7 +295,13 @@ void TPDFRenderer::InterpretContent(TPDFObject* content, TContentKind kind, std:
   TInterpretation c;
   c.Stack.resize(100);
   c.Resources = ResourcesFor(content, kind);
-  const std::string text = LoadContentText(content, kind, contentText);
+  std::string text;
+  try {
+    text = LoadContentText(content, kind, contentText);
+  } catch (const std::exception& error) {
+    FErrorText = std::string("Rendering exception: ") + error.what();
+    return;
+  }
   TContentTokenizer tokens(text);
   c.Tokens = &tokens;
   if (FHandOverSet) {

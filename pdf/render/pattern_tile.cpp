@@ -42,6 +42,8 @@ void TPDFRenderer::EnsurePatternCell(const paint::TPDFPattern* pattern) {
     const double tw = cell(p.GetStep(0), p.GetBBox(2) - p.GetBBox(0));
     const double th = cell(p.GetStep(1), p.GetBBox(3) - p.GetBBox(1));
     RenderPatternTile(*source.Content, p, th, tw);
+    // A cell that ended on the page's budget is not laid over the fill.
+    if (FBudget->Spent()) FBudget->Charge(1);
   }
 }
 
@@ -192,6 +194,9 @@ void TPDFRenderer::RenderContentAtSize(reader::TPDFStream& content, double h, do
   if (bw < exactW) ++bw;
   if (bh < exactH) ++bh;
   bw = std::max(bw, 1), bh = std::max(bh, 1);
+  // A cell's bitmap is drawn, copied and laid over its area several times
+  // over: a large one costs far more than painting its pixels once.
+  FBudget->Charge(static_cast<std::uint64_t>(bw) * static_cast<std::uint64_t>(bh) / kCellPixelsPerUnit);
   FBitmap = paint::TBitmap(bw, bh);
   FBitmap.Fill(0xFFFFFF);
   paint::MultiplyMatrix(FCTM, {bw / w, 0, 0, -bh / h, 0, static_cast<double>(bh)}, FCTM);

@@ -272,6 +272,9 @@ std::string TPDFRenderer::ResolveColorSpace(TInterpretation& c, std::string_view
 }
 
 std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
+  // A base is at most a few levels down; one that names itself ends here.
+  constexpr int kSpaceNestingLimit = 8;
+  base::TDepthGuard guard(FSpaceNesting, kSpaceNestingLimit);
   if (auto* name = As<TPDFName>(value)) {
     const std::string& n = name->GetValue();
     if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK") return n;

@@ -89,11 +89,16 @@ class TPDFRenderer {
   static constexpr std::uint64_t kInterpretationCost = 3000;
   static constexpr std::uint64_t kPaintingCost = 256;
   static constexpr std::size_t kBytesPerUnit = 64;
+  // Decoded content costs one unit for every kContentBytesPerUnit bytes
+  // before its first token is read.
+  static constexpr std::size_t kContentBytesPerUnit = 16;
   // Painting also costs the device pixels it may touch (a fill its box in
   // the clip, a stroke the box's edges as wide as the pen, an image its
   // box), and clipping the pixels of its box, each at their own rate.
   static constexpr double kPaintedPixelsPerUnit = 64;
   static constexpr double kClippedPixelsPerUnit = 512;
+  // A pattern cell costs its bitmap's pixels at this rate before it is drawn.
+  static constexpr std::uint64_t kCellPixelsPerUnit = 2;
   base::TWorkBudget& Budget() { return *FBudget; }
   // Charges the device box (x0, y0)-(x1, y1), as far as it lies on the
   // bitmap, at `pixelsPerUnit`.
@@ -244,6 +249,8 @@ class TPDFRenderer {
   TPDFGraphicsState FHandOver;
   bool FHandOverSet = false;
   int FNesting = 0;
+  // How deeply colour spaces name their bases (a pattern's, an indexed space's).
+  int FSpaceNesting = 0;
   int FRotation = 0;  // the page's /Rotate, 0, 90, 180 or 270
   paint::TPainterMode FPainterMode = paint::TPainterMode::Detached;
   // Colour spaces and patterns met on this page, keyed by the object they

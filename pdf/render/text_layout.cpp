@@ -74,6 +74,11 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
            origin.y > p.DeviceHeight + reach;
   };
 
+  int outlined = 0;
+  auto outline = [&](double gx, double gy, const std::string& glyph, const paint::TPDFMatrix& matrix) {
+    font->Rasterizer->DrawGlyph(gx, gy, glyph, matrix, canvas);
+    if (p.PaintSoFar && ++outlined % TTextPlacement::kGlyphsPerPaint == 0) p.PaintSoFar();
+  };
   double x = 0, y = 0;
   auto draw = [&](const std::string& glyph, double gx, double gy) {
     if (!p.Visible || !font->Rasterizer) return;
@@ -84,7 +89,7 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
     // Long strings run far off the page; their outlines there would only
     // swell the path that the whole operator paints at once.
     if (offDevice(gx, gy)) return;
-    font->Rasterizer->DrawGlyph(gx, gy, glyph, glyphMatrix, canvas);
+    outline(gx, gy, glyph, glyphMatrix);
   };
   fonts::TPDFCodeList codes;
   for (std::string_view item : items) {
@@ -105,8 +110,7 @@ paint::TPDFMatrix LayOutText(fonts::TPDFFontCollection& fonts, const TTextPlacem
         const double own = font->SubstituteAdvances[c];
         if (own > 0 && font->Widths[c] > 0 && font->Widths[c] < own && p.Visible && font->Rasterizer) {
           const double f = font->Widths[c] / own;
-          font->Rasterizer->DrawGlyph(x / f, rise, font->GlyphNames[c],
-                                      paint::Multiply({f, 0, 0, 1, 0, 0}, glyphMatrix), canvas);
+          outline(x / f, rise, font->GlyphNames[c], paint::Multiply({f, 0, 0, 1, 0, 0}, glyphMatrix));
         } else {
           draw(font->GlyphNames[c], x, rise);
         }

@@ -24,6 +24,11 @@ struct TTextPlacement {
   // outside it are passed over. 0 draws every glyph.
   double DeviceWidth = 0;
   double DeviceHeight = 0;
+  // When set, called after every kGlyphsPerPaint outlines to paint the path
+  // so far: a path of many thousand glyphs takes a painter time that grows
+  // with the square of their number.
+  std::function<void()> PaintSoFar;
+  static constexpr int kGlyphsPerPaint = 64;
 };
 
 // A Type 3 glyph to run: its procedure name and its glyph matrix, which maps

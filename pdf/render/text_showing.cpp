@@ -105,6 +105,33 @@ void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, st
   placement.Visible = content.Visible;
   placement.DeviceWidth = renderer.BitmapWidth();
   placement.DeviceHeight = renderer.BitmapHeight();
+  const int bits = RenderModeBits(mode);
+  const int paint = content.Visible ? bits & (kFill | kStroke) : 0;
+  auto prepare = [&] {
+    if (bits & kStroke) renderer.PrepareStroke(state);
+    if (bits & kFill) renderer.PrepareFill(state, 1);
+  };
+  auto paintPath = [&] {
+    if (paint == (kFill | kStroke)) {
+      painter.FillAndStrokePath();
+    } else if (paint == kFill) {
+      painter.FillPath();
+    } else if (paint == kStroke) {
+      painter.StrokePath();
+    } else {
+      painter.EndPath();
+    }
+  };
+  // A clip needs every outline at once; painted text may go in parts.
+  if (paint != 0 && !(bits & kClip))
+    placement.PaintSoFar = [&] {
+      renderer.Budget().Charge(TPDFRenderer::kPaintingCost);
+      prepare();
+      paintPath();
+      painter.NewPath();
+      renderer.PrepareFill(state, 0);
+      renderer.PrepareStroke(state);
+    };
   const paint::TPDFMatrix saved = renderer.CTM();
   try {
     state.TextMatrix = LayOutText(FFonts, placement, items, &painter,
@@ -118,21 +145,10 @@ void TTextShowing::ShowText(TPDFRenderer& renderer, TInterpretation& content, st
   renderer.CTM() = saved;
   content.ItemCount = 0;
 
-  const int bits = RenderModeBits(mode);
-  if (bits & kStroke) renderer.PrepareStroke(state);
-  if (bits & kFill) renderer.PrepareFill(state, 1);
+  prepare();
   if (bits & kClip) painter.RequestClip(1);
   if (mode == 3) return;  // invisible: the outlines stay in the current path
-  const int paint = content.Visible ? bits & (kFill | kStroke) : 0;
-  if (paint == (kFill | kStroke)) {
-    painter.FillAndStrokePath();
-  } else if (paint == kFill) {
-    painter.FillPath();
-  } else if (paint == kStroke) {
-    painter.StrokePath();
-  } else {
-    painter.EndPath();
-  }
+  paintPath();
 }
 
 }  // namespace pdf::render

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "pdf/reader/document.h"
 #include "pdf/reader/page_tree.h"
@@ -17,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int page = 1; page <= pages && page <= 64; ++page) {
     tree.SetCurrentPage(page);
     tree.GetPageResources();
-    for (TPDFStream* stream : tree.ContentStreams()) stream->GetDecodedData();
+    // A page may list one stream many times; each is decoded once.
+    std::unordered_set<TPDFStream*> decoded;
+    for (TPDFStream* stream : tree.ContentStreams())
+      if (decoded.insert(stream).second) stream->GetDecodedData();
     tree.Writer().AppendText("q Q", true);
     tree.Writer().Flush();
   }

@@ -12,6 +12,7 @@
 #include "pdf/render/render_error.h"
 #include "pdf/render/renderer.h"
 #include "pdf/render/standard_extensions.h"
+#include "pdf/render/text_layout.h"
 #include "pdf/render/toolkit.h"
 #include "tests/pdf_render/pdf_maker.h"
 #include "tests/support/test_data.h"
@@ -65,6 +66,49 @@ TEST(WorkBudget, WorkThatMultipliesEndsThePageOnItsBudget) {
     EXPECT_EQ(r.RedSquare, 0x0000FFu);   // drawn before the budget ran out
     EXPECT_EQ(r.BlueSquare, 0xFFFFFFu);  // the page stopped there
   }
+}
+
+TEST(WorkBudget, DataThatInflatesEndsThePageOnItsBudget) {
+  // 565 bytes that inflate twice to 255 MB of blanks, drawn 64 times as a
+  // form and as a form's one-pixel inline image; and large tiling cells
+  // each filled with two patterns of the next level; and an image whose
+  // tint transform runs 10,000 steps a pixel.
+  for (const char* name : {"form_bomb.pdf", "inline_bomb.pdf", "pattern_fanout.pdf", "devicen_image.pdf"}) {
+    SCOPED_TRACE(name);
+    const TOutcome r = RenderWithEverything(Hostile(name));
+    EXPECT_TRUE(r.BudgetSpent);
+    EXPECT_EQ(r.Error.rfind(kBudgetError, 0), 0u) << r.Error;
+    EXPECT_EQ(r.RedSquare, 0x0000FFu);
+    EXPECT_EQ(r.BlueSquare, 0xFFFFFFu);
+  }
+  // The same blanks as 64 parts of the page's contents: the page ends while
+  // its contents load, before anything is drawn.
+  const TOutcome r = RenderWithEverything(Hostile("contents_bomb.pdf"));
+  EXPECT_TRUE(r.BudgetSpent);
+  EXPECT_EQ(r.Error, kBudgetError);
+  EXPECT_EQ(r.RedSquare, 0xFFFFFFu);
+}
+
+TEST(WorkBudget, AColourSpaceBasedOnItselfEndsThePage) {
+  // [/Indexed 5 0 R ...] and [/Pattern 5 0 R] as object 5 (a stack overflow
+  // before): the page keeps what it drew before the space was set.
+  for (const char* name : {"indexed_self.pdf", "pattern_space_self.pdf"}) {
+    SCOPED_TRACE(name);
+    const TOutcome r = RenderWithEverything(Hostile(name));
+    EXPECT_FALSE(r.BudgetSpent);
+    EXPECT_EQ(r.Error.rfind("Rendering exception: data nests too deeply", 0), 0u) << r.Error;
+    EXPECT_EQ(r.RedSquare, 0x0000FFu);
+    EXPECT_EQ(r.BlueSquare, 0xFFFFFFu);
+  }
+}
+
+TEST(WorkBudget, ALongStringIsPaintedInParts) {
+  // 100,000 glyphs in one place: one path of them all took minutes to fill.
+  const TOutcome r = RenderWithEverything(Hostile("long_text.pdf"));
+  EXPECT_EQ(r.Error, "");
+  EXPECT_FALSE(r.BudgetSpent);
+  EXPECT_GE(r.Used, 100000 / TTextPlacement::kGlyphsPerPaint * TPDFRenderer::kPaintingCost);
+  EXPECT_EQ(r.BlueSquare, 0xFF0000u);
 }
 
 TEST(WorkBudget, ContentAlreadyRunningIsNotEnteredAgain) {

@@ -8,6 +8,14 @@ on a 100 x 100 page that first paints a red square at (10, 10, 30, 30):
     type3_chain.pdf      twenty Type 3 fonts, each glyph showing two of the next
     unknown_tokens.pdf   two million unknown words before a blue square
     dct_inline.pdf       an inline JPEG whose segment length runs past the content
+    form_bomb.pdf        a form of 255 MB of blanks (565 bytes, Flate twice) drawn 64 times
+    contents_bomb.pdf    the same blanks as each of 64 parts of the page's contents
+    inline_bomb.pdf      a form holding a one-pixel inline image of 255 MB, drawn 64 times
+    pattern_space_self.pdf  a pattern colour space whose base is itself
+    indexed_self.pdf     an indexed colour space whose base is itself
+    pattern_fanout.pdf   tiling cells of 1,080 points, each filled with two patterns of the next level
+    long_text.pdf        one string of 100,000 glyphs shown in one place (0 Tz)
+    devicen_image.pdf    700 x 700 pixels in two colorants whose tint transform runs 10,000 steps
 
     make_hostile.py OUTPUT_FOLDER
 """
@@ -112,6 +120,79 @@ def dct_inline():
     return page(content)
 
 
+BLANKS = zlib.compress(zlib.compress(b" " * (255 << 20), 9), 9)
+TWICE = "<< /Filter [/FlateDecode /FlateDecode] >>"
+
+
+def form_bomb():
+    form = ("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Filter [/FlateDecode /FlateDecode] >>", BLANKS)
+    return page(RED_SQUARE + "/B Do\n" * 64 + BLUE_SQUARE, "<< /XObject << /B 5 0 R >> >>", [form])
+
+
+def contents_bomb():
+    return pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [5 0 R %s6 0 R] >>" % ("4 0 R " * 64),
+        (TWICE, BLANKS),
+        ("<< >>", RED_SQUARE),
+        ("<< >>", BLUE_SQUARE),
+    ])
+
+
+def inline_bomb():
+    image = "BI /W 1 /H 1 /CS /G /BPC 8 /F [/AHx /Fl /Fl] ID " + BLANKS.hex() + "> EI"
+    form = ("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>", image)
+    return page(RED_SQUARE + "/B Do\n" * 64 + BLUE_SQUARE, "<< /XObject << /B 5 0 R >> >>", [form])
+
+
+def pattern_space_self():
+    return page(RED_SQUARE + "/P cs /S scn 0 0 100 100 re f\n" + BLUE_SQUARE,
+                "<< /ColorSpace << /P 5 0 R >> /Pattern << /S 6 0 R >> >>",
+                ["[/Pattern 5 0 R]", ("<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] "
+                                      "/XStep 10 /YStep 10 /Resources << >> >>", "0 0 5 5 re f")])
+
+
+def indexed_self():
+    return page(RED_SQUARE + "/I cs 1 sc 0 0 100 100 re f\n" + BLUE_SQUARE,
+                "<< /ColorSpace << /I 5 0 R >> >>", ["[/Indexed 5 0 R 1 <000000FFFFFF>]"])
+
+
+def pattern_fanout(levels=8):
+    # patterns 5 + 2i and 6 + 2i are level i; each cell of 1,080 points is
+    # filled with the two patterns of the next level, the last with grey
+    objects = []
+    for i in range(levels):
+        for _ in range(2):
+            if i + 1 < levels:
+                body = "/Pattern cs /A scn 0 0 1080 540 re f /B scn 0 540 1080 540 re f"
+                resources = "<< /Pattern << /A %d 0 R /B %d 0 R >> >>" % (7 + 2 * i, 8 + 2 * i)
+            else:
+                body, resources = "0.5 g 0 0 1080 1080 re f", "<< >>"
+            objects.append(("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1080 1080] /XStep 1080 "
+                            "/YStep 1080 /Resources %s >>" % resources, body))
+    return page(RED_SQUARE + "/Pattern cs /A scn 0 0 100 100 re f\n" + BLUE_SQUARE,
+                "<< /Pattern << /A 5 0 R >> >>", objects)
+
+
+def long_text(count=100000):
+    content = RED_SQUARE + "BT /F 10 Tf 0 Tz 10 50 Td (" + "a" * count + ") Tj ET\n" + BLUE_SQUARE
+    return page(("<< /Filter /FlateDecode >>", zlib.compress(content.encode(), 9)),
+                "<< /Font << /F 5 0 R >> >>", ["<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"])
+
+
+def devicen_image(size=700, steps=5000):
+    # no two pixels in a row have the same tints
+    image = ("<< /Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 "
+             "/ColorSpace [/DeviceN [/a /b] /DeviceRGB 6 0 R] /Filter /FlateDecode >>" % (size, size),
+             zlib.compress(bytes(range(256)) * (size * size * 2 // 256), 9))
+    program = "{ " + "dup pop " * steps + "pop dup dup }"
+    transform = ("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Filter /FlateDecode >>",
+                 zlib.compress(program.encode(), 9))
+    return page(RED_SQUARE + "q 100 0 0 100 0 0 cm /Im Do Q\n" + BLUE_SQUARE, "<< /XObject << /Im 5 0 R >> >>",
+                [image, transform])
+
+
 FILES = {
     "nested_forms.pdf": nested_forms,
     "recursive_forms.pdf": recursive_forms,
@@ -119,6 +200,14 @@ FILES = {
     "type3_chain.pdf": type3_chain,
     "unknown_tokens.pdf": unknown_tokens,
     "dct_inline.pdf": dct_inline,
+    "form_bomb.pdf": form_bomb,
+    "contents_bomb.pdf": contents_bomb,
+    "inline_bomb.pdf": inline_bomb,
+    "pattern_space_self.pdf": pattern_space_self,
+    "indexed_self.pdf": indexed_self,
+    "pattern_fanout.pdf": pattern_fanout,
+    "long_text.pdf": long_text,
+    "devicen_image.pdf": devicen_image,
 }
 
 if __name__ == "__main__":
