@@ -15,7 +15,7 @@
 //                      hiddenkeytype (a private key's CKA_KEY_TYPE is sensitive) |
 //                      dlkeys (the slot also names CKM_DSA, CKM_ECDSA and
 //                      CKM_DH_PKCS_DERIVE, so that such keys can be written;
-//                      C_Sign runs CKM_ECDSA with P-256 keys)
+//                      C_Sign runs CKM_ECDSA with P-256 keys and CKM_DSA)
 //   HARROWKEY_LOCKING  callbacks (default) | os: refuse our mutex callbacks;
 //                      none: refuse every locking argument
 //   HARROWKEY_CERT, HARROWKEY_KEY  PEM files to hold instead of the built-in pair:
