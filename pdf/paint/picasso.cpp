@@ -1,6 +1,7 @@
 #include "pdf/paint/picasso.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <filesystem>
 
@@ -151,10 +152,14 @@ class TLoadedImage {
   TLoadedImage(const TLoadedImage&) = delete;
   TLoadedImage& operator=(const TLoadedImage&) = delete;
   GpImage* Get() const { return FImage; }
+  GpImage* Release() { return std::exchange(FImage, nullptr); }
 
  private:
   GpImage* FImage = nullptr;
 };
+
+// Images up to this many pixels stay loaded after they are drawn.
+constexpr UINT kKeptImagePixels = 1 << 20;
 
 }  // namespace
 
@@ -167,6 +172,7 @@ ARGB ToArgb(TColor color, double alpha) {
 TPDFPicasso::~TPDFPicasso() {
   if (FMode != TPainterMode::GdiPlus) return;
   DeletePath();
+  if (FLastImage) Api.GdipDisposeImage(FLastImage);
   for (const auto& [region, holders] : FSavedRegions) Api.GdipDeleteRegion(region);
   if (FInitialRegion) Api.GdipDeleteRegion(FInitialRegion);
   if (FGraphics) Api.GdipDeleteGraphics(FGraphics);
@@ -641,8 +647,36 @@ void TPDFPicasso::DrawImageStream(std::vector<std::uint8_t> encoded, int page, b
   Api.GdipDrawImageRect(FGraphics, image.Get(), Single(x), Single(y), Single(width), Single(height));
 }
 
+GpImage* TPDFPicasso::LoadImageForDrawing(std::vector<std::uint8_t> encoded, bool& owned) {
+  owned = false;
+  if (FLastImage && encoded == FLastImageBytes) return FLastImage;
+  if (FLastImage) Api.GdipDisposeImage(FLastImage);
+  FLastImage = nullptr;
+  FLastImageBytes.clear();
+  // The loader keeps the bytes it reads from; the copy kept here is compared.
+  TLoadedImage image(encoded, false);
+  if (!image.Get()) return nullptr;
+  UINT width = 0, height = 0;
+  if (Api.GdipGetImageWidth(image.Get(), &width) != Ok || Api.GdipGetImageHeight(image.Get(), &height) != Ok ||
+      static_cast<std::uint64_t>(width) * height > kKeptImagePixels) {
+    owned = true;
+    return image.Release();
+  }
+  FLastImageBytes = std::move(encoded);
+  return FLastImage = image.Release();
+}
+
 void TPDFPicasso::DrawLoaded(std::vector<std::uint8_t> encoded, const GpPointF (&points)[3], double alpha) {
-  TLoadedImage image(std::move(encoded), false);
+  bool owned = false;
+  struct TDrawn {
+    GpImage* FImage;
+    bool Owned;
+    ~TDrawn() {
+      if (Owned && FImage) Api.GdipDisposeImage(FImage);
+    }
+    GpImage* Get() const { return FImage; }
+  } image{LoadImageForDrawing(std::move(encoded), owned), false};
+  image.Owned = owned;
   if (!image.Get()) return;
   const int alphaByte = std::clamp(RoundInt(alpha * 255), 0, 255);
   if (alphaByte == 0) return;

@@ -156,6 +156,12 @@ class TPDFPicasso : public TPDFGenericCanvas {
   void ExtendRamp(const TPDFPattern& pattern, TPDFPoint& p0, TPDFPoint& p1, std::vector<gdiplus::ARGB>& colors,
                   std::vector<gdiplus::REAL>& positions) const;
   void DrawLoaded(std::vector<std::uint8_t> encoded, const gdiplus::GpPointF (&points)[3], double alpha = 1.0);
+  // The image that `encoded` loads to; the caller disposes of it where
+  // `owned` says so. The last small one stays loaded with the painter, since
+  // a page may draw one image thousands of times.
+  gdiplus::GpImage* LoadImageForDrawing(std::vector<std::uint8_t> encoded, bool& owned);
+  std::vector<std::uint8_t> FLastImageBytes;
+  gdiplus::GpImage* FLastImage = nullptr;
 
   TPainterMode FMode = TPainterMode::Detached;
   HDC FCanvas = nullptr;

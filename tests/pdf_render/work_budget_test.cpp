@@ -72,8 +72,9 @@ TEST(WorkBudget, DataThatInflatesEndsThePageOnItsBudget) {
   // 565 bytes that inflate twice to 255 MB of blanks, drawn 64 times as a
   // form and as a form's one-pixel inline image; and large tiling cells
   // each filled with two patterns of the next level; and an image whose
-  // tint transform runs 10,000 steps a pixel.
-  for (const char* name : {"form_bomb.pdf", "inline_bomb.pdf", "pattern_fanout.pdf", "devicen_image.pdf"}) {
+  // tint transform runs 10,000 steps a pixel; and 100,000 draws of an image.
+  for (const char* name :
+       {"form_bomb.pdf", "inline_bomb.pdf", "pattern_fanout.pdf", "devicen_image.pdf", "many_images.pdf"}) {
     SCOPED_TRACE(name);
     const TOutcome r = RenderWithEverything(Hostile(name));
     EXPECT_TRUE(r.BudgetSpent);

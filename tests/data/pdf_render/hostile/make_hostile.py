@@ -16,6 +16,7 @@ on a 100 x 100 page that first paints a red square at (10, 10, 30, 30):
     pattern_fanout.pdf   tiling cells of 1,080 points, each filled with two patterns of the next level
     long_text.pdf        one string of 100,000 glyphs shown in one place (0 Tz)
     devicen_image.pdf    700 x 700 pixels in two colorants whose tint transform runs 10,000 steps
+    many_images.pdf      100,000 draws of one image of one pixel
 
     make_hostile.py OUTPUT_FOLDER
 """
@@ -193,6 +194,14 @@ def devicen_image(size=700, steps=5000):
                 [image, transform])
 
 
+def many_images(count=100000):
+    content = RED_SQUARE + "q 1 0 0 1 50 50 cm /Im Do Q\n" * count + BLUE_SQUARE
+    image = ("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>",
+             b"\x80")
+    return page(("<< /Filter /FlateDecode >>", zlib.compress(content.encode(), 9)), "<< /XObject << /Im 5 0 R >> >>",
+                [image])
+
+
 FILES = {
     "nested_forms.pdf": nested_forms,
     "recursive_forms.pdf": recursive_forms,
@@ -208,6 +217,7 @@ FILES = {
     "pattern_fanout.pdf": pattern_fanout,
     "long_text.pdf": long_text,
     "devicen_image.pdf": devicen_image,
+    "many_images.pdf": many_images,
 }
 
 if __name__ == "__main__":
