@@ -108,8 +108,9 @@ def reference(kind, path):
         if kind == 'truetype' and font['glyf'][name].isComposite():
             # fontTools draws each component through its own glyph, shifted by
             # that glyph's side bearing; a composite places its components by
-            # their offsets alone, which the flattened coordinates give.
-            draw_flattened(font['glyf'], name, pen)
+            # their offsets alone, which the flattened coordinates give, and
+            # then sits by its own side bearing, as a simple glyph does.
+            draw_flattened(font['glyf'], name, pen, font['hmtx'][name][1] - font['glyf'][name].xMin)
         elif kind == 'cff':
             # The charstring's own width (hmtx may say otherwise).
             charstring = top.CharStrings[name]
@@ -126,13 +127,13 @@ def reference(kind, path):
     return out, widths
 
 
-def draw_flattened(glyf, name, pen):
+def draw_flattened(glyf, name, pen, offset):
     from fontTools.ttLib.tables._g_l_y_f import Glyph
     coordinates, ends, flags = glyf[name].getCoordinates(glyf)
     flat = Glyph()
     flat.numberOfContours = len(ends)
     flat.coordinates, flat.endPtsOfContours, flat.flags = coordinates, ends, flags
-    flat.draw(pen, glyf)
+    flat.draw(pen, glyf, offset)
 
 
 def same(a, b):
