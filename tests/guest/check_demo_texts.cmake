@@ -1,11 +1,7 @@
 # Runs the card and disk demos from a folder laid out from the demo's files
 # and checks that the libraries' GBK texts reach their output as UTF-8.
-file(REMOVE_RECURSE "${DEMO_FOLDER}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_FOLDER}" --component demo --prefix "${DEMO_FOLDER}"
-  OUTPUT_QUIET RESULT_VARIABLE installed)
-if(NOT installed EQUAL 0)
-  message(FATAL_ERROR "the demo folder could not be laid out")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/lay_out_demo.cmake")
+lay_out_demo("${DEMO_FOLDER}" "demo folder")
 # Each demo asks for a value that is not there, which the library answers
 # with this text.
 set(no_content "未取到相应的内容")
