@@ -74,9 +74,6 @@ class TCodeIntervals {
     return code <= it->second.High ? &it->second.Value : nullptr;
   }
 
-  // The low code of the interval that holds the code (call after a successful Find).
-  std::uint64_t LowOf(std::uint64_t code) const { return std::prev(FPieces.upper_bound(code))->first; }
-
   void Clear() { FPieces.clear(); }
   std::size_t Size() const { return FPieces.size(); }
   const std::map<std::uint64_t, TPiece>& Pieces() const { return FPieces; }

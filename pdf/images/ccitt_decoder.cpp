@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/checked.h"
 #include "pdf/images/fax_codes.h"
 
 namespace pdf::images {

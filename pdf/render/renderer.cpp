@@ -330,10 +330,6 @@ std::string TPDFRenderer::SpaceOfObject(TPDFObject* value) {
           static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
       entry->Indexed->DeviceN =
           static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
-      entry->Indexed->Separation =
-          static_cast<paint::TPDFSeparationColorSpace*>(SpaceByHandle(entry->Indexed->Base, "Separation"));
-      entry->Indexed->DeviceN =
-          static_cast<paint::TPDFDeviceNColorSpace*>(SpaceByHandle(entry->Indexed->Base, "DeviceN"));
       if (auto* hival = As<TPDFNumeric>(array->GetResolvedItem(2)))
         entry->Indexed->HiVal = static_cast<int>(std::clamp<std::int64_t>(hival->GetRoundedValue(), 0, 255));
       TPDFObject* table = array->GetResolvedItem(3);

@@ -267,7 +267,7 @@ void TRSAPublicKeyCrypto::FillContextParams(TPropertyList& list) const {
     if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 2) {
     AddProp(list, prop::AlgorithmSchemeProp, prop::Make("pss"));
-    if (FSaltSize || FSaltSizeGiven) AddProp(list, prop::SaltSizeProp, IntegerValue(FSaltSize));
+    if (FSaltSizeGiven) AddProp(list, prop::SaltSizeProp, IntegerValue(FSaltSize));
     if (FTrailerField) AddProp(list, prop::TrailerFieldProp, IntegerValue(FTrailerField));
     if (FMaskHash) AddProp(list, prop::MGFAlgorithmProp, asn1::OIDByHashAlgorithm(FMaskHash));
   } else if (FType == 0) {
